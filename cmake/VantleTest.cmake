@@ -1,0 +1,44 @@
+# vantle_add_test(NAME <target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [XVFB])
+#
+# One GoogleTest executable; every case becomes a ctest test with the offscreen
+# GUI environment set. XVFB marks tests that need a real X server: they are run
+# under xvfb-run and carry the label "xvfb".
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+function(vantle_add_test)
+  cmake_parse_arguments(T "XVFB" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE
+    VANTLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VANTLE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  # The environment goes through the launcher: ctest's ENVIRONMENT property
+  # loses all but its first entry on the way through test discovery.
+  set(labels ${T_LABELS})
+  set(launcher env QTWEBENGINE_DISABLE_SANDBOX=1 LC_ALL=C.UTF-8)
+  if(T_XVFB)
+    list(APPEND labels xvfb)
+    set(launcher xvfb-run -a -s "-screen 0 1280x1024x24" ${launcher} QT_QPA_PLATFORM=xcb)
+  else()
+    list(APPEND launcher QT_QPA_PLATFORM=offscreen)
+  endif()
+  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
+  set(props TIMEOUT 300)
+  if(labels)
+    list(APPEND props LABELS "${labels}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_NAME}." PROPERTIES ${props})
+endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+function(vantle_add_subfolders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
