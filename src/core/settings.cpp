@@ -1,0 +1,37 @@
+#include "core/settings.h"
+
+#include "base/streams.h"
+#include "base/strings.h"
+
+namespace core {
+
+EngineSettings DefaultEngineSettings() {
+  EngineSettings s;
+  s.archivePassword = "vantlebookarchivekeyforthereadersengine";
+  s.internetAgent = "Vantle 2 Engine";
+  s.exitUpUrl = "http://127.0.0.1/vantle/update.htm";
+  s.paymentHost = "https://127.0.0.1/";
+  return s;
+}
+
+EngineSettings LoadEngineSettings(const std::string& iniPath) {
+  EngineSettings s = DefaultEngineSettings();
+  std::string text;
+  if (!base::ReadWholeFile(iniPath, text)) return s;
+  auto lines = base::SplitLines(text);
+  auto take = [&](const char* key, std::string& field) {
+    if (base::IndexOfName(lines, key) >= 0) field = base::ValueOf(lines, key);
+  };
+  take("ArchivePassword", s.archivePassword);
+  take("InternetAgent", s.internetAgent);
+  take("ExitUpUrl", s.exitUpUrl);
+  take("PaymentHost", s.paymentHost);
+  return s;
+}
+
+EngineSettings& Settings() {
+  static EngineSettings settings = DefaultEngineSettings();
+  return settings;
+}
+
+}  // namespace core
