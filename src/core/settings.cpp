@@ -7,7 +7,7 @@ namespace core {
 
 EngineSettings DefaultEngineSettings() {
   EngineSettings s;
-  s.archivePassword = "vantlebookarchivekeyforthereadersengine";
+  s.archivePassword = VANTLE_ARCHIVE_PASSWORD;
   s.internetAgent = "Vantle 2 Engine";
   s.exitUpUrl = "http://127.0.0.1/vantle/update.htm";
   s.paymentHost = "https://127.0.0.1/";

@@ -1,0 +1,134 @@
+// The main form: title page, button bar, and the core's state for the run.
+//
+// Start-up (FormCreate, in this order): locate the archive; check the screen
+// width and place the window; choose the data folder (CD-ROM test, write
+// test, the one-time protected-folder warning); audio; the configuration and
+// the screen list (either missing ends the program); the title page; the
+// start action; the tracker tables and checklists; the application title;
+// then a 100 ms timer asks for the book password when the book has one.
+//
+// Every archive read is one open-find-extract-close session (BookArchive).
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "base/strings.h"
+#include "core/bookarchive.h"
+#include "core/config.h"
+#include "core/services.h"
+#include "core/startupfiles.h"
+
+namespace core {
+
+// What start-up reads from its surroundings; tests replace any of it.
+struct StartupEnvironment {
+  std::string exePath;         // the executable
+  std::string appDataFolder;   // the per-user application-data folder
+  int screenWidth = -1;        // -1: the primary screen's
+  int isRunningFromCD = -1;    // -1: ask the file system; 0 or 1 to force
+};
+
+StartupEnvironment DefaultStartupEnvironment();
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm1(StartupEnvironment env, CoreServices services = {});
+  ~TForm1() override;
+
+  // Runs start-up; false when the program must end (the message was shown).
+  bool FormCreate();
+  void FormClose();
+
+  // Archive access for everyone: a member into a file (an existing file is
+  // kept) or appended to a stream.
+  bool GetFromZip(const std::string& entryName, const std::string& targetPath);
+  bool GetFromZipAsStream(const std::string& entryName, base::Stream& stream);
+
+  bool GetConfig();
+  void GetListOfPages();
+  void GetStartAction();
+  bool BookHasAudio();
+  bool IsRunningFromCD();
+  void ExtractDatabases();
+  void ExtractCheckLists();
+
+  // Fires once: asks for the book password; false when the program must end.
+  bool passtimerTimer();
+
+  void btnminimizeClick();
+  void btncloseClick();
+
+  // State of the run.
+  std::string ArchivePath;
+  TConfig Config;
+  int CurrentPage = 0;
+  bool HasAudio = false;
+  std::string ExitUpUrl;
+  TrackerTablePaths TablePaths;
+  base::StringList MakeFileDone;
+  base::StringList AddToFileUserDone;
+  std::string StoredWebLink;
+  int SlideBlink = 0;
+
+  const BookArchive& Book() const { return book_; }
+  const StartupEnvironment& Environment() const { return env_; }
+  std::string ExeBaseName() const;
+
+  // Widgets tests and later parts reach.
+  QStackedWidget* pages = nullptr;
+  QWidget* p1 = nullptr;
+  QWidget* p2 = nullptr;
+  QWidget* FormContainer1 = nullptr;
+  QLabel* softart = nullptr;
+  QLabel* lbltitle = nullptr;
+  QLabel* lblsubtitle = nullptr;
+  QLabel* lblversion = nullptr;
+  QLabel* lblcopyright = nullptr;
+  QPushButton* btnstart = nullptr;
+  QLabel* mainbanner = nullptr;
+  QWidget* buttonpanel = nullptr;
+  QPushButton* btnfirst = nullptr;
+  QPushButton* btnprev = nullptr;
+  QPushButton* btnnext = nullptr;
+  QPushButton* btnlast = nullptr;
+  QPushButton* btntoc = nullptr;
+  QPushButton* btnweblink = nullptr;
+  QPushButton* btnprint = nullptr;
+  QPushButton* btncopy = nullptr;
+  QPushButton* btnbgaudio = nullptr;
+  QPushButton* btnminimize = nullptr;
+  QPushButton* btnclose = nullptr;
+  QTimer passtimer, slidetimer, slidetimerbuttonchange, tickerdelaytimer, tickerstarttimer;
+
+ signals:
+  // The book password was refused or cancelled: the program ends.
+  void terminateRequested();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void FillTitlePage(const ConfigExtras& extras);
+  void ChooseDataFolder();
+  void FormResize();
+
+  StartupEnvironment env_;
+  CoreServices services_;
+  BookArchive book_;
+  bool closed_ = false;
+};
+
+// The one main form of the run.
+extern TForm1* Form1;
+
+}  // namespace core

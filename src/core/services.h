@@ -1,0 +1,25 @@
+// Start-up and shutdown steps that other parts of the engine provide. The
+// main form calls them in its fixed order; each is filled by the module that
+// owns it, and an empty one is skipped.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace core {
+
+struct TConfig;
+
+struct CoreServices {
+  // Initialises audio; false shows "Unable to initialize audio subsystem!" and
+  // start-up goes on without sound.
+  std::function<bool()> initialiseAudio;
+  // Frees audio at close.
+  std::function<void()> shutdownAudio;
+  // The advertisement download, then the offline list when it fails.
+  std::function<void(TConfig&, const std::string& offlineList, bool hasOfflineList)> advertisements;
+  // The exit-up check at close.
+  std::function<void(const std::string& exitUpUrl)> exitUpCheck;
+};
+
+}  // namespace core

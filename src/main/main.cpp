@@ -1,0 +1,42 @@
+// The program entry: the application, the main form, the message loop.
+#include <QApplication>
+#include <cstdlib>
+#include <exception>
+
+#include "core/Unit1.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+// An error that escapes a handler is shown and the program goes on: ending it
+// would lose the reader's work in other windows.
+class Application : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      platform::ErrorBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+      platform::ErrorBox("An unexpected error occurred.");
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Window shapes and placement need X11; Wayland ignores both.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr)
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  Application app(argc, argv);
+  QApplication::setApplicationName("Vantle 2 Engine");
+
+  core::TForm1 form(core::DefaultStartupEnvironment());
+  if (!form.FormCreate()) return 1;
+  QObject::connect(&form, &core::TForm1::terminateRequested, &app, [] { QCoreApplication::exit(1); });
+  form.show();
+  return app.exec();
+}

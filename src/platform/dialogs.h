@@ -1,0 +1,33 @@
+// The one seam through which the engine shows message boxes, asks for input
+// and runs modal windows. The program uses the real Qt dialogs; tests install
+// their own Dialogs to read the texts and answer.
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace platform {
+
+enum class BoxKind { Error, Information, Warning, Plain };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual void Message(BoxKind kind, const QString& caption, const QString& text) = 0;
+  // The standard input box; false when cancelled.
+  virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked) = 0;
+  // Runs `dialog` modally and returns its result code.
+  virtual int RunModal(QDialog& dialog) = 0;
+};
+
+Dialogs& CurrentDialogs();
+// Installs `dialogs` (not owned); nullptr restores the real ones.
+void SetDialogs(Dialogs* dialogs);
+
+// Shorthands over CurrentDialogs() with the application title as caption.
+void ErrorBox(const QString& text);
+void InfoBox(const QString& text);
+
+}  // namespace platform

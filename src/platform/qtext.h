@@ -1,0 +1,31 @@
+// Where Windows-1252 text meets Qt: the screen, the clipboard, file dialogs.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <string>
+
+#include "base/cp1252.h"
+
+namespace platform {
+
+inline QString ToQ(const std::string& cp1252) {
+  std::u16string u = base::Cp1252ToUtf16(cp1252);
+  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
+}
+
+inline std::string FromQ(const QString& text) {
+  return base::Utf16ToCp1252(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                 static_cast<size_t>(text.size())));
+}
+
+// A path or file name for the operating system (UTF-8 on Linux).
+inline QString PathToQ(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+inline std::string PathFromQ(const QString& path) { return path.toUtf8().toStdString(); }
+
+// A colour stored in the Windows layout 0x00BBGGRR.
+inline QColor WinColor(int32_t bgr) {
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+}  // namespace platform
