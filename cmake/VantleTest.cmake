@@ -1,15 +1,20 @@
-# vantle_add_test(NAME <target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [XVFB])
+# vantle_add_test(NAME <target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [XVFB] [QT])
 #
 # One GoogleTest executable; every case becomes a ctest test with the offscreen
 # GUI environment set. XVFB marks tests that need a real X server: they are run
-# under xvfb-run and carry the label "xvfb".
+# under xvfb-run and carry the label "xvfb". QT gives the tests a main that
+# creates the QApplication first.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
 function(vantle_add_test)
-  cmake_parse_arguments(T "XVFB" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_QT)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qttestmain GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     VANTLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VANTLE_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -1,0 +1,1 @@
+#include "support/qt/recording_dialogs.h"
