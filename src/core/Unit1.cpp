@@ -136,6 +136,15 @@ void TForm1::BuildWindow() {
   bar->addStretch(1);
   bar->addWidget(btnminimize);
   bar->addWidget(btnclose);
+  connect(btnstart, &QPushButton::clicked, this, &TForm1::btnstartClick);
+  connect(btnfirst, &QPushButton::clicked, this, &TForm1::btnfirstClick);
+  connect(btnprev, &QPushButton::clicked, this, &TForm1::btnprevClick);
+  connect(btnnext, &QPushButton::clicked, this, &TForm1::btnnextClick);
+  connect(btnlast, &QPushButton::clicked, this, &TForm1::btnlastClick);
+  connect(btntoc, &QPushButton::clicked, this, &TForm1::btntocClick);
+  connect(btnweblink, &QPushButton::clicked, this, &TForm1::btnweblinkClick);
+  connect(btnprint, &QPushButton::clicked, this, &TForm1::btnprintClick);
+  connect(btncopy, &QPushButton::clicked, this, &TForm1::btncopyClick);
   connect(btnminimize, &QPushButton::clicked, this, &TForm1::btnminimizeClick);
   connect(btnclose, &QPushButton::clicked, this, &TForm1::btncloseClick);
 

@@ -8,6 +8,14 @@
 // then a 100 ms timer asks for the book password when the book has one.
 //
 // Every archive read is one open-find-extract-close session (BookArchive).
+//
+// The road of a click: the screen view (TForm2) finds the first hotspot under
+// the pointer, parses its action line, and calls ProcessClickPara with the
+// click kind, parameter and position code; that cuts the parameter and calls
+// the window or operation the kind names (ActionTargets), pausing the book's
+// audio around the media popups. A screen jump sets CurrentPage and calls
+// DisplayPage, which builds a new view and reads the screen's members in one
+// archive session.
 #pragma once
 
 #include <QLabel>
@@ -15,10 +23,12 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/strings.h"
+#include "core/actiontargets.h"
 #include "core/bookarchive.h"
 #include "core/config.h"
 #include "core/services.h"
@@ -65,6 +75,43 @@ class TForm1 : public QWidget {
   void btnminimizeClick();
   void btncloseClick();
 
+  // Screens.
+  void DisplayPage(int index = 0);
+  void DrawActions();
+  static void ProcessMarker(const std::string& comment, std::string& action, int& mode);
+  void HandlePageNavigation();
+  void btnweblinkClick();
+  void btnprintClick();
+  void btncopyClick();
+
+  // Navigation; each move applies the screen password rule first.
+  bool PasswordRule(int target);
+  void btnstartClick();
+  void btnfirstClick();
+  void btnprevClick();
+  void btnnextClick();
+  void btnlastClick();
+  void btntocClick();
+  // Moves to `target` after the password rule; false when refused.
+  bool GoToPage(int target);
+
+  // Actions.
+  void ProcessClickPara(int kind, const std::string& param, int pos);
+  void ProcessOverPara(int kind, const std::string& param, int pos);
+  std::string ProcessUrl(const std::string& url) const;
+  void PauseAudio();
+  void ResumeAudio();
+  ActionTargets Targets;
+  int HoverLatch = -1;
+  // Filled by the ticker feed and the audio buttons when they exist.
+  std::function<void()> feedTicker;
+  std::function<void()> audioButtons;
+  std::function<void()> startBackgroundAudio;
+  std::function<void()> startSlideShow;
+  std::function<void()> endSlideShow;
+  // True while the slideshow button is down: over actions do not run.
+  bool SlideShowDown = false;
+
   // State of the run.
   std::string ArchivePath;
   TConfig Config;
@@ -105,6 +152,7 @@ class TForm1 : public QWidget {
   QPushButton* btnbgaudio = nullptr;
   QPushButton* btnminimize = nullptr;
   QPushButton* btnclose = nullptr;
+  class TForm2* View() const { return view_; }
   QTimer passtimer, slidetimer, slidetimerbuttonchange, tickerdelaytimer, tickerstarttimer;
 
  signals:
@@ -126,6 +174,12 @@ class TForm1 : public QWidget {
   CoreServices services_;
   BookArchive book_;
   bool closed_ = false;
+  class TForm2* view_ = nullptr;
+  // The view's global hint when ToolTips are on.
+  void GlobalHint();
+  bool StreamMember(const std::string& name, Stream& out);
+  bool ExtractMember(const std::string& name, std::string& path);
+  int PageIndexOf(const std::string& name) const;
 };
 
 // The one main form of the run.

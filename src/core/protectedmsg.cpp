@@ -36,7 +36,7 @@ void Tprotectedmsgfrm::SpeedButton1Click() { accept(); }
 
 void Tprotectedmsgfrm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  CenterInWorkArea(*this);
+  CenterInWorkAreaWithFloor(*this);
 }
 
 }  // namespace core

@@ -14,6 +14,9 @@ struct CoreServices {
   // Initialises audio; false shows "Unable to initialize audio subsystem!" and
   // start-up goes on without sound.
   std::function<bool()> initialiseAudio;
+  // Pause and resume the screen and background audio around media popups.
+  std::function<void()> pauseAudio;
+  std::function<void()> resumeAudio;
   // Frees audio at close.
   std::function<void()> shutdownAudio;
   // The advertisement download, then the offline list when it fails.

@@ -1,0 +1,167 @@
+// Showing a screen: a new view, the screen's members read in one archive
+// session, hotspots, buttons, the transition, then the pending start action
+// and the picture's own action.
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPainter>
+
+#include "base/filenames.h"
+#include "base/numbers.h"
+#include "base/strings.h"
+#include "core/Unit1.h"
+#include "core/Unit2.h"
+#include "platform/dialogs.h"
+#include "platform/jpegmarkers.h"
+#include "platform/qtext.h"
+#include "platform/shell.h"
+#include "platform/transitions.h"
+
+namespace core {
+
+void TForm1::ProcessMarker(const std::string& comment, std::string& action, int& mode) {
+  mode = -1;
+  action.clear();
+  if (comment.find("MODE:") == std::string::npos) return;
+  std::string rest = comment.size() > 5 ? comment.substr(5) : std::string();
+  size_t end = rest.find(":ENDMODE ");
+  if (end == std::string::npos) return;
+  mode = base::StrToIntDef(rest.substr(0, end), -1);
+  size_t inComment = comment.find(":ENDMODE ");
+  action = comment.substr(inComment + 9);
+}
+
+void TForm1::DisplayPage(int) {
+  if (CurrentPage < 0 || CurrentPage >= static_cast<int>(Config.PageNames.size())) return;
+  // The outgoing screen leaves through the transition; the old view goes
+  // once control is back in the event loop, never under a running handler.
+  QPixmap outgoing;
+  if (view_) {
+    outgoing = view_->grab();
+    view_->hide();
+    view_->deleteLater();
+  }
+  auto* view = new TForm2(*this, FormContainer1);
+  view_ = view;
+  Form2 = view;
+
+  const std::string page = Config.PageNames[static_cast<size_t>(CurrentPage)];
+  std::string markerAction;
+  int markerMode = -1;
+  QImage picture;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    BookArchive::Session s(book_);
+    Config.PageConfig.clear();
+    std::string cfg;
+    if (s.Read(base::ChangeFileExt(page, ".cfg"), cfg)) Config.PageConfig = base::SplitLines(cfg);
+    std::string jpeg;
+    if (s.Read(page, jpeg)) {
+      if (auto comment = platform::FirstJpegComment(jpeg)) ProcessMarker(*comment, markerAction, markerMode);
+      picture.loadFromData(reinterpret_cast<const uchar*>(jpeg.data()), static_cast<int>(jpeg.size()), "JPG");
+    }
+    auto audio = std::make_unique<base::MemoryStream>();
+    if (s.Extract(base::ChangeFileExt(page, ".ogg"), *audio)) {
+      audio->SetPosition(0);
+      Config.PageAudioStream = std::move(audio);
+    } else {
+      Config.PageAudioStream.reset();
+    }
+    Config.PageActions.clear();
+    std::string act;
+    if (s.Read(base::ChangeFileExt(page, ".act"), act)) Config.PageActions = base::SplitLines(act);
+  } catch (const platform::ArchiveError&) {
+    // A damaged member: the screen shows what it could read.
+  }
+  QGuiApplication::restoreOverrideCursor();
+
+  view->ie->SetPicture(picture);
+  if (!picture.isNull()) view->ie->SetBackground(picture.pixelColor(0, picture.height() - 1));
+  DrawActions();
+
+  const auto& pc = Config.PageConfig;
+  std::string url = base::ValueOf(pc, "URL");
+  btnweblink->setEnabled(!url.empty());
+  btnweblink->setToolTip(platform::ToQ(base::ValueOf(pc, "URLDesc")));
+  btnprint->setEnabled(base::ValueOf(pc, "CanPrintPage") == "YES");
+  btncopy->setEnabled(base::ValueOf(pc, "CanSaveToClipboard") == "YES");
+  if (feedTicker) feedTicker();
+  HandlePageNavigation();
+
+  view->move(0, 0);
+  view->show();
+  platform::RunTransition(FormContainer1, outgoing, platform::RandomTransition());
+
+  if (!Config.StartAction.empty()) {
+    ActionParameters a = GetActionParameters(Config.StartAction);
+    Config.StartAction.clear();
+    ProcessClickPara(a.clickKind, a.clickParam, a.clickPos);
+  }
+  if (markerMode != -1 && !markerAction.empty()) {
+    bool run = true;
+    if (markerMode == 0) {
+      run = base::IndexOf(Config.MarkerDone, page) < 0;
+      if (run) Config.MarkerDone.push_back(page);
+    }
+    if (run) {
+      ActionParameters a = GetActionParameters(markerAction);
+      ProcessClickPara(a.clickKind, a.clickParam, a.clickPos);
+    }
+  }
+}
+
+void TForm1::DrawActions() {
+  if (!view_) return;
+  HoverLatch = -1;
+  view_->hotspots = ParseHotspots(Config.PageActions);
+  auto& objects = view_->ie->Objects();
+  objects.clear();
+  for (const auto& h : view_->hotspots) {
+    platform::VectorObject o;
+    o.kind = h.shape == HotspotShape::Rect ? platform::VectorObject::Kind::Box : platform::VectorObject::Kind::Ellipse;
+    o.bounds = QRect(h.left, h.top, h.width, h.height);
+    o.penVisible = Config.HotspotOutLine;
+    o.penStyle = Qt::DashLine;
+    o.penColor = platform::WinColor(Config.HotspotInactiveColor);
+    objects.push_back(o);
+  }
+  view_->ie->ObjectsChanged();
+}
+
+void TForm1::HandlePageNavigation() {
+  int count = static_cast<int>(Config.PageNames.size());
+  btnfirst->setEnabled(CurrentPage > 0);
+  btnprev->setEnabled(CurrentPage > 0);
+  btnnext->setEnabled(CurrentPage < count - 1);
+  btnlast->setEnabled(CurrentPage < count - 1);
+  if (audioButtons) audioButtons();
+}
+
+void TForm1::btnweblinkClick() {
+  std::string url = base::ValueOf(Config.PageConfig, "URL");
+  if (!url.empty()) platform::ShellOpen(platform::ToQ(url));
+}
+
+void TForm1::btnprintClick() {
+  if (!view_ || view_->ie->Picture().isNull()) return;
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  if (platform::CurrentDialogs().RunModal(dialog) != QDialog::Accepted) return;
+  QPainter p(&printer);
+  QImage img = view_->ie->Picture();
+  QRect page = p.viewport();
+  QSize size = img.size().scaled(page.size(), Qt::KeepAspectRatio);
+  p.setViewport(page.x(), page.y(), size.width(), size.height());
+  p.setWindow(img.rect());
+  p.drawImage(0, 0, img);
+}
+
+void TForm1::btncopyClick() {
+  if (!view_) return;
+  QGuiApplication::clipboard()->setImage(view_->ie->Picture());
+  platform::InfoBox("Image copied to Clipboard.");
+}
+
+}  // namespace core

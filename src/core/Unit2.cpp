@@ -1,0 +1,66 @@
+#include "core/Unit2.h"
+
+#include <QPointer>
+#include <QToolTip>
+
+#include "core/Unit1.h"
+#include "platform/qtext.h"
+
+namespace core {
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(TForm1& main, QWidget* container) : QWidget(container), main_(main) {
+  setFixedSize(700, 524 + 17);
+  ie = new platform::ImageView(this);
+  ie->setGeometry(0, 0, 700, 524);
+  ticker = new QWidget(this);
+  ticker->setGeometry(0, 524, 700, 17);
+  ticker->setCursor(Qt::PointingHandCursor);
+  ie->onClick = [this](QPoint p) { ieClick(p); };
+  ie->onMouseMove = [this](QPoint p) { ieMouseMove(p); };
+  FormCreate();
+}
+
+void TForm2::FormCreate() {
+  // The wheel does nothing: hit-testing assumes an unzoomed picture.
+}
+
+int TForm2::HotspotAt(QPoint pos) const {
+  QPoint p = ie->ViewToPicture(pos);
+  for (size_t i = 0; i < hotspots.size(); ++i)
+    if (HotspotContains(hotspots[i], p.x(), p.y())) return static_cast<int>(i);
+  return -1;
+}
+
+void TForm2::ieClick(QPoint pos) {
+  int i = HotspotAt(pos);
+  if (i < 0) return;
+  ActionParameters a = GetActionParameters(hotspots[static_cast<size_t>(i)].action);
+  // The action may replace this view (a screen jump): nothing of `this` is
+  // touched after it.
+  main_.ProcessClickPara(a.clickKind, a.clickParam, a.clickPos);
+}
+
+void TForm2::ieMouseMove(QPoint pos) {
+  int hit = HotspotAt(pos);
+  auto& objects = ie->Objects();
+  for (size_t i = 0; i < objects.size(); ++i)
+    objects[i].penColor = platform::WinColor(static_cast<int>(i) == hit ? main_.Config.HotspotActiveColor
+                                                                        : main_.Config.HotspotInactiveColor);
+  ie->ObjectsChanged();
+  if (hit < 0) {
+    ie->setCursor(Qt::ArrowCursor);
+    QToolTip::hideText();
+    main_.HoverLatch = -1;
+    ie->setToolTip(QString());
+    return;
+  }
+  ie->setCursor(Qt::PointingHandCursor);
+  if (main_.HoverLatch == hit) return;
+  main_.HoverLatch = hit;
+  ActionParameters a = GetActionParameters(hotspots[static_cast<size_t>(hit)].action);
+  main_.ProcessOverPara(a.overKind, a.overParam, a.overPos);
+}
+
+}  // namespace core

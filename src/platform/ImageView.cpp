@@ -1,0 +1,55 @@
+#include "platform/ImageView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace platform {
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ImageView::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+void ImageView::SetBackground(const QColor& c) {
+  background_ = c;
+  update();
+}
+
+QPoint ImageView::PictureOffset() const {
+  if (picture_.isNull()) return QPoint(0, 0);
+  int x = picture_.width() < width() ? (width() - picture_.width()) / 2 : 0;
+  int y = picture_.height() < height() ? (height() - picture_.height()) / 2 : 0;
+  return QPoint(x, y);
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), background_);
+  QPoint off = PictureOffset();
+  if (!picture_.isNull()) p.drawImage(off, picture_);
+  p.setBrush(Qt::NoBrush);
+  for (const auto& o : objects_) {
+    if (!o.penVisible) continue;
+    QPen pen(o.penColor, 1, o.penStyle);
+    p.setPen(pen);
+    // Right and bottom edges lie outside the object, as in its hit region.
+    QRect r = o.bounds.translated(off).adjusted(0, 0, -1, -1);
+    if (o.kind == VectorObject::Kind::Box) p.drawRect(r);
+    else p.drawEllipse(r);
+  }
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && onClick) onClick(e->position().toPoint());
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent* e) {
+  if (onMouseMove) onMouseMove(e->position().toPoint());
+}
+
+}  // namespace platform

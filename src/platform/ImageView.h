@@ -1,0 +1,54 @@
+// Our stand-in for the image view with vector objects: a picture drawn
+// unzoomed (centred when smaller than the view), a background colour around
+// it, and box or ellipse objects drawn over it with a settable pen.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+struct VectorObject {
+  enum class Kind { Box, Ellipse } kind = Kind::Box;
+  QRect bounds;          // in picture pixels
+  bool penVisible = false;
+  Qt::PenStyle penStyle = Qt::DashLine;
+  QColor penColor;
+};
+
+class ImageView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ImageView(QWidget* parent = nullptr);
+
+  void SetPicture(const QImage& picture);
+  const QImage& Picture() const { return picture_; }
+  void SetBackground(const QColor& c);
+  QColor Background() const { return background_; }
+
+  std::vector<VectorObject>& Objects() { return objects_; }
+  void ObjectsChanged() { update(); }
+
+  // Where the picture's top-left corner lies in the view.
+  QPoint PictureOffset() const;
+  QPoint ViewToPicture(const QPoint& p) const { return p - PictureOffset(); }
+
+  std::function<void(QPoint)> onClick;      // view coordinates
+  std::function<void(QPoint)> onMouseMove;  // view coordinates
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  QImage picture_;
+  QColor background_ = Qt::white;
+  std::vector<VectorObject> objects_;
+};
+
+}  // namespace platform

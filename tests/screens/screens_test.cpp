@@ -1,0 +1,303 @@
+// Moving through a book as a reader does: Start, the buttons, screen
+// passwords, the table of screens, hotspot clicks and hovers, picture markers
+// and the start action.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include "core/Unit2.h"
+#include "core/tocnew.h"
+#include "platform/shell.h"
+#include "screenbook.h"
+
+using screentest::Jpeg;
+using screentest::Running;
+using testsupport::BookBuilder;
+
+namespace {
+
+// Records every "TEXT=" popup the actions open.
+struct TextLog {
+  std::vector<std::string> texts;
+  std::vector<std::string> colours;
+  void Attach(core::TForm1& f) {
+    f.Targets.EffectTextFormInit = [this](const std::string& t, const std::string& c, int) {
+      texts.push_back(t);
+      colours.push_back(c);
+    };
+  }
+};
+
+BookBuilder FourScreens() {
+  BookBuilder b;
+  b.Add("settings.dat", "BookTitle=Nav\r\n")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\nd.jpg\r\n")
+      .Add("a.jpg", Jpeg(Qt::white)).Add("b.jpg", Jpeg(Qt::red)).Add("c.jpg", Jpeg(Qt::green))
+      .Add("d.jpg", Jpeg(Qt::blue))
+      .Add("c.cfg", "TocEntry=Locked\r\nGroup=G\r\nPassword=pw\r\n")
+      .Add("b.cfg", "TocEntry=Bee\r\nGroup=G\r\nURL=http://127.0.0.1/\r\nCanPrintPage=YES\r\n")
+      .Add("a.act",
+           "BEGINCLICK:PAGE=B.JPG:ENDCLICKBEGINOVER:TEXT=over A:ENDOVER\r\nRECT:0,0,100,100\r\n"
+           "BEGINOVER:TEXT=over B:ENDOVER\r\nELLIPSE:300,300,100,100\r\n"
+           "BEGINCLICK:PAGE=nowhere.jpg:ENDCLICK\r\nRECT:50,50,100,100\r\n");
+  return b;
+}
+
+}  // namespace
+
+TEST(Navigation, StartAndTheFourButtons) {
+  Running r(FourScreens());
+  auto& f = *r.form;
+  f.btnstartClick();
+  EXPECT_EQ(f.CurrentPage, 0);
+  EXPECT_FALSE(f.buttonpanel->isHidden());
+  EXPECT_EQ(f.pages->currentWidget(), f.p2);
+  ASSERT_NE(f.View(), nullptr);
+  EXPECT_FALSE(f.btnfirst->isEnabled());
+  EXPECT_FALSE(f.btnprev->isEnabled());
+  EXPECT_TRUE(f.btnnext->isEnabled());
+
+  f.btnfirstClick();  // on the first screen: nothing
+  EXPECT_EQ(f.CurrentPage, 0);
+  f.btnnextClick();
+  EXPECT_EQ(f.CurrentPage, 1);
+  EXPECT_TRUE(f.btnweblink->isEnabled());
+  EXPECT_TRUE(f.btnprint->isEnabled());
+  EXPECT_FALSE(f.btncopy->isEnabled());
+
+  r.dialogs.inputs = {QString("pw")};
+  f.btnnextClick();  // c.jpg asks its password
+  EXPECT_EQ(f.CurrentPage, 2);
+  f.btnlastClick();
+  EXPECT_EQ(f.CurrentPage, 3);
+  EXPECT_FALSE(f.btnnext->isEnabled());
+  bool ended = false;
+  f.endSlideShow = [&] { ended = true; };
+  f.btnnextClick();  // the last screen: next ends the slideshow and stays
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(f.CurrentPage, 3);
+  f.btnlastClick();
+  EXPECT_EQ(f.CurrentPage, 3);
+  f.btnprevClick();
+  EXPECT_EQ(f.CurrentPage, 2);  // its password was typed once: not asked again
+  EXPECT_EQ(r.dialogs.prompts.size(), 1u);
+  f.btnfirstClick();
+  EXPECT_EQ(f.CurrentPage, 0);
+}
+
+TEST(Navigation, ScreenPasswordRightWrongCancelled) {
+  Running r(FourScreens());
+  auto& f = *r.form;
+  f.btnstartClick();
+  f.CurrentPage = 1;
+  f.DisplayPage(1);
+
+  r.dialogs.inputs = {QString("PW")};  // case matters
+  f.btnnextClick();
+  EXPECT_EQ(f.CurrentPage, 1);
+  EXPECT_EQ(r.dialogs.LastText(), "Wrong Screen Password.");
+  EXPECT_EQ(r.dialogs.boxes.back().kind, platform::BoxKind::Information);
+
+  r.dialogs.inputs = {std::nullopt};  // cancelled
+  f.btnnextClick();
+  EXPECT_EQ(f.CurrentPage, 1);
+  EXPECT_EQ(r.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(r.dialogs.prompts.back(), "Password required|Enter Screen Password:");
+
+  r.dialogs.inputs = {QString("pw")};
+  f.btnnextClick();
+  EXPECT_EQ(f.CurrentPage, 2);
+}
+
+TEST(Navigation, AutoSlideBooksNeverAskScreenPasswords) {
+  BookBuilder auto_;
+  auto_.Add("settings.dat", "BookAutoSlide=YES\r\n")
+      .Add("pageorder.dat", "a.jpg\r\nc.jpg\r\n")
+      .Add("a.jpg", Jpeg(Qt::white))
+      .Add("c.jpg", Jpeg(Qt::white))
+      .Add("c.cfg", "Password=pw\r\n");
+  Running r(auto_);
+  bool slideStarted = false;
+  r.form->startSlideShow = [&] { slideStarted = true; };
+  r.form->btnstartClick();
+  EXPECT_TRUE(slideStarted);
+  r.form->btnnextClick();
+  EXPECT_EQ(r.form->CurrentPage, 1);
+  EXPECT_TRUE(r.dialogs.prompts.empty());
+}
+
+TEST(Navigation, TableOfScreensGroupsAndDoubleClick) {
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\nd.jpg\r\n")
+      .Add("a.jpg", Jpeg(Qt::white)).Add("b.jpg", Jpeg(Qt::white)).Add("c.jpg", Jpeg(Qt::white))
+      .Add("d.jpg", Jpeg(Qt::white))
+      .Add("a.cfg", "TocEntry=Intro\r\n")
+      .Add("b.cfg", "TocEntry=One\r\nGroup=Part\r\n")
+      .Add("c.cfg", "TocEntry=Two\r\nGroup=Intro\r\nPassword=x\r\n")  // same as a's title
+      .Add("d.cfg", "TocEntry=Three\r\nGroup=Part\r\n");
+  Running r(b);
+  auto& f = *r.form;
+  f.btnstartClick();
+  core::Ttocnewfrm toc(f);
+  ASSERT_EQ(toc.tv->topLevelItemCount(), 2);
+  QTreeWidgetItem* intro = toc.tv->topLevelItem(0);
+  QTreeWidgetItem* part = toc.tv->topLevelItem(1);
+  EXPECT_EQ(intro->text(0), "Intro");
+  ASSERT_EQ(intro->childCount(), 1);  // the grouped screen went under the screen's node
+  EXPECT_EQ(intro->child(0)->text(0), "Two");
+  EXPECT_EQ(part->text(0), "Part");
+  EXPECT_EQ(part->childCount(), 2);
+  EXPECT_TRUE(part->font(0).bold());
+
+  // Double-clicking the locked screen with a wrong password leaves the table open.
+  toc.tv->setCurrentItem(intro->child(0));
+  r.dialogs.inputs = {QString("wrong")};
+  toc.tvDblClick();
+  EXPECT_EQ(toc.ChosenPage(), -1);
+  toc.tv->setCurrentItem(part->child(1));
+  toc.tvDblClick();
+  EXPECT_EQ(toc.ChosenPage(), 3);
+
+  // Through the button, as a reader does it.
+  r.dialogs.onModal = [](QDialog& d) {
+    auto& t = dynamic_cast<core::Ttocnewfrm&>(d);
+    t.tv->setCurrentItem(t.tv->topLevelItem(1)->child(0));
+    t.tvDblClick();
+    return t.result();
+  };
+  f.btntocClick();
+  EXPECT_EQ(f.CurrentPage, 1);
+}
+
+TEST(ScreenView, ClickOnAPageHotspotReplacesTheViewSafely) {
+  Running r(FourScreens());
+  auto& f = *r.form;
+  f.btnstartClick();
+  QPointer<core::TForm2> first = f.View();
+  ASSERT_EQ(first->hotspots.size(), 3u);
+  first->ieClick(QPoint(10, 10) + first->ie->PictureOffset());  // PAGE=B.JPG: names ignore case
+  EXPECT_EQ(f.CurrentPage, 1);
+  EXPECT_NE(f.View(), first.data());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+
+  f.CurrentPage = 0;
+  f.DisplayPage(0);
+  f.View()->ieClick(QPoint(120, 120));  // only the unknown PAGE= hotspot is there
+  EXPECT_EQ(f.CurrentPage, 0);
+  f.View()->ieClick(QPoint(600, 20));  // no hotspot
+  EXPECT_EQ(f.CurrentPage, 0);
+}
+
+TEST(ScreenView, HoverRunsOverActionsOncePerEntry) {
+  Running r(FourScreens());
+  auto& f = *r.form;
+  TextLog log;
+  log.Attach(f);
+  f.btnstartClick();
+  auto* v = f.View();
+  v->ieMouseMove({10, 10});  // A
+  v->ieMouseMove({20, 20});  // still A
+  v->ieMouseMove({300, 300});  // B, straight from A
+  v->ieMouseMove({10, 10});  // A again
+  v->ieMouseMove({650, 10});  // nothing
+  v->ieMouseMove({10, 10});  // A after leaving
+  EXPECT_EQ(log.texts, (std::vector<std::string>{"over A", "over B", "over A", "over A"}));
+  EXPECT_EQ(log.colours.front(), "YELLOW");
+  // Only the hotspot under the pointer is in the active colour.
+  auto& objects = v->ie->Objects();
+  EXPECT_EQ(objects[0].penColor, QColor(0, 0, 255));
+  EXPECT_EQ(objects[1].penColor, QColor(255, 0, 0));
+  EXPECT_EQ(f.HoverLatch, 0);
+}
+
+TEST(ScreenView, OverlappingHotspotsTheFirstWins) {
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("a.kzv", Jpeg(Qt::white))
+      .Add("a.act",
+           "BEGINOVER:TEXT=first:ENDOVERBEGINCLICK:TEXT=click first:ENDCLICK\r\nRECT:0,0,200,200\r\n"
+           "BEGINOVER:TEXT=second:ENDOVERBEGINCLICK:TEXT=click second:ENDCLICK\r\nRECT:100,100,200,200\r\n");
+  Running r(b);
+  TextLog log;
+  log.Attach(*r.form);
+  r.form->btnstartClick();
+  QPoint off = r.form->View()->ie->PictureOffset();
+  r.form->View()->ieMouseMove(off + QPoint(150, 150));
+  r.form->View()->ieClick(off + QPoint(150, 150));
+  r.form->View()->ieClick(off + QPoint(250, 250));
+  EXPECT_EQ(log.texts, (std::vector<std::string>{"first", "click first", "click second"}));
+}
+
+TEST(ScreenView, MarkersByModeAndTheStartActionJump) {
+  std::string once = "MODE:0:ENDMODE BEGINCLICK:TEXT=once\xE7RED:ENDCLICK";
+  std::string every = "MODE:1:ENDMODE BEGINCLICK:TEXT=every:ENDCLICK";
+  std::string broken = "MODE:x:ENDMODE BEGINCLICK:TEXT=never:ENDCLICK";
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("startaction.act", "BEGINCLICK:PAGE=c.jpg:ENDCLICK\r\n")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\nd.jpg\r\n")
+      .Add("a.jpg", Jpeg(Qt::white, once))
+      .Add("b.jpg", Jpeg(Qt::white, every))
+      .Add("c.jpg", Jpeg(Qt::white, broken))
+      .Add("d.jpg", Jpeg(Qt::white, "NOT A MARKER BEGINCLICK:TEXT=plain:ENDCLICK"));
+  Running r(b);
+  auto& f = *r.form;
+  TextLog log;
+  log.Attach(f);
+  f.btnstartClick();
+  // The start action jumped to c at once; a's own marker still ran after it.
+  EXPECT_EQ(f.CurrentPage, 2);
+  EXPECT_EQ(log.texts, (std::vector<std::string>{"once"}));
+  EXPECT_EQ(log.colours, (std::vector<std::string>{"RED"}));  // byte 0xE7 survived the picture
+  f.btnfirstClick();  // a again: mode 0 ran already
+  f.btnnextClick();   // b
+  f.btnprevClick();
+  f.btnnextClick();   // b again
+  f.btnlastClick();   // d: not a marker
+  EXPECT_EQ(log.texts, (std::vector<std::string>{"once", "every", "every"}));
+  EXPECT_TRUE(f.Config.StartAction.empty());
+}
+
+TEST(ScreenView, ProcessMarkerForms) {
+  struct Case { std::string comment; int mode; std::string action; };
+  const Case cases[] = {
+      {"MODE:0:ENDMODE BEGINCLICK:PAGE=a:ENDCLICK", 0, "BEGINCLICK:PAGE=a:ENDCLICK"},
+      {"MODE:12:ENDMODE x", 12, "x"},
+      {"MODE:abc:ENDMODE x", -1, "x"},
+      {"MODE:1:ENDMODE", -1, ""},  // no trailing blank
+      {"hello", -1, ""},
+      {"xxMODE:1:ENDMODE y", -1, "y"},  // the first five characters go, whatever they are
+  };
+  for (const auto& c : cases) {
+    std::string action;
+    int mode = 7;
+    core::TForm1::ProcessMarker(c.comment, action, mode);
+    EXPECT_EQ(mode, c.mode) << c.comment;
+    EXPECT_EQ(action, c.action) << c.comment;
+  }
+}
+
+TEST(ScreenView, BackgroundFromTheBottomLeftPixelAndBadPictures) {
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("pageorder.dat", "a.jpg\r\nmissing.jpg\r\nbad.jpg\r\n")
+      .Add("a.jpg", Jpeg(Qt::white, "", Qt::black))
+      .Add("bad.jpg", "\xFF\xD8 not really a picture")
+      .Add("bad.act", "BEGINCLICK:PAGE=a.jpg:ENDCLICK\r\nRECT:0,0,100,100\r\n");
+  Running r(b);
+  auto& f = *r.form;
+  f.btnstartClick();
+  QColor bg = f.View()->ie->Background();
+  EXPECT_LT(bg.red() + bg.green() + bg.blue(), 30);
+  f.btnnextClick();  // missing picture: an empty view, no crash
+  EXPECT_EQ(f.CurrentPage, 1);
+  EXPECT_TRUE(f.View()->ie->Picture().isNull());
+  f.btnnextClick();  // undecodable: its hotspots still work
+  EXPECT_EQ(f.View()->hotspots.size(), 1u);
+  f.View()->ieClick(QPoint(10, 10));
+  EXPECT_EQ(f.CurrentPage, 0);
+}
