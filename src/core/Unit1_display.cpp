@@ -14,6 +14,7 @@
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "platform/dialogs.h"
+#include "platform/jpegdecode.h"
 #include "platform/jpegmarkers.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
@@ -50,17 +51,15 @@ void TForm1::DisplayPage(int) {
   const std::string page = Config.PageNames[static_cast<size_t>(CurrentPage)];
   std::string markerAction;
   int markerMode = -1;
-  QImage picture;
+  std::string jpeg;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     BookArchive::Session s(book_);
     Config.PageConfig.clear();
     std::string cfg;
     if (s.Read(base::ChangeFileExt(page, ".cfg"), cfg)) Config.PageConfig = base::SplitLines(cfg);
-    std::string jpeg;
     if (s.Read(page, jpeg)) {
       if (auto comment = platform::FirstJpegComment(jpeg)) ProcessMarker(*comment, markerAction, markerMode);
-      picture.loadFromData(reinterpret_cast<const uchar*>(jpeg.data()), static_cast<int>(jpeg.size()), "JPG");
     }
     auto audio = std::make_unique<base::MemoryStream>();
     if (s.Extract(base::ChangeFileExt(page, ".ogg"), *audio)) {
@@ -77,8 +76,22 @@ void TForm1::DisplayPage(int) {
   }
   QGuiApplication::restoreOverrideCursor();
 
-  view->ie->SetPicture(picture);
-  if (!picture.isNull()) view->ie->SetBackground(picture.pixelColor(0, picture.height() - 1));
+  // Only what the unzoomed view can show is decoded now.
+  platform::JpegView shown = platform::DecodeJpegTopLeft(jpeg, view->ie->size());
+  if (!shown.ok) {
+    QImage whole = platform::DecodePicture(jpeg);
+    if (!whole.isNull()) {
+      shown.visible = whole.copy(QRect(QPoint(0, 0), view->ie->size()).intersected(whole.rect()));
+      shown.fullSize = whole.size();
+      shown.bottomLeft = whole.pixelColor(0, whole.height() - 1);
+      shown.ok = true;
+    }
+  }
+  view->pictureBytes = std::move(jpeg);
+  if (shown.ok) {
+    view->ie->SetPicture(shown.visible, shown.fullSize);
+    view->ie->SetBackground(shown.bottomLeft);
+  }
   DrawActions();
 
   const auto& pc = Config.PageConfig;
@@ -145,12 +158,12 @@ void TForm1::btnweblinkClick() {
 }
 
 void TForm1::btnprintClick() {
-  if (!view_ || view_->ie->Picture().isNull()) return;
+  if (!view_ || !view_->ie->HasPicture()) return;
   QPrinter printer;
   QPrintDialog dialog(&printer, this);
   if (platform::CurrentDialogs().RunModal(dialog) != QDialog::Accepted) return;
   QPainter p(&printer);
-  QImage img = view_->ie->Picture();
+  QImage img = view_->Picture();
   QRect page = p.viewport();
   QSize size = img.size().scaled(page.size(), Qt::KeepAspectRatio);
   p.setViewport(page.x(), page.y(), size.width(), size.height());
@@ -160,7 +173,7 @@ void TForm1::btnprintClick() {
 
 void TForm1::btncopyClick() {
   if (!view_) return;
-  QGuiApplication::clipboard()->setImage(view_->ie->Picture());
+  QGuiApplication::clipboard()->setImage(view_->Picture());
   platform::InfoBox("Image copied to Clipboard.");
 }
 

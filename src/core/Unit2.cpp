@@ -4,6 +4,7 @@
 #include <QToolTip>
 
 #include "core/Unit1.h"
+#include "platform/jpegdecode.h"
 #include "platform/qtext.h"
 
 namespace core {
@@ -25,6 +26,8 @@ TForm2::TForm2(TForm1& main, QWidget* container) : QWidget(container), main_(mai
 void TForm2::FormCreate() {
   // The wheel does nothing: hit-testing assumes an unzoomed picture.
 }
+
+QImage TForm2::Picture() const { return platform::DecodePicture(pictureBytes); }
 
 int TForm2::HotspotAt(QPoint pos) const {
   QPoint p = ie->ViewToPicture(pos);

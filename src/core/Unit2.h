@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "core/actions.h"
@@ -28,7 +29,11 @@ class TForm2 : public QWidget {
   // The first hotspot whose region holds the view point, or -1.
   int HotspotAt(QPoint pos) const;
 
+  // The whole picture, decoded from its bytes on demand (print, copy).
+  QImage Picture() const;
+
   platform::ImageView* ie = nullptr;
+  std::string pictureBytes;
   QWidget* ticker = nullptr;
   std::vector<Hotspot> hotspots;  // parallel to ie->Objects()
 

@@ -10,8 +10,9 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ImageView::SetPicture(const QImage& picture) {
-  picture_ = picture;
+void ImageView::SetPicture(const QImage& visible, QSize fullSize) {
+  picture_ = visible;
+  fullSize_ = visible.isNull() ? QSize() : fullSize;
   update();
 }
 
@@ -22,8 +23,8 @@ void ImageView::SetBackground(const QColor& c) {
 
 QPoint ImageView::PictureOffset() const {
   if (picture_.isNull()) return QPoint(0, 0);
-  int x = picture_.width() < width() ? (width() - picture_.width()) / 2 : 0;
-  int y = picture_.height() < height() ? (height() - picture_.height()) / 2 : 0;
+  int x = fullSize_.width() < width() ? (width() - fullSize_.width()) / 2 : 0;
+  int y = fullSize_.height() < height() ? (height() - fullSize_.height()) / 2 : 0;
   return QPoint(x, y);
 }
 

@@ -25,8 +25,13 @@ class ImageView : public QWidget {
  public:
   explicit ImageView(QWidget* parent = nullptr);
 
-  void SetPicture(const QImage& picture);
-  const QImage& Picture() const { return picture_; }
+  // `visible` is the picture's top-left part that fits the view; `fullSize`
+  // is the whole picture's size (the part is placed as the whole would be).
+  void SetPicture(const QImage& visible, QSize fullSize);
+  void SetPicture(const QImage& picture) { SetPicture(picture, picture.size()); }
+  const QImage& VisiblePicture() const { return picture_; }
+  QSize PictureSize() const { return fullSize_; }
+  bool HasPicture() const { return !picture_.isNull(); }
   void SetBackground(const QColor& c);
   QColor Background() const { return background_; }
 
@@ -47,6 +52,7 @@ class ImageView : public QWidget {
 
  private:
   QImage picture_;
+  QSize fullSize_;
   QColor background_ = Qt::white;
   std::vector<VectorObject> objects_;
 };

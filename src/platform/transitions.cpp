@@ -1,12 +1,41 @@
 #include "platform/transitions.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
 #include <QRegion>
 #include <QVariantAnimation>
 #include <cstdlib>
 
 namespace platform {
+namespace {
+
+// The outgoing screen, drawn with its own opacity: cheaper than a graphics
+// effect, which renders the widget off-screen on every step.
+class Cover : public QWidget {
+ public:
+  Cover(QWidget* parent, const QPixmap& shot) : QWidget(parent), shot_(shot) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+  void SetOpacity(double o) {
+    opacity_ = o;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(0, 0, shot_);
+  }
+
+ private:
+  QPixmap shot_;
+  double opacity_ = 1.0;
+};
+
+}  // namespace
 
 QString TransitionName(Transition t) {
   static const char* names[] = {"blend", "block", "blur", "fuse", "page", "pixelate", "push", "roll", "slide", "wipe"};
@@ -17,19 +46,11 @@ Transition RandomTransition() { return static_cast<Transition>(std::rand() % kTr
 
 void RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind, int ms) {
   if (!container || outgoing.isNull()) return;
-  auto* cover = new QLabel(container);
-  cover->setPixmap(outgoing);
+  auto* cover = new Cover(container, outgoing);
   cover->setGeometry(0, 0, outgoing.width(), outgoing.height());
-  cover->setAttribute(Qt::WA_TransparentForMouseEvents);
   cover->show();
   cover->raise();
   const int w = outgoing.width(), h = outgoing.height();
-  QGraphicsOpacityEffect* fade = nullptr;
-  if (kind == Transition::Blend || kind == Transition::Blur || kind == Transition::Fuse ||
-      kind == Transition::Pixelate) {
-    fade = new QGraphicsOpacityEffect(cover);
-    cover->setGraphicsEffect(fade);
-  }
   auto* anim = new QVariantAnimation(cover);
   anim->setStartValue(0.0);
   anim->setEndValue(1.0);
@@ -55,7 +76,7 @@ void RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind,
         break;
       }
       default:
-        if (fade) fade->setOpacity(1 - t);
+        cover->SetOpacity(1 - t);
     }
   });
   QObject::connect(anim, &QVariantAnimation::finished, cover, &QObject::deleteLater);

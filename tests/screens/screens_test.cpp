@@ -295,7 +295,7 @@ TEST(ScreenView, BackgroundFromTheBottomLeftPixelAndBadPictures) {
   EXPECT_LT(bg.red() + bg.green() + bg.blue(), 30);
   f.btnnextClick();  // missing picture: an empty view, no crash
   EXPECT_EQ(f.CurrentPage, 1);
-  EXPECT_TRUE(f.View()->ie->Picture().isNull());
+  EXPECT_FALSE(f.View()->ie->HasPicture());
   f.btnnextClick();  // undecodable: its hotspots still work
   EXPECT_EQ(f.View()->hotspots.size(), 1u);
   f.View()->ieClick(QPoint(10, 10));
