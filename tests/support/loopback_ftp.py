@@ -25,6 +25,7 @@ def main():
     handler.authorizer = authorizer
     handler.banner = "loopback ftp ready"
     handler.passive_ports = None
+    handler.auth_failed_timeout = 0.1
     server = FTPServer(("127.0.0.1", 0), handler)
     print(server.address[1], flush=True)
 
