@@ -149,6 +149,12 @@ TEST_F(FtpClient, RefusedLoginFailsAndNeverShowsThePassword) {
 TEST_F(FtpClient, UploadReportsRoundedPercentagesAndStoresTheBytes) {
   TFtp ftp("agent");
   Connect(ftp);
+  base::MemoryStream small("at the top");
+  EXPECT_TRUE(ftp.UploadStream(&small, "top.txt")) << ftp.ResponseText();
+  std::string top;
+  EXPECT_TRUE(base::ReadWholeFile(root_->File("top.txt"), top));
+  EXPECT_EQ(top, "at the top");
+
   ASSERT_TRUE(ftp.ChangeRemoteDir("pub"));
   std::string bytes(20000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
@@ -212,6 +218,24 @@ TEST(FtpHelpers, InvalidCharsAndRemoteDir) {
   EXPECT_EQ(TFtp::ExtractRemoteDir("pub/*.txt"), "pub");
   EXPECT_EQ(TFtp::ExtractRemoteDir("pub/deep"), "pub/deep");
   EXPECT_EQ(TFtp::ExtractRemoteDir(""), "");
+}
+
+TEST(FtpHelpers, RedactsThePasswordFromServerTexts) {
+  struct Case {
+    const char* text;
+    const char* password;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"500 'PASS s3cret-Pa55': command not understood", "s3cret-Pa55", "500 'PASS ********': command not understood"},
+      {"530 bad xs3cret-Pa55x", "s3cret-Pa55", "530 bad x********x"},
+      {"530 Login incorrect.", "o", "530 Login incorrect."},
+      {"500 PASS o: unknown", "o", "500 PASS ********: unknown"},
+      {"230 User ok logged in", "ok", "230 User ******** logged in"},
+      {"500 'PASS o' unknown", "o", "500 'PASS ********' unknown"},
+      {"331 Password required", "", "331 Password required"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TFtp::Redact(c.text, c.password), c.shown) << c.text;
 }
 
 TEST(FtpListing, ParsesUnixAndDosLinesAndMarksLinks) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "base/streams.h"
 #include "core/myftp/myftp.h"
@@ -48,6 +50,11 @@ TEST(HttpDownload, WritesThePageInBlocksWithProgressAndTheAgent) {
   EXPECT_EQ(ReadFile(dir.File("big.bin")), page);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.bin"});
   EXPECT_EQ(server.LastAgent(), "Test Agent 1.0");
+  // An ordinary file, not the private mode of a temporary one.
+  mode_t mask = umask(022);
+  umask(mask);
+  EXPECT_EQ(std::filesystem::status(dir.File("big.bin")).permissions(),
+            static_cast<std::filesystem::perms>(0666 & ~mask));
 
   ASSERT_GE(reports.size(), 5u);  // 10000 bytes in blocks of at most 2048
   int64_t previous = 0;

@@ -162,6 +162,52 @@ std::string QuotedPath(const std::string& reply) {
   return {};
 }
 
+// The process's file creation mask, read without changing it: umask() would
+// briefly widen it for every other thread of the program.
+mode_t CurrentUmask() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  mode_t mask = 022;
+  if (!f) return mask;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned value = 0;
+    if (std::sscanf(line, "Umask: %o", &value) == 1) {
+      mask = static_cast<mode_t>(value);
+      break;
+    }
+  }
+  std::fclose(f);
+  return mask;
+}
+
+// Replaces the password in a server's text. A long password goes wherever it
+// appears; a short one only where it stands as a word of its own, so that a
+// password "ok" does not mangle every reply.
+}  // namespace
+
+std::string TFtp::Redact(std::string text, const std::string& password) {
+  if (password.empty()) return text;
+  if (password.size() >= 4) return base::ReplaceAll(text, password, "********");
+  auto isWordChar = [](char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+  };
+  size_t pos = 0;
+  while ((pos = text.find(password, pos)) != std::string::npos) {
+    size_t end = pos + password.size();
+    bool alone = (pos == 0 || !isWordChar(text[pos - 1])) && (end == text.size() || !isWordChar(text[end]));
+    if (alone) {
+      text.replace(pos, password.size(), "********");
+      pos += 8;
+    } else {
+      pos = end;
+    }
+  }
+  return text;
+}
+
+namespace {
+
 size_t AppendToString(char* data, size_t size, size_t count, void* user) {
   auto* out = static_cast<std::string*>(user);
   size_t n = size * count;
@@ -313,9 +359,7 @@ void TFtp::NoSession() {
 }
 
 std::string TFtp::RedactPassword(std::string text) const {
-  if (session_ && !session_->password.empty())
-    text = base::ReplaceAll(text, session_->password, "********");
-  return text;
+  return session_ ? Redact(std::move(text), session_->password) : text;
 }
 
 // A reply becomes the response only when it says something; an operation
@@ -634,12 +678,11 @@ int64_t TFtp::HttpDownload(const std::string& url, const std::string& localFile)
   std::string folder = slash == std::string::npos ? "." : localFile.substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? localFile : localFile.substr(slash + 1);
   if (name.empty()) return kHttpCreateFailed;
-  std::string temp = (folder == "/" ? "" : folder) + "/." + name + ".XXXXXX";
+  // Keep the temporary name within the file system's name limit.
+  std::string temp = (folder == "/" ? "" : folder) + "/." + name.substr(0, 200) + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return kHttpCreateFailed;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  fchmod(fd, 0666 & ~CurrentUmask());
   std::FILE* file = fdopen(fd, "w+b");
   if (!file) {
     close(fd);

@@ -108,6 +108,9 @@ class TFtp {
   // Helpers with the given names.
   static bool HasInvalidChars(const std::string& name);
   static std::string ExtractRemoteDir(const std::string& path);
+  // `text` with `password` replaced by asterisks: anywhere when it has four
+  // characters or more, only as a word of its own when shorter.
+  static std::string Redact(std::string text, const std::string& password);
 
  private:
   struct Session;
