@@ -195,3 +195,19 @@ TEST(HttpDownload, SizeCap) {
   EXPECT_EQ(ftp.HttpGet(server.Url("/page.htm"), body), 8000);
   EXPECT_EQ(body, Pattern(8000));
 }
+
+TEST(HttpDownload, FollowsRedirectsToWebPagesOnly) {
+  LoopbackHttpServer server;
+  server.SetPage("/page.htm", "the page");
+  server.SetPage("/moved", HttpPage{302, "", HttpPage::Mode::Normal, 0, "Location: /page.htm\r\n"});
+  server.SetPage("/to-file", HttpPage{302, "", HttpPage::Mode::Normal, 0, "Location: file:///etc/passwd\r\n"});
+  server.SetPage("/loop", HttpPage{302, "", HttpPage::Mode::Normal, 0, "Location: /loop\r\n"});
+  TFtp ftp("agent");
+  std::string body;
+  EXPECT_EQ(ftp.HttpGet(server.Url("/moved"), body), 8);
+  EXPECT_EQ(body, "the page");
+  TempFolder dir;
+  EXPECT_EQ(ftp.HttpDownload(server.Url("/to-file"), dir.File("x")), myftp::kHttpOpenFailed);
+  EXPECT_EQ(ftp.HttpDownload(server.Url("/loop"), dir.File("x")), myftp::kHttpOpenFailed);
+  EXPECT_TRUE(dir.Names().empty());
+}

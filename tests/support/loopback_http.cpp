@@ -27,6 +27,7 @@ bool SendAll(int fd, const char* data, size_t size) {
 std::string Reason(int status) {
   switch (status) {
     case 200: return "OK";
+    case 302: return "Found";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -149,7 +150,7 @@ void LoopbackHttpServer::Serve(int fd) {
   }
   std::string head = "HTTP/1.0 " + std::to_string(page.status) + " " + Reason(page.status) +
                      "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.body.size()) +
-                     "\r\nConnection: close\r\n\r\n";
+                     "\r\nConnection: close\r\n" + page.extraHeaders + "\r\n";
   bool ok = SendAll(fd, head.data(), head.size());
   size_t cut = page.mode == HttpPage::Mode::Normal ? page.body.size() : std::min(page.cutAt, page.body.size());
   if (ok) ok = SendAll(fd, page.body.data(), cut);

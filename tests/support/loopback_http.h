@@ -21,10 +21,17 @@ struct HttpPage {
     StallHalfWay,        // headers and `cutAt` bytes of the body, then silence
     DropHalfWay,         // headers and `cutAt` bytes of the body, then close
   };
+  HttpPage() = default;
+  HttpPage(int status, std::string body, Mode mode = Mode::Normal, size_t cutAt = 0,
+           std::string extraHeaders = {})
+      : status(status), body(std::move(body)), mode(mode), cutAt(cutAt),
+        extraHeaders(std::move(extraHeaders)) {}
+
   int status = 200;
   std::string body;
   Mode mode = Mode::Normal;
   size_t cutAt = 0;
+  std::string extraHeaders;  // lines with their CR LF, e.g. "Location: /x\r\n"
 };
 
 class LoopbackHttpServer {

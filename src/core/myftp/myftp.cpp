@@ -657,6 +657,9 @@ int64_t TFtp::Fetch(const std::string& url, Sink& sink) {
   if (stopped || sink.aborted) return kHttpAborted;
   if (sink.writeFailed) return kHttpWriteFailed;
   if (sink.tooBig) return kHttpBrokeOff;
+  // A redirect to a scheme other than http or https, or a redirect loop,
+  // never opened a page.
+  if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_TOO_MANY_REDIRECTS) return kHttpOpenFailed;
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   return (status != 0 || sink.total > 0) ? kHttpBrokeOff : kHttpOpenFailed;
