@@ -298,3 +298,27 @@ TEST(FtpListing, MaskMatching) {
   };
   for (const Case& c : cases) EXPECT_EQ(myftp::MatchesMask(c.mask, c.name), c.match) << c.mask << " " << c.name;
 }
+
+TEST(FtpListing, GarbageRepliesParseWithoutHarm) {
+  // Fragments of real lines cut and mixed at random, plus raw bytes.
+  const std::string pieces[] = {"drwxr-xr-x", "-rw-r--r--", "lrwxrwxrwx", " 1 ", "owner", "12-17-26",
+                                "05:00AM", "<DIR>", " -> ", "4096", "Dec 17 05:00", "\r\n", "\n",
+                                std::string(300, 'n'), std::string("\0\xff", 2), "  "};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string reply;
+    int parts = next() % 40;
+    for (int i = 0; i < parts; ++i) {
+      if (next() % 5 == 0)
+        reply += static_cast<char>(next() >> 16);
+      else
+        reply += pieces[(next() >> 8) % std::size(pieces)];
+    }
+    for (const myftp::FindData& entry : myftp::ParseListing(reply)) {
+      EXPECT_FALSE(entry.Name().empty());
+      EXPECT_LT(entry.Name().size(), myftp::kFindNameSize);
+      EXPECT_EQ(myftp::EncodeFindData(entry).size(), myftp::kFindDataSize);
+    }
+  }
+}

@@ -7,8 +7,10 @@
 // Promises:
 //  - every connection carries the agent string given to the constructor and
 //    goes out directly, never through a proxy;
-//  - no wait is unbounded: connecting gives up after 10 s, a transfer or a
-//    server reply that stalls for StallTimeoutSeconds fails;
+//  - no wait is unbounded: connecting gives up after 10 s, a server reply
+//    that does not come within StallTimeoutSeconds fails, and so does a
+//    transfer that stalls that long (curl averages the speed over a few
+//    seconds, so a stall after a burst is noticed up to 5 s later);
 //  - the FTP password is never part of ResponseText or any other text this
 //    class produces;
 //  - HttpDownload writes to a temporary file beside the target and renames it
