@@ -322,3 +322,22 @@ TEST(FtpListing, GarbageRepliesParseWithoutHarm) {
     }
   }
 }
+
+TEST_F(FtpClient, ProxySettingsOfTheEnvironmentAreIgnored) {
+  int closedPort;
+  {
+    testsupport::LoopbackHttpServer gone;
+    closedPort = gone.Port();
+  }
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(closedPort);
+  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ftp_proxy", "ALL_PROXY", "all_proxy"})
+    setenv(name, proxy.c_str(), 1);
+  testsupport::LoopbackHttpServer web;
+  web.SetPage("/p.htm", "direct");
+  TFtp ftp("agent");
+  std::string body;
+  EXPECT_EQ(ftp.HttpGet(web.Url("/p.htm"), body), 6);
+  Connect(ftp);
+  base::StringList dirs;
+  EXPECT_TRUE(ftp.ListDirs("*.*", dirs, false));
+}
