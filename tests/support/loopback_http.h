@@ -1,0 +1,72 @@
+// A small HTTP/1.0 server on 127.0.0.1 for tests: one thread accepts, one
+// thread serves each connection. Pages are set and changed while it runs; a
+// page can stall (before its headers or half-way) or drop the connection
+// half-way. Unknown paths answer 404 with a "404 Not Found" page.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+struct HttpPage {
+  enum class Mode {
+    Normal,              // the whole page, then close
+    StallBeforeHeaders,  // read the request, answer nothing until the server stops
+    StallHalfWay,        // headers and `cutAt` bytes of the body, then silence
+    DropHalfWay,         // headers and `cutAt` bytes of the body, then close
+  };
+  HttpPage() = default;
+  HttpPage(int status, std::string body, Mode mode = Mode::Normal, size_t cutAt = 0,
+           std::string extraHeaders = {})
+      : status(status), body(std::move(body)), mode(mode), cutAt(cutAt),
+        extraHeaders(std::move(extraHeaders)) {}
+
+  int status = 200;
+  std::string body;
+  Mode mode = Mode::Normal;
+  size_t cutAt = 0;
+  std::string extraHeaders;  // lines with their CR LF, e.g. "Location: /x\r\n"
+};
+
+class LoopbackHttpServer {
+ public:
+  LoopbackHttpServer();
+  ~LoopbackHttpServer();
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:<port>" + path.
+  std::string Url(const std::string& path) const;
+
+  void SetPage(const std::string& path, HttpPage page);
+  void SetPage(const std::string& path, const std::string& body);
+
+  // The User-Agent of the last request, and how many requests a path got.
+  std::string LastAgent() const;
+  int Requests(const std::string& path) const;
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+  void WaitUntilStopped();
+
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  std::map<std::string, HttpPage> pages_;
+  std::map<std::string, int> requests_;
+  std::string lastAgent_;
+  std::thread acceptor_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace testsupport
