@@ -125,6 +125,8 @@ class TForm1 : public QWidget {
   int SlideBlink = 0;
 
   const BookArchive& Book() const { return book_; }
+  // The start-up and shutdown hooks; filled by WireAll before FormCreate.
+  CoreServices& Services() { return services_; }
   const StartupEnvironment& Environment() const { return env_; }
   std::string ExeBaseName() const;
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/Unit1.h"
+#include "core/wiring.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Vantle 2 Engine");
 
   core::TForm1 form(core::DefaultStartupEnvironment());
+  core::WireAll(form);
   if (!form.FormCreate()) return 1;
   QObject::connect(&form, &core::TForm1::terminateRequested, &app, [] { QCoreApplication::exit(1); });
   form.show();
