@@ -220,6 +220,13 @@ void ZipArchive::Extract(int index, base::Stream& out) {
   auto* mem = dynamic_cast<base::MemoryStream*>(&out);
   if (mem && mem->Position() != mem->Size()) mem = nullptr;
   uint64_t expected = EntrySize(index);
+  // The directory's size is only believed when deflate could produce it from
+  // the stored bytes; a damaged or lying directory must not make us allocate
+  // gigabytes up front.
+  zip_stat_t st;
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE) ||
+      expected > st.comp_size * 1100 + 4096 || expected > (uint64_t{1} << 30))
+    mem = nullptr;
   char buf[1 << 16];
   for (;;) {
     zip_int64_t n;
