@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <functional>
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
@@ -84,6 +86,13 @@ void Ttocnewfrm::buildTree() {
     }
     if (!select && static_cast<int>(i) == main_.CurrentPage) select = node;
   }
+  // Image 0 for a group, 1 for a screen.
+  const QIcon icons[2] = {style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileIcon)};
+  std::function<void(QTreeWidgetItem*)> setIcons = [&](QTreeWidgetItem* item) {
+    item->setIcon(0, icons[item->data(0, kRoleImage).toInt() == kGroupImage ? 0 : 1]);
+    for (int k = 0; k < item->childCount(); ++k) setIcons(item->child(k));
+  };
+  for (int t = 0; t < tv->topLevelItemCount(); ++t) setIcons(tv->topLevelItem(t));
   tv->expandAll();
   // Nodes with children are drawn bold.
   for (int t = 0; t < tv->topLevelItemCount(); ++t) {
