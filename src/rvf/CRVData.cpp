@@ -1,0 +1,509 @@
+// The document model: items, paragraphs by flags, checkpoints and queries.
+#include "rvf/CRVData.h"
+
+#include <algorithm>
+
+#include "base/streams.h"
+#include "rvf/RVCodePage.h"
+#include "rvf/RVError.h"
+#include "rvf/RVItem.h"
+
+namespace rvf {
+
+TCustomRVData::TCustomRVData() = default;
+
+TCustomRVData::~TCustomRVData() {
+  // Items may call back into the document while they go.
+  StateFlags |= rvstClearing;
+  for (auto& e : Items) e.Item.reset();
+  Items.clear();
+}
+
+// ------------------------------------------------------------ root questions
+
+TRVDocumentOwner* TCustomRVData::Owner() {
+  TCustomRVData* root = RootDocument();
+  if (root != this) return root->Owner();
+  if (!defaultOwner_.Style) {
+    static TRVStyle* const kShared = new TRVStyle();  // a sheet for documents without a control
+    defaultOwner_.Style = kShared;
+  }
+  return &defaultOwner_;
+}
+
+TRVStyle* TCustomRVData::StyleSheetOf() { return Owner()->Style; }
+uint32_t TCustomRVData::Options() { return Owner()->Options; }
+uint32_t TCustomRVData::RVFOptions() { return Owner()->RVFOptions; }
+uint8_t TCustomRVData::ReadWarnings() { return Owner()->ReadWarnings; }
+void TCustomRVData::SetReadWarnings(uint8_t w) { Owner()->ReadWarnings = w; }
+TRVFReaderStyleMode TCustomRVData::RVFTextStylesReadMode() { return Owner()->RVFTextStylesReadMode; }
+TRVFReaderStyleMode TCustomRVData::RVFParaStylesReadMode() { return Owner()->RVFParaStylesReadMode; }
+
+TRVDocParameters* TCustomRVData::DocParameters(bool create) {
+  auto& p = Owner()->DocParameters;
+  if (!p && create) p = std::make_unique<TRVDocParameters>();
+  return p.get();
+}
+
+std::vector<std::string>* TCustomRVData::DocProperties() {
+  TRVDocumentOwner* o = Owner();
+  return o->KeepsDocProperties ? &o->DocProperties : nullptr;
+}
+
+void TCustomRVData::ItemAction(TRVItemAction action, TCustomRVItemInfo* item) {
+  Owner()->ItemAction(action, item);
+}
+
+void TCustomRVData::ControlAction(TRVControlAction action, int itemNo) {
+  Owner()->ControlAction(action, itemNo);
+}
+
+// ------------------------------------------------------------ building
+
+void TCustomRVData::Clear() {
+  uint32_t old = StateFlags;
+  StateFlags |= rvstClearing;
+  StateFlags &= ~(rvstFirstParaAborted | rvstLastParaAborted);
+  CutParaListNo = CutParaLevel = -1;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    TCustomRVItemInfo* item = Items[i].Item.get();
+    ItemAction(rviaDestroying, item);
+    if (dynamic_cast<TRVControlItemInfo*>(item)) ControlAction(rvcaDestroy, int(i));
+    DestroyItem(item, true);
+    Items[i].Item.reset();
+  }
+  Items.clear();
+  if (PendingCheckpoint) {
+    PendingCheckpoint.reset();
+    --CPCount;
+  }
+  FirstCheckpoint = LastCheckpoint = nullptr;
+  if (auto* props = DocProperties(); props && RootDocument() == this) props->clear();
+  StateFlags = (StateFlags & ~rvstClearing) | (old & rvstClearing);
+}
+
+void TCustomRVData::DestroyItem(TCustomRVItemInfo* item, bool clearing) {
+  if (!item) return;
+  if (item->Checkpoint) {
+    UnchainCheckpoint(item->Checkpoint.get(), true);
+    item->Checkpoint.reset();
+  }
+  // The entry that holds the item frees it right after.
+}
+
+void TCustomRVData::DropItems(int start, int count) {
+  if (start < 0 || start >= CountItems() || count <= 0) return;
+  int end = std::min(CountItems(), start + count);
+  for (int i = start; i < end; ++i) {
+    DestroyItem(Items[size_t(i)].Item.get(), false);
+    Items[size_t(i)].Item.reset();
+  }
+  Items.erase(Items.begin() + start, Items.begin() + end);
+}
+
+void TCustomRVData::InsertEntry(int pos, std::string text, std::unique_ptr<TCustomRVItemInfo> item) {
+  Items.insert(Items.begin() + pos, RVItemEntry{std::move(text), std::move(item)});
+}
+
+void TCustomRVData::AppendItem(std::string text, std::unique_ptr<TCustomRVItemInfo> item) {
+  bool empty = Items.empty();
+  if (item->ParaNo == -1 && !empty && !Items.back().Item->QueryFlag(0)) {
+    item->SetContinuesPara(true);
+    item->ParaNo = Items.back().Item->ParaNo;
+  } else {
+    if (!empty && Items.back().Item->StyleNo == -11) {
+      auto filler = CreateItemByStyleNo(0, this);
+      filler->ParaNo = -1;
+      AppendItem(std::string(), std::move(filler));
+      empty = false;
+    }
+    bool newLine = (item->StartsNewLine() || !NewParaAllowed) && !item->QueryFlag(0) && !empty;
+    item->ItemFlags &= uint8_t(~(rvifContinuesPara | rvifNewLine));
+    if (newLine) item->ItemFlags |= rvifNewLine;
+    if (item->ParaNo == -1) item->ParaNo = 0;
+  }
+  AppendItemAsIs(std::move(text), std::move(item));
+}
+
+void TCustomRVData::AppendItemAsIs(std::string text, std::unique_ptr<TCustomRVItemInfo> item) {
+  if (item->Checkpoint) {
+    std::unique_ptr<TRVCPInfo> cp = std::move(item->Checkpoint);
+    AppendCheckpoint(cp->CheckpointName, cp->RaisesEvent, cp->CheckpointTag);
+  }
+  if (PendingCheckpoint) {
+    TRVCPInfo* anchor = LastCheckpoint;
+    ChainCheckpoint(item.get(), anchor, PendingCheckpoint);
+  }
+  item->ApplyPaletteMode();
+  item->Inserting(this);
+  TCustomRVItemInfo* raw = item.get();
+  Items.push_back(RVItemEntry{std::move(text), std::move(item)});
+  raw->Inserted(this, CountItems() - 1);
+}
+
+void TCustomRVData::AppendText(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo) {
+  auto item = RichViewTextItemClass->Create(this);
+  item->StyleNo = styleNo < 0 ? 0x7FFFFFFF : styleNo;
+  item->ParaNo = paraNo;
+  item->Tag = std::move(tag);
+  int32_t actual = EffectiveStyleFor(item->StyleNo, paraNo < 0 && !Items.empty() ? Items.back().Item->ParaNo : paraNo);
+  if (StyleSheetOf()->TextStyles[actual].Unicode) item->ItemFlags |= rvifUnicode;
+  AppendItem(std::move(text), std::move(item));
+}
+
+void TCustomRVData::AppendText8(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo) {
+  int32_t s = styleNo < 0 ? 0x7FFFFFFF : styleNo;
+  int32_t para = paraNo < 0 && !Items.empty() ? Items.back().Item->ParaNo : paraNo;
+  int32_t actual = EffectiveStyleFor(s, para);
+  if (StyleSheetOf()->TextStyles[actual].Unicode) text = AnsiToUnicodeBytes(text, CodePageOfStyle(actual));
+  AppendText(std::move(text), styleNo, std::move(tag), paraNo);
+}
+
+void TCustomRVData::AppendTextTabsExpanded(std::string text, int32_t styleNo, RVTag tag,
+                                           int32_t paraNo) {
+  int spaces = StyleSheetOf() ? StyleSheetOf()->SpacesInTab : 8;
+  int32_t para = paraNo < 0 && !Items.empty() ? Items.back().Item->ParaNo : paraNo;
+  bool unicode = StyleSheetOf()->TextStyles[EffectiveStyleFor(styleNo < 0 ? 0x7FFFFFFF : styleNo, para)].Unicode;
+  std::string out;
+  if (unicode) {
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+      if (text[i] == '\t' && text[i + 1] == 0)
+        for (int k = 0; k < spaces; ++k) out += std::string(" \0", 2);
+      else
+        out.append(text, i, 2);
+    }
+  } else {
+    for (char c : text)
+      if (c == '\t') out.append(size_t(std::max(spaces, 0)), ' ');
+      else out += c;
+  }
+  AppendText(std::move(out), styleNo, std::move(tag), paraNo);
+}
+
+int TCustomRVData::AppendCheckpoint(std::string name, bool raiseEvent, RVTag tag) {
+  if (PendingCheckpoint) return CPCount - 1;
+  PendingCheckpoint = std::make_unique<TRVCPInfo>();
+  PendingCheckpoint->CheckpointName = std::move(name);
+  PendingCheckpoint->RaisesEvent = raiseEvent;
+  PendingCheckpoint->CheckpointTag = std::move(tag);
+  return CPCount++;
+}
+
+void TCustomRVData::TakeItemsFrom(TCustomRVData& source) {
+  if (source.TagsArePChars() != TagsArePChars()) throw ERichTextError(kErrTagsMismatch);
+  std::vector<RVItemEntry> moved = std::move(source.Items);
+  source.Items.clear();
+  for (auto& e : moved) {
+    auto item = std::move(e.Item);
+    if (item->Checkpoint) {
+      // The checkpoint travels as a new pending one of this document.
+      std::unique_ptr<TRVCPInfo> cp = std::move(item->Checkpoint);
+      AppendCheckpoint(cp->CheckpointName, cp->RaisesEvent, cp->CheckpointTag);
+    }
+    if (item->ContinuesPara()) item->ParaNo = -1;
+    AppendItem(std::move(e.Text), std::move(item));
+  }
+  if (source.PendingCheckpoint) {
+    if (!PendingCheckpoint) {
+      PendingCheckpoint = std::move(source.PendingCheckpoint);
+      ++CPCount;
+    }
+    source.PendingCheckpoint.reset();
+  }
+  source.FirstCheckpoint = source.LastCheckpoint = nullptr;
+  source.CPCount = 0;
+  uint32_t old = source.StateFlags;
+  source.StateFlags |= rvstMovingItems;
+  source.Clear();
+  source.StateFlags = old;
+}
+
+// ------------------------------------------------------------ checkpoints
+
+void TCustomRVData::ChainCheckpoint(TCustomRVItemInfo* item, TRVCPInfo*& anchor,
+                                    std::unique_ptr<TRVCPInfo>& cp) {
+  if (!cp) return;
+  TRVCPInfo* c = cp.get();
+  if (anchor) {
+    c->PrevCheckpoint = anchor;
+    c->NextCheckpoint = anchor->NextCheckpoint;
+    if (anchor->NextCheckpoint) anchor->NextCheckpoint->PrevCheckpoint = c;
+    anchor->NextCheckpoint = c;
+    if (LastCheckpoint == anchor) LastCheckpoint = c;
+  } else {
+    c->PrevCheckpoint = nullptr;
+    c->NextCheckpoint = FirstCheckpoint;
+    if (FirstCheckpoint) FirstCheckpoint->PrevCheckpoint = c;
+    FirstCheckpoint = c;
+    if (!LastCheckpoint) LastCheckpoint = c;
+  }
+  c->OwnerItem = item;
+  item->Checkpoint = std::move(cp);
+  anchor = c;
+}
+
+void TCustomRVData::UnchainCheckpoint(TRVCPInfo* cp, bool decreaseCount) {
+  if (!cp) return;
+  if (cp->PrevCheckpoint) cp->PrevCheckpoint->NextCheckpoint = cp->NextCheckpoint;
+  if (cp->NextCheckpoint) cp->NextCheckpoint->PrevCheckpoint = cp->PrevCheckpoint;
+  if (FirstCheckpoint == cp) FirstCheckpoint = cp->NextCheckpoint;
+  if (LastCheckpoint == cp) LastCheckpoint = cp->PrevCheckpoint;
+  cp->NextCheckpoint = cp->PrevCheckpoint = nullptr;
+  if (decreaseCount) --CPCount;
+}
+
+void TCustomRVData::RefreshCheckpointItemNos() {
+  if (CPCount == 0) return;
+  int found = 0;
+  for (int i = 0; i < CountItems() && found < CPCount; ++i)
+    if (TRVCPInfo* cp = Items[size_t(i)].Item->Checkpoint.get()) {
+      cp->OwnerItemNo = i;
+      ++found;
+    }
+}
+
+TRVCPInfo* TCustomRVData::CheckpointBefore(int itemNo) {
+  RefreshCheckpointItemNos();
+  if (!FirstCheckpoint || FirstCheckpoint->OwnerItemNo >= itemNo) return nullptr;
+  TRVCPInfo* cp = FirstCheckpoint;
+  while (cp->NextCheckpoint && cp->NextCheckpoint->OwnerItemNo < itemNo) cp = cp->NextCheckpoint;
+  return cp;
+}
+
+TRVCPInfo* TCustomRVData::CheckpointOfItem(int itemNo) {
+  return ItemObject(itemNo)->Checkpoint.get();
+}
+
+// ------------------------------------------------------------ queries
+
+TCustomRVItemInfo* TCustomRVData::ItemObject(int itemNo) const {
+  if (itemNo < 0 || itemNo >= CountItems()) throw ERichTextError("List index out of bounds (" + std::to_string(itemNo) + ")");
+  return Items[size_t(itemNo)].Item.get();
+}
+
+const std::string& TCustomRVData::TextOfItem(int itemNo) const {
+  ItemObject(itemNo);
+  return Items[size_t(itemNo)].Text;
+}
+
+std::string TCustomRVData::TextOfItem8(int itemNo) {
+  TCustomRVItemInfo* item = ItemObject(itemNo);
+  const std::string& t = Items[size_t(itemNo)].Text;
+  if (item->StyleNo >= 0 && (item->ItemFlags & rvifUnicode))
+    return UnicodeBytesToAnsi(t, CodePageOfStyle(EffectiveStyleOf(item)));
+  return t;
+}
+
+int32_t TCustomRVData::EffectiveStyleFor(int32_t styleNo, int32_t paraNo) {
+  if (styleNo != 0x7FFFFFFF) return styleNo;
+  int32_t def = StyleSheetOf()->ParaStyles[paraNo].DefStyleNo;
+  return def < 0 ? 0 : def;
+}
+
+int32_t TCustomRVData::EffectiveStyleOf(const TCustomRVItemInfo* item) {
+  if (item->StyleNo < 0) return item->StyleNo;
+  return EffectiveStyleFor(item->StyleNo, item->ParaNo);
+}
+
+int32_t TCustomRVData::ItemStyleNo(int itemNo) { return EffectiveStyleOf(ItemObject(itemNo)); }
+
+std::string TCustomRVData::ItemTagText(int itemNo) const { return ItemObject(itemNo)->Tag.Text(); }
+
+void TCustomRVData::RequireItemClass(int itemNo, const RVItemClass& cls) const {
+  if (!ItemObject(itemNo)->Class().InheritsFrom(cls)) throw ERichTextError(kErrItemKind);
+}
+
+void TCustomRVData::ItemPictureInfo(int itemNo, std::string& name, RVPicture& picture, int& vAlign,
+                                    RVTag& tag) const {
+  RequireItemClass(itemNo, kGraphicItemClass);
+  auto* g = static_cast<TRVGraphicItemInfo*>(ItemObject(itemNo));
+  name = Items[size_t(itemNo)].Text;
+  picture = g->Image;
+  vAlign = g->VAlign;
+  tag = g->Tag;
+}
+
+int32_t TCustomRVData::ParaOfItem(int itemNo) const { return ItemObject(itemNo)->ParaNo; }
+uint8_t TCustomRVData::ItemFlags(int itemNo) const { return ItemObject(itemNo)->ItemFlags; }
+
+bool TCustomRVData::StartsPara(int itemNo) const {
+  return (ItemFlags(itemNo) & (rvifContinuesPara | rvifNewLine)) == 0;
+}
+
+bool TCustomRVData::StartsLine(int itemNo) const {
+  return (ItemFlags(itemNo) & rvifContinuesPara) == 0;
+}
+
+int TCustomRVData::ParaStartOf(int itemNo) const {
+  while (itemNo > 0 && !StartsPara(itemNo)) --itemNo;
+  return std::max(itemNo, 0);
+}
+
+int TCustomRVData::LineStartOf(int itemNo) const {
+  while (itemNo > 0 && !StartsLine(itemNo)) --itemNo;
+  return std::max(itemNo, 0);
+}
+
+void TCustomRVData::WidenToParas(int first, int last, int& paraFirst, int& paraLast) const {
+  paraFirst = ParaStartOf(first);
+  paraLast = last;
+  while (paraLast + 1 < CountItems() && !StartsPara(paraLast + 1)) ++paraLast;
+}
+
+void TCustomRVData::WidenToLines(int first, int last, int& lineFirst, int& lineLast) const {
+  lineFirst = LineStartOf(first);
+  lineLast = last;
+  while (lineLast + 1 < CountItems() && !StartsLine(lineLast + 1)) ++lineLast;
+}
+
+bool TCustomRVData::ItemPageBreak(int itemNo) const {
+  if (itemNo < 0 || itemNo >= CountItems()) throw ERichTextError(kErrIndexOutOfBounds);
+  if (itemNo > 0 && Items[size_t(itemNo - 1)].Item->StyleNo == -11)
+    return Items[size_t(itemNo - 1)].Item->ItemFlags & rvifPageBreak;
+  return Items[size_t(itemNo)].Item->ItemFlags & rvifPageBreak;
+}
+
+void TCustomRVData::SetItemPageBreak(int itemNo, bool value) {
+  if (itemNo < 0 || itemNo >= CountItems()) throw ERichTextError(kErrIndexOutOfBounds);
+  Items[size_t(itemNo)].Item->SetPageBreak(value);
+}
+
+int TCustomRVData::LengthOfItem(int itemNo) const {
+  TCustomRVItemInfo* item = ItemObject(itemNo);
+  if (item->StyleNo < 0) return 1;
+  size_t n = Items[size_t(itemNo)].Text.size();
+  return int(item->ItemFlags & rvifUnicode ? n / 2 : n);
+}
+
+int TCustomRVData::OffsetBefore(int itemNo) const { return ItemObject(itemNo)->StyleNo < 0 ? 0 : 1; }
+
+int TCustomRVData::OffsetAfter(int itemNo) const {
+  return ItemObject(itemNo)->StyleNo < 0 ? 1 : LengthOfItem(itemNo) + 1;
+}
+
+void TCustomRVData::ClampItemNo(int& itemNo) const {
+  if (itemNo >= CountItems()) itemNo = CountItems() - 1;
+  if (itemNo < 0) itemNo = 0;
+}
+
+TRVBiDiMode TCustomRVData::DirectionOfItem(int itemNo) {
+  TCustomRVItemInfo* item = ItemObject(itemNo);
+  TRVStyle* sheet = StyleSheetOf();
+  if (item->StyleNo >= 0) {
+    TRVBiDiMode m = sheet->TextStyles[EffectiveStyleOf(item)].BiDiMode;
+    if (m != rvbdUnspecified) return m;
+  }
+  TRVBiDiMode p = sheet->ParaStyles[item->ParaNo].BiDiMode;
+  return p != rvbdUnspecified ? p : rvbdUnspecified;
+}
+
+int TCustomRVData::CodePageOfStyle(int32_t styleNo) {
+  TRVStyle* sheet = StyleSheetOf();
+  if (!sheet) return 0;
+  if (styleNo < 0) return sheet->DefCodePage;
+  int cs = sheet->TextStyles[styleNo].Charset;
+  if (cs == kDefaultCharset) return sheet->DefCodePage;
+  return CodePageOfCharset(cs);
+}
+
+int TCustomRVData::SheetCodePage() { return StyleSheetOf() ? StyleSheetOf()->DefCodePage : 0; }
+
+int TCustomRVData::ItemIndexOf(const TCustomRVItemInfo* item) const {
+  for (int i = 0; i < CountItems(); ++i)
+    if (Items[size_t(i)].Item.get() == item) return i;
+  return -1;
+}
+
+int TCustomRVData::ItemIndexDeep(int start, const TCustomRVItemInfo* item) const {
+  for (int i = std::max(start, 0); i < CountItems(); ++i) {
+    const TCustomRVItemInfo* it = Items[size_t(i)].Item.get();
+    if (it == item) return i;
+    for (int k = 0; k < it->SubDocumentCount(); ++k)
+      if (TCustomRVData* sub = it->SubDocument(k); sub && sub->ItemIndexDeep(0, item) >= 0) return i;
+  }
+  return -1;
+}
+
+bool TCustomRVData::ItemExtraInt(int itemNo, int id, int32_t& value) const {
+  return ItemObject(itemNo)->GetIntProperty(id, value);
+}
+
+bool TCustomRVData::ItemExtraStr(int itemNo, int id, std::string& value) const {
+  return ItemObject(itemNo)->GetStrProperty(id, value);
+}
+
+void TCustomRVData::MaskZeroBytes(std::string& text) {
+  for (char& c : text)
+    if (c == '\0') c = '?';
+}
+
+// ------------------------------------------------------------ paragraphs
+
+void TCustomRVData::SpreadParaNos(int from) {
+  if (Items.empty()) return;
+  from = std::min(from, CountItems() - 1);
+  int start = ParaStartOf(std::max(from, 0));
+  int32_t para = Items[size_t(start)].Item->ParaNo;
+  for (int i = start + 1; i < CountItems() && !StartsPara(i); ++i) Items[size_t(i)].Item->ParaNo = para;
+}
+
+bool TCustomRVData::TextItemsJoinable(int itemNo, bool allowAny) {
+  if (itemNo < 0 || itemNo + 1 >= CountItems()) return false;
+  TCustomRVItemInfo* a = Items[size_t(itemNo)].Item.get();
+  TCustomRVItemInfo* b = Items[size_t(itemNo + 1)].Item.get();
+  if (a->StyleNo < 0 || b->StyleNo < 0) return false;
+  const std::string& ta = Items[size_t(itemNo)].Text;
+  const std::string& tb = Items[size_t(itemNo + 1)].Text;
+  if (ta.empty() || tb.empty()) return allowAny || b->ContinuesPara();
+  if (a->StyleNo != b->StyleNo || !(allowAny || b->ContinuesPara())) return false;
+  TRVStyle* sheet = StyleSheetOf();
+  const TFontInfo& sa = sheet->TextStyles[EffectiveStyleOf(a)];
+  const TFontInfo& sb = sheet->TextStyles[EffectiveStyleOf(b)];
+  if (sa.Unicode != sb.Unicode || a->Hint != b->Hint || !(a->Tag == b->Tag) || b->Checkpoint)
+    return false;
+  return (sa.Protection & (rvprModifyProtect | rvprConcateProtect)) == 0;
+}
+
+void TCustomRVData::JoinTextItems(int itemNo) {
+  RVItemEntry& first = Items[size_t(itemNo)];
+  RVItemEntry& second = Items[size_t(itemNo + 1)];
+  if (first.Text.empty() && !second.Text.empty()) first.Item->StyleNo = second.Item->StyleNo;
+  first.Text += second.Text;
+  DestroyItem(second.Item.get(), false);
+  second.Item.reset();
+  Items.erase(Items.begin() + itemNo + 1);
+}
+
+void TCustomRVData::JoinTextInRange(int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, CountItems() - 1);
+  for (int c = last; c >= first + 1; --c) {
+    JoinTextInSubDocuments(c);
+    if (TextItemsJoinable(c - 1, false)) JoinTextItems(c - 1);
+  }
+  if (first < CountItems()) JoinTextInSubDocuments(first);
+}
+
+void TCustomRVData::JoinTextInSubDocuments(int itemNo) {
+  if (itemNo < 0 || itemNo >= CountItems()) return;
+  TCustomRVItemInfo* it = Items[size_t(itemNo)].Item.get();
+  for (int k = 0; k < it->SubDocumentCount(); ++k)
+    if (TCustomRVData* sub = it->SubDocument(k)) sub->JoinTextInRange(0, sub->CountItems() - 1);
+}
+
+void TCustomRVData::ApplyLayoutFlags(const TRVLayoutInfo& layout) {
+  if (layout.FirstParaCut) {
+    StateFlags |= rvstFirstParaAborted;
+    CutParaListNo = layout.CutParaListNo;
+    CutParaLevel = layout.CutParaLevel;
+  } else {
+    StateFlags &= ~rvstFirstParaAborted;
+    CutParaListNo = CutParaLevel = -1;
+  }
+  if (layout.LastParaCut)
+    StateFlags |= rvstLastParaAborted;
+  else
+    StateFlags &= ~rvstLastParaAborted;
+}
+
+}  // namespace rvf

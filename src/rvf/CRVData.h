@@ -1,0 +1,268 @@
+// A document: an ordered list of (string, item) entries with checkpoints.
+// Paragraphs are not objects; they follow from the items' flags. The RVF
+// reader fills a document; every question about settings (style sheet,
+// options, warnings, read modes, pictures and controls the application
+// supplies) goes to the root document, whose owner answers it.
+//
+// RVF stream: records, each a header line and as many data lines as the
+// header says. Header fields, blank-separated:
+//   STYLE COUNT PARA [FLAGS] FORMAT TAG [TAIL...]
+//   STYLE   record kind; >= 0 (or a quoted text-style name) is a text record
+//   COUNT   data lines that follow            PARA  paragraph style or -1
+//   FLAGS   item flags, only from version 1.2 on (version > 0, subversion > 1)
+//   FORMAT  0 hex bodies, 1 no body, 2 last line is a binary block, 3 16-bit text as hex
+//   TAG     integer or string; quoted only from version 1.3 on
+// The version record is "-8 VERSION SUBVERSION" and has no other fields.
+// Kinds: -2 checkpoint (tail: raise-event, persistent), -7 background (tail:
+// style, colour), -9 section (tail: section kind), -1 .. -205 items; any
+// other negative kind is skipped with its lines.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/streams.h"
+#include "rvf/RVDocParams.h"
+#include "rvf/RVFMisc.h"
+#include "rvf/RVStyle.h"
+
+namespace rvf {
+
+class TCustomRVItemInfo;
+struct RVItemClass;
+
+// RVF options (bit = ordinal).
+enum TRVFOption : uint32_t {
+  rvfoSavePicturesBody = 1u << 0, rvfoSaveControlsBody = 1u << 1,
+  rvfoIgnoreUnknownPicFmt = 1u << 2, rvfoIgnoreUnknownCtrls = 1u << 3,
+  rvfoConvUnknownStylesToZero = 1u << 4, rvfoConvLargeImageIdxToZero = 1u << 5,
+  rvfoSaveBinary = 1u << 6, rvfoUseStyleNames = 1u << 7, rvfoSaveBack = 1u << 8,
+  rvfoLoadBack = 1u << 9, rvfoSaveTextStyles = 1u << 10, rvfoSaveParaStyles = 1u << 11,
+  rvfoSaveLayout = 1u << 12, rvfoLoadLayout = 1u << 13, rvfoSaveDocProperties = 1u << 14,
+  rvfoLoadDocProperties = 1u << 15,
+};
+// What every viewer of the program sets: all but rvfoUseStyleNames.
+inline constexpr uint32_t kViewerRVFOptions = 0xFFFFu & ~uint32_t(rvfoUseStyleNames);
+
+// Control options the documents look at.
+inline constexpr uint32_t rvoTagsArePChars = 1u << 0;
+
+// Reading warnings.
+enum TRVFWarning : uint8_t {
+  rvfwUnknownPicFmt = 0x01, rvfwUnknownCtrls = 0x02, rvfwConvUnknownStyles = 0x04,
+  rvfwConvLargeImageIdx = 0x08, rvfwConvToUnicode = 0x10, rvfwConvFromUnicode = 0x20,
+  rvfwInvalidPicture = 0x40, rvfwUnknownStyleProperties = 0x80,
+};
+
+// Document state flags.
+inline constexpr uint32_t rvstClearing = 0x80, rvstLoadingAsPartOfItem = 0x20000,
+                          rvstFirstParaAborted = 0x200000, rvstLastParaAborted = 0x400000,
+                          rvstMovingItems = 0x40000000;
+
+enum TRVItemAction { rviaInserting, rviaInserted, rviaDestroying };
+enum TRVControlAction { rvcaAfterRVFLoad, rvcaBeforeRVFSave, rvcaAfterRVFSave, rvcaDestroy };
+
+enum TBackgroundStyle : uint8_t {
+  bsNoBitmap, bsStretched, bsTiled, bsTiledAndScrolled, bsCentered, bsTopLeft, bsTopRight,
+  bsBottomLeft, bsBottomRight
+};
+
+struct TRVBackground {
+  uint8_t Style = bsNoBitmap;
+  RVPicture Bitmap;
+};
+
+struct TRVCPInfo {
+  std::string CheckpointName;
+  TRVCPInfo* NextCheckpoint = nullptr;
+  TRVCPInfo* PrevCheckpoint = nullptr;
+  bool RaisesEvent = false;
+  bool IsPersistent = false;
+  TCustomRVItemInfo* OwnerItem = nullptr;
+  int32_t OwnerItemNo = -1;
+  RVTag CheckpointTag;
+};
+
+// What the root document asks of the control that shows it. The defaults
+// answer like a viewer whose application supplies no pictures, controls or
+// image lists.
+class TRVDocumentOwner {
+ public:
+  virtual ~TRVDocumentOwner() = default;
+
+  TRVStyle* Style = nullptr;
+  uint32_t Options = 0;
+  uint32_t RVFOptions = kViewerRVFOptions;
+  uint8_t ReadWarnings = 0;
+  TRVFReaderStyleMode RVFTextStylesReadMode = rvf_sInsertMerge;
+  TRVFReaderStyleMode RVFParaStylesReadMode = rvf_sInsertMerge;
+  std::unique_ptr<TRVDocParameters> DocParameters;
+  bool KeepsDocProperties = true;
+  std::vector<std::string> DocProperties;
+
+  // A picture for a record saved without its body, or false.
+  virtual bool PictureNeeded(const std::string& name, const RVTag& tag, RVPicture& picture) {
+    return false;
+  }
+  // A control for a record saved without its body, or false.
+  virtual bool ControlNeeded(const std::string& name, const RVTag& tag) { return false; }
+  // The number of images in the image list of that number, or -1 for none.
+  virtual int ImageListCount(int number) { return -1; }
+  virtual void ControlAction(TRVControlAction action, int itemNo) {}
+  virtual void ItemAction(TRVItemAction action, TCustomRVItemInfo* item) {}
+};
+
+struct RVItemEntry {
+  std::string Text;
+  std::unique_ptr<TCustomRVItemInfo> Item;
+};
+
+class TCustomRVData {
+ public:
+  TCustomRVData();
+  virtual ~TCustomRVData();
+  TCustomRVData(const TCustomRVData&) = delete;
+  TCustomRVData& operator=(const TCustomRVData&) = delete;
+
+  int32_t FirstJumpNo = 0;
+  std::vector<RVItemEntry> Items;
+  bool NewParaAllowed = true;
+  TRVCPInfo* FirstCheckpoint = nullptr;
+  TRVCPInfo* LastCheckpoint = nullptr;
+  std::unique_ptr<TRVCPInfo> PendingCheckpoint;
+  uint32_t StateFlags = 0;
+  int32_t CutParaListNo = -1, CutParaLevel = -1;
+  int32_t CPCount = 0;
+
+  // ---- questions answered by the root
+  virtual TCustomRVData* RootDocument() { return this; }
+  virtual TCustomRVData* AbsoluteRootDocument() { return RootDocument(); }
+  virtual TRVDocumentOwner* Owner();
+  TRVStyle* StyleSheetOf();
+  uint32_t Options();
+  uint32_t RVFOptions();
+  uint8_t ReadWarnings();
+  void SetReadWarnings(uint8_t w);
+  void AddWarning(uint8_t w) { SetReadWarnings(ReadWarnings() | w); }
+  TRVFReaderStyleMode RVFTextStylesReadMode();
+  TRVFReaderStyleMode RVFParaStylesReadMode();
+  TRVDocParameters* DocParameters(bool create);
+  std::vector<std::string>* DocProperties();
+  bool TagsArePChars() { return (Options() & rvoTagsArePChars) != 0; }
+  void ItemAction(TRVItemAction action, TCustomRVItemInfo* item);
+  void ControlAction(TRVControlAction action, int itemNo);
+
+  // ---- building
+  virtual void Clear();
+  void DropItems(int start, int count);
+  // Unlinks what the document keeps about an item (its checkpoint, later its
+  // place in numbering lists); the entry holding the item frees it.
+  virtual void DestroyItem(TCustomRVItemInfo* item, bool clearing);
+  void AppendItem(std::string text, std::unique_ptr<TCustomRVItemInfo> item);
+  void AppendItemAsIs(std::string text, std::unique_ptr<TCustomRVItemInfo> item);
+  void AppendText(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo);
+  void AppendText8(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo);
+  void AppendTextTabsExpanded(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo);
+  int AppendCheckpoint(std::string name, bool raiseEvent, RVTag tag);
+  void SetNewParaAllowed(bool v) { NewParaAllowed = v; }
+  void TakeItemsFrom(TCustomRVData& source);
+
+  // ---- checkpoints
+  void ChainCheckpoint(TCustomRVItemInfo* item, TRVCPInfo*& anchor, std::unique_ptr<TRVCPInfo>& cp);
+  void UnchainCheckpoint(TRVCPInfo* cp, bool decreaseCount);
+  void RefreshCheckpointItemNos();
+  TRVCPInfo* CheckpointBefore(int itemNo);
+  TRVCPInfo* CheckpointOfItem(int itemNo);
+
+  // ---- queries
+  int CountItems() const { return static_cast<int>(Items.size()); }
+  TCustomRVItemInfo* ItemObject(int itemNo) const;
+  const std::string& TextOfItem(int itemNo) const;
+  std::string TextOfItem8(int itemNo);
+  int32_t ItemStyleNo(int itemNo);
+  int32_t EffectiveStyleOf(const TCustomRVItemInfo* item);
+  int32_t EffectiveStyleFor(int32_t styleNo, int32_t paraNo);
+  std::string ItemTagText(int itemNo) const;
+  void ItemPictureInfo(int itemNo, std::string& name, RVPicture& picture, int& vAlign, RVTag& tag) const;
+  void RequireItemClass(int itemNo, const RVItemClass& cls) const;
+  int32_t ParaOfItem(int itemNo) const;
+  uint8_t ItemFlags(int itemNo) const;
+  bool StartsPara(int itemNo) const;
+  bool StartsLine(int itemNo) const;
+  int ParaStartOf(int itemNo) const;
+  int LineStartOf(int itemNo) const;
+  void WidenToParas(int first, int last, int& paraFirst, int& paraLast) const;
+  void WidenToLines(int first, int last, int& lineFirst, int& lineLast) const;
+  bool ItemPageBreak(int itemNo) const;
+  void SetItemPageBreak(int itemNo, bool value);
+  int LengthOfItem(int itemNo) const;
+  int OffsetBefore(int itemNo) const;
+  int OffsetAfter(int itemNo) const;
+  void ClampItemNo(int& itemNo) const;
+  TRVBiDiMode DirectionOfItem(int itemNo);
+  int CodePageOfStyle(int32_t styleNo);
+  int SheetCodePage();
+  int ItemIndexOf(const TCustomRVItemInfo* item) const;
+  int ItemIndexDeep(int start, const TCustomRVItemInfo* item) const;
+  bool ItemExtraInt(int itemNo, int id, int32_t& value) const;
+  bool ItemExtraStr(int itemNo, int id, std::string& value) const;
+  static void MaskZeroBytes(std::string& text);
+
+  // ---- paragraphs and joining
+  void SpreadParaNos(int from);
+  bool TextItemsJoinable(int itemNo, bool allowAny);
+  void JoinTextItems(int itemNo);
+  void JoinTextInRange(int first, int last);
+  void JoinTextInSubDocuments(int itemNo);
+
+  // ---- RVF reading
+  bool LoadRVFStream(base::Stream& s, TColor& color, TRVBackground* background, TRVLayoutInfo* layout);
+  bool LoadRVFFile(const std::string& fileName, TColor& color, TRVBackground* background,
+                   TRVLayoutInfo* layout);
+  bool InsertRVFAt(base::Stream& s, int index, TColor& color, TRVBackground* background,
+                   TRVLayoutInfo* layout, bool loading);
+  bool ReadRVF(base::Stream& s, int& index, int firstParaNo, bool loading, bool firstParaForced,
+               bool editInsert, TColor& color, TRVBackground* background, TRVLayoutInfo* layout,
+               int& insertedCount, bool& failedByError, bool& firstItemJoined);
+  bool ReadSizedRVF(base::Stream& s);
+  void ApplyLayoutFlags(const TRVLayoutInfo& layout);
+
+  // Style-number mappings of the read running in this root (none before a
+  // section of that kind is read).
+  struct MappingLists {
+    std::unique_ptr<std::vector<int>> Text, Para, List;
+  };
+  virtual MappingLists& Mappings() { return RootDocument()->mappings_; }
+  virtual void DoneReading() { RootDocument()->mappings_ = MappingLists(); }
+  // The first item of a read; returns false to fail the read.
+  virtual bool InsertFirstRVFItem(int& index, std::string text, std::unique_ptr<TCustomRVItemInfo>& item,
+                                  bool editInsert, bool& fullReformat, int& newListNo);
+
+  // Nesting depth of RVF reads through this document's items (note texts,
+  // cells); deeper reads fail.
+  static constexpr int kMaxNesting = 16;
+  int NestingLevel = 0;
+
+ protected:
+  void InsertEntry(int pos, std::string text, std::unique_ptr<TCustomRVItemInfo> item);
+
+ private:
+  friend class RVFReader;
+  MappingLists mappings_;
+  TRVDocumentOwner defaultOwner_;
+};
+
+// A document owned by a control (the view's main document).
+class TRVRootData : public TCustomRVData {
+ public:
+  explicit TRVRootData(TRVDocumentOwner* owner) : owner_(owner) {}
+  TRVDocumentOwner* Owner() override { return owner_; }
+
+ private:
+  TRVDocumentOwner* owner_;
+};
+
+}  // namespace rvf

@@ -1,0 +1,20 @@
+// A readable listing of a loaded document, one line per item, nested
+// documents indented two spaces under their item:
+//   result=<true|false> warnings=0x<hex>
+//   <index> style=<StyleNo> para=<ParaNo> <item class> text="<UTF-8>" tag="<tag>"
+// In text and tag, '"' and '\' are escaped with '\', bytes below 0x20 as \xNN.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rvf/CRVData.h"
+
+namespace rvf {
+
+std::string DumpItems(TCustomRVData& doc, int indent = 0);
+// Loads `bytes` as the program's document viewers do (every RVF option but
+// style names, string tags) and lists the result.
+std::string DumpRVF(std::string_view bytes);
+
+}  // namespace rvf

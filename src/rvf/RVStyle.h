@@ -1,0 +1,264 @@
+// The style sheet: text, paragraph and list styles that items name by number,
+// their defaults, reading them from a style section, and merging read styles
+// into the sheet with a number mapping.
+//
+// A style section's data is one collection in the component stream (see
+// RVFComponentStream.h): code 14, then per style [order] 1, its properties
+// (dotted names for sub-objects: "Border.Width",
+// "Background.BorderOffsets.Left"; "Tabs" and "Levels" are nested
+// collections), 0; then a final 0.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rvf/RVFComponentStream.h"
+
+namespace rvf {
+
+using TColor = int32_t;
+inline constexpr TColor clNone = 0x1FFFFFFF;
+inline constexpr TColor clWindowText = int32_t(0x80000008);
+inline constexpr TColor clWindow = int32_t(0x80000005);
+inline constexpr TColor clHighlight = int32_t(0x8000000D);
+inline constexpr TColor clHighlightText = int32_t(0x8000000E);
+inline constexpr TColor clBtnFace = int32_t(0x8000000F);
+inline constexpr TColor clBtnShadow = int32_t(0x80000010);
+inline constexpr int kDefaultCharset = 1;
+
+enum TRVBiDiMode : uint8_t { rvbdUnspecified, rvbdLeftToRight, rvbdRightToLeft };
+
+// Font style bits.
+inline constexpr uint8_t fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
+// StyleEx bits.
+inline constexpr uint8_t rvfsOverline = 1, rvfsAllCaps = 2;
+// Protection bits (TRVProtectOption order).
+inline constexpr uint16_t rvprStyleProtect = 1 << 0, rvprStyleSplitProtect = 1 << 1,
+                          rvprModifyProtect = 1 << 2, rvprDeleteProtect = 1 << 3,
+                          rvprConcateProtect = 1 << 4, rvprRVFInsertProtect = 1 << 5,
+                          rvprDoNotAutoSwitch = 1 << 6;
+// Text options.
+inline constexpr uint8_t rvteoHTMLCode = 1, rvteoRTFCode = 2;
+// Paragraph options (TRVParaOption order).
+inline constexpr uint8_t rvpaoNoWrap = 1, rvpaoReadOnly = 2, rvpaoStyleProtect = 4,
+                         rvpaoDoNotWantReturns = 8, rvpaoKeepLinesTogether = 16,
+                         rvpaoKeepWithNext = 32, rvpaoWidowOrphanControl = 64;
+enum TRVAlignment : uint8_t { rvaLeft, rvaRight, rvaCenter, rvaJustify };
+enum TRVLineSpacingType : uint8_t { rvlsPercent, rvlsSpaceBetween };
+enum TRVBorderStyle : uint8_t { rvbNone, rvbSingle, rvbDouble, rvbTriple, rvbThickInside, rvbThickOutside };
+enum TRVListType : uint8_t {
+  rvlstBullet, rvlstPicture, rvlstImageList, rvlstDecimal, rvlstLowerAlpha, rvlstUpperAlpha,
+  rvlstLowerRoman, rvlstUpperRoman, rvlstImageListCounter, rvlstUnicodeBullet
+};
+inline constexpr uint8_t rvloContinuous = 1, rvloLevelReset = 2, rvloLegalStyleNumbering = 4;
+enum TRVFReaderStyleMode : uint8_t { rvf_sIgnore, rvf_sInsertMap, rvf_sInsertMerge };
+
+struct TRVRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TRVRect&) const = default;
+};
+struct TRVBooleanRect {
+  bool Left = true, Top = true, Right = true, Bottom = true;
+  bool operator==(const TRVBooleanRect&) const = default;
+};
+
+struct TCustomRVInfo {
+  int32_t BaseStyleNo = -1;
+  std::string StyleName;
+  bool Standard = true;
+  int32_t StyleTemplateId = -1;
+};
+
+struct TFontInfo : TCustomRVInfo {
+  TFontInfo() { StyleName = "Font Style"; }
+  int32_t Charset = kDefaultCharset;
+  std::string FontName = "Arial";
+  int32_t Size = 10;
+  uint8_t Style = 0;
+  int32_t VShift = 0;
+  TColor Color = clWindowText;
+  TColor BackColor = clNone;
+  TColor HoverBackColor = clNone;
+  TColor HoverColor = clNone;
+  uint8_t HoverEffects = 0;  // bit 0: rvheUnderline
+  uint8_t StyleEx = 0;
+  bool Jump = false;
+  int32_t JumpCursor = 101;
+  int32_t CharScale = 100;
+  int32_t CharSpacing = 0;
+  TRVBiDiMode BiDiMode = rvbdUnspecified;
+  uint8_t SubSuperScriptType = 0;
+  uint16_t Protection = 0;
+  uint8_t Options = 0;
+  int32_t NextStyleNo = -1;
+  bool Unicode = false;
+  uint32_t ModifiedProperties = 0;
+};
+
+struct TRVBorder {
+  int32_t Width = 1, InternalWidth = 1;
+  TColor Color = clWindowText;
+  TRVBorderStyle Style = rvbNone;
+  TRVBooleanRect VisibleBorders;
+  TRVRect BorderOffsets;
+};
+
+struct TRVBackgroundRect {
+  TColor Color = clNone;
+  TRVRect BorderOffsets;
+};
+
+struct TRVTabInfo {
+  uint8_t Align = 0;
+  int32_t Position = 0;
+  std::string Leader;
+};
+
+struct TParaInfo : TCustomRVInfo {
+  TParaInfo() { StyleName = "Paragraph Style"; }
+  int32_t FirstIndent = 0, LeftIndent = 0, RightIndent = 0, SpaceBefore = 0, SpaceAfter = 0;
+  TRVAlignment Alignment = rvaLeft;
+  TRVBorder Border;
+  TRVBackgroundRect Background;
+  int32_t LineSpacing = 100;
+  TRVLineSpacingType LineSpacingType = rvlsPercent;
+  uint8_t Options = 0;
+  TRVBiDiMode BiDiMode = rvbdUnspecified;
+  std::vector<TRVTabInfo> Tabs;
+  int32_t NextParaNo = -1;
+  int32_t DefStyleNo = -1;
+  uint32_t ModifiedProperties1 = 0, ModifiedProperties2 = 0;
+};
+
+// A picture kept as bytes with the class name that wrote it.
+struct RVPicture {
+  std::string ClassName;
+  std::string Data;
+  int32_t Width = 0, Height = 0;  // when known
+  bool Empty() const { return ClassName.empty() && Data.empty(); }
+  bool operator==(const RVPicture&) const = default;
+};
+
+struct TRVMarkerFont {
+  std::string Name = "Arial";
+  int32_t Height = -11;  // 8 points at 96 pixels per inch
+  TColor Color = clWindowText;
+  int32_t Charset = kDefaultCharset;
+  uint8_t Style = 0;
+  bool IsDefault() const {
+    return Name == "Arial" && Height == -11 && Color == clWindowText &&
+           Charset == kDefaultCharset && Style == 0;
+  }
+};
+
+struct TRVListLevel {
+  TRVListType ListType = rvlstBullet;
+  int32_t StartFrom = 1;
+  int32_t ImageList = -1;  // the image list's number (its tag); -1 none
+  int32_t ImageIndex = 0;
+  std::string FormatString = "\xB7";
+  std::u16string FormatStringW;
+  int32_t LeftIndent = 0, FirstIndent = 10, MarkerIndent = 0;
+  uint8_t MarkerAlignment = 0;
+  RVPicture Picture;
+  bool HasFont = false;
+  TRVMarkerFont Font;
+  uint8_t Options = rvloContinuous | rvloLevelReset;
+};
+
+struct TRVListInfo : TCustomRVInfo {
+  TRVListInfo() { StyleName = "List Style"; }
+  std::vector<TRVListLevel> Levels;
+  bool OneLevelPreview = false;
+  int32_t LstID = 0;
+};
+
+// A collection whose getter never fails: an index outside it gives a
+// substitute style (white on red text; a red-bordered paragraph).
+template <class T>
+class TRVInfos {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  const T& operator[](int i) const {
+    if (i >= 0 && i < Count()) return items_[size_t(i)];
+    return Invalid();
+  }
+  T& operator[](int i) {
+    if (i >= 0 && i < Count()) return items_[size_t(i)];
+    return const_cast<T&>(Invalid());
+  }
+  T& Add(T item = T()) { items_.push_back(std::move(item)); return items_.back(); }
+  void Clear() { items_.clear(); }
+  std::vector<T>& Items() { return items_; }
+  const std::vector<T>& Items() const { return items_; }
+  // The substitute style, made once from a copy of style 0.
+  const T& Invalid() const;
+
+ private:
+  std::vector<T> items_;
+  mutable std::unique_ptr<T> invalid_;
+};
+
+using TFontInfos = TRVInfos<TFontInfo>;
+using TParaInfos = TRVInfos<TParaInfo>;
+using TRVListInfos = TRVInfos<TRVListInfo>;
+
+class TRVStyle {
+ public:
+  TRVStyle();
+
+  TFontInfos TextStyles;
+  TParaInfos ParaStyles;
+  TRVListInfos ListStyles;
+  int32_t SpacesInTab = 0;
+  int32_t DefTabWidth = 48;
+  int32_t JumpCursor = 101;
+  bool UseSound = true;
+  TColor Color = clWindow;
+  int32_t DefUnicodeStyle = -1;
+  int32_t DefCodePage = 0;  // 0: the system's ANSI code page (1252 here)
+  uint8_t FootnoteNumbering = 0;
+  uint8_t EndnoteNumbering = 3;
+  bool FootnotePageReset = true;
+  RVPicture InvalidPicture{"TBitmap", {}, 0, 0};
+
+  void DefaultTextStyles();
+  void DefaultParaStyles();
+};
+
+// Reading a style section's collection into a temporary collection. Each
+// property that cannot be applied calls `onError` and is skipped; a stream
+// that breaks the grammar throws EReadError.
+using StyleErrorHook = void (*)(void* context);
+void ReadFontInfos(const CSValue& collection, TFontInfos& out, StyleErrorHook hook, void* ctx);
+void ReadParaInfos(const CSValue& collection, TParaInfos& out, StyleErrorHook hook, void* ctx);
+void ReadListInfos(const CSValue& collection, TRVListInfos& out, StyleErrorHook hook, void* ctx);
+
+// Writing collections the way the section reader expects them (defaults left out).
+void WriteFontInfos(CSWriter& w, const TFontInfos& styles);
+void WriteParaInfos(CSWriter& w, const TParaInfos& styles);
+void WriteListInfos(CSWriter& w, const TRVListInfos& styles);
+
+// Equality used by merging; `mapping` maps read numbers to sheet numbers.
+bool SameStyleMapped(const TFontInfo& read, const TFontInfo& sheet, std::vector<int>& mapping);
+bool SameStyleMapped(const TParaInfo& read, const TParaInfo& sheet, std::vector<int>& mapping);
+bool SameStyleMapped(const TRVListInfo& read, const TRVListInfo& sheet, std::vector<int>& mapping);
+
+// Likeness of a read style R against a sheet style S.
+int64_t StyleLikeness(const TFontInfo& sheet, const TFontInfo& read);
+int64_t StyleLikeness(const TParaInfo& sheet, const TParaInfo& read);
+int64_t StyleLikeness(const TRVListInfo& sheet, const TRVListInfo& read);
+
+// Merges `source` into `target`, filling `mapping` (index = source number,
+// value = target number). MapOnly: map to the most alike style, add nothing.
+void MergeWithMapping(TFontInfos& target, const TFontInfos& source, bool mapOnly,
+                      std::vector<int>& mapping);
+void MergeWithMapping(TParaInfos& target, const TParaInfos& source, bool mapOnly,
+                      std::vector<int>& mapping, const std::vector<int>* textMapping);
+void MergeWithMapping(TRVListInfos& target, const TRVListInfos& source, bool mapOnly,
+                      std::vector<int>& mapping);
+
+}  // namespace rvf

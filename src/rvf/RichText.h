@@ -1,0 +1,38 @@
+// The document owner that stands in for the rich-text view control: it holds
+// the root document, the style sheet, the options, the background and the
+// margins, and loads RVF into them. Formatting and painting are not here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "rvf/CRVData.h"
+#include "rvf/RVDocParams.h"
+#include "rvf/RVStyle.h"
+
+namespace rvf {
+
+class TCustomRichText : public TRVDocumentOwner {
+ public:
+  // The style sheet belongs to the caller (a viewer holds it beside the
+  // control); without one the control makes its own.
+  explicit TCustomRichText(TRVStyle* style = nullptr);
+
+  TRVRootData& RVData() { return data_; }
+  TColor Color = clWindow;
+  TRVBackground Background;
+  int32_t LeftMargin = 5, RightMargin = 5, TopMargin = 5, BottomMargin = 5;
+  int32_t MinTextWidth = 0, MaxTextWidth = 0;
+  TRVBiDiMode BiDiMode = rvbdUnspecified;
+
+  bool LoadRVFStream(base::Stream& s);
+  bool LoadRVFFile(const std::string& fileName);
+  std::unique_ptr<TRVLayoutInfo> CreateLayoutInfo() const;
+  void ApplyLayoutInfo(const TRVLayoutInfo& layout);
+
+ private:
+  std::unique_ptr<TRVStyle> ownStyle_;
+  TRVRootData data_{this};
+};
+
+}  // namespace rvf

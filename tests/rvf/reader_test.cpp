@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/streams.h"
+#include "fixture_lang.h"
+#include "rvf/RVDump.h"
+#include "rvf/RVError.h"
+#include "rvf/RVItem.h"
+#include "rvf/RichText.h"
+
+using namespace rvf;
+namespace fs = std::filesystem;
+
+namespace {
+const fs::path kFixtures = fs::path(VANTLE_SOURCE_DIR) / "tests/rvf/fixtures";
+
+std::string Fixture(const std::string& name) {
+  std::string src;
+  EXPECT_TRUE(base::ReadWholeFile((kFixtures / (name + ".rvft")).string(), src)) << name;
+  return rvftest::CompileFixture(src);
+}
+
+std::string Expected(const std::string& name) {
+  std::string text;
+  EXPECT_TRUE(base::ReadWholeFile((kFixtures / (name + ".dump")).string(), text)) << name;
+  return text;
+}
+
+// A viewer as the document popups set it up, reading `rvf`.
+struct Viewer {
+  TRVStyle style;
+  TCustomRichText rich{&style};
+  explicit Viewer(bool stringTags = true) {
+    if (stringTags) rich.Options |= rvoTagsArePChars;
+  }
+  TCustomRVData& d() { return rich.RVData(); }
+  bool Load(const std::string& bytes) {
+    base::MemoryStream m(bytes);
+    return rich.LoadRVFStream(m);
+  }
+  bool Insert(const std::string& bytes, int at) {
+    base::MemoryStream m(bytes);
+    TColor c = rich.Color;
+    return d().InsertRVFAt(m, at, c, &rich.Background, nullptr, false);
+  }
+};
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+}  // namespace
+
+TEST(RVFFixtures, EveryFixtureDumpsAsWritten) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(kFixtures)) {
+    if (entry.path().extension() != ".rvft") continue;
+    std::string name = entry.path().stem().string();
+    EXPECT_EQ(DumpRVF(Fixture(name)), Expected(name)) << name;
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
+TEST(RVFFixtures, TwinsReachTheSameModel) {
+  const std::pair<const char*, const char*> twins[] = {
+      {"text-v10", "text-v13"},
+      {"unicode-binary", "unicode-hex"},
+      {"picture-hex", "picture-binary"},
+  };
+  for (auto [a, b] : twins) {
+    std::string da = DumpRVF(Fixture(a));
+    EXPECT_EQ(da, DumpRVF(Fixture(b))) << a << " / " << b;
+    EXPECT_NE(da.find("result=true"), std::string::npos) << a;
+  }
+}
+
+TEST(RVFReader, CheckpointsAttachToTheNextItemOrEndTheDocument) {
+  Viewer v;
+  ASSERT_TRUE(v.Load(Lines({"-8 1 3", "-2 1 0 0 0 \"t\" 1 1", "first", "-2 1 0 0 0 0", "ignored",
+                            "0 2 0 0 0 0", "a", "b", "-2 1 0 0 0 0", "last"})));
+  ASSERT_EQ(v.d().CountItems(), 2);
+  TRVCPInfo* cp = v.d().CheckpointOfItem(0);
+  ASSERT_NE(cp, nullptr);
+  EXPECT_EQ(cp->CheckpointName, "first");
+  EXPECT_TRUE(cp->RaisesEvent);
+  EXPECT_TRUE(cp->IsPersistent);
+  EXPECT_EQ(cp->CheckpointTag.Text(), "t");
+  EXPECT_EQ(v.d().CheckpointOfItem(1), nullptr);
+  ASSERT_NE(v.d().PendingCheckpoint, nullptr);
+  EXPECT_EQ(v.d().PendingCheckpoint->CheckpointName, "last");
+  EXPECT_EQ(v.d().CPCount, 2);
+}
+
+TEST(RVFReader, ACheckpointBeforeASkippedRecordIsLost) {
+  Viewer v;
+  ASSERT_TRUE(v.Load(Lines({"-2 1 0 0 0", "lost", "-99 2 0 0 0", "x", "y", "0 1 0 0 0", "a"})));
+  EXPECT_EQ(v.d().CheckpointOfItem(0), nullptr);
+  EXPECT_EQ(v.d().CPCount, 0);
+}
+
+TEST(RVFReader, ParagraphsOfATextRecord) {
+  Viewer v;
+  ASSERT_TRUE(v.Load(Lines({"-8 1 3", "0 1 -1 0 0 0", "first", "0 3 1 0 0 0", "a", "b", "c",
+                            "0 2 -1 0 0 0", "d", "e"})));
+  ASSERT_EQ(v.d().CountItems(), 6);
+  EXPECT_TRUE(v.d().StartsPara(0));   // -1 at the start: a paragraph with ParaNo 0
+  EXPECT_EQ(v.d().ParaOfItem(0), 0);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(v.d().StartsPara(i)) << i;
+    EXPECT_EQ(v.d().ParaOfItem(i), 1) << i;
+  }
+  EXPECT_FALSE(v.d().StartsPara(4));  // -1: every line continues
+  EXPECT_FALSE(v.d().StartsPara(5));
+  EXPECT_EQ(v.d().ParaOfItem(5), 1);
+}
+
+TEST(RVFReader, OutOfRangeStylesFailWithoutTheConversionOption) {
+  Viewer v;
+  v.rich.RVFOptions &= ~uint32_t(rvfoConvUnknownStylesToZero);
+  v.style.TextStyles.Items().resize(3);
+  EXPECT_FALSE(v.Load(Lines({"-8 1 3", "0 1 0 0 0 0", "kept", "5 1 0 0 0 0", "x"})));
+  EXPECT_EQ(v.d().CountItems(), 1);
+  EXPECT_EQ(v.rich.ReadWarnings, rvfwConvUnknownStyles);
+}
+
+TEST(RVFReader, TagsAreIntegersForTheNotesViewer) {
+  Viewer v(false);
+  ASSERT_TRUE(v.Load(Lines({"-8 1 3", "0 1 0 0 0 42", "x"})));
+  EXPECT_EQ(v.d().ItemTagText(0), "42");
+  EXPECT_FALSE(v.Load(Lines({"-8 1 3", "0 1 0 0 0 abc", "x"})));
+}
+
+TEST(RVFReader, BackgroundWhenLoadingAndWhenInserting) {
+  std::string bg = Lines({"-8 1 3", "-7 2 0 0 0 0 2 16777215", "TBitmap", "424D0E000000000000000000FFEE"});
+  Viewer v;
+  v.rich.Color = 0x123456;
+  ASSERT_TRUE(v.Load(bg));
+  EXPECT_EQ(v.rich.Color, 0xFFFFFF);
+  EXPECT_EQ(v.rich.Background.Style, bsTiled);
+  EXPECT_EQ(v.rich.Background.Bitmap.Data.substr(0, 2), "BM");
+  Viewer w;
+  w.rich.Color = 0x123456;
+  ASSERT_TRUE(w.Insert(bg, 0));
+  EXPECT_EQ(w.rich.Color, 0x123456);
+  EXPECT_EQ(w.rich.Background.Style, bsNoBitmap);
+  EXPECT_EQ(w.rich.Background.Bitmap.Data.substr(0, 2), "BM");  // the picture still comes
+  EXPECT_FALSE(v.Load(Lines({"-7 2 0 0 0 0 2 0", "TBitmap", "XYZ"})));
+}
+
+TEST(RVFReader, SectionsOfParametersPropertiesAndLayout) {
+  TRVLayoutInfo l;
+  l.LeftMargin = 20;
+  l.MaxTextWidth = 600;
+  base::MemoryStream block;
+  l.SaveToStream(block, false, false);
+  Viewer v;
+  ASSERT_TRUE(v.Load(Lines({"-8 1 3", "-9 2 0 0 0 0 5", "Author\x01\x02X", "Title",
+                            "-9 2 0 0 0 0 7", "Units=2", "PageWidth=210",
+                            "-9 2 0 0 0 0 3", "", StringToHex(block.Bytes()),
+                            "0 1 0 0 0 0", "x"})));
+  ASSERT_EQ(v.rich.DocProperties.size(), 2u);
+  EXPECT_EQ(v.rich.DocProperties[0], "Author\r\nX");
+  ASSERT_NE(v.rich.DocParameters, nullptr);
+  EXPECT_EQ(v.rich.DocParameters->Units, rvuMillimeters);
+  EXPECT_EQ(v.rich.DocParameters->PageWidth, 210);
+  EXPECT_EQ(v.rich.LeftMargin, 20);
+  EXPECT_EQ(v.rich.MaxTextWidth, 600);
+  EXPECT_FALSE(v.Load(Lines({"-8 1 3", "-9 1 0 0 0 0 7", "ZoomPercent=big"})));
+  // A layout section without a layout object is skipped.
+  base::MemoryStream m(Lines({"-8 1 3", "-9 2 0 0 0 0 3", "", "00"}));
+  TColor c;
+  EXPECT_TRUE(v.d().LoadRVFStream(m, c, nullptr, nullptr));
+}
+
+TEST(RVFReader, StyleSectionsReplaceOnLoadAndMergeOnInsert) {
+  TFontInfos read;
+  read.Add().StyleName = "Only";
+  TFontInfo bold;
+  bold.StyleName = "Bold 14";
+  bold.Style = fsBold;
+  bold.Size = 14;
+  read.Add(bold);
+  CSWriter w;
+  WriteFontInfos(w, read);
+  std::string doc = Lines({"-8 1 3", "-9 2 0 0 0 0 1", "RVStyle1", StringToHex(w.Bytes()),
+                           "1 1 0 0 0 0", "bold text"});
+  Viewer v;
+  ASSERT_TRUE(v.Load(doc));
+  EXPECT_EQ(v.style.TextStyles.Count(), 2);
+  EXPECT_EQ(v.d().ItemStyleNo(0), 1);
+  Viewer ins;
+  ASSERT_TRUE(ins.Insert(doc, 0));
+  ASSERT_EQ(ins.style.TextStyles.Count(), 7);       // style 0 matches "Normal text"; bold 14 is added
+  EXPECT_EQ(ins.d().ItemStyleNo(0), 6);
+  Viewer ign;
+  ign.rich.RVFTextStylesReadMode = rvf_sIgnore;
+  ASSERT_TRUE(ign.Load(doc));
+  EXPECT_EQ(ign.style.TextStyles.Count(), 6);
+  // A section whose first byte is not the collection marker fails the load.
+  EXPECT_FALSE(v.Load(Lines({"-8 1 3", "-9 2 0 0 0 0 1", "x", "01"})));
+  // Unknown properties only warn.
+  std::string odd = w.Bytes();
+  odd.insert(2, std::string("\x05" "Bogus\x02\x01", 8));
+  ASSERT_TRUE(v.Load(Lines({"-8 1 3", "-9 2 0 0 0 0 1", "x", StringToHex(odd)})));
+  EXPECT_EQ(v.rich.ReadWarnings, rvfwUnknownStyleProperties);
+}
+
+TEST(RVFReader, LinkHandlersQueries) {
+  Viewer v;
+  ASSERT_TRUE(v.Load(Fixture("picture-bad-data")));
+  EXPECT_EQ(v.d().ItemStyleNo(0), -10);
+  EXPECT_EQ(v.d().ItemTagText(0), "http://x.example/");
+  std::string name;
+  RVPicture pic;
+  int va;
+  RVTag tag;
+  v.d().ItemPictureInfo(0, name, pic, va, tag);
+  EXPECT_EQ(pic.ClassName, "TBitmap");  // the invalid-picture image
+  ASSERT_TRUE(v.Load(Fixture("text-v13")));
+  EXPECT_THROW(v.d().ItemPictureInfo(0, name, pic, va, tag), ERichTextError);
+}
+
+TEST(RVFReader, ImageListItemsAskTheApplication) {
+  class Rich : public TCustomRichText {
+   public:
+    using TCustomRichText::TCustomRichText;
+    int ImageListCount(int number) override { return number == 3 ? 4 : -1; }
+  };
+  TRVStyle style;
+  Rich rich(&style);
+  auto load = [&](const std::string& s) {
+    base::MemoryStream m(s);
+    return rich.LoadRVFStream(m);
+  };
+  ASSERT_TRUE(load(Lines({"-8 1 3", "-6 1 0 0 0 0 3 2", "bullet", "-4 1 0 0 0 0 3 1", "hot",
+                          "-6 1 0 0 0 0 9 0", "no list"})));
+  ASSERT_EQ(rich.RVData().CountItems(), 2);
+  EXPECT_EQ(static_cast<TRVHotspotItemInfo*>(rich.RVData().ItemObject(1))->HotImageIndex, 1);
+  ASSERT_TRUE(load(Lines({"-8 1 3", "-6 1 0 0 0 0 3 7", "too big"})));
+  EXPECT_EQ(rich.ReadWarnings, rvfwConvLargeImageIdx);
+  EXPECT_EQ(static_cast<TRVBulletItemInfo*>(rich.RVData().ItemObject(0))->ImageIndex, 0);
+  rich.RVFOptions &= ~uint32_t(rvfoConvLargeImageIdxToZero);
+  EXPECT_FALSE(load(Lines({"-8 1 3", "-6 1 0 0 0 0 3 7", "too big"})));
+}
+
+TEST(RVFReader, FileEntryPoint) {
+  fs::path dir = fs::temp_directory_path() / ("rvf_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string path = (dir / "doc.rvf").string();
+  ASSERT_TRUE(base::WriteWholeFile(path, Fixture("text-v13")));
+  Viewer v;
+  EXPECT_TRUE(v.rich.LoadRVFFile(path));
+  EXPECT_EQ(v.d().CountItems(), 3);
+  EXPECT_FALSE(v.rich.LoadRVFFile((dir / "missing.rvf").string()));
+  EXPECT_EQ(v.d().CountItems(), 0);
+  fs::remove_all(dir);
+}
+
+TEST(RVFReader, InsertingKeepsTheDocumentAround) {
+  Viewer v;
+  ASSERT_TRUE(v.Load(Lines({"0 2 0 0 0", "a", "d"})));
+  ASSERT_TRUE(v.Insert(Lines({"0 2 0 0 0", "b", "c"}), 1));
+  ASSERT_EQ(v.d().CountItems(), 4);
+  EXPECT_EQ(v.d().TextOfItem(1), "b");
+  EXPECT_EQ(v.d().TextOfItem(3), "d");
+}
