@@ -268,7 +268,9 @@ int Engine::RecSize() {
 bool Engine::dEOF() {
   if (CheckInUse("dEOF")) return true;
   WorkArea& a = *Area();
-  RefreshRecordCount(a);
+  // Tables only grow while we have them open (packing needs them alone),
+  // so a record inside the known count needs no fresh count.
+  if (a.table.recNo > a.table.recordCount) RefreshRecordCount(a);
   if (a.table.recNo > a.table.recordCount) a.table.atEnd = true;
   return a.table.atEnd;
 }
@@ -283,8 +285,8 @@ bool Engine::IsVisible() {
   return a && (!a->table.hideDeleted || a->table.record.empty() || a->table.record[0] != '*');
 }
 
-bool Engine::ReadRecord(WorkArea& a, int32_t n) {
-  if (!GetDbfRecord(*this, a.table, n)) return false;
+bool Engine::ReadRecord(WorkArea& a, int32_t n, bool sequential) {
+  if (!GetDbfRecord(*this, a.table, n, sequential)) return false;
   RecordToUser(*this, a.table, a.user);
   return true;
 }
@@ -433,7 +435,7 @@ void Engine::Skip(int32_t n) {
       boundary = true;
       break;
     }
-    if (!ReadRecord(a, next)) return;
+    if (!ReadRecord(a, next, true)) return;
     if (IsVisible()) --left;
   }
   if (!boundary) return;
@@ -560,6 +562,7 @@ bool Engine::Pack() {
     settings.flushAfterWrite = savedFlush;
     if (failed) return false;  // the table stays exclusive
     t.state = HeaderState::kAppended;
+    t.window.Clear();
     const int64_t end = t.RecordOffset(kept + 1);
     uint16_t code = t.file->Truncate(end);
     if (code == 0) {

@@ -166,7 +166,8 @@ class Engine {
  private:
   void RefreshRecordCount(WorkArea& a);
   void GoEof(WorkArea& a);
-  bool ReadRecord(WorkArea& a, int32_t n);  // GetDbfRecord + RecordToUser
+  // GetDbfRecord + RecordToUser; `sequential` for the walks of SKIP.
+  bool ReadRecord(WorkArea& a, int32_t n, bool sequential = false);
   bool ValidField(int n, const std::string& operation);
   bool ReleaseRecordLock(WorkArea& a, size_t index);
 

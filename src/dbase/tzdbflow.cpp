@@ -265,7 +265,30 @@ bool ReadDbfHeader(Engine& engine, Table& table) {
   return true;
 }
 
-bool GetDbfRecord(Engine& engine, Table& table, int32_t n) {
+namespace {
+constexpr size_t kWindowBytes = 64 * 1024;
+
+// Reads record bytes through the window; false when the file has fewer.
+uint16_t ReadThroughWindow(Table& table, int64_t offset, size_t& got) {
+  Table::ReadWindow& w = table.window;
+  const size_t length = table.recordLength;
+  if (w.size == 0 || offset < w.start || offset + int64_t(length) > w.start + int64_t(w.size)) {
+    w.bytes.resize(std::max(kWindowBytes, length));
+    w.start = offset;
+    w.size = 0;
+    uint16_t code = table.file->ReadAt(offset, w.bytes.data(), w.bytes.size(), w.size);
+    if (code != 0) {
+      w.Clear();
+      return code;
+    }
+  }
+  got = std::min<size_t>(length, size_t(w.start + int64_t(w.size) - offset));
+  std::memcpy(table.record.data(), w.bytes.data() + (offset - w.start), got);
+  return 0;
+}
+}  // namespace
+
+bool GetDbfRecord(Engine& engine, Table& table, int32_t n, bool sequential) {
   if (n <= 0 || n > table.recordCount) {
     engine.SetError(err::kBeyondRange,
                     "Invalid record number = " + std::to_string(n) + " (" + table.fileName + ")  [GetDbfRecord]");
@@ -277,7 +300,8 @@ bool GetDbfRecord(Engine& engine, Table& table, int32_t n) {
   }
   table.atBegin = table.atEnd = false;
   size_t got = 0;
-  uint16_t code = table.file->ReadAt(table.RecordOffset(n), table.record.data(), table.recordLength, got);
+  uint16_t code = sequential ? ReadThroughWindow(table, table.RecordOffset(n), got)
+                             : table.file->ReadAt(table.RecordOffset(n), table.record.data(), table.recordLength, got);
   if (code == 0 && got < table.recordLength) code = err::kUnexpectedEof;
   if (code != 0) {
     engine.SetError(code, "File:  " + table.fileName + "  [GetDbfRecord]");
@@ -300,6 +324,7 @@ bool PutDbfRecord(Engine& engine, Table& table, int32_t n) {
     table.recordCount = n;
     table.recNo = n;
   }
+  table.window.Clear();
   TranslateRecord(Direction::kToOem, table.oem, table.record.data(), table.record.size(), table.recordLength);
   uint16_t code = table.file->WriteAt(table.RecordOffset(n), table.record.data(), table.recordLength);
   TranslateRecord(Direction::kToAnsi, table.oem, table.record.data(), table.record.size(), table.recordLength);
@@ -324,6 +349,7 @@ bool PutDeleteFlag(Engine& engine, Table& table, int32_t n) {
     engine.SetError(103, "File:  " + table.fileName + " [DeleteRec/RecallRec]");
     return false;
   }
+  table.window.Clear();
   uint16_t code = table.file->WriteAt(table.RecordOffset(n), table.record.data(), 1);
   if (code == 0 && engine.settings.flushAfterWrite) code = table.file->Flush();
   if (table.state != HeaderState::kAppended) table.state = HeaderState::kRewritten;

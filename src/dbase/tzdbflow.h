@@ -109,6 +109,15 @@ struct Table {
   uint16_t openMode = 0;
   bool oem = true;
   std::unique_ptr<FileIo> file;
+  // Read-ahead for sequential walks (SKIP): bytes of the file from `start`.
+  // Cleared by every write of this table and by every lock it takes, so a
+  // record read under a lock always comes from the file.
+  struct ReadWindow {
+    std::vector<char> bytes;
+    int64_t start = 0;
+    size_t size = 0;
+    void Clear() { size = 0; }
+  } window;
 
   uint8_t Version() const { return prolog[0]; }
   int64_t RecordOffset(int32_t n) const {
@@ -121,7 +130,8 @@ struct Table {
 bool OpenDbf(Engine& engine, Table& table);
 // The header checks alone, over an already open file (fuzzers use this).
 bool ReadDbfHeader(Engine& engine, Table& table);
-bool GetDbfRecord(Engine& engine, Table& table, int32_t n);
+// `sequential` lets the read come from (and refill) the read-ahead window.
+bool GetDbfRecord(Engine& engine, Table& table, int32_t n, bool sequential = false);
 bool PutDbfRecord(Engine& engine, Table& table, int32_t n);
 inline bool AppendDbfRecord(Engine& engine, Table& table) {
   return PutDbfRecord(engine, table, table.recordCount + 1);

@@ -166,6 +166,7 @@ void Engine::Poke(const std::string& text, int field, int32_t recNo) {
   const size_t width = field == 0 ? 1 : t.fields[size_t(field - 1)].width;
   const size_t n = std::min(text.size(), width);
   if (n == 0) return;
+  t.window.Clear();
   uint16_t code = t.file->WriteAt(t.RecordOffset(recNo) + offset, text.data(), n);
   if (code != 0) SetError(err::kDiskWrite, detail);
 }

@@ -42,6 +42,7 @@ bool Engine::ALock() {
   if (a.lockState == LockState::kAppend) return true;
   if (a.lockState == LockState::kRecords) return false;
   if (settings.network && !a.exclusive && !LockWithRetry(*a.table.file, settings.lockBase + 1, 1)) return false;
+  a.table.window.Clear();
   a.lockState = LockState::kAppend;
   return true;
 }
@@ -59,6 +60,7 @@ bool Engine::RLock() {
   if (settings.network && !a.exclusive &&
       !LockWithRetry(*a.table.file, RecordLockOffset(a.table, n), a.table.recordLength))
     return false;
+  a.table.window.Clear();  // what is read under the lock comes from the file
   a.locked.push_back(n);
   a.lockState = LockState::kRecords;
   return true;
@@ -152,6 +154,7 @@ uint16_t Engine::ReopenTable(bool exclusive) {
   // is closed first and opened again in its old mode when the reopen fails.
   Table& t = a->table;
   t.file.reset();
+  t.window.Clear();
   uint16_t code = 0;
   auto file = OpenRawFile(t.fileName, mode, code);
   if (!file) {

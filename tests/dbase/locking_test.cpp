@@ -115,6 +115,27 @@ TEST_F(Locking, SharedAreaSeesAnotherAreasAppends) {
   EXPECT_EQ(engine.ErrorCode(), 0);
 }
 
+TEST_F(Locking, LockedReadsComeFromTheFileNotTheReadAhead) {
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " ALIAS ONE"));
+  engine.Skip(1);  // a walk fills the read-ahead
+  engine.Select(2);
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " ALIAS TWO"));
+  engine.Go(3);
+  ASSERT_TRUE(engine.RLock());
+  SetUserText(engine.FieldAddress(1), "changed", 99);
+  engine.Replace();
+  engine.Unlock();
+  engine.Select(1);
+  engine.Skip(1);
+  ASSERT_EQ(engine.RecNo(), 3);
+  ASSERT_TRUE(engine.RLock());
+  engine.Skip(0);  // re-read under the lock
+  EXPECT_EQ(UserText(engine.FieldAddress(1)).substr(0, 7), "changed");
+  engine.Unlock();
+  engine.Go(3);
+  EXPECT_EQ(UserText(engine.FieldAddress(1)).substr(0, 7), "changed");
+}
+
 // Runs `body` in a child process; returns its exit status.
 template <typename F>
 pid_t Spawn(F body) {
