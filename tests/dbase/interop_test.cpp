@@ -183,6 +183,8 @@ t.close()
     EXPECT_EQ(all.substr(0, all.find('\n')), "Ann|42|3.25|01/02/1980|T|memo") << kind;
     EXPECT_EQ(all.substr(all.find('\n') + 1, 13), "B\xF6|7|-1.50||F") << kind;
     engine.CloseArea();
+    RunResult dump = RunPeer(std::string(DBFTOOL_PATH) + " dump " + path);
+    EXPECT_EQ(dump.out.substr(0, dump.out.find('\n')), "1\t \tAnn\t42\t3.25\t01/02/1980\tTrue\tline1\\nline2") << kind;
   }
 }
 
@@ -265,6 +267,29 @@ TEST_F(Interop, DbftoolPrintsInfoAndDump) {
             "3\t \tplain\t0\t0\t01/15/2026\tFalse\n");
   r = RunPeer(std::string(DBFTOOL_PATH) + " locate " + path + " NAME pl");
   EXPECT_EQ(r.out, "3\n");
+  // Memos: text with its line breaks shown, binary data by its size.
+  std::string memoTable = dir.File("memo.dbf");
+  ASSERT_TRUE(CreateDbf(engine, memoTable, {{"N", 'C', 3, 0}, {"M", 'M', 10, 0}}));
+  std::string dbt = ReadFile(dir.File("memo.dbt"));
+  dbt.resize(512, '\0');
+  auto block = [](const std::string& data) {
+    std::string b("\xFF\xFF\x08\x00", 4);
+    uint32_t total = uint32_t(data.size() + 8);
+    for (int i = 0; i < 4; ++i) b += char(total >> (8 * i));
+    b += data;
+    b.resize(512, '\0');
+    return b;
+  };
+  dbt += block("caf\x82\r\nline");  // OEM e-acute
+  dbt += block(std::string("\xFF\xD8\x00\x01", 4));
+  WriteFile(dir.File("memo.dbt"), dbt);
+  std::string table = ReadFile(memoTable);
+  table.pop_back();
+  table += std::string(" one         1") + " two         2" + " 3x 9999999999" + "\x1A";
+  table[4] = 3;
+  WriteFile(memoTable, table);
+  r = RunPeer(std::string(DBFTOOL_PATH) + " dump " + memoTable);
+  EXPECT_EQ(r.out, "1\t \tone\tcafé\\nline\n2\t \ttwo\t<4 bytes>\n3\t \t3x\t\n");
   r = RunPeer(std::string(DBFTOOL_PATH) + " info " + dir.File("none.dbf"));
   EXPECT_EQ(r.rc, 2);
   EXPECT_NE(r.out.find("Program halted.\nError # 2 (File not found)"), std::string::npos);

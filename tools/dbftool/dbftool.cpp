@@ -24,6 +24,8 @@
 #include "dbase/dbf4.h"
 #include "dbase/tzlock.h"
 #include "dbase/tzutils.h"
+#include "memotext.h"
+#include "base/oem437.h"
 
 namespace {
 
@@ -92,7 +94,24 @@ std::string FieldValueText(Engine& e, int n) {
     case 'M': {
       int32_t block;
       std::memcpy(&block, u, sizeof block);
-      return block == 0 ? std::string() : "<memo " + std::to_string(block) + ">";
+      if (block <= 0 || e.Area()->memoFileName.empty()) return {};
+      auto bytes = dbftool::ReadMemo(e.Area()->memoFileName, e.Area()->table.Version(), block);
+      if (!bytes) return {};
+      if (!dbftool::IsText(*bytes)) return "<" + std::to_string(bytes->size()) + " bytes>";
+      // Memo text is OEM like the table; line breaks are shown as \n.
+      std::string text = e.Area()->table.oem ? base::OemToAnsi(*bytes) : *bytes;
+      std::string shown;
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+          shown += "\\n";
+          if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (text[i] == '\n') {
+          shown += "\\n";
+        } else {
+          shown += text[i];
+        }
+      }
+      return Utf8(shown);
     }
     default:
       return {};
