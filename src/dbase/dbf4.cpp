@@ -145,22 +145,17 @@ void Engine::CloseArea() {
   RefreshRecordCount(*a);
   Unlock();
   a->swap.clear();
-  // A shared area that appended writes the header count and the end mark
-  // under the append lock, with the count taken from the file size then.
-  bool locked = false;
-  if (a->table.file && !a->exclusive && settings.network && a->table.state == HeaderState::kAppended) {
+  // A shared area that changed the table writes the header count (and the
+  // end mark) under the append lock, with the count taken from the file
+  // size then: no other area can append between the count and the write.
+  if (a->table.file && !a->exclusive && settings.network && a->table.state != HeaderState::kUnchanged) {
+    // Another area holds the append lock only for one append; wait up to
+    // two seconds for it rather than give up the header.
     const int64_t appendByte = settings.lockBase + 1;
-    for (int tries = 0; tries < 2000; ++tries) {
-      if (a->table.file->LockRange(false, appendByte, 1) == 0) {
-        locked = true;
-        break;
-      }
-      ::usleep(1000);
-    }
+    for (int tries = 0; tries < 2000 && a->table.file->LockRange(false, appendByte, 1) != 0; ++tries) ::usleep(1000);
     RefreshRecordCount(*a);
   }
   CloseDbf(*this, a->table);  // closing the file releases the lock
-  (void)locked;
   areas_[current_ - 1].reset();
 }
 

@@ -10,10 +10,11 @@
 //      DeleteRec, RecallRec and Poke (none in an exclusive area);
 //   2. the record bytes (one positioned write);
 //   3. later, at FlushDbf or close: the header's count and date, then the
-//      end mark 0x1A behind the last record. A shared area writes them
-//      while holding the append lock, with the record count re-read from
-//      the file size, so a closing area never writes its end mark over a
-//      record another process has just appended.
+//      end mark 0x1A behind the last record (only after appends). A shared
+//      area writes them at close while holding the append lock, with the
+//      record count re-read from the file size, so a closing area never
+//      writes its end mark over a record another process has just
+//      appended, nor a count below the records in the file.
 //
 // A shared area re-reads its record count from the file size before
 // RecCount, dEOF, Append, RecallRec, GoBottom, GO past the end and forward

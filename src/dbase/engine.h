@@ -86,7 +86,22 @@ class Engine {
   std::string TakeErrorDetail();
   std::string LastErrorText();
   void ShowNotice(const std::string& oemText);
+  void ShowNoticeFmt(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  [[noreturn]] void RaiseDevivError(const std::string& text) { throw EDevivError(text); }
   bool Halting() const { return halting_; }
+
+  // ---- Files (tzfiles.cpp)
+  // Erases a file nobody else has open; 0 or the DOS code.
+  uint16_t EraseFile(const std::string& path);
+  // One file, or every plain file of a folder matching a mask with "*"
+  // and "?" (letter case ignored); failures are reported.
+  void EraseFiles(const std::string& spec);
+  // A new empty file "TZP..." in the temporary folder; "" on failure.
+  std::string UniqueFilename();
+  bool FileDateIsToday(const std::string& path);
+  // DOS date stamp of the file's modification time; 0 on failure.
+  uint32_t FileDateStamp(const std::string& path);
+  int SearchResult() const { return searchResult_; }
 
   // ---- Start-up (ucommon.cpp)
   void ReadLocaleSettings(const Locale& locale);
@@ -184,6 +199,7 @@ class Engine {
   std::unique_ptr<WorkArea> areas_[kAreaSlots];
   int current_ = 1;
   bool reopenedExclusive_ = false;
+  int searchResult_ = 0;
   // Search state.
   bool searchCaseSensitive_ = true;
   bool searchExact_ = false;

@@ -126,7 +126,7 @@ void SplitParts(std::string_view text, char sep, std::string parts[3]) {
 }
 
 void PadTwo(std::string& s) {
-  while (s.size() < 2) s.insert(0, "0");
+  if (s.size() < 2) s = std::string(2 - s.size(), '0') + s;
 }
 
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -179,7 +179,7 @@ std::string Dates::ExpandYear(std::string_view year) const {
   std::string y(year);
   if (!fourDigit_) return y;
   if (y.size() == 2) y = CenturyDigits(y) + y;
-  while (y.size() < 4) y.insert(0, "0");
+  if (y.size() < 4) y = std::string(4 - y.size(), '0') + y;
   return y;
 }
 

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -278,6 +279,17 @@ std::string FindSibling(const std::string& path, std::string_view extension) {
     if (!found.empty()) return found;
   }
   return wanted;
+}
+
+std::string ShortPathName(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+}
+
+int64_t DiskFreeKB(const std::string& path) {
+  struct statvfs vfs;
+  if (::statvfs(path.empty() ? "." : path.c_str(), &vfs) != 0) return 2147483647;
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize) / 1024;
 }
 
 uint32_t SwapBytes32(uint32_t v) { return __builtin_bswap32(v); }

@@ -52,6 +52,13 @@ bool FileExistsShort(const std::string& path);
 // none exists.
 std::string FindSibling(const std::string& path, std::string_view extension);
 
+// The path itself when it exists (this file system has no short names),
+// else "".
+std::string ShortPathName(const std::string& path);
+// Free kilobytes on the volume of `path` (the current folder when empty);
+// 2147483647 when the system cannot tell.
+int64_t DiskFreeKB(const std::string& path);
+
 uint32_t SwapBytes32(uint32_t v);
 uint16_t SwapBytes16(uint16_t v);
 

@@ -100,3 +100,59 @@ TEST(Oem437, ConversionBothWays) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+struct FileHelpers : EngineFixture {
+  void SetUp() override { engine.SetDispatchErrors(false); }
+};
+
+TEST_F(FileHelpers, EraseFilesByMaskAndRefusalWhileOpen) {
+  for (const char* name : {"a.tmp", "B.TMP", "c.dbf"}) WriteFile(dir.File(name), "x");
+  engine.EraseFiles(dir.File("*.tmp"));
+  EXPECT_EQ(engine.ErrorCode(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("B.TMP")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("c.dbf")));
+  // A table another area holds open is not erased.
+  WriteFile(dir.File("t.dbf"), BuildTable(0x03, {{"A", 'C', 1, 0}}, {}));
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf")));
+  EXPECT_EQ(engine.EraseFile(dir.File("t.dbf")), 32);
+  engine.EraseFiles(dir.File("?.dbf"));
+  EXPECT_EQ(engine.LastErrorText(),
+            "Error # 5 (File access denied)\r\nCould not erase 1 files like " + dir.File("?.dbf"));
+  engine.CloseArea();
+  engine.EraseFiles(dir.File("missing.txt"));
+  EXPECT_EQ(engine.ErrorCode(), 2);
+}
+
+TEST_F(FileHelpers, UniqueNamesAndDates) {
+  std::string a = engine.UniqueFilename(), b = engine.UniqueFilename();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(NameWithExt(a).substr(0, 3), "TZP");
+  EXPECT_TRUE(FileExistsShort(a));
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+  WriteFile(dir.File("d.txt"), "x");
+  EXPECT_FALSE(engine.FileDateIsToday(dir.File("d.txt")));  // the engine's clock says 2026-01-15
+  SystemClock real;
+  Engine now(gui, real, locale);
+  EXPECT_TRUE(now.FileDateIsToday(dir.File("d.txt")));
+  EXPECT_FALSE(now.FileDateIsToday(dir.File("none.txt")));
+  EXPECT_EQ(engine.FileDateStamp(dir.File("none.txt")), 0u);
+  EXPECT_EQ(engine.SearchResult(), 2);
+  EXPECT_EQ(ShortPathName(dir.File("d.txt")), dir.File("d.txt"));
+  EXPECT_EQ(ShortPathName(dir.File("none.txt")), "");
+  EXPECT_GT(DiskFreeKB(dir.Path()), 0);
+}
+
+TEST_F(FileHelpers, NoticeFormat) {
+  engine.ShowNoticeFmt("Lock failed [%s]", "people");
+  ASSERT_EQ(gui.notices.size(), 1u);
+  EXPECT_EQ(gui.notices[0], "Lock failed [people]");
+  EXPECT_THROW(engine.RaiseDevivError("index"), EDevivError);
+}
+
+}  // namespace
+}  // namespace dbase::test
