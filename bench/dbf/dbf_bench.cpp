@@ -1,0 +1,139 @@
+// dbf_bench: the same table jobs through our engine and through the Free
+// Pascal dBASE dataset (a small program compiled here with fpc and used as a
+// black box), timed in the same run; prints the peer/ours ratio per job.
+//
+// Jobs, on the people-tracker schema (14 character fields, 2 memo fields):
+//   append  N records, each under the append lock as the widgets do
+//           (ALock, clear, set the fields, Append, Unlock);
+//   scan    read every record and every character field;
+//   cycles  M times: open the table shared, GO to a record, read it, close.
+// The peer's times include starting its process once per job (a few ms).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "dbase/dbf4.h"
+#include "dbase/tzlock.h"
+
+namespace {
+
+using namespace dbase;
+using Steady = std::chrono::steady_clock;
+
+double Seconds(Steady::time_point since) {
+  return std::chrono::duration<double>(Steady::now() - since).count();
+}
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void SetText(Engine& e, const char* field, const std::string& value) {
+  uint8_t* u = e.FieldAddress(e.FieldNo(field));
+  size_t n = std::min<size_t>(value.size(), 100);
+  u[0] = static_cast<uint8_t>(n);
+  std::memcpy(u + 1, value.data(), n);
+}
+
+const std::vector<FieldDef> kPeople = {
+    {"cat", 'C', 50, 0},    {"img", 'M', 10, 0},    {"fname", 'C', 20, 0}, {"lname", 'C', 20, 0},
+    {"email", 'C', 25, 0},  {"screen", 'C', 25, 0}, {"street", 'C', 25, 0}, {"zip", 'C', 10, 0},
+    {"city", 'C', 20, 0},   {"state", 'C', 20, 0},  {"country", 'C', 25, 0}, {"hphone", 'C', 20, 0},
+    {"cphone", 'C', 20, 0}, {"wphone", 'C', 20, 0}, {"web", 'C', 100, 0},  {"notes", 'M', 10, 0}};
+
+int64_t ReadRecordChars(Engine& e) {
+  int64_t total = 0;
+  for (int i = 1; i <= e.FieldCount(); ++i) {
+    if (e.FieldType(i) != 'C') continue;
+    const uint8_t* u = e.FieldAddress(i);
+    int len = u[0];
+    while (len > 0 && u[len] == ' ') --len;  // the dataset trims character fields
+    total += len;
+  }
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const int cycles = argc > 2 ? std::atoi(argv[2]) : 10000;
+  std::string pattern = (std::filesystem::temp_directory_path() / "dbf-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return 1;
+  const std::string dir = pattern;
+  const std::string peer = dir + "/dbfpeer";
+  if (Shell("fpc -O2 -v0 -FU" + dir + " -o" + peer + " " + DBFPEER_SOURCE + " > " + dir + "/fpc.log 2>&1") != 0) {
+    std::fprintf(stderr, "fpc failed; see %s/fpc.log\n", dir.c_str());
+    return 1;
+  }
+
+  // Ours.
+  SilentGui gui;
+  SystemClock clock;
+  Engine e(gui, clock, Locale{"MM/dd/yyyy", '/', '.'});
+  const std::string ours = dir + "/ours.dbf";
+  CreateDbf(e, ours, kPeople);
+  e.Use(ours);
+  auto t0 = Steady::now();
+  for (int i = 1; i <= records; ++i) {
+    if (!e.ALock()) return 2;
+    e.ClearRecord();
+    const std::string n = std::to_string(i);
+    SetText(e, "CAT", "Friends");
+    SetText(e, "FNAME", "First" + n);
+    SetText(e, "LNAME", "Last" + n);
+    SetText(e, "EMAIL", "person" + n + "@example.org");
+    SetText(e, "CITY", "Springfield");
+    SetText(e, "WEB", "http://www.example.org/" + n);
+    e.Append();
+    e.Unlock();
+  }
+  e.CloseArea();
+  const double oursAppend = Seconds(t0);
+  e.Use(ours);
+  t0 = Steady::now();
+  int64_t total = 0;
+  for (e.GoTop(); !e.dEOF(); e.Skip(1)) total += ReadRecordChars(e);
+  const double oursScan = Seconds(t0);
+  e.CloseArea();
+  e.Use(ours);
+  const int32_t count = e.RecCount();
+  e.CloseArea();
+  t0 = Steady::now();
+  for (int i = 1; i <= cycles; ++i) {
+    e.Use(ours);
+    e.Go(static_cast<int32_t>((int64_t(i) * 7919) % count + 1));
+    total += ReadRecordChars(e);
+    e.CloseArea();
+  }
+  const double oursCycles = Seconds(t0);
+  if (e.ErrorCode() != 0) std::fprintf(stderr, "engine error %d\n", e.ErrorCode());
+
+  // The peer.
+  const std::string theirs = dir + "/peer.dbf";
+  Shell(peer + " create " + theirs + " > /dev/null");
+  t0 = Steady::now();
+  Shell(peer + " append " + theirs + " " + std::to_string(records) + " > /dev/null");
+  const double peerAppend = Seconds(t0);
+  t0 = Steady::now();
+  Shell(peer + " scan " + theirs + " > /dev/null");
+  const double peerScan = Seconds(t0);
+  t0 = Steady::now();
+  Shell(peer + " cycles " + theirs + " " + std::to_string(cycles) + " > /dev/null");
+  const double peerCycles = Seconds(t0);
+
+  std::printf("job            ours (s)   peer (s)   peer/ours\n");
+  std::printf("append %-7d %9.3f  %9.3f  %9.2f\n", records, oursAppend, peerAppend, peerAppend / oursAppend);
+  std::printf("scan           %9.3f  %9.3f  %9.2f\n", oursScan, peerScan, peerScan / oursScan);
+  std::printf("cycles %-7d %9.3f  %9.3f  %9.2f\n", cycles, oursCycles, peerCycles, peerCycles / oursCycles);
+  std::printf("(checksum %lld)\n", static_cast<long long>(total));
+  std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,93 @@
+{ The peer side of the dBASE benchmark: the same three jobs through the Free
+  Pascal database units' dBASE dataset. Built by dbf_bench at run time.
+    dbfpeer create PATH
+    dbfpeer append PATH N      N records, each appended and posted in turn
+    dbfpeer scan PATH          every record, every character field
+    dbfpeer cycles PATH N      N times: open, go to a record, read it, close }
+program dbfpeer;
+{$mode objfpc}{$H+}
+uses SysUtils, DB, dbf;
+
+const
+  Names: array[0..15] of string = ('CAT', 'IMG', 'FNAME', 'LNAME', 'EMAIL', 'SCREEN', 'STREET', 'ZIP',
+    'CITY', 'STATE', 'COUNTRY', 'HPHONE', 'CPHONE', 'WPHONE', 'WEB', 'NOTES');
+  Widths: array[0..15] of Integer = (50, 10, 20, 20, 25, 25, 25, 10, 20, 20, 25, 20, 20, 20, 100, 10);
+
+var
+  D: TDbf;
+  Job, Path: string;
+  N, I, K, Count: Integer;
+  Total: Int64;
+
+procedure ReadRecord;
+var F: Integer;
+begin
+  for F := 0 to D.FieldCount - 1 do
+    if D.Fields[F].DataType = ftString then
+      Total := Total + Length(D.Fields[F].AsString);
+end;
+
+begin
+  Job := ParamStr(1);
+  Path := ParamStr(2);
+  N := StrToIntDef(ParamStr(3), 0);
+  Total := 0;
+  D := TDbf.Create(nil);
+  D.FilePathFull := ExtractFilePath(Path);
+  D.TableName := ExtractFileName(Path);
+  D.TableLevel := 4;
+  D.Exclusive := False;
+  if Job = 'create' then
+  begin
+    for K := 0 to 15 do
+      if Widths[K] = 10 then
+      begin
+        if (Names[K] = 'IMG') or (Names[K] = 'NOTES') then D.FieldDefs.Add(Names[K], ftMemo, 0)
+        else D.FieldDefs.Add(Names[K], ftString, Widths[K]);
+      end
+      else D.FieldDefs.Add(Names[K], ftString, Widths[K]);
+    D.CreateTable;
+  end
+  else if Job = 'append' then
+  begin
+    D.Open;
+    for I := 1 to N do
+    begin
+      D.Append;
+      D.FieldByName('CAT').AsString := 'Friends';
+      D.FieldByName('FNAME').AsString := 'First' + IntToStr(I);
+      D.FieldByName('LNAME').AsString := 'Last' + IntToStr(I);
+      D.FieldByName('EMAIL').AsString := 'person' + IntToStr(I) + '@example.org';
+      D.FieldByName('CITY').AsString := 'Springfield';
+      D.FieldByName('WEB').AsString := 'http://www.example.org/' + IntToStr(I);
+      D.Post;
+    end;
+    D.Close;
+  end
+  else if Job = 'scan' then
+  begin
+    D.Open;
+    D.First;
+    while not D.EOF do
+    begin
+      ReadRecord;
+      D.Next;
+    end;
+    D.Close;
+  end
+  else if Job = 'cycles' then
+  begin
+    D.Open;
+    Count := D.RecordCount;
+    D.Close;
+    for I := 1 to N do
+    begin
+      D.Open;
+      D.RecNo := (Int64(I) * 7919) mod Count + 1;
+      ReadRecord;
+      D.Close;
+    end;
+  end;
+  WriteLn(Total);
+  D.Free;
+end.

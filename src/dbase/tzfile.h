@@ -1,0 +1,64 @@
+// The file shim under the table layer: positioned reads and writes, size,
+// truncation, flushing, sharing modes and byte-range locks. The table layer
+// sees only FileIo, so tests and fuzzers can put memory or a failing file
+// underneath.
+//
+// Sharing modes use flock (deny-all opens take it exclusive, the others
+// shared); byte-range locks are open-file-description locks, which belong to
+// the open file and not to the process, so two work areas of one process
+// on one table exclude each other like two processes do. Offsets are 64-bit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dbase {
+
+// File-open modes in the platform's encoding: access in the low bits plus
+// the sharing bits.
+namespace openmode {
+constexpr uint16_t kRead = 0, kWrite = 1, kReadWrite = 2;
+constexpr uint16_t kCompat = 0, kDenyAll = 16, kDenyWrite = 32, kDenyRead = 48, kDenyNone = 64;
+constexpr uint16_t kExclusive = kReadWrite | kDenyAll;  // 18
+constexpr uint16_t kShared = kReadWrite | kDenyNone;    // 66
+}  // namespace openmode
+
+class FileIo {
+ public:
+  virtual ~FileIo() = default;
+  // Each returns 0 or the DOS code of the failure. A short read is not a
+  // failure: `got` says how many bytes arrived.
+  virtual uint16_t ReadAt(int64_t offset, void* buffer, size_t count, size_t& got) = 0;
+  virtual uint16_t WriteAt(int64_t offset, const void* buffer, size_t count) = 0;
+  virtual uint16_t Size(int64_t& size) = 0;
+  virtual uint16_t Truncate(int64_t size) = 0;
+  virtual uint16_t Flush() = 0;
+  // Takes or releases a byte-range lock without waiting; 0 or the DOS code
+  // (33 when another holder has the range).
+  virtual uint16_t LockRange(bool unlock, int64_t offset, int64_t length) = 0;
+};
+
+// Opens `path` with a platform open mode; nullptr and the DOS code on
+// failure (32 when the sharing mode conflicts with another opener).
+std::unique_ptr<FileIo> OpenRawFile(const std::string& path, uint16_t mode, uint16_t& code);
+// Creates or empties `path` for reading and writing.
+std::unique_ptr<FileIo> CreateRawFile(const std::string& path, uint16_t& code);
+
+// A file in memory (for readers fed from bytes).
+class MemoryIo : public FileIo {
+ public:
+  explicit MemoryIo(std::string bytes = {}) : bytes_(std::move(bytes)) {}
+  uint16_t ReadAt(int64_t offset, void* buffer, size_t count, size_t& got) override;
+  uint16_t WriteAt(int64_t offset, const void* buffer, size_t count) override;
+  uint16_t Size(int64_t& size) override;
+  uint16_t Truncate(int64_t size) override;
+  uint16_t Flush() override { return 0; }
+  uint16_t LockRange(bool, int64_t, int64_t) override { return 0; }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace dbase

@@ -1,0 +1,299 @@
+// Tables cross-checked with independent programs used as black boxes:
+// Perl XBase (dbf_dump and its API), python3-dbf under the Debian python,
+// GDAL ogrinfo/ogr2ogr and shapelib dbfcreate/dbfadd/dbfdump.
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "base/cp1252.h"
+#include "base/oem437.h"
+#include "dbase/dbf4.h"
+#include "dbase/tzlock.h"
+#include "dbase/tzutils.h"
+#include "support.h"
+
+namespace dbase::test {
+namespace {
+
+struct RunResult {
+  int rc = -1;
+  std::string out;
+};
+
+// Runs a shell command line built from trusted test strings; stderr joins
+// stdout so a failure shows why.
+RunResult RunPeer(const std::string& command) {
+  RunResult r;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+  int status = ::pclose(pipe);
+  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+const char* kPython = "/usr/bin/python3";
+
+struct Interop : EngineFixture {
+  void SetUp() override { engine.SetDispatchErrors(false); }
+
+  // People with accents, a blank date and negative money, written by us.
+  std::string WriteOurs() {
+    std::string path = dir.File("ours.dbf");
+    EXPECT_TRUE(CreateDbf(engine, path,
+                          {{"NAME", 'C', 20, 0}, {"AGE", 'N', 3, 0}, {"PAY", 'N', 8, 2}, {"BORN", 'D', 8, 0},
+                           {"OK", 'L', 1, 0}}));
+    EXPECT_TRUE(engine.Use(path));
+    EXPECT_TRUE(engine.ALock());
+    struct Row {
+      const char* name;
+      int age;
+      double pay;
+      const char* born;
+      bool ok;
+    } rows[] = {{"Zo\xEB M\xFCller", 42, 1234.5, "01/02/1980", true},
+                {"Bob", 7, -1.25, "", false},
+                {"plain", 0, 0, "01/15/2026", false}};
+    for (const auto& r : rows) {
+      engine.ClearRecord();
+      SetUserText(engine.FieldAddress(1), r.name, 20);
+      SetUserValue<int32_t>(engine.FieldAddress(2), r.age);
+      SetUserValue<double>(engine.FieldAddress(3), r.pay);
+      SetUserText(engine.FieldAddress(4), r.born, 10);
+      engine.FieldAddress(5)[0] = r.ok;
+      engine.Append();
+      EXPECT_EQ(engine.ErrorCode(), 0);
+    }
+    engine.Unlock();
+    engine.CloseArea();
+    return path;
+  }
+};
+
+TEST_F(Interop, PythonDbfReadsWhatWeWrite) {
+  std::string path = WriteOurs();
+  RunResult r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], codepage='cp437')
+t.open()
+for rec in t:
+    print('|'.join(repr(v.rstrip() if isinstance(v, str) else v) for v in rec))
+)") + " " + path);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "'Zoë Müller'|42|1234.5|datetime.date(1980, 1, 2)|True\n"
+            "'Bob'|7|-1.25|None|False\n"
+            "'plain'|0|0.0|datetime.date(2026, 1, 15)|False\n");
+}
+
+TEST_F(Interop, PerlXBaseReadsWhatWeWrite) {
+  std::string path = WriteOurs();
+  RunResult r = RunPeer("dbf_dump --fs '|' " + path);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  // XBase hands out the stored (OEM) bytes.
+  EXPECT_EQ(r.out, base::AnsiToOem("Zo\xEB M\xFCller|42|1234.5|19800102|1\n") + "Bob|7|-1.25||0\nplain|0|0|20260115|0\n");
+}
+
+TEST_F(Interop, GdalReadsWhatWeWrite) {
+  std::string path = WriteOurs();
+  RunResult r = RunPeer("ogrinfo --config SHAPE_ENCODING CP437 -q -al " + path);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  for (const char* line : {"NAME (String) = Zoë Müller", "AGE (Integer) = 42", "PAY (Real) = 1234.50",
+                           "BORN (Date) = 1980/01/02", "OK (String) = T", "PAY (Real) = -1.25",
+                           "BORN (Date) = 2026/01/15", "OGRFeature(ours):2"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+TEST_F(Interop, ShapelibReadsWhatWeWrite) {
+  std::string path = WriteOurs();
+  RunResult r = RunPeer("dbfdump " + path);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_NE(r.out.find("Bob                    7    -1.25"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("plain                  0     0.00"), std::string::npos) << r.out;
+}
+
+// Reads every record of the table in area 1 as "v|v|..." lines, as ANSI.
+std::string ReadAll(Engine& e) {
+  std::string out;
+  for (e.GoTop(); !e.dEOF(); e.Skip(1)) {
+    for (int i = 1; i <= e.FieldCount(); ++i) {
+      const uint8_t* u = e.FieldAddress(i);
+      const FieldInfo& f = e.Area()->table.fields[size_t(i - 1)];
+      if (i > 1) out += "|";
+      switch (f.type) {
+        case 'C': out += RTrim(std::string(reinterpret_cast<const char*>(u + 1), u[0])); break;
+        case 'D': {
+          std::string date(reinterpret_cast<const char*>(u + 1), u[0]);
+          out += date == e.dates.EmptyDatePicture() ? std::string() : date;
+          break;
+        }
+        case 'N': case 'F':
+          if (f.decimals > 0) out += FloatToStrDec(0, f.decimals, UserValue<double>(u), '.');
+          else out += std::to_string(UserValue<int32_t>(u));
+          break;
+        case 'L': out += u[0] ? "T" : "F"; break;
+        case 'M': out += UserValue<int32_t>(u) > 0 ? "memo" : "-"; break;
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+TEST_F(Interop, WeReadShapelibTables) {
+  std::string path = dir.File("sl.dbf");
+  RunResult r = RunPeer("dbfcreate " + path + " -s NAME 12 -n AGE 5 0 -n PAY 9 2 && dbfadd " + path +
+                    " Ann 42 3.5 && dbfadd " + path + " Bo 7 -1.25");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  ASSERT_TRUE(engine.Use(path));
+  EXPECT_EQ(ReadAll(engine), "Ann|42|3.50\nBo|7|-1.25\n");
+}
+
+TEST_F(Interop, WeReadPythonDbfTables) {
+  // dBASE III with memo, and FoxPro (263-byte backlink, two-digit header
+  // year, lower-case field names as given).
+  for (const char* kind : {"db3", "fp"}) {
+    std::string path = dir.File(std::string("py_") + kind + ".dbf");
+    RunResult r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], 'name C(12); age N(3,0); pay N(7,2); born D; ok L; notes M', dbf_type=sys.argv[2], codepage='cp437')
+t.open(dbf.READ_WRITE)
+t.append(('Ann', 42, 3.25, dbf.Date(1980, 1, 2), True, 'line1\r\nline2'))
+t.append(('B\u00f6', 7, -1.5, None, False, ''))
+t.close()
+)") + " " + path + " " + kind);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    engine.Select(1);
+    ASSERT_TRUE(engine.Use(path)) << kind << " " << engine.LastErrorText();
+    const Table& t = engine.Area()->table;
+    EXPECT_EQ(t.Version(), std::string(kind) == "fp" ? 0xF5 : 0x83) << kind;
+    if (std::string(kind) == "fp") {
+      EXPECT_EQ(t.headerLength, 32 + 6 * 32 + 1 + 263);
+    }
+    EXPECT_EQ(engine.FieldNo("Notes"), 6);
+    std::string all = ReadAll(engine);
+    EXPECT_EQ(all.substr(0, all.find('\n')), "Ann|42|3.25|01/02/1980|T|memo") << kind;
+    EXPECT_EQ(all.substr(all.find('\n') + 1, 13), "B\xF6|7|-1.50||F") << kind;
+    engine.CloseArea();
+    RunResult dump = RunPeer(std::string(DBFTOOL_PATH) + " dump " + path);
+    EXPECT_EQ(dump.out.substr(0, dump.out.find('\n')), "1\t \tAnn\t42\t3.25\t01/02/1980\tTrue\tline1\\nline2") << kind;
+  }
+}
+
+TEST_F(Interop, WeReadPerlXBaseAndGdalTables) {
+  std::string perl = dir.File("perl.dbf");
+  RunResult r = RunPeer("perl -MXBase -e " + Quote(R"(
+my $t = XBase->create(name => $ARGV[0], field_names => ["id", "name", "born", "ok"],
+  field_types => ["N", "C", "D", "L"], field_lengths => [5, 10, 8, 1], field_decimals => [0, undef, undef, undef])
+  or die XBase->errstr;
+$t->set_record(0, 1, "Ann", "19800102", 1);
+$t->set_record(1, 2, "B\x94", undef, 0);
+$t->close;
+)") + " " + perl);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  ASSERT_TRUE(engine.Use(perl));
+  EXPECT_EQ(ReadAll(engine), "1|Ann|01/02/1980|T\n2|B\xF6||F\n");
+  engine.CloseArea();
+
+  std::string csv = dir.File("in.csv"), out = dir.File("gdal.dbf");
+  WriteFile(csv, "id,name\n1,Ann\n2,Bob\n");
+  r = RunPeer("ogr2ogr -f 'ESRI Shapefile' " + out + " " + csv);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  ASSERT_TRUE(engine.Use(out));
+  EXPECT_EQ(ReadAll(engine), "1|Ann\n2|Bob\n");
+}
+
+TEST_F(Interop, EditsOnPeerTablesReadBackByPeers) {
+  std::string path = dir.File("edit.dbf");
+  RunResult r = RunPeer("dbfcreate " + path + " -s NAME 12 -n AGE 5 0 && dbfadd " + path + " Ann 42 && dbfadd " + path +
+                    " Bo 7 && dbfadd " + path + " Cy 9");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  ASSERT_TRUE(engine.Use(path));
+  engine.Go(2);
+  ASSERT_TRUE(engine.RLock());
+  engine.DeleteRec();
+  engine.Unlock();
+  engine.Go(3);
+  ASSERT_TRUE(engine.RLock());
+  SetUserText(engine.FieldAddress(1), "Cyr\xE8ne", 12);
+  engine.Replace();
+  engine.Unlock();
+  ASSERT_TRUE(engine.ALock());
+  engine.ClearRecord();
+  SetUserText(engine.FieldAddress(1), "Dee", 12);
+  SetUserValue<int32_t>(engine.FieldAddress(2), 11);
+  engine.Append();
+  engine.Unlock();
+  ASSERT_TRUE(engine.Pack());
+  engine.CloseArea();
+  r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], codepage='cp437')
+t.open()
+print(len(t), [(r.name.rstrip(), r.age, dbf.is_deleted(r)) for r in t])
+)") + " " + path);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, "3 [('Ann', 42, False), ('Cyrène', 9, False), ('Dee', 11, False)]\n");
+  // And a peer appends to our table while we have it open shared.
+  ASSERT_TRUE(engine.Use(path));
+  EXPECT_EQ(engine.RecCount(), 3);
+  r = RunPeer("dbfadd " + path + " Eve 5");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(engine.RecCount(), 4);
+  engine.Go(4);
+  EXPECT_EQ(UserText(engine.FieldAddress(1)), "Eve         ");
+}
+
+TEST_F(Interop, DbftoolPrintsInfoAndDump) {
+  std::string path = WriteOurs();
+  RunResult r = RunPeer(std::string(DBFTOOL_PATH) + " info " + path);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "version=0x03 records=3 header=193 reclen=41\nfield NAME C 20 0\nfield AGE N 3 0\n"
+            "field PAY N 8 2\nfield BORN D 8 0\nfield OK L 1 0\n");
+  r = RunPeer(std::string(DBFTOOL_PATH) + " dump " + path);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "1\t \tZoë Müller\t42\t1234.5\t01/02/1980\tTrue\n"
+            "2\t \tBob\t7\t-1.25\t\tFalse\n"
+            "3\t \tplain\t0\t0\t01/15/2026\tFalse\n");
+  r = RunPeer(std::string(DBFTOOL_PATH) + " locate " + path + " NAME pl");
+  EXPECT_EQ(r.out, "3\n");
+  // Memos: text with its line breaks shown, binary data by its size.
+  std::string memoTable = dir.File("memo.dbf");
+  ASSERT_TRUE(CreateDbf(engine, memoTable, {{"N", 'C', 3, 0}, {"M", 'M', 10, 0}}));
+  std::string dbt = ReadFile(dir.File("memo.dbt"));
+  dbt.resize(512, '\0');
+  auto block = [](const std::string& data) {
+    std::string b("\xFF\xFF\x08\x00", 4);
+    uint32_t total = uint32_t(data.size() + 8);
+    for (int i = 0; i < 4; ++i) b += char(total >> (8 * i));
+    b += data;
+    b.resize(512, '\0');
+    return b;
+  };
+  dbt += block("caf\x82\r\nline");  // OEM e-acute
+  dbt += block(std::string("\xFF\xD8\x00\x01", 4));
+  WriteFile(dir.File("memo.dbt"), dbt);
+  std::string table = ReadFile(memoTable);
+  table.pop_back();
+  table += std::string(" one         1") + " two         2" + " 3x 9999999999" + "\x1A";
+  table[4] = 3;
+  WriteFile(memoTable, table);
+  r = RunPeer(std::string(DBFTOOL_PATH) + " dump " + memoTable);
+  EXPECT_EQ(r.out, "1\t \tone\tcafé\\nline\n2\t \ttwo\t<4 bytes>\n3\t \t3x\t\n");
+  r = RunPeer(std::string(DBFTOOL_PATH) + " info " + dir.File("none.dbf"));
+  EXPECT_EQ(r.rc, 2);
+  EXPECT_NE(r.out.find("Program halted.\nError # 2 (File not found)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dbase::test

@@ -1,0 +1,158 @@
+// Text, number-text and file-name helpers.
+#include "dbase/tzutils.h"
+
+#include "base/oem437.h"
+#include "support.h"
+
+namespace dbase::test {
+namespace {
+
+TEST(Utils, NumberTexts) {
+  EXPECT_EQ(StrToInt16("+1,234", '.'), 1234);
+  EXPECT_EQ(StrToInt16("12 apples", '.'), 12);
+  EXPECT_EQ(StrToInt16("99999", '.'), 32767);
+  EXPECT_EQ(StrToInt16("-99999", '.'), -32768);
+  EXPECT_EQ(StrToInt16("", '.'), 0);
+  EXPECT_EQ(StrToInt16("$42", '.'), 42);
+  EXPECT_EQ(StrToInt16("1.234", ','), 1234);
+  struct Case {
+    const char* in;
+    char sep;
+    const char* out;
+  } cases[] = {
+      {"$1,234.50", '.', "1234.50"}, {" +-- .5", '.', "-0.5"}, {"12.", '.', "12"},
+      {"1.234,5", ',', "1234.5"},    {"3-4", '.', "3"},       {"7 8", '.', "7"},
+      {".25", '.', "0.25"},
+  };
+  for (const auto& c : cases) {
+    std::string t = c.in;
+    NormalizeNumberText(t, c.sep);
+    EXPECT_EQ(t, c.out) << c.in;
+  }
+  EXPECT_EQ(StrToIntPart("1,234.99", '.'), 1234);
+  EXPECT_EQ(FloatToStrDec(10, 2, 3.14159, ','), "      3,14");
+  EXPECT_EQ(FloatToStrDec(0, 1, 2.25, '.'), "2.2");  // printf rounds to even here
+  EXPECT_EQ(IntToStrWidth(42, 5), "   42");
+}
+
+TEST(Utils, TextHelpers) {
+  EXPECT_EQ(Occurs("a", "banana"), 3);
+  EXPECT_EQ(Occurs("ana", "banana"), 1);
+  EXPECT_EQ(Occurs("", "banana"), 0);
+  EXPECT_EQ(AtOccurrence(2, "ana", "banana"), 4);  // overlapping occurrences count
+  EXPECT_EQ(AtOccurrence(1, "a", "banana"), 2);
+  EXPECT_EQ(AtOccurrence(-1, "a", "banana"), 6);
+  EXPECT_EQ(AtOccurrence(-1, "an", "banana"), 4);
+  EXPECT_EQ(AtOccurrence(4, "a", "banana"), 0);
+  EXPECT_EQ(Replicate('\xB3', 100), std::string(100, '\xB3'));
+  EXPECT_EQ(Replicate('x', -1), "");
+  EXPECT_EQ(Trim("\t a b \x01"), "a b");
+  std::string t = "people EXCLUSIVE ALIAS x";
+  EXPECT_TRUE(RemoveKeyword(" EXCLUSIVE", t));
+  EXPECT_EQ(t, "PEOPLE ALIAS X");
+  t = "people EXCLUSIVEX";
+  EXPECT_FALSE(RemoveKeyword(" EXCLUSIVE", t));
+  EXPECT_EQ(t, "PEOPLE EXCLUSIVEX");
+  t = "  a exclusive";
+  EXPECT_TRUE(RemoveKeyword(" EXCLUSIVE", t));
+  EXPECT_EQ(t, "A");
+  EXPECT_TRUE(IsAlphaFirst("\xE9t\xE9"));
+  EXPECT_FALSE(IsAlphaFirst("1a"));
+  EXPECT_FALSE(IsAlphaFirst(""));
+}
+
+TEST(Utils, FileNames) {
+  EXPECT_EQ(DefaultExtension("/data/NOTES", "DBF"), "/data/NOTES.DBF");
+  EXPECT_EQ(DefaultExtension("/data/NOTES.dat", "DBF"), "/data/NOTES.dat");
+  EXPECT_EQ(DefaultExtension("/da.ta/NOTES", "DBF"), "/da.ta/NOTES.DBF");
+  EXPECT_EQ(ForceExtension("/d/people.dbf", "dbt"), "/d/people.dbt");
+  EXPECT_EQ(StripExtension("/d/people.dbf"), "/d/people");
+  SplitPath p = FSplit("/d/x/people.dbf");
+  EXPECT_EQ(p.dir, "/d/x/");
+  EXPECT_EQ(p.name, "people");
+  EXPECT_EQ(p.ext, ".dbf");
+  EXPECT_EQ(NameWithExt("/d/x/people.dbf"), "people.dbf");
+  EXPECT_EQ(SwapBytes32(0x01020304u), 0x04030201u);
+  EXPECT_EQ(SwapBytes16(0x0102), 0x0201);
+}
+
+TEST(Utils, SiblingFilesByCasePatternThenAnyCase) {
+  TempDir dir;
+  WriteFile(dir.File("People.DbT"), "x");
+  EXPECT_EQ(FindSibling(dir.File("People.dbf"), "DBT"), dir.File("People.DbT"));
+  WriteFile(dir.File("NOTES.DBT"), "x");
+  WriteFile(dir.File("NOTES.dbt"), "x");
+  EXPECT_EQ(FindSibling(dir.File("NOTES.DBF"), "DBT"), dir.File("NOTES.DBT"));
+  EXPECT_EQ(FindSibling(dir.File("web.dbf"), "DBT"), dir.File("web.dbt"));  // none: the case pattern
+}
+
+TEST(Oem437, ConversionBothWays) {
+  // Letters both code pages share survive a round trip.
+  std::string ansi = "\xC7\xFC\xE9\xE2\xE4\xE0\xE5\xE7\xC4\xD6\xDC\xDF\xF1\xD1\xA3\xB0";
+  std::string oem = base::AnsiToOem(ansi);
+  EXPECT_EQ(oem, "\x80\x81\x82\x83\x84\x85\x86\x87\x8E\x99\x9A\xE1\xA4\xA5\x9C\xF8");
+  EXPECT_EQ(base::OemToAnsi(oem), ansi);
+  EXPECT_EQ(base::AnsiToOem("plain ASCII 123"), "plain ASCII 123");
+  // Without a counterpart: the nearest likeness, else "?".
+  EXPECT_EQ(base::AnsiToOem("\xC0\xC8\x80"), "AE?");
+  EXPECT_EQ(base::OemToAnsi("\xC4\xB3\xDA\xE3"), "-|+?");
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+struct FileHelpers : EngineFixture {
+  void SetUp() override { engine.SetDispatchErrors(false); }
+};
+
+TEST_F(FileHelpers, EraseFilesByMaskAndRefusalWhileOpen) {
+  for (const char* name : {"a.tmp", "B.TMP", "c.dbf"}) WriteFile(dir.File(name), "x");
+  engine.EraseFiles(dir.File("*.tmp"));
+  EXPECT_EQ(engine.ErrorCode(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("B.TMP")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("c.dbf")));
+  // A table another area holds open is not erased.
+  WriteFile(dir.File("t.dbf"), BuildTable(0x03, {{"A", 'C', 1, 0}}, {}));
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf")));
+  EXPECT_EQ(engine.EraseFile(dir.File("t.dbf")), 32);
+  engine.EraseFiles(dir.File("?.dbf"));
+  EXPECT_EQ(engine.LastErrorText(),
+            "Error # 5 (File access denied)\r\nCould not erase 1 files like " + dir.File("?.dbf"));
+  engine.CloseArea();
+  engine.EraseFiles(dir.File("missing.txt"));
+  EXPECT_EQ(engine.ErrorCode(), 2);
+}
+
+TEST_F(FileHelpers, UniqueNamesAndDates) {
+  std::string a = engine.UniqueFilename(), b = engine.UniqueFilename();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(NameWithExt(a).substr(0, 3), "TZP");
+  EXPECT_TRUE(FileExistsShort(a));
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
+  WriteFile(dir.File("d.txt"), "x");
+  EXPECT_FALSE(engine.FileDateIsToday(dir.File("d.txt")));  // the engine's clock says 2026-01-15
+  SystemClock real;
+  Engine now(gui, real, locale);
+  EXPECT_TRUE(now.FileDateIsToday(dir.File("d.txt")));
+  EXPECT_FALSE(now.FileDateIsToday(dir.File("none.txt")));
+  EXPECT_EQ(engine.FileDateStamp(dir.File("none.txt")), 0u);
+  EXPECT_EQ(engine.SearchResult(), 2);
+  EXPECT_EQ(ShortPathName(dir.File("d.txt")), dir.File("d.txt"));
+  EXPECT_EQ(ShortPathName(dir.File("none.txt")), "");
+  EXPECT_GT(DiskFreeKB(dir.Path()), 0);
+}
+
+TEST_F(FileHelpers, NoticeFormat) {
+  engine.ShowNoticeFmt("Lock failed [%s]", "people");
+  ASSERT_EQ(gui.notices.size(), 1u);
+  EXPECT_EQ(gui.notices[0], "Lock failed [people]");
+  EXPECT_THROW(engine.RaiseDevivError("index"), EDevivError);
+}
+
+}  // namespace
+}  // namespace dbase::test
