@@ -70,16 +70,25 @@ int main(int argc, char** argv) {
   form.btnstartClick();
   app.processEvents();
 
-  std::vector<double> display, decode;
-  for (int i = 0; i < runs + 2; ++i) {
-    form.CurrentPage = (i + 1) % 2;
-    auto t0 = Clock::now();
-    form.DisplayPage(form.CurrentPage);
-    form.View()->repaint();  // painted, not just scheduled
-    double t = std::chrono::duration<double>(Clock::now() - t0).count();
-    app.processEvents();
-    if (i >= 2) display.push_back(t);
-  }
+  // Cold: every screen read and decoded when it is asked for. Warm: as a
+  // reader pages through, with the neighbours prepared ahead (a reader takes
+  // far longer than the preparation between two clicks; 100 ms here).
+  auto measure = [&](bool prefetch) {
+    form.PrefetchScreens = prefetch;
+    std::vector<double> times;
+    for (int i = 0; i < runs + 2; ++i) {
+      form.CurrentPage = (i + 1) % 2;
+      auto t0 = Clock::now();
+      form.DisplayPage(form.CurrentPage);
+      form.View()->repaint();  // painted, not just scheduled
+      double t = std::chrono::duration<double>(Clock::now() - t0).count();
+      auto until = Clock::now() + std::chrono::milliseconds(100);
+      while (Clock::now() < until) app.processEvents(QEventLoop::AllEvents, 10);
+      if (i >= 2) times.push_back(t);
+    }
+    return times;
+  };
+  std::vector<double> cold = measure(false), display = measure(true), decode;
   // The same pictures decoded back to back, as warm as the engine's own
   // decoding inside DisplayPage.
   for (int i = 0; i < runs + 2; ++i) {
@@ -110,9 +119,11 @@ int main(int argc, char** argv) {
     std::printf("parts: extract %.1f ms, visible decode %.1f ms, grab %.1f ms\n", Median(ex) * 1000,
                 Median(dec) * 1000, Median(grab) * 1000);
   }
-  double x = Median(display), y = Median(decode);
-  std::printf("DisplayPage to painted view: %.1f ms (median of %d)\n", x * 1000, runs);
-  std::printf("decoding the picture alone:  %.1f ms (median of %d)\n", y * 1000, runs);
-  std::printf("ratio: %.2f\n", x / y);
+  double c = Median(cold), x = Median(display), y = Median(decode);
+  std::printf("DisplayPage to painted view, cold:       %.1f ms (median of %d)\n", c * 1000, runs);
+  std::printf("DisplayPage to painted view, paging on:  %.1f ms (median of %d)\n", x * 1000, runs);
+  std::printf("decoding the picture alone:              %.1f ms (median of %d)\n", y * 1000, runs);
+  std::printf("ratio cold: %.2f\n", c / y);
+  std::printf("ratio paging on: %.2f\n", x / y);
   return 0;
 }

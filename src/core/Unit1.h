@@ -31,6 +31,7 @@
 #include "core/actiontargets.h"
 #include "core/bookarchive.h"
 #include "core/config.h"
+#include "core/screencache.h"
 #include "core/services.h"
 #include "core/startupfiles.h"
 
@@ -109,6 +110,8 @@ class TForm1 : public QWidget {
   std::function<void()> startBackgroundAudio;
   std::function<void()> startSlideShow;
   std::function<void()> endSlideShow;
+  // Neighbouring screens are read and decoded ahead on a worker thread.
+  bool PrefetchScreens = true;
   // True while the slideshow button is down: over actions do not run.
   bool SlideShowDown = false;
 
@@ -177,6 +180,8 @@ class TForm1 : public QWidget {
   BookArchive book_;
   bool closed_ = false;
   class TForm2* view_ = nullptr;
+  ScreenCache screens_;
+  void PrefetchNeighbours();
   // The view's global hint when ToolTips are on.
   void GlobalHint();
   bool StreamMember(const std::string& name, Stream& out);

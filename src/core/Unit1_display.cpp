@@ -49,49 +49,23 @@ void TForm1::DisplayPage(int) {
   Form2 = view;
 
   const std::string page = Config.PageNames[static_cast<size_t>(CurrentPage)];
-  std::string markerAction;
-  int markerMode = -1;
-  std::string jpeg;
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    BookArchive::Session s(book_);
-    Config.PageConfig.clear();
-    std::string cfg;
-    if (s.Read(base::ChangeFileExt(page, ".cfg"), cfg)) Config.PageConfig = base::SplitLines(cfg);
-    if (s.Read(page, jpeg)) {
-      if (auto comment = platform::FirstJpegComment(jpeg)) ProcessMarker(*comment, markerAction, markerMode);
-    }
-    auto audio = std::make_unique<base::MemoryStream>();
-    if (s.Extract(base::ChangeFileExt(page, ".ogg"), *audio)) {
-      audio->SetPosition(0);
-      Config.PageAudioStream = std::move(audio);
-    } else {
-      Config.PageAudioStream.reset();
-    }
-    Config.PageActions.clear();
-    std::string act;
-    if (s.Read(base::ChangeFileExt(page, ".act"), act)) Config.PageActions = base::SplitLines(act);
-  } catch (const platform::ArchiveError&) {
-    // A damaged member: the screen shows what it could read.
+  std::unique_ptr<PreparedScreen> ready = screens_.Take(page);
+  if (!ready) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ready = std::make_unique<PreparedScreen>(PrepareScreen(book_, page, view->ie->size()));
+    QGuiApplication::restoreOverrideCursor();
   }
-  QGuiApplication::restoreOverrideCursor();
-
-  // Only what the unzoomed view can show is decoded now.
-  platform::JpegView shown = platform::DecodeJpegTopLeft(jpeg, view->ie->size());
-  if (!shown.ok) {
-    QImage whole = platform::DecodePicture(jpeg);
-    if (!whole.isNull()) {
-      shown.visible = whole.copy(QRect(QPoint(0, 0), view->ie->size()).intersected(whole.rect()));
-      shown.fullSize = whole.size();
-      shown.bottomLeft = whole.pixelColor(0, whole.height() - 1);
-      shown.ok = true;
-    }
+  Config.PageConfig = std::move(ready->config);
+  Config.PageAudioStream = std::move(ready->audio);
+  Config.PageActions = std::move(ready->actions);
+  const std::string markerAction = ready->markerAction;
+  const int markerMode = ready->markerMode;
+  view->pictureBytes = std::move(ready->jpeg);
+  if (ready->shown.ok) {
+    view->ie->SetPicture(ready->shown.visible, ready->shown.fullSize);
+    view->ie->SetBackground(ready->shown.bottomLeft);
   }
-  view->pictureBytes = std::move(jpeg);
-  if (shown.ok) {
-    view->ie->SetPicture(shown.visible, shown.fullSize);
-    view->ie->SetBackground(shown.bottomLeft);
-  }
+  ready.reset();
   DrawActions();
 
   const auto& pc = Config.PageConfig;
@@ -106,6 +80,7 @@ void TForm1::DisplayPage(int) {
   view->move(0, 0);
   view->show();
   platform::RunTransition(FormContainer1, outgoing, platform::RandomTransition());
+  PrefetchNeighbours();
 
   if (!Config.StartAction.empty()) {
     ActionParameters a = GetActionParameters(Config.StartAction);
@@ -123,6 +98,16 @@ void TForm1::DisplayPage(int) {
       ProcessClickPara(a.clickKind, a.clickParam, a.clickPos);
     }
   }
+}
+
+void TForm1::PrefetchNeighbours() {
+  if (!PrefetchScreens || !view_) return;
+  const int count = static_cast<int>(Config.PageNames.size());
+  std::string prev = CurrentPage > 0 ? Config.PageNames[static_cast<size_t>(CurrentPage - 1)] : std::string();
+  std::string next = CurrentPage + 1 < count ? Config.PageNames[static_cast<size_t>(CurrentPage + 1)] : std::string();
+  screens_.Keep(prev, next);
+  for (const std::string* p : {&next, &prev})
+    if (!p->empty()) screens_.Prefetch(book_, *p, view_->ie->size());
 }
 
 void TForm1::DrawActions() {
