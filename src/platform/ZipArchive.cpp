@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/cp1252.h"
+#include "base/wildcard.h"
 
 namespace platform {
 namespace {
@@ -110,27 +110,7 @@ std::string LibzipText(zip_error_t* e) { return zip_error_strerror(e); }
 }  // namespace
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
-  // Iterative wildcard match with one backtrack point.
-  size_t n = 0, m = 0, starM = std::string::npos, starN = 0;
-  auto same = [](char a, char b) {
-    return base::UpperCp1252(static_cast<unsigned char>(a)) == base::UpperCp1252(static_cast<unsigned char>(b));
-  };
-  while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || (mask[m] != '*' && same(mask[m], name[n])))) {
-      ++n;
-      ++m;
-    } else if (m < mask.size() && mask[m] == '*') {
-      starM = m++;
-      starN = n;
-    } else if (starM != std::string::npos) {
-      m = starM + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
+  return base::WildcardMatch(name, mask, true);
 }
 
 ZipArchive::~ZipArchive() { Close(); }

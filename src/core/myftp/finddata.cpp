@@ -2,6 +2,8 @@
 // layout is described in finddata.h.
 #include "core/myftp/finddata.h"
 
+#include "base/wildcard.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -184,24 +186,7 @@ std::vector<FindData> ParseListing(std::string_view reply) {
 
 bool MatchesMask(std::string_view mask, std::string_view name) {
   if (mask.empty() || mask == "*" || mask == "*.*") return true;
-  // Iterative wildcard match with one back-tracking point per "*".
-  size_t m = 0, n = 0, starM = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
-      ++m;
-      ++n;
-    } else if (m < mask.size() && mask[m] == '*') {
-      starM = m++;
-      starN = n;
-    } else if (starM != std::string_view::npos) {
-      m = starM + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
+  return base::WildcardMatch(name, mask, false);
 }
 
 }  // namespace myftp
