@@ -267,6 +267,7 @@ ArtStep ArtStepRegion(int effect, int n, QSize size, int steps, bool closing) {
     step.last = true;
     return step;
   }
+  steps = ClampArtSteps(steps);
   const int W = size.width(), H = size.height();
   const int CY = H / 2;
   const ArtMotion m = ArtMotionFor(effect, W, H, steps);

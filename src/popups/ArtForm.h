@@ -87,6 +87,8 @@ class TArtForm : public QObject {
   int Effect() const { return effect_; }
   // The step counter of the running (or last) animation.
   int Step() const { return n_; }
+  // The owner's size taken when the running (or last) animation started.
+  QSize AnimatedSize() const { return size_; }
   bool Running() const;
 
   // Show: the owner starts as a single pixel and grows. Does nothing for a

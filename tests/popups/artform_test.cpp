@@ -248,6 +248,18 @@ TEST_F(ArtFormWindow, ShowEndsUnmaskedAndHideEndsDone) {
   EXPECT_FALSE(owner->mask().intersects(QRegion(0, 0, 200, 120)));
 }
 
+TEST_F(ArtFormWindow, HideUsesTheSizeTheOwnerHasThen) {
+  auto* art = new TArtForm(owner.get());
+  art->SetSteps(5);
+  art->StartAnimation();
+  EXPECT_EQ(art->AnimatedSize(), QSize(200, 120));
+  ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }));
+  owner->resize(320, 90);
+  art->AnimateAndWait();
+  EXPECT_EQ(art->AnimatedSize(), QSize(320, 90));
+  EXPECT_TRUE(art->Done());
+}
+
 TEST_F(ArtFormWindow, HideRequestedDuringTheShowTurnsTheShowAround) {
   auto* art = new TArtForm(owner.get());
   art->SetTyp(2);

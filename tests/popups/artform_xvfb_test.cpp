@@ -110,3 +110,20 @@ TEST_F(ArtOnScreen, ShowEndsWholeAndHideEndsGone) {
   for (QPoint p : {QPoint(1, 1), QPoint(200, 60), QPoint(398, 298)})
     EXPECT_FALSE(Yellow(shot, p.x(), p.y())) << p.x() << "," << p.y();
 }
+
+TEST_F(ArtOnScreen, RunningShowIsPartlyVisibleMidWay) {
+  auto* art = new TArtForm(window.get());
+  art->SetSteps(200);
+  art->SetTyp(35);  // the rectangle from the centre, turning
+  art->StartAnimation();
+  Settle(400);
+  ASSERT_TRUE(art->Running());
+  const QImage shot = Grab("running-effect-35");
+  int yellow = 0;
+  for (int y = 0; y < shot.height(); y += 4)
+    for (int x = 0; x < shot.width(); x += 4) yellow += Yellow(shot, x, y);
+  const int all = (shot.height() / 4) * (shot.width() / 4);
+  EXPECT_GT(yellow, 0);
+  EXPECT_LT(yellow, all);
+  ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }));
+}
