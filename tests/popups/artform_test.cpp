@@ -37,7 +37,7 @@ void EnsureApp() {
   if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {

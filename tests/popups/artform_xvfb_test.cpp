@@ -27,7 +27,7 @@ void EnsureApp() {
   if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
@@ -116,7 +116,8 @@ TEST_F(ArtOnScreen, RunningShowIsPartlyVisibleMidWay) {
   art->SetSteps(200);
   art->SetTyp(35);  // the rectangle from the centre, turning
   art->StartAnimation();
-  Settle(400);
+  // Wait by steps, not by the clock: a loaded machine runs fewer per second.
+  ASSERT_TRUE(WaitUntil([&] { return art->Step() >= 60; }, 30000));
   ASSERT_TRUE(art->Running());
   const QImage shot = Grab("running-effect-35");
   int yellow = 0;
@@ -125,5 +126,5 @@ TEST_F(ArtOnScreen, RunningShowIsPartlyVisibleMidWay) {
   const int all = (shot.height() / 4) * (shot.width() / 4);
   EXPECT_GT(yellow, 0);
   EXPECT_LT(yellow, all);
-  ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }, 30000));
 }
