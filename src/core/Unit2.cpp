@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QToolTip>
 
+#include "core/Ticker.h"
 #include "core/Unit1.h"
 #include "platform/jpegdecode.h"
 #include "platform/qtext.h"
@@ -15,9 +16,19 @@ TForm2::TForm2(TForm1& main, QWidget* container) : QWidget(container), main_(mai
   setFixedSize(700, 524 + 17);
   ie = new platform::ImageView(this);
   ie->setGeometry(0, 0, 700, 524);
-  ticker = new QWidget(this);
+  ticker = new TTicker(this);
   ticker->setGeometry(0, 524, 700, 17);
   ticker->setCursor(Qt::PointingHandCursor);
+  // Design values: yellow strip, black 13-pixel Arial, "#" highlights,
+  // "+++" separates, half-second fades, scrolling.
+  QFont font("Arial");
+  font.setPixelSize(13);
+  ticker->SetTopColorFrom(0x00FFFF);
+  ticker->SetTopFont(TextFont{font, Qt::black});
+  ticker->SetTopHighlighterToken("#");
+  ticker->SetTopSeparator("+++");
+  ticker->SetTopFadeTime(500);
+  ticker->SetDrawingStyle(TDrawingStyle::dsScrollHorizontal);
   ie->onClick = [this](QPoint p) { ieClick(p); };
   ie->onMouseMove = [this](QPoint p) { ieMouseMove(p); };
   FormCreate();

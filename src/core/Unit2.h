@@ -34,7 +34,7 @@ class TForm2 : public QWidget {
 
   platform::ImageView* ie = nullptr;
   std::string pictureBytes;
-  QWidget* ticker = nullptr;
+  class TTicker* ticker = nullptr;
   std::vector<Hotspot> hotspots;  // parallel to ie->Objects()
 
  private:

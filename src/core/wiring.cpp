@@ -1,11 +1,12 @@
 #include "core/wiring.h"
 
 #include "core/Unit1.h"
+#include "core/tickerfeed.h"
 
 namespace core {
 
 void WireAll(TForm1& form) {
-  (void)form;
+  WireTickerFeed(form);
 }
 
 }  // namespace core

@@ -1,0 +1,83 @@
+#include "core/tickerfeed.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "base/numbers.h"
+#include "base/strings.h"
+#include "core/Ticker.h"
+#include "core/Unit1.h"
+#include "core/Unit2.h"
+#include "core/adlist.h"
+#include "core/settings.h"
+#include "platform/qtext.h"
+#include "platform/shell.h"
+
+namespace core {
+
+void WireTickerFeed(TForm1& form) {
+  auto ads = std::make_shared<AdState>();
+  TForm1* f = &form;
+
+  form.Services().advertisements = [ads](TConfig& c, const std::string& offline, bool hasOffline) {
+    ads->AdListUrl = c.AdListUrl;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ads->Load(
+        Settings().internetAgent,
+        [&]() -> std::optional<std::string> {
+          if (!hasOffline) return std::nullopt;
+          return offline;
+        },
+        [] { QCoreApplication::processEvents(); });
+    QGuiApplication::restoreOverrideCursor();
+    c.AdList = ads->AdList;
+    c.NextAdIndex = ads->NextAdIndex;
+  };
+
+  form.tickerdelaytimer.setSingleShot(true);
+  form.tickerstarttimer.setSingleShot(true);
+  QObject::connect(&form.tickerdelaytimer, &QTimer::timeout, &form, [f] {
+    if (TForm2* v = f->View()) v->ticker->Stop();
+    f->tickerstarttimer.start(4000);
+  });
+  QObject::connect(&form.tickerstarttimer, &QTimer::timeout, &form, [f] {
+    if (TForm2* v = f->View()) v->ticker->Start();
+  });
+
+  form.feedTicker = [f, ads] {
+    TForm2* v = f->View();
+    if (!v) return;
+    TTicker* t = v->ticker;
+    t->OnTickerTextClick = [ads](QObject*, TTickerItem) {
+      if (auto url = ads->ClickUrl()) platform::ShellOpen(platform::ToQ(*url));
+    };
+    const base::StringList& pc = f->Config.PageConfig;
+    TickerFeed feed = FeedTicker(*ads, base::ValueOf(pc, "Description"));
+    f->Config.NextAdIndex = ads->NextAdIndex;
+    if (!feed.visible) {
+      t->hide();
+      return;
+    }
+    t->setToolTip(platform::ToQ(feed.hint));
+    t->setCursor(feed.handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    t->show();
+    t->SetTopText(QStringList{platform::ToQ(feed.topText)});
+    int32_t textColor = base::StrToIntDef(base::ValueOf(pc, "TextColor"), 0);
+    TextFont font = t->TopFont();
+    font.color = platform::WinColor(textColor);
+    t->SetTopFont(font);
+    TextFont hi = t->TopHighlighterFont();
+    hi.color = font.color;
+    t->SetTopHighlighterFont(hi);
+    TextFont sep = t->TopSeparatorFont();
+    sep.color = font.color;
+    t->SetTopSeparatorFont(sep);
+    t->SetTopColorFrom(base::StrToIntDef(base::ValueOf(pc, "TextBGColor"), 0xFFFF));
+    t->SetDrawingStyle(TDrawingStyle::dsScrollHorizontal);
+    t->Stop();
+    t->Start();
+    f->tickerdelaytimer.start(5);
+  };
+}
+
+}  // namespace core
