@@ -154,6 +154,10 @@ TEST_F(Interop, WeReadShapelibTables) {
                     " Ann 42 3.5 && dbfadd " + path + " Bo 7 -1.25");
   ASSERT_EQ(r.rc, 0) << r.out;
   ASSERT_TRUE(engine.Use(path));
+  // shapelib writes a two-digit year into the header.
+  const Table& t = engine.Area()->table;
+  EXPECT_LT(t.prolog[1], 100);
+  EXPECT_EQ(t.lastUpdate.substr(0, 2), "19");
   EXPECT_EQ(ReadAll(engine), "Ann|42|3.50\nBo|7|-1.25\n");
 }
 
@@ -207,7 +211,10 @@ $t->close;
   WriteFile(csv, "id,name\n1,Ann\n2,Bob\n");
   r = RunPeer("ogr2ogr -f 'ESRI Shapefile' " + out + " " + csv);
   ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(ReadFile(out).substr(32, 2), "id");  // GDAL keeps the names' case
   ASSERT_TRUE(engine.Use(out));
+  EXPECT_EQ(engine.Field(1), "ID");
+  EXPECT_EQ(engine.FieldNo("id"), 1);
   EXPECT_EQ(ReadAll(engine), "1|Ann\n2|Bob\n");
 }
 
