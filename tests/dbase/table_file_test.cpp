@@ -194,7 +194,7 @@ TEST_F(TableFile, RewriteKeepsWhatFollowsTheLastRecord) {
 TEST_F(TableFile, CreateDbfLayouts) {
   std::vector<FieldDef> defs = {{"  name ", 'C', 50, 3}, {"notes", 'M', 0, 0}, {"city", 'c', 35, 0}, {"pic", 'M', 0, 0}};
   ASSERT_TRUE(CreateDbf(engine, dir.File("people"), defs));
-  std::string bytes = ReadFile(dir.File("people.DBF"));
+  std::string bytes = ReadFile(dir.File("people.dbf"));
   ASSERT_EQ(bytes.size(), 162u);
   EXPECT_EQ(uint8_t(bytes[0]), 0x8B);
   EXPECT_EQ(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8, 161);
@@ -236,6 +236,12 @@ TEST_F(TableFile, CreateDbfLayouts) {
   Table t;
   ASSERT_TRUE(Open(t, dir.File("seven.dbf")));
   EXPECT_EQ(t.fields[1].type, 'L');
+
+  // Names without an extension get one in their own case pattern.
+  engine.settings.memoType = 0x8B;
+  ASSERT_TRUE(CreateDbf(engine, dir.File("NOTES"), {{"M", 'M', 0, 0}}));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("NOTES.DBF")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("NOTES.DBT")));
 }
 
 TEST_F(TableFile, CreateDbfRefusesBadDefinitions) {
