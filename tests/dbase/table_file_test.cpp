@@ -367,3 +367,45 @@ TEST(TableFileMutations, DamagedHeadersNeverCrash) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A file whose writes fail once the disk is "full".
+class FullDiskIo : public MemoryIo {
+ public:
+  using MemoryIo::MemoryIo;
+  uint16_t WriteAt(int64_t offset, const void* buffer, size_t count) override {
+    if (full) return 101;
+    return MemoryIo::WriteAt(offset, buffer, count);
+  }
+  bool full = false;
+};
+
+TEST(TableFileFaults, FailedAppendIsNotCounted) {
+  SilentGui gui;
+  FixedClock clock{CivilTime{2026, 1, 15}};
+  Engine engine(gui, clock, Locale{});
+  engine.SetDispatchErrors(false);
+  Table t;
+  t.fileName = "full.dbf";
+  auto io = std::make_unique<FullDiskIo>(BuildTable(0x03, kFields, kRecords));
+  FullDiskIo* disk = io.get();
+  t.file = std::move(io);
+  ASSERT_TRUE(ReadDbfHeader(engine, t));
+  disk->full = true;
+  std::fill(t.record.begin(), t.record.end(), ' ');
+  EXPECT_FALSE(AppendDbfRecord(engine, t));
+  EXPECT_EQ(engine.ErrorCode(), 101);
+  EXPECT_EQ(engine.LastErrorText(),
+            "Error # 101 (Disk write error (probable cause: Disk Full).)\r\nFile:  full.dbf [Replace/Append/PutDbfRecord]");
+  EXPECT_EQ(t.recordCount, 2);
+  EXPECT_EQ(t.state, HeaderState::kUnchanged);
+  // The closing header write fails too, and says so.
+  t.state = HeaderState::kRewritten;
+  EXPECT_FALSE(CloseDbf(engine, t));
+  EXPECT_EQ(engine.ErrorCode(), 101);
+}
+
+}  // namespace
+}  // namespace dbase::test
