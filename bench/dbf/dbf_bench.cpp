@@ -7,7 +7,10 @@
 //           (ALock, clear, set the fields, Append, Unlock);
 //   scan    read every record and every character field;
 //   cycles  M times: open the table shared, GO to a record, read it, close.
-// The peer's times include starting its process once per job (a few ms).
+// Peers: the Free Pascal dBASE dataset on the people table, and GDAL's
+// shapefile driver (through its Python bindings) on the same schema without
+// its memo fields. The peers' times include starting their process once per
+// job (a few ms; for the Python peer also the interpreter, about 0.1 s).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +63,56 @@ int64_t ReadRecordChars(Engine& e) {
   return total;
 }
 
+struct Times {
+  double append = 0, scan = 0, cycles = 0;
+};
+
+Times RunOurs(Engine& e, const std::string& path, const std::vector<FieldDef>& schema, int records, int cycles,
+              int64_t& total) {
+  Times t;
+  CreateDbf(e, path, schema);
+  e.Use(path);
+  auto t0 = Steady::now();
+  for (int i = 1; i <= records; ++i) {
+    if (!e.ALock()) break;
+    e.ClearRecord();
+    const std::string n = std::to_string(i);
+    SetText(e, "CAT", "Friends");
+    SetText(e, "FNAME", "First" + n);
+    SetText(e, "LNAME", "Last" + n);
+    SetText(e, "EMAIL", "person" + n + "@example.org");
+    SetText(e, "CITY", "Springfield");
+    SetText(e, "WEB", "http://www.example.org/" + n);
+    e.Append();
+    e.Unlock();
+  }
+  e.CloseArea();
+  t.append = Seconds(t0);
+  e.Use(path);
+  t0 = Steady::now();
+  for (e.GoTop(); !e.dEOF(); e.Skip(1)) total += ReadRecordChars(e);
+  t.scan = Seconds(t0);
+  const int32_t count = e.RecCount();
+  e.CloseArea();
+  t0 = Steady::now();
+  for (int i = 1; i <= cycles && count > 0; ++i) {
+    e.Use(path);
+    e.Go(static_cast<int32_t>((int64_t(i) * 7919) % count + 1));
+    total += ReadRecordChars(e);
+    e.CloseArea();
+  }
+  t.cycles = Seconds(t0);
+  return t;
+}
+
+void Print(const char* title, int records, int cycles, const Times& ours, const Times& peer) {
+  std::printf("%s\n", title);
+  std::printf("  job            ours (s)   peer (s)   peer/ours\n");
+  std::printf("  append %-7d %9.3f  %9.3f  %9.2f\n", records, ours.append, peer.append, peer.append / ours.append);
+  std::printf("  scan           %9.3f  %9.3f  %9.2f\n", ours.scan, peer.scan, peer.scan / ours.scan);
+  std::printf("  cycles %-7d %9.3f  %9.3f  %9.2f\n", cycles, ours.cycles, peer.cycles, peer.cycles / ours.cycles);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,65 +127,45 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Ours.
   SilentGui gui;
   SystemClock clock;
   Engine e(gui, clock, Locale{"MM/dd/yyyy", '/', '.'});
-  const std::string ours = dir + "/ours.dbf";
-  CreateDbf(e, ours, kPeople);
-  e.Use(ours);
-  auto t0 = Steady::now();
-  for (int i = 1; i <= records; ++i) {
-    if (!e.ALock()) return 2;
-    e.ClearRecord();
-    const std::string n = std::to_string(i);
-    SetText(e, "CAT", "Friends");
-    SetText(e, "FNAME", "First" + n);
-    SetText(e, "LNAME", "Last" + n);
-    SetText(e, "EMAIL", "person" + n + "@example.org");
-    SetText(e, "CITY", "Springfield");
-    SetText(e, "WEB", "http://www.example.org/" + n);
-    e.Append();
-    e.Unlock();
-  }
-  e.CloseArea();
-  const double oursAppend = Seconds(t0);
-  e.Use(ours);
-  t0 = Steady::now();
   int64_t total = 0;
-  for (e.GoTop(); !e.dEOF(); e.Skip(1)) total += ReadRecordChars(e);
-  const double oursScan = Seconds(t0);
-  e.CloseArea();
-  e.Use(ours);
-  const int32_t count = e.RecCount();
-  e.CloseArea();
-  t0 = Steady::now();
-  for (int i = 1; i <= cycles; ++i) {
-    e.Use(ours);
-    e.Go(static_cast<int32_t>((int64_t(i) * 7919) % count + 1));
-    total += ReadRecordChars(e);
-    e.CloseArea();
-  }
-  const double oursCycles = Seconds(t0);
+  const Times ours = RunOurs(e, dir + "/ours.dbf", kPeople, records, cycles, total);
+  std::vector<FieldDef> plain;
+  for (const auto& f : kPeople)
+    if (f.type != 'M') plain.push_back(f);
+  const Times oursPlain = RunOurs(e, dir + "/plain.dbf", plain, records, cycles, total);
   if (e.ErrorCode() != 0) std::fprintf(stderr, "engine error %d\n", e.ErrorCode());
 
   // The peer.
   const std::string theirs = dir + "/peer.dbf";
   Shell(peer + " create " + theirs + " > /dev/null");
-  t0 = Steady::now();
+  Times pascal;
+  auto t0 = Steady::now();
   Shell(peer + " append " + theirs + " " + std::to_string(records) + " > /dev/null");
-  const double peerAppend = Seconds(t0);
+  pascal.append = Seconds(t0);
   t0 = Steady::now();
   Shell(peer + " scan " + theirs + " > /dev/null");
-  const double peerScan = Seconds(t0);
+  pascal.scan = Seconds(t0);
   t0 = Steady::now();
   Shell(peer + " cycles " + theirs + " " + std::to_string(cycles) + " > /dev/null");
-  const double peerCycles = Seconds(t0);
+  pascal.cycles = Seconds(t0);
 
-  std::printf("job            ours (s)   peer (s)   peer/ours\n");
-  std::printf("append %-7d %9.3f  %9.3f  %9.2f\n", records, oursAppend, peerAppend, peerAppend / oursAppend);
-  std::printf("scan           %9.3f  %9.3f  %9.2f\n", oursScan, peerScan, peerScan / oursScan);
-  std::printf("cycles %-7d %9.3f  %9.3f  %9.2f\n", cycles, oursCycles, peerCycles, peerCycles / oursCycles);
+  const std::string python = "/usr/bin/python3 " + std::string(GDALPEER_SOURCE) + " ";
+  Times gdal;
+  t0 = Steady::now();
+  Shell(python + "append " + dir + " " + std::to_string(records) + " > /dev/null");
+  gdal.append = Seconds(t0);
+  t0 = Steady::now();
+  Shell(python + "scan " + dir + " > /dev/null");
+  gdal.scan = Seconds(t0);
+  t0 = Steady::now();
+  Shell(python + "cycles " + dir + " " + std::to_string(cycles) + " > /dev/null");
+  gdal.cycles = Seconds(t0);
+
+  Print("people tracker table (with memo fields) vs the Free Pascal dBASE dataset", records, cycles, ours, pascal);
+  Print("plain table (no memo fields) vs GDAL through its Python bindings", records, cycles, oursPlain, gdal);
   std::printf("(checksum %lld)\n", static_cast<long long>(total));
   std::filesystem::remove_all(dir);
   return 0;

@@ -95,7 +95,7 @@ class Engine {
   uint16_t EraseFile(const std::string& path);
   // One file, or every plain file of a folder matching a mask with "*"
   // and "?" (letter case ignored); failures are reported.
-  void EraseFiles(const std::string& spec);
+  void EraseFiles(const std::string& pattern);
   // A new empty file "TZP..." in the temporary folder; "" on failure.
   std::string UniqueFilename();
   bool FileDateIsToday(const std::string& path);

@@ -18,6 +18,8 @@ class EngineGui {
   virtual void ShowHalt(const std::string& caption, const std::string& text) = 0;
   // A plain notice with one OK button (text already in the ANSI code page).
   virtual void ShowNotice(const std::string& text) = 0;
+  // Lets the GUI handle its pending events while the engine waits.
+  virtual void PumpEvents() {}
 };
 
 // A GUI that shows nothing (tools and batch use).

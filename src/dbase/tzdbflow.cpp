@@ -439,14 +439,6 @@ std::string MemoExtension(Engine& engine, uint8_t memoType) {
   return memoType == 0xF5 ? "FPT" : "DBT";
 }
 
-namespace {
-// The extension in the case pattern of the table's name.
-std::string InCaseOf(const std::string& path, const std::string& ext) {
-  std::string name = FSplit(path).name;
-  bool lower = base::LowerCase(name) == name && base::UpperCase(name) != name;
-  return lower ? base::LowerCase(ext) : ext;
-}
-}  // namespace
 
 bool CreateDbf(Engine& engine, const std::string& fileName, const std::vector<FieldDef>& defs) {
   const uint8_t memoType = engine.settings.memoType;
@@ -495,7 +487,8 @@ bool CreateDbf(Engine& engine, const std::string& fileName, const std::vector<Fi
   PutLe16(&header[10], static_cast<uint16_t>(recordLength));
 
   Table table;
-  table.fileName = Trim(DefaultExtension(fileName, "DBF"));
+  const std::string given = Trim(fileName);
+  table.fileName = FSplit(given).ext.empty() ? given + "." + ExtensionInCaseOf(given, "DBF") : given;
   uint16_t code = 0;
   table.file = CreateRawFile(table.fileName, code);
   if (table.file) code = table.file->WriteAt(0, header.data(), header.size());
@@ -511,7 +504,7 @@ bool CreateDbf(Engine& engine, const std::string& fileName, const std::vector<Fi
   table.state = HeaderState::kAppended;
   if (!CloseDbf(engine, table)) return false;
   if (memo) {
-    std::string memoName = ForceExtension(table.fileName, InCaseOf(table.fileName, MemoExtension(engine, memoType)));
+    std::string memoName = ForceExtension(table.fileName, ExtensionInCaseOf(table.fileName, MemoExtension(engine, memoType)));
     return WriteEmptyMemoFile(engine, memoName, memoType, engine.settings.memoBlockSize, "CreateDbf()");
   }
   return true;

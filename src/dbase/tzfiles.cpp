@@ -24,13 +24,13 @@ uint16_t Engine::EraseFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : DosCodeOfErrno(errno);
 }
 
-void Engine::EraseFiles(const std::string& spec) {
-  if (spec.find_first_of("*?") == std::string::npos) {
-    uint16_t code = EraseFile(spec);
-    if (code != 0) SetError(code, "Error erasing " + spec);
+void Engine::EraseFiles(const std::string& pattern) {
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    uint16_t code = EraseFile(pattern);
+    if (code != 0) SetError(code, "Error erasing " + pattern);
     return;
   }
-  SplitPath parts = FSplit(FExpand(spec));
+  SplitPath parts = FSplit(FExpand(pattern));
   const std::string mask = parts.name + parts.ext;
   int failed = 0;
   if (DIR* dir = ::opendir(parts.dir.empty() ? "." : parts.dir.c_str())) {
@@ -46,7 +46,7 @@ void Engine::EraseFiles(const std::string& spec) {
     for (const auto& path : matches)
       if (EraseFile(path) != 0) ++failed;
   }
-  if (failed > 0) SetError(err::kAccessDenied, "Could not erase " + std::to_string(failed) + " files like " + spec);
+  if (failed > 0) SetError(err::kAccessDenied, "Could not erase " + std::to_string(failed) + " files like " + pattern);
 }
 
 std::string Engine::UniqueFilename() {

@@ -17,6 +17,7 @@ void Engine::WaitSeconds(int n) {
   for (;;) {
     uint64_t now = clock_.TickMs();
     if (now < start || now - start >= uint64_t(n) * 1000) return;
+    gui_.PumpEvents();
     ::usleep(10000);
   }
 }

@@ -259,11 +259,15 @@ bool FileExistsShort(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string ExtensionInCaseOf(const std::string& path, std::string_view extension) {
+  const std::string name = FSplit(path).name;
+  bool upper = base::UpperCase(name) == name && base::LowerCase(name) != name;
+  return upper ? base::UpperCase(extension) : base::LowerCase(extension);
+}
+
 std::string FindSibling(const std::string& path, std::string_view extension) {
   SplitPath parts = FSplit(path);
-  bool upper = base::UpperCase(parts.name) == parts.name && base::LowerCase(parts.name) != parts.name;
-  std::string ext = upper ? base::UpperCase(extension) : base::LowerCase(extension);
-  std::string wanted = parts.dir + parts.name + "." + ext;
+  std::string wanted = parts.dir + parts.name + "." + ExtensionInCaseOf(path, extension);
   if (FileExistsShort(wanted)) return wanted;
   std::string folder = parts.dir.empty() ? "." : parts.dir;
   std::string target = parts.name + "." + std::string(extension);

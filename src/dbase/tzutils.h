@@ -46,6 +46,10 @@ std::string FExpand(std::string_view path);
 std::string NameWithExt(std::string_view path);
 bool FileExistsShort(const std::string& path);
 
+// `extension` in the case pattern of the file name of `path`: upper case
+// for an all-upper-case name, lower case otherwise.
+std::string ExtensionInCaseOf(const std::string& path, std::string_view extension);
+
 // A sibling of `path` with another extension: the table's case pattern first
 // (upper-case extension for an upper-case name, lower otherwise), then any
 // existing file whose name matches ignoring case. The case-pattern name when

@@ -154,6 +154,10 @@ TEST_F(Interop, WeReadShapelibTables) {
                     " Ann 42 3.5 && dbfadd " + path + " Bo 7 -1.25");
   ASSERT_EQ(r.rc, 0) << r.out;
   ASSERT_TRUE(engine.Use(path));
+  // shapelib writes a two-digit year into the header.
+  const Table& t = engine.Area()->table;
+  EXPECT_LT(t.prolog[1], 100);
+  EXPECT_EQ(t.lastUpdate.substr(0, 2), "19");
   EXPECT_EQ(ReadAll(engine), "Ann|42|3.50\nBo|7|-1.25\n");
 }
 
@@ -207,7 +211,10 @@ $t->close;
   WriteFile(csv, "id,name\n1,Ann\n2,Bob\n");
   r = RunPeer("ogr2ogr -f 'ESRI Shapefile' " + out + " " + csv);
   ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(ReadFile(out).substr(32, 2), "id");  // GDAL keeps the names' case
   ASSERT_TRUE(engine.Use(out));
+  EXPECT_EQ(engine.Field(1), "ID");
+  EXPECT_EQ(engine.FieldNo("id"), 1);
   EXPECT_EQ(ReadAll(engine), "1|Ann\n2|Bob\n");
 }
 
@@ -293,6 +300,38 @@ TEST_F(Interop, DbftoolPrintsInfoAndDump) {
   r = RunPeer(std::string(DBFTOOL_PATH) + " info " + dir.File("none.dbf"));
   EXPECT_EQ(r.rc, 2);
   EXPECT_NE(r.out.find("Program halted.\nError # 2 (File not found)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+TEST(Dbftool, EditingCommands) {
+  TempDir dir;
+  const std::string tool = DBFTOOL_PATH;
+  const std::string t = dir.File("t.dbf");
+  auto run = [&](const std::string& args) { return RunPeer(tool + " " + args); };
+  ASSERT_EQ(run("create " + t + " 'name,C,10,0' 'qty,N,5,1' 'day,D,8,0'").rc, 0);
+  EXPECT_EQ(run("append " + t + " name=Ann qty=1.25 day=20260115").out, "1\n");
+  EXPECT_EQ(run("append " + t + " name=Bob").out, "2\n");
+  EXPECT_EQ(run("append " + t + " name=Cy qty=-3").out, "3\n");
+  EXPECT_EQ(run("replace " + t + " 2 qty=7 day=01/02/2026").rc, 0);
+  // 1.25 is stored with one decimal: half-way cases go to the even digit.
+  EXPECT_EQ(run("delete " + t + " 1").rc, 0);
+  EXPECT_EQ(run("dump " + t).out, "1\t*\tAnn\t1.2\t01/15/2026\n2\t \tBob\t7\t01/02/2026\n3\t \tCy\t-3\t\n");
+  EXPECT_EQ(run("delete " + t + " 1 --recall").rc, 0);
+  EXPECT_EQ(run("delete " + t + " 3").rc, 0);
+  EXPECT_EQ(run("pack " + t).rc, 0);
+  EXPECT_EQ(run("dump " + t).out, "1\t \tAnn\t1.2\t01/15/2026\n2\t \tBob\t7\t01/02/2026\n");
+  EXPECT_EQ(run("locate " + t + " name zz").rc, 1);
+  EXPECT_EQ(run("locate " + t + " name bob nocase").out, "2\n");
+  RunResult bad = run("append " + t + " nofield=1");
+  EXPECT_NE(bad.rc, 0);
+  bad = run("create " + dir.File("bad.dbf") + " 'x,C,0,0'");
+  EXPECT_EQ(bad.rc, 211);
+  EXPECT_NE(bad.out.find("Invalid dBASE field definition [CreateDBF]"), std::string::npos);
 }
 
 }  // namespace

@@ -16,9 +16,11 @@ struct TableFile : EngineFixture {
   void SetUp() override { engine.SetDispatchErrors(false); }
 };
 
+}  // namespace
 const std::vector<FieldDef> kFields = {{"NAME", 'C', 10, 0}, {"BORN", 'D', 8, 0}, {"AGE", 'N', 3, 0},
                                        {"PAY", 'N', 8, 2}, {"OK", 'L', 1, 0}};
 const std::vector<std::string> kRecords = {"Ann       20010203 42 1234.50T", "Bob               7   -1.25F"};
+namespace {
 
 TEST_F(TableFile, EveryVersionByteOpens) {
   for (uint8_t version : {0x02, 0x03, 0x04, 0x83, 0x8B, 0x8C, 0xF5}) {
@@ -192,7 +194,7 @@ TEST_F(TableFile, RewriteKeepsWhatFollowsTheLastRecord) {
 TEST_F(TableFile, CreateDbfLayouts) {
   std::vector<FieldDef> defs = {{"  name ", 'C', 50, 3}, {"notes", 'M', 0, 0}, {"city", 'c', 35, 0}, {"pic", 'M', 0, 0}};
   ASSERT_TRUE(CreateDbf(engine, dir.File("people"), defs));
-  std::string bytes = ReadFile(dir.File("people.DBF"));
+  std::string bytes = ReadFile(dir.File("people.dbf"));
   ASSERT_EQ(bytes.size(), 162u);
   EXPECT_EQ(uint8_t(bytes[0]), 0x8B);
   EXPECT_EQ(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8, 161);
@@ -234,6 +236,12 @@ TEST_F(TableFile, CreateDbfLayouts) {
   Table t;
   ASSERT_TRUE(Open(t, dir.File("seven.dbf")));
   EXPECT_EQ(t.fields[1].type, 'L');
+
+  // Names without an extension get one in their own case pattern.
+  engine.settings.memoType = 0x8B;
+  ASSERT_TRUE(CreateDbf(engine, dir.File("NOTES"), {{"M", 'M', 0, 0}}));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("NOTES.DBF")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("NOTES.DBT")));
 }
 
 TEST_F(TableFile, CreateDbfRefusesBadDefinitions) {
@@ -316,6 +324,87 @@ TEST_F(TableFile, MemoryFileFeedsTheHeaderReader) {
   t.file = std::make_unique<MemoryIo>(BuildTable(0x83, kFields, kRecords));
   ASSERT_TRUE(ReadDbfHeader(engine, t));
   EXPECT_EQ(t.fields.size(), 5u);
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Every single-byte change of a table's header, and random bursts of them:
+// opening and reading every record must fail cleanly or succeed, never
+// crash or read out of bounds (the sanitizer builds check the latter).
+TEST(TableFileMutations, DamagedHeadersNeverCrash) {
+  SilentGui gui;
+  FixedClock clock{CivilTime{2026, 1, 15}};
+  Engine engine(gui, clock, Locale{});
+  engine.SetDispatchErrors(false);
+  std::vector<std::string> seeds;
+  for (uint8_t v : {0x02, 0x03, 0x8C}) seeds.push_back(BuildTable(v, kFields, kRecords));
+  uint32_t rng = 12345;
+  auto next = [&] { return rng = rng * 1103515245u + 12345u; };
+  int opened = 0;
+  for (const auto& seed : seeds) {
+    const size_t header = std::min<size_t>(seed.size(), 600);
+    for (int round = 0; round < 1500; ++round) {
+      std::string bytes = seed;
+      int changes = 1 + int(next() >> 28);
+      for (int c = 0; c < changes; ++c) bytes[(next() >> 8) % header] = char(next() >> 16);
+      if (round % 7 == 0) bytes.resize((next() >> 8) % bytes.size());
+      Table t;
+      t.fileName = "mutated.dbf";
+      t.file = std::make_unique<MemoryIo>(bytes);
+      if (!ReadDbfHeader(engine, t)) continue;
+      ++opened;
+      std::vector<uint8_t> user(t.UserRecordSize());
+      for (int32_t n = 1; n <= std::min(t.recordCount, 50); ++n)
+        if (GetDbfRecord(engine, t, n)) RecordToUser(engine, t, user.data());
+    }
+  }
+  EXPECT_GT(opened, 0);
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A file whose writes fail once the disk is "full".
+class FullDiskIo : public MemoryIo {
+ public:
+  using MemoryIo::MemoryIo;
+  uint16_t WriteAt(int64_t offset, const void* buffer, size_t count) override {
+    if (full) return 101;
+    return MemoryIo::WriteAt(offset, buffer, count);
+  }
+  bool full = false;
+};
+
+TEST(TableFileFaults, FailedAppendIsNotCounted) {
+  SilentGui gui;
+  FixedClock clock{CivilTime{2026, 1, 15}};
+  Engine engine(gui, clock, Locale{});
+  engine.SetDispatchErrors(false);
+  Table t;
+  t.fileName = "full.dbf";
+  auto io = std::make_unique<FullDiskIo>(BuildTable(0x03, kFields, kRecords));
+  FullDiskIo* disk = io.get();
+  t.file = std::move(io);
+  ASSERT_TRUE(ReadDbfHeader(engine, t));
+  disk->full = true;
+  std::fill(t.record.begin(), t.record.end(), ' ');
+  EXPECT_FALSE(AppendDbfRecord(engine, t));
+  EXPECT_EQ(engine.ErrorCode(), 101);
+  EXPECT_EQ(engine.LastErrorText(),
+            "Error # 101 (Disk write error (probable cause: Disk Full).)\r\nFile:  full.dbf [Replace/Append/PutDbfRecord]");
+  EXPECT_EQ(t.recordCount, 2);
+  EXPECT_EQ(t.state, HeaderState::kUnchanged);
+  // The closing header write fails too, and says so.
+  t.state = HeaderState::kRewritten;
+  EXPECT_FALSE(CloseDbf(engine, t));
+  EXPECT_EQ(engine.ErrorCode(), 101);
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ bool SetFieldText(Engine& e, int n, const std::string& utf8) {
     }
     case 'D': {
       std::string date = text;
+      if (date.empty()) date = e.dates.EmptyDatePicture();
       if (date.size() == 8 && date.find_first_not_of("0123456789") == std::string::npos)
         date = e.dates.StoredToText(date);
       if (!e.dates.ValidDate(date)) return false;
