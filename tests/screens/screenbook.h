@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,7 +43,8 @@ struct Running {
   testsupport::TempDir dir;
   testsupport::RecordingDialogs dialogs;
   std::unique_ptr<core::TForm1> form;
-  explicit Running(const testsupport::BookBuilder& book) {
+  // `wire` plugs modules in before start-up, as the program's entry does.
+  explicit Running(const testsupport::BookBuilder& book, const std::function<void(core::TForm1&)>& wire = {}) {
     std::string exe = dir.File("reader");
     base::WriteWholeFile(exe, "stub");
     book.Build(dir.File("book.zip"), core::DefaultEngineSettings().archivePassword);
@@ -52,6 +54,7 @@ struct Running {
     env.screenWidth = 1280;
     env.isRunningFromCD = 0;
     form = std::make_unique<core::TForm1>(env);
+    if (wire) wire(*form);
     if (!form->FormCreate()) throw std::runtime_error("start-up failed");
   }
 };
