@@ -1,11 +1,12 @@
 #include "core/wiring.h"
 
 #include "core/Unit1.h"
+#include "core/coreactions.h"
 
 namespace core {
 
 void WireAll(TForm1& form) {
-  (void)form;
+  WireCoreActions(form);
 }
 
 }  // namespace core
