@@ -72,8 +72,13 @@ void DownloadInto(QWidget& mainForm, const std::string& url, const std::string& 
   std::string target = base::JoinPath(folder, *bare);
 
   myftp::TFtp client(Settings().internetAgent);
-  client.OnProcessMessages = [] { QCoreApplication::processEvents(); };
   Tdownloadstatusfrm* window = status.get();
+  // Abort is read after every block and while the client waits for one, so
+  // that it also ends a download whose server went quiet.
+  client.OnProcessMessages = [&client, window] {
+    QCoreApplication::processEvents();
+    if (window->AbortRequested()) client.AbortTransfer();
+  };
   client.OnHttpDownload = [&client, window](const std::string&, int64_t total) {
     window->Total(total);
     if (window->AbortRequested()) client.AbortTransfer();
