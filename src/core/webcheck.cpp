@@ -2,6 +2,7 @@
 #include "core/webcheck.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -77,6 +78,9 @@ CheckContext MakeCheckContext(const TForm1& form, const std::string& tempFolder)
   CheckContext context;
   context.agent = Settings().internetAgent;
   context.appDataFolder = form.Environment().appDataFolder;
+  // A fresh account may not have the folder yet; without it no length is
+  // ever stored and every check would count as a change.
+  if (!context.appDataFolder.empty()) QDir().mkpath(platform::PathToQ(context.appDataFolder));
   context.tempFolder = tempFolder;
   context.processMessages = [] { QCoreApplication::processEvents(); };
   return context;
