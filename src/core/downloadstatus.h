@@ -39,6 +39,8 @@ class Tdownloadstatusfrm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Escape does not hide the window while the download goes on.
+  void reject() override {}
 
  private:
   QWidget* mainForm_;

@@ -40,7 +40,8 @@ bool StartsLikeNotFound(const std::string& path) {
 }  // namespace
 
 QString ChooseFolder(QWidget* parent, const QString& title) {
-  QFileDialog dialog(parent, title);
+  // A window title has one line.
+  QFileDialog dialog(parent, title.simplified());
   dialog.setObjectName("JvBrowseForFolderDialog1");
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);

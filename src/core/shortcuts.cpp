@@ -59,7 +59,13 @@ void SetAutostartFolder(const QString& folder) { AutostartOverride() = folder; }
 
 QString EscapeDesktopValue(const QString& value) {
   QString out;
-  for (QChar c : value) {
+  // Readers trim the blanks that start a value unless they are escaped.
+  qsizetype lead = 0;
+  while (lead < value.size() && value[lead] == ' ') {
+    out += "\\s";
+    ++lead;
+  }
+  for (QChar c : value.sliced(lead)) {
     if (c == '\\') out += "\\\\";
     else if (c == '\n') out += "\\n";
     else if (c == '\r') out += "\\r";

@@ -83,7 +83,9 @@ TEST(HttpDownload, FetchesIntoTheChosenFolderAndReplacesAnOlderCopy) {
   d.server.SetPage("/files/tool.zip", body);
   d.Click(core::ckHttpDownload, d.server.Url("/files/tool.zip"));
   ASSERT_EQ(d.folderTitles.size(), 1u);
-  EXPECT_EQ(d.folderTitles[0], core::kChooseDownloadFolderText);
+  EXPECT_EQ(d.folderTitles[0],
+            "You are about to download a file from the internet. Please select the folder where the file shall be "
+            "saved.");
   EXPECT_EQ(Read(d.Saved("tool.zip")), body);
   EXPECT_EQ(d.dialogs.LastText(), "Download complete.");
   EXPECT_EQ(d.Entries(), std::vector<std::string>{"tool.zip"});

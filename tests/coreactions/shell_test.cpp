@@ -50,6 +50,7 @@ TEST(DesktopEntry, FieldsAreEscapedSoTheyCannotAddKeysOrArguments) {
       {"/x/100%", "/x/100%", "/x/100%%"},
       {"/x/$HOME`id`\"q\"", "/x/$HOME`id`\"q\"", "\"/x/\\$HOME\\`id\\`\\\"q\\\"\""},
       {"C:\\book", "C:\\\\book", "\"C:\\\\book\""},
+      {"  lead", "\\s\\slead", "\"  lead\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(core::EscapeDesktopValue(c.in), c.value) << c.in.toStdString();
