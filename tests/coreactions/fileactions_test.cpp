@@ -10,6 +10,7 @@
 
 #include "core/addfilefromuser.h"
 #include "core/altersr.h"
+#include "core/placement.h"
 #include "core/srunit.h"
 #include "coreactions.h"
 #include "support/loopback_http.h"
@@ -234,6 +235,33 @@ TEST(AlterSearch, AUrlIsDownloadedIntoTheDataFolderAndChangedThere) {
   b.Click(core::ckAlterSearch, Param({"colour", "color"}));
   EXPECT_EQ(b.dialogs.LastText().toStdString(), "Unable to download " + url + "!");
   EXPECT_FALSE(base::FileExists(b.DataFile("gone.htm")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PromptWindows, ArePlacedByTheirPositionCodeAndCentredWithout) {
+  const QRect work(0, 0, 1000, 800);
+  core::SetWorkAreaProvider([work] { return work; });
+  for (int pos : {0, 8, -1}) {
+    SCOPED_TRACE(pos);
+    core::Taddfilefromuserfrm a;
+    a.FormInit("p", "YELLOW", pos);
+    core::Tsrform s;
+    s.FormInit("p", "x", pos);
+    core::Taltersrform t;
+    t.FormInit(pos);
+    for (QWidget* w : std::initializer_list<QWidget*>{&a, &s, &t}) {
+      w->show();
+      QRect frame = w->frameGeometry();
+      if (pos == 0) EXPECT_EQ(frame.topLeft(), work.topLeft());
+      if (pos == 8) EXPECT_EQ(frame.bottomRight(), work.bottomRight());
+      if (pos == -1) EXPECT_LE(std::abs(frame.center().x() - work.center().x()), 1);
+      w->hide();
+    }
+  }
+  core::SetWorkAreaProvider(nullptr);
 }
 
 }  // namespace
