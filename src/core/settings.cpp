@@ -9,7 +9,9 @@ EngineSettings DefaultEngineSettings() {
   EngineSettings s;
   s.archivePassword = VANTLE_ARCHIVE_PASSWORD;
   s.internetAgent = "Vantle 2 Engine";
-  s.exitUpUrl = "http://127.0.0.1/vantle/update.htm";
+  // No maker's update page is built in: a book names its own in
+  // "exitupurl.txt", or engine.ini sets one.
+  s.exitUpUrl = "";
   s.paymentHost = "https://127.0.0.1/";
   return s;
 }

@@ -1,0 +1,130 @@
+// The About box.
+#include "core/about.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QUrl>
+
+#include "core/Unit1.h"
+#include "core/config.h"
+#include "core/placement.h"
+#include "core/settings.h"
+#include "platform/dialogs.h"
+#include "platform/qtext.h"
+#include "platform/shell.h"
+
+namespace core {
+
+namespace {
+
+QPixmap FromJpeg(const std::string& bytes) {
+  QPixmap pixmap;
+  if (!bytes.empty())
+    pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()), "JPG");
+  return pixmap;
+}
+
+QLabel* Line(QWidget* parent, int x, int y, int w, int h) {
+  auto* label = new QLabel(parent);
+  label->setGeometry(x, y, w, h);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+}  // namespace
+
+QString ToolMakerSite() {
+  QUrl update(platform::ToQ(Settings().exitUpUrl));
+  if (!update.isValid() || update.host().isEmpty()) return {};
+  QUrl site;
+  site.setScheme(update.scheme());
+  site.setHost(update.host());
+  site.setPort(update.port());
+  site.setPath("/");
+  return site.toString();
+}
+
+Taboutfrm::Taboutfrm(const TConfig& config, QWidget* mainForm)
+    : QDialog(mainForm), config_(config), mainForm_(mainForm) {
+  setWindowTitle("About");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(317, 220);
+  logo = new QLabel(this);
+  logo->setGeometry(8, 8, 71, 60);
+  logo->setScaledContents(true);
+  lbltitle = Line(this, 86, 8, 223, 16);
+  QFont bold = lbltitle->font();
+  bold.setBold(true);
+  lbltitle->setFont(bold);
+  lblsubtitle = Line(this, 86, 24, 223, 16);
+  lblversion = Line(this, 86, 40, 223, 16);
+  lblcopyright = Line(this, 86, 56, 223, 16);
+  banner = new QLabel(this);
+  banner->setGeometry(8, 74, 300, 60);
+  banner->setScaledContents(true);
+  banner->installEventFilter(this);
+  SpeedButton1 = new QPushButton("OK", this);
+  SpeedButton1->setGeometry(237, 140, 72, 24);
+  connect(SpeedButton1, &QPushButton::clicked, this, &Taboutfrm::SpeedButton1Click);
+  Label2 = Line(this, 8, 166, 170, 16);
+  Label2->setText("This software was created with");
+  Label3 = Line(this, 178, 166, 131, 16);
+  Label3->setText("Vantle");
+  QFont link = Label3->font();
+  link.setUnderline(true);
+  Label3->setFont(link);
+  Label3->setStyleSheet("color: blue");
+  Label3->setCursor(Qt::PointingHandCursor);
+  Label3->installEventFilter(this);
+  Label4 = Line(this, 8, 182, 301, 16);
+  Label4->setText("Copyright (c) Vantle Softwares. All rights reserved.");
+  Label5 = Line(this, 8, 198, 301, 16);
+  Label5->setText("Interactive books with pictures, sound, text and actions.");
+  FormCreate();
+}
+
+void Taboutfrm::FormCreate() {
+  lbltitle->setText(platform::ToQ(config_.BookTitle));
+  lblsubtitle->setText(platform::ToQ(config_.BookSubTitle));
+  lblversion->setText(platform::ToQ("Version " + config_.BookVersion));
+  lblcopyright->setText(platform::ToQ(config_.BookCopyright));
+  banner->setPixmap(FromJpeg(config_.AboutBanner));
+  logo->setPixmap(FromJpeg(config_.AboutLogo));
+  bannerLinked_ = !config_.BookAboutBannerUrl.empty();
+  if (bannerLinked_) banner->setCursor(Qt::PointingHandCursor);
+  else banner->unsetCursor();
+}
+
+void Taboutfrm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CenterOverForm(*this, mainForm_);
+}
+
+bool Taboutfrm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == banner && bannerLinked_) bannerClick();
+    if (watched == Label3) Label3Click();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void Taboutfrm::SpeedButton1Click() { accept(); }
+
+void Taboutfrm::bannerClick() { platform::ShellOpen(platform::ToQ(config_.BookAboutBannerUrl)); }
+
+void Taboutfrm::Label3Click() {
+  QString site = ToolMakerSite();
+  if (!site.isEmpty()) platform::ShellOpen(site);
+}
+
+void btnaboutClick(TForm1& form) {
+  Taboutfrm box(form.Config, &form);
+  platform::CurrentDialogs().RunModal(box);
+}
+
+}  // namespace core

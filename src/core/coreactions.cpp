@@ -1,0 +1,70 @@
+// Wiring of the core's own actions into the main form.
+#include "core/coreactions.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+#include "core/Unit1.h"
+#include "core/about.h"
+#include "core/addfilefromuser.h"
+#include "core/copytextclip.h"
+#include "core/fileactions.h"
+#include "core/httpdownload.h"
+#include "core/myexitup.h"
+#include "core/shortcuts.h"
+#include "core/systemtray.h"
+#include "core/webcheck.h"
+
+namespace core {
+
+namespace {
+
+// The action targets carry no position code for these windows: they centre.
+constexpr int kCentred = -1;
+
+void AddAboutButton(TForm1& form) {
+  auto* button = new QPushButton("?", form.buttonpanel);
+  button->setObjectName("btnabout");
+  button->setToolTip(kAboutHint);
+  button->setFixedSize(25, 25);
+  button->setFocusPolicy(Qt::NoFocus);
+  if (auto* bar = qobject_cast<QBoxLayout*>(form.buttonpanel->layout()))
+    bar->insertWidget(bar->count() - 2 < 0 ? 0 : bar->count() - 2, button);  // above minimise and close
+  QObject::connect(button, &QPushButton::clicked, &form, [&form] { btnaboutClick(form); });
+}
+
+}  // namespace
+
+QPushButton* AboutButton(TForm1& form) { return form.findChild<QPushButton*>("btnabout"); }
+
+void WireCoreActions(TForm1& form) {
+  ActionTargets& t = form.Targets;
+  t.MakeFile = [&form](const std::string& file, const std::string& text) { MakeFile(form, file, text); };
+  t.AddFileFromUser = [](const std::string& prompt, const std::string& colour, int pos) {
+    return AddFileFromUser(prompt, colour, pos);
+  };
+  t.AddToFileUser = [&form](const std::string& file, const std::string& text) { AddToFileUser(form, file, text); };
+  t.SearchReplace = [&form](const std::string& source, const std::string& output, const std::string& prompt,
+                            const std::string& search, const std::string& replacement) {
+    ProcessSearchReplace(form, source, output, kCentred, replacement, search, prompt);
+  };
+  t.AlterSearch = [&form](const std::string& search, const std::string& replacement) {
+    ProcessAlterSearch(form, search, replacement, kCentred);
+  };
+  t.CreateDesktopShortcut = [](const std::string& name, const std::string& icon, const std::string& target) {
+    CreateDesktopShortcut(name, icon, target);
+  };
+  t.WindowsStartup = [&form](bool add) { ProcessWindowsStartup(add, form.Environment().exePath); };
+  t.SystemTray = [&form] {
+    auto* tray = form.findChild<TTrayHost*>();
+    if (!tray) tray = new TTrayHost(form);
+    tray->ProcessSystemTray();
+  };
+  t.CopyTextClip = [&form](const std::string& text) { ProcessCopyTextClip(form, text); };
+  t.WebCheck = [&form](const std::string& url) { ProcessWebCheck(form, url, kCentred); };
+  t.HttpDownload = [&form](const std::string& url) { ProcessHTTPDownload(form, url); };
+  form.Services().exitUpCheck = [&form](const std::string& url) { DoExitUp(form, url); };
+  AddAboutButton(form);
+}
+
+}  // namespace core

@@ -1,0 +1,42 @@
+// The "Changes or Information Found" window.
+#include "core/exitupweb.h"
+
+#include <QApplication>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "core/changecheck.h"
+#include "core/myftp/myftp.h"
+#include "core/placement.h"
+#include "core/settings.h"
+#include "platform/qtext.h"
+#include "platform/shell.h"
+
+namespace core {
+
+Texitupwebfrm::Texitupwebfrm(const std::string& url, QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Changes or Information Found");
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  wb = new QTextBrowser(this);
+  wb->setOpenLinks(false);
+  QUrl base(platform::ToQ(url));
+  connect(wb, &QTextBrowser::anchorClicked, this, [base](const QUrl& relative) {
+    QUrl link = base.resolved(relative);
+    if (link.scheme() == "http" || link.scheme() == "https") platform::ShellOpen(link.toString());
+  });
+  layout->addWidget(wb);
+  QRect work = WorkArea();
+  setGeometry(work.left(), work.top(), 790, 590);
+
+  myftp::TFtp client(Settings().internetAgent);
+  client.MaxDownloadBytes = kMaxCheckedPageBytes;
+  client.StallTimeoutSeconds = 15;
+  client.OnProcessMessages = [] { QCoreApplication::processEvents(); };
+  std::string page;
+  if (client.HttpGet(url, page) >= 0) wb->setHtml(platform::ToQ(page));
+}
+
+}  // namespace core

@@ -1,0 +1,111 @@
+// The download action; see httpdownload.h.
+#include "core/httpdownload.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "base/cp1252.h"
+#include "base/filenames.h"
+#include "base/streams.h"
+#include "base/strings.h"
+#include "core/downloadstatus.h"
+#include "core/myftp/myftp.h"
+#include "core/settings.h"
+#include "platform/dialogs.h"
+#include "platform/qtext.h"
+
+namespace core {
+
+namespace {
+
+// Re-enables the main form however the download ends.
+struct FormDisabled {
+  QWidget& form;
+  explicit FormDisabled(QWidget& f) : form(f) { form.setEnabled(false); }
+  ~FormDisabled() { form.setEnabled(true); }
+};
+
+bool StartsLikeNotFound(const std::string& path) {
+  base::FileStream in(path, base::FileStream::Mode::Read);
+  if (!in.IsOpen()) return false;
+  std::string head(1024, '\0');
+  head.resize(in.Read(head.data(), head.size()));
+  return base::LowerCase(head).find("404 not found") != std::string::npos;
+}
+
+}  // namespace
+
+QString ChooseFolder(QWidget* parent, const QString& title) {
+  // A window title has one line.
+  QFileDialog dialog(parent, title.simplified());
+  dialog.setObjectName("JvBrowseForFolderDialog1");
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (platform::CurrentDialogs().RunModal(dialog) != QDialog::Accepted) return {};
+  QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+void DownloadInto(QWidget& mainForm, const std::string& url, const std::string& folder) {
+  auto status = std::make_unique<Tdownloadstatusfrm>(&mainForm);
+  status->Forminit(url);
+  status->show();
+  status->repaint();
+  QCoreApplication::processEvents();
+  FormDisabled disabled(mainForm);
+  auto finish = [&](const char* text) {
+    status.reset();
+    mainForm.setEnabled(true);
+    platform::InfoBox(text);
+  };
+
+  auto bare = base::SafeBareName(base::ExtractFileName(base::ReplaceAll(url, "/", "\\")));
+  // The file arrives in a private folder beside its final place, so that the
+  // rename stays on one file system and nothing half-done carries its name.
+  QTemporaryDir work(platform::PathToQ(folder) + "/.download-XXXXXX");
+  if (!bare || !work.isValid()) return finish("Unable to save file!");
+  std::string received = base::JoinPath(platform::PathFromQ(work.path()), *bare);
+  std::string target = base::JoinPath(folder, *bare);
+
+  myftp::TFtp client(Settings().internetAgent);
+  Tdownloadstatusfrm* window = status.get();
+  // Abort is read after every block and while the client waits for one, so
+  // that it also ends a download whose server went quiet.
+  client.OnProcessMessages = [&client, window] {
+    QCoreApplication::processEvents();
+    if (window->AbortRequested()) client.AbortTransfer();
+  };
+  client.OnHttpDownload = [&client, window](const std::string&, int64_t total) {
+    window->Total(total);
+    if (window->AbortRequested()) client.AbortTransfer();
+  };
+  int64_t result = client.HttpDownload(url, received);
+  bool notFound = base::FileExists(received) && StartsLikeNotFound(received);
+  switch (result) {
+    case myftp::kHttpSessionFailed: return finish("Unable to establish internet session!");
+    case myftp::kHttpCreateFailed: return finish("Unable to save file!");
+    case myftp::kHttpWriteFailed: return finish("Write error!");
+    case myftp::kHttpAborted: return finish("Download aborted");
+    case myftp::kHttpOpenFailed:
+      return finish(notFound ? "File not found on web!"
+                             : "Unable to access the target website to download the file!");
+    case myftp::kHttpBrokeOff: return finish("Unable to access the target website to download the file!");
+    default: break;
+  }
+  if (notFound) return finish("File not found on web!");
+  if (std::rename(received.c_str(), target.c_str()) != 0) return finish("Unable to save file!");
+  finish("Download complete.");
+}
+
+void ProcessHTTPDownload(QWidget& mainForm, const std::string& url) {
+  QString folder = ChooseFolder(&mainForm, kChooseDownloadFolderText);
+  if (folder.isEmpty()) return;
+  DownloadInto(mainForm, url, platform::PathFromQ(folder));
+}
+
+}  // namespace core

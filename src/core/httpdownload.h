@@ -1,0 +1,33 @@
+// "HTTPDOWNLOAD=": one file from a URL into a folder the reader chooses,
+// with the status window, while the main form is disabled.
+//
+// Promises:
+//  - the file is received under a private temporary name in the chosen
+//    folder and takes its final name only when it arrived whole and is not
+//    a "404 not found" page: an abort, a drop or a full disk never leaves a
+//    partial file there and never touches a file already there;
+//  - the final name is the URL's last part as a bare name; a URL without
+//    one saves nothing.
+#pragma once
+
+#include <QString>
+#include <string>
+
+class QWidget;
+
+namespace core {
+
+constexpr const char* kChooseDownloadFolderText =
+    "You are about to download a file from the internet.\r\nPlease select the folder where the file shall be saved.";
+
+// The folder dialog, run through the dialogs seam; "" when cancelled.
+QString ChooseFolder(QWidget* parent, const QString& title);
+
+// Downloads `url` into `folder`, showing the status window over `mainForm`
+// and the outcome in a message box.
+void DownloadInto(QWidget& mainForm, const std::string& url, const std::string& folder);
+
+// The whole action: the folder dialog, then DownloadInto.
+void ProcessHTTPDownload(QWidget& mainForm, const std::string& url);
+
+}  // namespace core

@@ -1,0 +1,65 @@
+// The exit-up note window and the check around it.
+#include "core/myexitup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "core/Unit1.h"
+#include "core/changecheck.h"
+#include "core/exitupweb.h"
+#include "core/placement.h"
+#include "core/webcheck.h"
+#include "platform/dialogs.h"
+#include "platform/qtext.h"
+
+namespace core {
+
+Tmyexitupfrm::Tmyexitupfrm(QWidget* mainForm) : QDialog(nullptr), mainForm_(mainForm) {
+  setWindowTitle("Checking for Updates and News");
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(303, 47);
+  Label1 = new QLabel("Looking For Updates, News or Information", this);
+  Label1->setGeometry(0, 0, 303, 47);
+  Label1->setAlignment(Qt::AlignCenter);
+  QFont bold = Label1->font();
+  bold.setBold(true);
+  Label1->setFont(bold);
+}
+
+void Tmyexitupfrm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  CenterOverForm(*this, mainForm_);
+}
+
+void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
+  ExitUpResult result;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!CanReach(exitUpUrl)) {
+      QApplication::restoreOverrideCursor();
+      return;
+    }
+    auto note = std::make_unique<Tmyexitupfrm>(&form);
+    note->show();
+    note->repaint();
+    QCoreApplication::processEvents();
+    QTemporaryDir temp;
+    CheckContext context = MakeCheckContext(form, temp.isValid() ? platform::PathFromQ(temp.path()) : std::string());
+    context.online = nullptr;  // asked above, before the note was shown
+    result = CheckExitUp(exitUpUrl, context);
+    note.reset();
+    QApplication::restoreOverrideCursor();
+  }
+  if (result != ExitUpResult::Changed) {
+    platform::InfoBox(kNoChangesText);
+    return;
+  }
+  form.hide();
+  QCoreApplication::processEvents();
+  Texitupwebfrm window(exitUpUrl);
+  platform::CurrentDialogs().RunModal(window);
+}
+
+}  // namespace core

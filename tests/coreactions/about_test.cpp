@@ -1,0 +1,80 @@
+// The About box: the book's texts and pictures, the banner link only when
+// the book names one, and the main form's button that opens it.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "core/about.h"
+#include "coreactions.h"
+
+using namespace coreactionstest;
+
+namespace {
+
+void ClickOn(QWidget* w) {
+  QPointF at(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+testsupport::BookBuilder AboutBook(const std::string& bannerUrl) {
+  testsupport::BookBuilder b;
+  std::string settings = "BookTitle=Garden Book\r\nBookSubTitle=Roses\r\nBookVersion=1.2\r\nBookCopyright=(c) Ann\r\n";
+  if (!bannerUrl.empty()) settings += "BookAboutBannerUrl=" + bannerUrl + "\r\n";
+  b.Add("settings.dat", settings)
+      .Add("a.kzv", screentest::Jpeg(Qt::white))
+      .Add("br_aboutbanner.jpg", screentest::Jpeg(Qt::red))
+      .Add("br_logo.jpg", screentest::Jpeg(Qt::blue));
+  return b;
+}
+
+TEST(About, ShowsTheBooksTextsAndPictures) {
+  Book b(AboutBook(""));
+  core::Taboutfrm box(b.form->Config, b.form.get());
+  EXPECT_EQ(box.windowTitle(), "About");
+  EXPECT_EQ(box.lbltitle->text(), "Garden Book");
+  EXPECT_TRUE(box.lbltitle->font().bold());
+  EXPECT_EQ(box.lblsubtitle->text(), "Roses");
+  EXPECT_EQ(box.lblversion->text(), "Version 1.2");
+  EXPECT_EQ(box.lblcopyright->text(), "(c) Ann");
+  EXPECT_FALSE(box.banner->pixmap().isNull());
+  EXPECT_FALSE(box.logo->pixmap().isNull());
+  EXPECT_EQ(box.Label2->text(), "This software was created with");
+}
+
+TEST(About, TheBannerIsALinkOnlyWhenTheBookNamesOne) {
+  {
+    Book b(AboutBook(""));
+    core::Taboutfrm box(b.form->Config, b.form.get());
+    EXPECT_FALSE(box.banner->testAttribute(Qt::WA_SetCursor));
+    ClickOn(box.banner);
+    EXPECT_TRUE(b.opened.empty());
+  }
+  {
+    Book b(AboutBook("http://127.0.0.1/garden"));
+    core::Taboutfrm box(b.form->Config, b.form.get());
+    EXPECT_EQ(box.banner->cursor().shape(), Qt::PointingHandCursor);
+    ClickOn(box.banner);
+    EXPECT_EQ(b.opened, std::vector<QString>{"http://127.0.0.1/garden"});
+    ClickOn(box.Label3);
+    ASSERT_EQ(b.opened.size(), 2u);
+    EXPECT_EQ(b.opened[1], core::ToolMakerSite());
+  }
+}
+
+TEST(About, TheMainFormsButtonOpensTheBoxModally) {
+  Book b;
+  QPushButton* button = core::AboutButton(*b.form);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->toolTip(), core::kAboutHint);
+  EXPECT_EQ(button->parentWidget(), b.form->buttonpanel);
+  button->click();
+  EXPECT_EQ(b.dialogs.modalTitles, std::vector<QString>{"About"});
+}
+
+}  // namespace

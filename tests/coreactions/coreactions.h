@@ -1,0 +1,92 @@
+// A running main form on a small real book, with the core's actions wired
+// as the program wires them, message boxes recorded and the shell's opener
+// replaced so that nothing is launched.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../screens/screenbook.h"
+#include "base/cutting.h"
+#include "base/filenames.h"
+#include "base/streams.h"
+#include "core/actions.h"
+#include "core/coreactions.h"
+#include "platform/shell.h"
+
+namespace coreactionstest {
+
+// Fields joined by the action language's separator.
+inline std::string Param(std::initializer_list<std::string> fields) {
+  std::string out;
+  for (const auto& f : fields) {
+    if (!out.empty()) out += base::kParamSep;
+    out += f;
+  }
+  return out;
+}
+
+inline testsupport::BookBuilder SmallBook() {
+  testsupport::BookBuilder b;
+  b.Add("settings.dat", "BookTitle=Garden Book\r\nBookSubTitle=Roses\r\nBookVersion=1.2\r\nBookCopyright=(c) Ann\r\n")
+      .Add("a.kzv", screentest::Jpeg(Qt::white))
+      .Add("template.txt", "Dear NAME, hello NAME.\r\n")
+      .Add("logo.ico", "ICO");
+  return b;
+}
+
+struct Book {
+  testsupport::TempDir dir;
+  testsupport::RecordingDialogs dialogs;
+  std::unique_ptr<core::TForm1> form;
+  std::vector<QString> opened;
+
+  explicit Book(const testsupport::BookBuilder& book = SmallBook()) {
+    std::string exe = dir.File("reader");
+    base::WriteWholeFile(exe, "stub");
+    book.Build(dir.File("book.zip"), core::DefaultEngineSettings().archivePassword);
+    core::StartupEnvironment env;
+    env.exePath = exe;
+    env.appDataFolder = dir.File("appdata");
+    env.screenWidth = 1280;
+    env.isRunningFromCD = 0;
+    form = std::make_unique<core::TForm1>(env);
+    core::WireCoreActions(*form);
+    if (!form->FormCreate()) throw std::runtime_error("start-up failed");
+    platform::SetShellOpener([this](const QString& s) {
+      opened.push_back(s);
+      return true;
+    });
+  }
+  ~Book() { platform::SetShellOpener(nullptr); }
+
+  const std::string& DataFolder() const { return form->Config.DataFolder; }
+  std::string DataFile(const std::string& name) const { return base::JoinPath(DataFolder(), name); }
+  void Click(int kind, const std::string& param, int pos = -1) { form->ProcessClickPara(kind, param, pos); }
+  std::vector<QString> Texts() const {
+    std::vector<QString> t;
+    for (const auto& b : dialogs.boxes) t.push_back(b.text);
+    return t;
+  }
+};
+
+inline std::string Read(const std::string& path) {
+  std::string s;
+  base::ReadWholeFile(path, s);
+  return s;
+}
+
+// Runs the event loop until `done` or `ms` pass.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+}  // namespace coreactionstest

@@ -1,0 +1,147 @@
+// Desktop Entry files for the shortcut and the autostart entry, the tray's
+// refusal where there is none, and the clipboard with its timed notice.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QSettings>
+#include <QTimer>
+
+#include "core/copytextclip.h"
+#include "core/shortcuts.h"
+#include "core/systemtray.h"
+#include "coreactions.h"
+
+using namespace coreactionstest;
+
+namespace {
+
+// Points the desktop and autostart folders into the test's own folder.
+struct Folders {
+  testsupport::TempDir dir;
+  Folders() {
+    core::SetDesktopFolder(QString::fromStdString(dir.File("Desktop")));
+    core::SetAutostartFolder(QString::fromStdString(dir.File("autostart")));
+  }
+  ~Folders() {
+    core::SetDesktopFolder({});
+    core::SetAutostartFolder({});
+  }
+};
+
+// The keys of a desktop file as a desktop reads them.
+QString Key(const std::string& path, const char* key) {
+  QSettings entry(QString::fromStdString(path), QSettings::IniFormat);
+  entry.beginGroup("Desktop Entry");
+  return entry.value(key).toString();
+}
+
+TEST(DesktopEntry, FieldsAreEscapedSoTheyCannotAddKeysOrArguments) {
+  struct Case {
+    QString in, value, exec;
+  } cases[] = {
+      {"/opt/books/reader", "/opt/books/reader", "/opt/books/reader"},
+      {"/opt/my books/reader", "/opt/my books/reader", "\"/opt/my books/reader\""},
+      {"a\nExec=evil", "a\\nExec=evil", "\"a\nExec=evil\""},
+      {"/x/100%", "/x/100%", "/x/100%%"},
+      {"/x/$HOME`id`\"q\"", "/x/$HOME`id`\"q\"", "\"/x/\\$HOME\\`id\\`\\\"q\\\"\""},
+      {"C:\\book", "C:\\\\book", "\"C:\\\\book\""},
+      {"  lead", "\\s\\slead", "\"  lead\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(core::EscapeDesktopValue(c.in), c.value) << c.in.toStdString();
+    EXPECT_EQ(core::QuoteExecArgument(c.in), c.exec) << c.in.toStdString();
+  }
+  QString text = core::DesktopEntryText("Two\nLines", "/opt/a b/run", "/icons/x.ico");
+  EXPECT_EQ(text.count('\n'), 8);  // one line per key, none added
+  EXPECT_TRUE(text.contains("Name=Two\\nLines\n"));
+  EXPECT_TRUE(text.contains("Exec=\"/opt/a b/run\"\n"));
+  EXPECT_TRUE(text.contains("Path=/opt/a b\n"));
+}
+
+TEST(DesktopShortcut, TheActionWritesAnExecutableEntryOnTheDesktopAndReplacesIt) {
+  Folders folders;
+  Book b;
+  b.Click(core::ckDesktopIcon, Param({"My Garden", "logo.gif", ""}));
+  std::string entry = folders.dir.File("Desktop/My Garden.desktop");
+  ASSERT_TRUE(base::FileExists(entry));
+  EXPECT_EQ(b.dialogs.LastText(), "Desktop Shortcut created.");
+  EXPECT_EQ(Key(entry, "Name"), "My Garden");
+  EXPECT_EQ(Key(entry, "Exec").toStdString(), b.form->Environment().exePath);
+  EXPECT_EQ(Key(entry, "Icon").toStdString(), b.DataFile("logo.ico"));
+  EXPECT_EQ(Read(b.DataFile("logo.ico")), "ICO");
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(entry)).isExecutable());
+
+  b.Click(core::ckDesktopIcon, Param({"My Garden", "logo.gif", "/opt/other/tool"}));
+  EXPECT_EQ(Key(entry, "Exec"), "/opt/other/tool");
+}
+
+TEST(DesktopShortcut, ANameThatIsNoFileNameIsRefused) {
+  Folders folders;
+  testsupport::RecordingDialogs dialogs;
+  core::CreateDesktopShortcut("../outside", "/i.ico", "/bin/true");
+  EXPECT_TRUE(dialogs.LastText().startsWith("Unable to create shortcut "));
+  EXPECT_FALSE(base::FileExists(folders.dir.File("outside.desktop")));
+}
+
+TEST(Autostart, AddTwiceThenRemoveTwice) {
+  Folders folders;
+  Book b;
+  std::string entry = folders.dir.File("autostart/reader.desktop");
+  b.Click(core::ckStartWindows, "YES");
+  EXPECT_EQ(b.dialogs.LastText(), "Autostart entry created.");
+  EXPECT_EQ(Key(entry, "Exec").toStdString(), b.form->Environment().exePath);
+  b.Click(core::ckStartWindows, "YES");
+  EXPECT_EQ(b.dialogs.LastText(), "Autostart entry exist already.");
+  b.Click(core::ckStartWindows, "yes");  // not exactly "YES": remove
+  EXPECT_EQ(b.dialogs.LastText(), "Autostart entry removed.");
+  EXPECT_FALSE(base::FileExists(entry));
+  b.Click(core::ckStartWindows, "NO");
+  EXPECT_EQ(b.dialogs.LastText(), "No autostart entry found.");
+}
+
+TEST(SystemTray, WithoutATrayTheActionIsRefusedAndTheWindowStays) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // offscreen
+  Book b;
+  b.form->show();
+  b.Click(core::ckSystemTray, "YES");
+  EXPECT_EQ(b.dialogs.LastText(), core::kNoTrayText);
+  EXPECT_TRUE(b.form->isVisible());
+}
+
+TEST(SystemTray, RestoreBringsTheHiddenFormBack) {
+  Book b;
+  core::TTrayHost tray(*b.form);
+  EXPECT_EQ(tray.traypopup->actions().size(), 4);
+  b.form->hide();
+  tray.Restore1Click();
+  EXPECT_TRUE(b.form->isVisible());
+  EXPECT_FALSE(tray.cooltrayicon1->isVisible());
+}
+
+TEST(CopyTextClip, TheTextGoesToTheClipboardAndTheNoticeShowsWhileTheFormIsDisabled) {
+  Book b;
+  core::SetCopyNoticeMs(400);
+  bool disabledMeanwhile = false;
+  QString notice;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    disabledMeanwhile = disabledMeanwhile || !b.form->isEnabled();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) notice = box->text();
+  });
+  probe.start(50);
+  b.Click(core::ckCopyTextClip, "first|second");
+  probe.stop();
+  core::SetCopyNoticeMs(3000);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\nsecond");
+  EXPECT_TRUE(disabledMeanwhile);
+  EXPECT_EQ(notice, core::kCopiedText);
+  EXPECT_TRUE(b.form->isEnabled());
+}
+
+}  // namespace
