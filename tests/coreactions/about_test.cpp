@@ -2,6 +2,8 @@
 // the book names one, and the main form's button that opens it.
 #include <gtest/gtest.h>
 
+#include "core/settings.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -61,9 +63,16 @@ TEST(About, TheBannerIsALinkOnlyWhenTheBookNamesOne) {
     EXPECT_EQ(box.banner->cursor().shape(), Qt::PointingHandCursor);
     ClickOn(box.banner);
     EXPECT_EQ(b.opened, std::vector<QString>{"http://127.0.0.1/garden"});
+    // The credit link goes to the maker's site, taken from the update page
+    // setting; with none set it opens nothing.
     ClickOn(box.Label3);
+    EXPECT_EQ(b.opened.size(), 1u);
+    const std::string saved = core::Settings().exitUpUrl;
+    core::Settings().exitUpUrl = "http://127.0.0.1:8080/vantle/update.htm";
+    ClickOn(box.Label3);
+    core::Settings().exitUpUrl = saved;
     ASSERT_EQ(b.opened.size(), 2u);
-    EXPECT_EQ(b.opened[1], core::ToolMakerSite());
+    EXPECT_EQ(b.opened[1], "http://127.0.0.1:8080/");
   }
 }
 
