@@ -95,6 +95,8 @@ QString Label(const std::string& action) {
     std::string n = base::NameWithoutExt(a.clickParam);
     if (n.rfind("page", 0) == 0) return "Go to screen " + QString::number(std::stoi(n.substr(4)));
   }
+  if (a.clickKind == core::ckMakeFile) return "Write a note file";
+  if (a.clickKind == core::ckCopyTextClip) return "Copy a greeting";
   if (a.overKind == core::okToolTip) return QString::fromStdString(base::Cp1252ToUtf8(a.overParam));
   return QString::fromStdString(base::Cp1252ToUtf8(core::ClickKeyword(a.clickKind)));
 }
