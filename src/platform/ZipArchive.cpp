@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <array>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 
 #include "base/wildcard.h"
@@ -107,6 +110,63 @@ zip_int64_t ShiftedCallback(void* state, void* data, zip_uint64_t len, zip_sourc
 
 std::string LibzipText(zip_error_t* e) { return zip_error_strerror(e); }
 
+
+// Traditional PKWARE decryption. libzip updates its keys through a zlib call
+// per byte; this table-driven loop is several times faster, and books are
+// read a whole screen at a time.
+class TradCipher {
+ public:
+  explicit TradCipher(const std::string& password) {
+    for (unsigned char c : password) Update(c);
+  }
+  void Decrypt(unsigned char* p, size_t n) {
+    uint32_t k0 = k0_, k1 = k1_, k2 = k2_;
+    const auto& t = Table();
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t temp = (k2 & 0xFFFF) | 2;
+      unsigned char c = p[i] ^ static_cast<unsigned char>((temp * (temp ^ 1)) >> 8);
+      p[i] = c;
+      k0 = t[(k0 ^ c) & 0xFF] ^ (k0 >> 8);
+      k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+      k2 = t[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
+    }
+    k0_ = k0;
+    k1_ = k1;
+    k2_ = k2;
+  }
+
+ private:
+  static const std::array<uint32_t, 256>& Table() {
+    static const std::array<uint32_t, 256> table = [] {
+      std::array<uint32_t, 256> t{};
+      for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[n] = c;
+      }
+      return t;
+    }();
+    return table;
+  }
+  void Update(unsigned char c) {
+    const auto& t = Table();
+    k0_ = t[(k0_ ^ c) & 0xFF] ^ (k0_ >> 8);
+    k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
+    k2_ = t[(k2_ ^ (k1_ >> 24)) & 0xFF] ^ (k2_ >> 8);
+  }
+  uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
+};
+
+// The high byte of the entry's DOS time, as writers that stream their data
+// (bit 3 set) use it for the password check in place of the CRC's.
+unsigned char DosTimeCheckByte(time_t mtime) {
+  struct tm tm;
+  localtime_r(&mtime, &tm);
+  unsigned dostime = (static_cast<unsigned>(tm.tm_hour) << 11) | (static_cast<unsigned>(tm.tm_min) << 5) |
+                     (static_cast<unsigned>(tm.tm_sec) >> 1);
+  return static_cast<unsigned char>(dostime >> 8);
+}
+
 }  // namespace
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
@@ -190,6 +250,7 @@ void ZipArchive::Extract(int index, base::Stream& out) {
   if (!archive_ || index < 0 || static_cast<size_t>(index) >= names_.size())
     throw ArchiveError("No such entry in the book archive");
   const std::string& name = names_[static_cast<size_t>(index)];
+  if (ExtractTraditional(index, out)) return;
   zip_file_t* zf = zip_fopen_index_encrypted(archive_, static_cast<zip_uint64_t>(index), 0,
                                              password_.empty() ? nullptr : password_.c_str());
   if (!zf) {
@@ -252,6 +313,66 @@ void ZipArchive::Extract(int index, base::Stream& out) {
     zip_error_fini(&e);
     throw ArchiveError("Cannot extract \"" + name + "\" from the book archive: " + text);
   }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool ZipArchive::ExtractTraditional(int index, base::Stream& out) {
+  zip_stat_t st;
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
+  const zip_uint64_t need = ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE |
+                            ZIP_STAT_SIZE | ZIP_STAT_CRC;
+  if ((st.valid & need) != need || st.encryption_method != ZIP_EM_TRAD_PKWARE || password_.empty()) return false;
+  if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return false;
+  if (st.comp_size < 12 || st.comp_size > (uint64_t{1} << 31) || st.size > (uint64_t{1} << 31)) return false;
+  const std::string& name = names_[static_cast<size_t>(index)];
+  auto fail = [&](const std::string& why) -> bool {
+    throw ArchiveError("Cannot extract \"" + name + "\" from the book archive: " + why);
+  };
+
+  // The raw bytes: 12 bytes of encryption header, then the encrypted data.
+  zip_file_t* zf = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), ZIP_FL_ENCRYPTED);
+  if (!zf) return false;
+  std::string raw(static_cast<size_t>(st.comp_size), '\0');
+  zip_int64_t got = 0;
+  while (static_cast<zip_uint64_t>(got) < st.comp_size) {
+    zip_int64_t n = zip_fread(zf, raw.data() + got, st.comp_size - static_cast<zip_uint64_t>(got));
+    if (n <= 0) break;
+    got += n;
+  }
+  zip_fclose(zf);
+  if (static_cast<zip_uint64_t>(got) != st.comp_size) fail("the entry is truncated");
+
+  auto* bytes = reinterpret_cast<unsigned char*>(raw.data());
+  TradCipher cipher(password_);
+  cipher.Decrypt(bytes, raw.size());
+  unsigned char check = bytes[11];
+  bool timeCheck = (st.valid & ZIP_STAT_MTIME) && check == DosTimeCheckByte(st.mtime);
+  if (check != static_cast<unsigned char>(st.crc >> 24) && !timeCheck) fail("Wrong password provided");
+
+  std::string data;
+  if (st.comp_method == ZIP_CM_STORE) {
+    data.assign(raw, 12, std::string::npos);
+  } else {
+    data.resize(static_cast<size_t>(st.size));
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) fail("cannot inflate");
+    z.next_in = bytes + 12;
+    z.avail_in = static_cast<uInt>(raw.size() - 12);
+    z.next_out = reinterpret_cast<Bytef*>(data.data());
+    z.avail_out = static_cast<uInt>(data.size());
+    int rc = inflate(&z, Z_FINISH);
+    size_t produced = data.size() - z.avail_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || produced != data.size()) fail("Compressed data invalid");
+  }
+  if (data.size() != st.size) fail("Compressed data invalid");
+  uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  if (crc != st.crc) fail("CRC error");
+  if (out.Write(data.data(), data.size()) != data.size()) fail("cannot store the data");
+  return true;
 }
 
 }  // namespace platform

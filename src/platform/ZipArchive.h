@@ -81,6 +81,10 @@ class ZipArchive {
   int64_t Shift() const { return shift_; }
 
  private:
+  // Decrypts and inflates a traditionally encrypted entry ourselves; false
+  // when the entry is of another kind and libzip must read it.
+  bool ExtractTraditional(int index, base::Stream& out);
+
   zip* archive_ = nullptr;
   std::vector<std::string> names_;
   std::string password_;
