@@ -35,20 +35,25 @@ AudioStream::~AudioStream() {
   buffer_.reset();
 }
 
-namespace {
-
 // Every player gets an output: without one the media layer fails at once.
-void Attach(std::unique_ptr<QMediaPlayer>& player, std::unique_ptr<QAudioOutput>& output, bool& failed) {
-  player = std::make_unique<QMediaPlayer>();
-  output = std::make_unique<QAudioOutput>();
-  player->setAudioOutput(output.get());
-  QObject::connect(player.get(), &QMediaPlayer::errorOccurred, player.get(),
-                   [&failed](QMediaPlayer::Error error, const QString&) {
-                     if (error != QMediaPlayer::NoError) failed = true;
+void AudioStream::Attach() {
+  player_ = std::make_unique<QMediaPlayer>();
+  output_ = std::make_unique<QAudioOutput>();
+  player_->setAudioOutput(output_.get());
+  QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
+                   [this](QMediaPlayer::Error error, const QString&) {
+                     if (error != QMediaPlayer::NoError) failed_ = true;
+                   });
+  // Once the player itself plays, or can play no more, its own state counts.
+  QObject::connect(player_.get(), &QMediaPlayer::playbackStateChanged, player_.get(),
+                   [this](QMediaPlayer::PlaybackState state) {
+                     if (state == QMediaPlayer::PlayingState) starting_ = false;
+                   });
+  QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, player_.get(),
+                   [this](QMediaPlayer::MediaStatus status) {
+                     if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) starting_ = false;
                    });
 }
-
-}  // namespace
 
 std::unique_ptr<AudioStream> AudioStream::FromMemory(const char* data, size_t size) {
   std::unique_ptr<AudioStream> s(new AudioStream);
@@ -59,7 +64,7 @@ std::unique_ptr<AudioStream> AudioStream::FromMemory(const char* data, size_t si
   s->buffer_ = std::make_unique<QBuffer>();
   s->buffer_->setData(QByteArray::fromRawData(data, static_cast<qsizetype>(size)));
   s->buffer_->open(QIODevice::ReadOnly);
-  Attach(s->player_, s->output_, s->failed_);
+  s->Attach();
   // The media layer takes a device only with a name beside it; the content
   // decides the format.
   s->player_->setSourceDevice(s->buffer_.get(), QUrl(QStringLiteral("memory:audio")));
@@ -73,7 +78,7 @@ std::unique_ptr<AudioStream> AudioStream::FromFile(const std::string& path) {
     s->failed_ = true;
     return s;
   }
-  Attach(s->player_, s->output_, s->failed_);
+  s->Attach();
   s->player_->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
   return s;
 }
@@ -85,7 +90,7 @@ std::unique_ptr<AudioStream> AudioStream::FromUrl(const std::string& url) {
     s->failed_ = true;
     return s;
   }
-  Attach(s->player_, s->output_, s->failed_);
+  s->Attach();
   s->player_->setSource(u);
   return s;
 }
@@ -96,23 +101,30 @@ void AudioStream::Play(bool restart) {
   if (!Valid()) return;
   stopped_ = false;
   if (restart && player_->position() != 0) player_->setPosition(0);
+  // The player may report its playing state only later (after the end of
+  // the media, say); a started stream counts as playing at once.
+  starting_ = player_->playbackState() != QMediaPlayer::PlayingState;
   player_->play();
+  if (player_->playbackState() == QMediaPlayer::PlayingState) starting_ = false;
 }
 
 void AudioStream::Stop() {
   if (!Valid()) return;
   // The player's own stop rewinds; a stop here keeps the place.
+  starting_ = false;
   if (player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
-  if (player_->playbackState() != QMediaPlayer::StoppedState) stopped_ = true;
+  stopped_ = true;
 }
 
 void AudioStream::Pause() {
   if (!Valid() || stopped_) return;
-  if (player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
+  if (starting_ || player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
+  starting_ = false;
 }
 
 AudioState AudioStream::IsActive() const {
   if (!Valid() || stopped_) return AudioState::Stopped;
+  if (starting_) return AudioState::Playing;
   switch (player_->playbackState()) {
     case QMediaPlayer::PlayingState:
       return AudioState::Playing;

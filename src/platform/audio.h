@@ -56,11 +56,13 @@ class AudioStream {
 
  private:
   AudioStream();
+  void Attach();
   std::unique_ptr<QBuffer> buffer_;
   std::unique_ptr<QAudioOutput> output_;
   std::unique_ptr<QMediaPlayer> player_;
   bool stopped_ = false;
   bool failed_ = false;
+  bool starting_ = false;
 };
 
 }  // namespace platform
