@@ -5,7 +5,15 @@
 
 #include "audio/audiobook.h"
 #include "core/actions.h"
+#include <QBuffer>
+#include <QImage>
+
+#include "core/placement.h"
+#include "platform/qtext.h"
+#include "popups/effecttext.h"
 #include "popups/hsaudio.h"
+#include "popups/imageunit.h"
+#include "popups/txtaudio.h"
 
 using audiotest::AudioBook;
 using audiotest::MakeOgg;
@@ -252,6 +260,52 @@ TEST(SlideshowTest, DelayZeroNeverAdvances) {
     EXPECT_FALSE(f.SlideShowDown);
     EXPECT_FALSE(f.slidetimerbuttonchange.isActive());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The click actions reach the popups with their members; the media popups
+// pause the book's audio, the text popup does not.
+TEST_F(BookAudioTest, ClickActionsOpenThePopupsWithTheirMembers) {
+  QImage still(300, 200, QImage::Format_RGB32);
+  still.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  still.save(&buf, "PNG");
+  BookBuilder b = ThreeScreens();
+  b.Add("pic.png", std::string(png.constData(), static_cast<size_t>(png.size())))
+      .Add("junk.jpg", std::string(100, 'j'));
+  AudioBook book(b);
+  core::TForm1& f = *book.form;
+  core::BookAudio& a = *book.audio;
+  f.btnstartClick();
+  ASSERT_TRUE(WaitFor([&] { return StateOf(a.BGAudio()) == AudioState::Playing; }, 3000));
+
+  std::vector<std::string> seen;
+  book.dialogs.onModal = [&](QDialog& d) {
+    std::string bg = StateOf(a.BGAudio()) == AudioState::Playing ? "bg playing" : "bg held";
+    if (auto* t = qobject_cast<popups::Ttxtaudiofrm*>(&d)) {
+      seen.push_back("textaudio " + t->memotext->toPlainText().toStdString() + " " + bg);
+      t->buttons.btnplay->click();
+      EXPECT_EQ(t->Stream()->IsActive(), AudioState::Playing);
+    } else if (auto* e = qobject_cast<popups::Teffecttextfrm*>(&d)) {
+      seen.push_back("text " + e->bgpanel->palette().color(QPalette::Window).name().toStdString() + " " + bg);
+    } else if (auto* i = qobject_cast<popups::Timageform*>(&d)) {
+      seen.push_back("image " + std::to_string(i->width()) + "x" + std::to_string(i->height()) + " " + bg);
+    }
+    return 0;
+  };
+  f.ProcessClickPara(core::ckText, "Hello|there\xE7RED", -1);
+  f.ProcessClickPara(core::ckTextAudio, "Listen\xE7pop.ogg\xE7" "BLUE", -1);
+  f.ProcessClickPara(core::ckFileImage, "pic.png", -1);
+  f.ProcessClickPara(core::ckFileImage, "junk.jpg", -1);  // does not decode: no window
+  std::string red = platform::WinColor(*core::ThemeColor("RED")).name().toStdString();
+  EXPECT_EQ(seen, (std::vector<std::string>{"text " + red + " bg playing", "textaudio Listen bg held",
+                                            "image 302x202 bg playing"}));
+  EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Playing);
 }
 
 }  // namespace
