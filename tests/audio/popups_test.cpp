@@ -344,3 +344,32 @@ TEST(PicturePopupTest, AClickOnThePictureClosesItAfterTheEffect) {
 }
 
 }  // namespace
+
+namespace {
+
+// Position code 9 is not taken: the popup stays centred over the main form;
+// a taken code moves it into the work area.
+TEST(PopupPlacementTest, UntakenCodeKeepsThePopupCentredOverTheMainForm) {
+  core::SetWorkAreaProvider([] { return QRect(0, 0, 1280, 1000); });
+  QWidget main;
+  main.setGeometry(200, 150, 794, 554);
+  base::MemoryStream none;
+  struct Case {
+    int code;
+    QPoint where;  // of the frame's top-left corner
+  } cases[] = {{9, QPoint(200 + (794 - 322) / 2, 150 + (554 - 65) / 2)}, {0, QPoint(0, 0)}};
+  for (const auto& c : cases) {
+    popups::Thsaudiofrm w(&main);
+    w.PlayAudioStream(none, c.code, 0);
+    w.show();
+    EXPECT_EQ(w.pos(), c.where) << c.code;
+    w.close();
+  }
+  popups::Thsaudiofrm w(&main);
+  w.PlayAudioStream(none, 8, 0);
+  w.show();
+  EXPECT_EQ(w.frameGeometry().bottomRight(), QPoint(1279, 999));
+  core::SetWorkAreaProvider(nullptr);
+}
+
+}  // namespace
