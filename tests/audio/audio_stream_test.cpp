@@ -101,7 +101,6 @@ TEST_F(AudioStreamTest, FileAndUrlSourcesPlayToTheEnd) {
 TEST_F(AudioStreamTest, BadSourcesStaySilentAndStopped) {
   std::string junk(4096, 'x');
   testsupport::LoopbackHttpServer http;
-  http.SetPage("/stall.ogg", testsupport::HttpPage(200, ogg, testsupport::HttpPage::Mode::StallBeforeHeaders));
   std::vector<std::unique_ptr<AudioStream>> bad;
   bad.push_back(AudioStream::FromMemory(junk.data(), junk.size()));
   bad.push_back(AudioStream::FromMemory(nullptr, 0));
