@@ -44,6 +44,8 @@ const std::vector<Screen> kScreens = {
      QColor(240, 230, 250), QColor(190, 170, 220), nullptr},
     {"page06", "Pictures and text", {"Popups show pictures, text and documents", "over the screen."},
      QColor(250, 250, 230), QColor(210, 210, 150), nullptr},
+    {"page09", "Audio popups", {"An audio popup with its buttons, one without,", "and a text that comes with audio."},
+     QColor(235, 235, 250), QColor(175, 175, 220), nullptr},
     {"page07", "Picture marker", {"This picture carries an action of its own", "in its JPEG comment."},
      QColor(230, 250, 245), QColor(150, 210, 195),
      "MODE:0:ENDMODE BEGINCLICK:TEXT=This text comes from the picture itself.|It shows on the first visit "
@@ -91,6 +93,7 @@ QImage Gradient(int w, int h, QColor a, QColor b) {
 
 QString Label(const std::string& action) {
   auto a = core::GetActionParameters(action);
+  if (a.overKind == core::okToolTip) return QString::fromStdString(base::Cp1252ToUtf8(a.overParam));
   if (a.clickKind == core::ckPage) {
     std::string n = base::NameWithoutExt(a.clickParam);
     if (n.rfind("page", 0) == 0) return "Go to screen " + QString::number(std::stoi(n.substr(4)));
@@ -174,6 +177,28 @@ int main(int argc, char** argv) {
     p.drawText(logo.rect(), Qt::AlignCenter, "V");
   }
   Save(out, "br_logo.jpg", logo);
+
+  // The picture the picture popup shows.
+  QImage photo = Gradient(320, 220, QColor(120, 170, 230), QColor(250, 240, 210));
+  {
+    QPainter p(&photo);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 220, 90));
+    p.drawEllipse(QPointF(250, 60), 30, 30);
+    p.setBrush(QColor(70, 130, 80));
+    QPainterPath hills;
+    hills.moveTo(0, 220);
+    hills.cubicTo(80, 120, 160, 200, 220, 150);
+    hills.cubicTo(260, 120, 300, 140, 320, 130);
+    hills.lineTo(320, 220);
+    hills.closeSubpath();
+    p.drawPath(hills);
+    p.setPen(Qt::white);
+    p.setFont(QFont("Liberation Sans", 12, QFont::Bold));
+    p.drawText(QRect(10, 190, 300, 24), Qt::AlignLeft, "Click the picture to close it");
+  }
+  Save(out, "photo.jpg", photo);
 
   for (const auto& s : kScreens) DrawScreen(src, out, s);
   return 0;

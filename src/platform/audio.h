@@ -1,0 +1,68 @@
+// The audio library interface: streams from memory, from a file or from a
+// URL, played through Qt Multimedia on GStreamer.
+//
+// What callers rely on:
+// - A stream from memory reads the caller's bytes in place: they must outlive
+//   the stream.
+// - Play(true) starts from the beginning; Play(false) goes on from where the
+//   stream stood (after Pause or Stop).
+// - Stop keeps the position (it is not a rewind) and reports Stopped.
+// - A stream that cannot be made or read plays nothing, and IsActive reports
+//   Stopped; no call on it fails loudly.
+// - Before AudioInit succeeds (or after AudioFree) every stream is silent and
+//   stopped, so the engine goes on without sound.
+// - GUI thread only; the media layer decodes on its own threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAudioOutput;
+class QBuffer;
+class QMediaPlayer;
+
+namespace platform {
+
+enum class AudioState { Stopped = 0, Playing = 1, Paused = 3 };
+
+// Starts the audio layer; false when no media backend is available.
+bool AudioInit();
+// Shuts it down; streams made afterwards are silent.
+void AudioFree();
+bool AudioAvailable();
+
+class AudioStream {
+ public:
+  // `data` is read in place and must outlive the stream.
+  static std::unique_ptr<AudioStream> FromMemory(const char* data, size_t size);
+  static std::unique_ptr<AudioStream> FromFile(const std::string& path);
+  // Plays while it downloads.
+  static std::unique_ptr<AudioStream> FromUrl(const std::string& url);
+  ~AudioStream();
+  AudioStream(const AudioStream&) = delete;
+  AudioStream& operator=(const AudioStream&) = delete;
+
+  // False when the stream could not be made (no audio, unreadable source).
+  bool Valid() const;
+  void Play(bool restart);
+  void Stop();
+  void Pause();
+  AudioState IsActive() const;
+  // In milliseconds; 0 while unknown.
+  int64_t Length() const;
+  int64_t Position() const;
+  static double ToSeconds(int64_t ms) { return static_cast<double>(ms) / 1000.0; }
+
+ private:
+  AudioStream();
+  void Attach();
+  std::unique_ptr<QBuffer> buffer_;
+  std::unique_ptr<QAudioOutput> output_;
+  std::unique_ptr<QMediaPlayer> player_;
+  bool stopped_ = false;
+  bool failed_ = false;
+  bool starting_ = false;
+};
+
+}  // namespace platform

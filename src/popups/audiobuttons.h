@@ -1,0 +1,42 @@
+// The audio popups' one button scheme: Play starts from the beginning, Pause,
+// Resume, Stop; each press enables and disables the others:
+//
+//   press    stream calls              Play  Pause  Resume  Stop
+//   Play     stop, play from start     on    on     off     on
+//   Pause    pause                     off   off    on      on
+//   Resume   play on                   off   on     off     on
+//   Stop     stop                      on    off    off     off
+#pragma once
+
+#include <QPushButton>
+#include <functional>
+
+#include "platform/audio.h"
+
+namespace popups {
+
+class AudioButtonScheme {
+ public:
+  // Makes the four buttons as children of `parent`, wired to the presses.
+  void Create(QWidget* parent);
+  // The stream the buttons drive (not owned; may be null).
+  void SetStream(platform::AudioStream* stream) { stream_ = stream; }
+
+  void Play();
+  void Pause();
+  void Resume();
+  void Stop();
+  void SetEnabled(bool play, bool pause, bool resume, bool stop);
+  // Runs after Play (the audio popup starts its end-of-playback poll there).
+  std::function<void()> onPlay;
+
+  QPushButton* btnplay = nullptr;
+  QPushButton* btnpause = nullptr;
+  QPushButton* btnresume = nullptr;
+  QPushButton* btnstop = nullptr;
+
+ private:
+  platform::AudioStream* stream_ = nullptr;
+};
+
+}  // namespace popups

@@ -1,0 +1,131 @@
+// The audio layer playing real OGG data through the media layer's sink (a
+// null sink when the machine has no sound device).
+#include <gtest/gtest.h>
+
+#include "audio/oggfixture.h"
+#include "platform/audio.h"
+#include "support/loopback_http.h"
+
+using audiotest::MakeOgg;
+using audiotest::Spin;
+using audiotest::WaitFor;
+using platform::AudioState;
+using platform::AudioStream;
+
+namespace {
+
+class AudioStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::AudioInit());
+    ogg = MakeOgg(dir, "tone.ogg", 1.5);
+    ASSERT_FALSE(ogg.empty()) << "sox could not make the fixture";
+  }
+  testsupport::TempDir dir;
+  std::string ogg;
+};
+
+bool PlaysThenEnds(AudioStream& s) {
+  s.Play(true);
+  if (!WaitFor([&] { return s.IsActive() == AudioState::Playing && s.Position() > 200; }, 5000)) return false;
+  return WaitFor([&] { return s.IsActive() == AudioState::Stopped; }, 6000);
+}
+
+TEST_F(AudioStreamTest, MemoryStreamPlaysPausesStopsAndEnds) {
+  auto s = AudioStream::FromMemory(ogg.data(), ogg.size());
+  ASSERT_TRUE(s->Valid());
+  EXPECT_EQ(s->IsActive(), AudioState::Stopped);
+  s->Play(true);
+  ASSERT_TRUE(WaitFor([&] { return s->Position() > 300; }, 5000));
+  EXPECT_EQ(s->IsActive(), AudioState::Playing);
+  EXPECT_NEAR(static_cast<double>(s->Length()), 1500.0, 100.0);
+
+  s->Pause();
+  EXPECT_EQ(s->IsActive(), AudioState::Paused);
+  Spin(150);
+  int64_t held = s->Position();
+  Spin(300);
+  EXPECT_NEAR(static_cast<double>(s->Position()), static_cast<double>(held), 40.0) << "a paused stream moved";
+
+  // Stop keeps the place; play without restart goes on from there.
+  s->Play(false);
+  EXPECT_EQ(s->IsActive(), AudioState::Playing);
+  s->Stop();
+  EXPECT_EQ(s->IsActive(), AudioState::Stopped);
+  Spin(100);
+  int64_t kept = s->Position();
+  EXPECT_GT(kept, 250);
+  s->Pause();  // pausing a stopped stream leaves it stopped
+  EXPECT_EQ(s->IsActive(), AudioState::Stopped);
+  s->Play(false);
+  Spin(100);
+  EXPECT_GE(s->Position(), kept);
+  EXPECT_EQ(s->IsActive(), AudioState::Playing);
+
+  // It plays to its end and reports stopped.
+  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Stopped; }, 6000));
+  // Restart plays again from the beginning.
+  s->Play(true);
+  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Playing; }, 3000));
+  Spin(200);
+  EXPECT_LT(s->Position(), 1000);
+}
+
+TEST_F(AudioStreamTest, RestartWhilePlayingGoesBackToTheBeginning) {
+  auto s = AudioStream::FromMemory(ogg.data(), ogg.size());
+  s->Play(true);
+  ASSERT_TRUE(WaitFor([&] { return s->Position() > 700; }, 5000));
+  s->Play(true);
+  Spin(150);
+  EXPECT_LT(s->Position(), 600);
+  EXPECT_EQ(s->IsActive(), AudioState::Playing);
+}
+
+TEST_F(AudioStreamTest, FileAndUrlSourcesPlayToTheEnd) {
+  auto file = AudioStream::FromFile(dir.File("tone.ogg"));
+  ASSERT_TRUE(file->Valid());
+  EXPECT_TRUE(PlaysThenEnds(*file));
+
+  testsupport::LoopbackHttpServer http;
+  // The test server answers no ranges, and says so: the OGG reader would seek
+  // to the end for the length otherwise and fail on the whole-body answer.
+  http.SetPage("/tone.ogg", testsupport::HttpPage(200, ogg, testsupport::HttpPage::Mode::Normal, 0,
+                                                    "Content-Type: audio/ogg\r\nAccept-Ranges: none\r\n"));
+  auto url = AudioStream::FromUrl(http.Url("/tone.ogg"));
+  ASSERT_TRUE(url->Valid());
+  EXPECT_TRUE(PlaysThenEnds(*url));
+  EXPECT_GE(http.Requests("/tone.ogg"), 1);
+}
+
+// Bad sources never play and never fail loudly.
+TEST_F(AudioStreamTest, BadSourcesStaySilentAndStopped) {
+  std::string junk(4096, 'x');
+  testsupport::LoopbackHttpServer http;
+  std::vector<std::unique_ptr<AudioStream>> bad;
+  bad.push_back(AudioStream::FromMemory(junk.data(), junk.size()));
+  bad.push_back(AudioStream::FromMemory(nullptr, 0));
+  bad.push_back(AudioStream::FromFile(dir.File("missing.ogg")));
+  bad.push_back(AudioStream::FromUrl(http.Url("/missing.ogg")));
+  bad.push_back(AudioStream::FromUrl(""));
+  for (auto& s : bad) s->Play(true);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (auto& s : bad)
+          if (s->IsActive() != AudioState::Stopped) return false;
+        return true;
+      },
+      8000));
+  for (auto& s : bad) {
+    s->Pause();
+    s->Stop();
+    s->Play(false);
+  }
+  // A stream made before the layer is up stays silent.
+  platform::AudioFree();
+  auto silent = AudioStream::FromMemory(ogg.data(), ogg.size());
+  silent->Play(true);
+  EXPECT_EQ(silent->IsActive(), AudioState::Stopped);
+  EXPECT_FALSE(silent->Valid());
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// A book with real OGG members, started on a wired main form.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "audio/oggfixture.h"
+#include "core/Unit1.h"
+#include "core/bookaudio.h"
+#include "core/settings.h"
+#include "popups/wireaudiopopups.h"
+#include "screens/screenbook.h"
+#include "support/bookbuilder.h"
+#include "support/qt/recording_dialogs.h"
+
+namespace audiotest {
+
+struct AudioBook {
+  testsupport::TempDir dir;
+  testsupport::RecordingDialogs dialogs;
+  std::unique_ptr<core::TForm1> form;
+  core::BookAudio* audio = nullptr;
+
+  // `prepare` may change the wiring before start-up.
+  explicit AudioBook(const testsupport::BookBuilder& book,
+                     const std::function<void(core::TForm1&)>& prepare = {}) {
+    std::string exe = dir.File("reader");
+    base::WriteWholeFile(exe, "stub");
+    book.Build(dir.File("book.zip"), core::DefaultEngineSettings().archivePassword);
+    core::StartupEnvironment env;
+    env.exePath = exe;
+    env.appDataFolder = dir.File("appdata");
+    env.screenWidth = 1280;
+    env.isRunningFromCD = 0;
+    form = std::make_unique<core::TForm1>(env);
+    popups::WireAudioAndPopups(*form);
+    audio = core::BookAudioOf(*form);
+    if (prepare) prepare(*form);
+    if (!form->FormCreate()) throw std::runtime_error("start-up failed");
+  }
+  ~AudioBook() {
+    if (form) form->FormClose();
+  }
+};
+
+inline platform::AudioState StateOf(platform::AudioStream* s) {
+  return s ? s->IsActive() : platform::AudioState::Stopped;
+}
+
+}  // namespace audiotest
