@@ -1,7 +1,8 @@
 // Where the window effect of a popup plays: once as the window appears and
 // once, waited for, before it goes. The picture popup and the text popups
-// call these and nothing else; the effect component plugs in by filling the
-// hooks (empty hooks: the window simply appears and goes).
+// call these and nothing else. By default each window gets its own TArtForm
+// (a random effect over 100 steps); emptying a hook makes the window simply
+// appear or go.
 #pragma once
 
 #include <functional>
@@ -19,7 +20,6 @@ struct WindowEffectHooks {
 
 WindowEffectHooks& WindowEffects();
 
-// ===== The window effect plugs in here: each popup calls these two. =====
 void PlayShowEffect(QWidget& window);
 void PlayHideEffectAndWait(QWidget& window);
 
