@@ -197,7 +197,11 @@ TTicker::TTicker(QWidget* owner) : QWidget(owner), timer_(new QTimer(this)) {
 TTicker::~TTicker() = default;  // the timer goes with the widget: no step after
 
 void TTicker::Start() {
+  // A resumed drawing step comes at once, so a ticker started and stopped
+  // again a moment later (a new screen's pause) shows its text standing.
+  bool wasActive = active_;
   active_ = true;
+  if (!wasActive) Tick();
   if (!timer_->isActive()) timer_->start();
 }
 

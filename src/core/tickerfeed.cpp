@@ -44,6 +44,17 @@ void WireTickerFeed(TForm1& form) {
     if (TForm2* v = f->View()) v->ticker->Start();
   });
 
+  // The ticker rests while the program is minimised or in the background.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &form, [f](Qt::ApplicationState state) {
+    TForm2* v = f->View();
+    if (!v || !v->ticker->isVisible()) return;
+    if (state == Qt::ApplicationActive) {
+      if (!f->tickerdelaytimer.isActive() && !f->tickerstarttimer.isActive()) v->ticker->Start();
+    } else {
+      v->ticker->Stop();
+    }
+  });
+
   form.feedTicker = [f, ads] {
     TForm2* v = f->View();
     if (!v) return;
