@@ -254,7 +254,9 @@ void TTicker::PaintBackground(QImage& image) const {
 }
 
 void TTicker::Tick() {
-  if (!active_ || !isVisible()) return;
+  // Drawn into the bitmap even before the strip is on screen: a new view is
+  // fed before it is shown.
+  if (!active_ || width() <= 0 || height() <= 0) return;
   if (bitmap_.size() != size()) bitmap_ = QImage(size(), QImage::Format_RGB32);
   if (bitmap_.isNull()) return;
   PaintBackground(bitmap_);
