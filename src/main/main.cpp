@@ -1,6 +1,7 @@
 // The program entry: the application, the main form, the message loop.
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <exception>
 
 #include "core/Unit1.h"
@@ -26,12 +27,28 @@ class Application : public QApplication {
   }
 };
 
+// True when a sound server or a sound card can be reached.
+bool HasSoundOutput() {
+  namespace fs = std::filesystem;
+  if (std::getenv("PULSE_SERVER")) return true;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+    if (fs::exists(fs::path(run) / "pulse" / "native") || fs::exists(fs::path(run) / "pipewire-0")) return true;
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/dev/snd", ec))
+    if (e.path().filename().string().rfind("pcm", 0) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Window shapes and placement need X11; Wayland ignores both.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr)
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // Without any sound output, playback still runs in real time into a silent
+  // sink, so the end of a track and everything timed by it still come.
+  if (!HasSoundOutput()) setenv("GST_PLUGIN_FEATURE_RANK", "fakeaudiosink:MAX", 0);
   Application app(argc, argv);
   QApplication::setApplicationName("Vantle 2 Engine");
 
