@@ -238,6 +238,8 @@ template <class T, class Setter>
 static void ReadCollection(const CSValue& c, TRVInfos<T>& out, Setter set, StyleErrorHook hook,
                            void* ctx) {
   if (c.Type != VaType::Collection) throw EReadError("Invalid property value");
+  // Merging compares every read style with every sheet style.
+  if (c.Items.size() > size_t(kMaxStylesInSection)) throw EReadError("Too many styles");
   out.Clear();
   for (const CSItem& item : c.Items) {
     T& s = out.Add();
@@ -282,7 +284,7 @@ bool SetParaProp(TParaInfo& p, std::string_view n, const CSValue& v, StyleErrorH
   if (n == "ModifiedProperties1") return SetMask(v, kParaProps, p.ModifiedProperties1);
   if (n == "ModifiedProperties2") return SetMask(v, kParaProps2, p.ModifiedProperties2);
   if (n == "Tabs") {
-    if (v.Type != VaType::Collection) return false;
+    if (v.Type != VaType::Collection || v.Items.size() > size_t(kMaxTabs)) return false;
     p.Tabs.clear();
     for (const CSItem& item : v.Items) {
       TRVTabInfo t;
@@ -374,7 +376,7 @@ void ReadListInfos(const CSValue& c, TRVListInfos& out, StyleErrorHook hook, voi
         if (n == "OneLevelPreview") return SetBool(v, l.OneLevelPreview);
         if (n == "LstID") return SetInt(v, l.LstID);
         if (n == "Levels") {
-          if (v.Type != VaType::Collection) return false;
+          if (v.Type != VaType::Collection || v.Items.size() > size_t(kMaxListLevels)) return false;
           l.Levels.clear();
           for (const CSItem& item : v.Items) {
             TRVListLevel level;

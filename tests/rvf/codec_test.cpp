@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "rvf/RVError.h"
 #include "rvf/RVFComponentStream.h"
 #include "rvf/RVFMisc.h"
 #include "rvf/RVStyle.h"
@@ -218,4 +219,36 @@ TEST(StyleSection, RoundTripAndUnknownPropertiesAreSkipped) {
   ASSERT_EQ(paras.Count(), 2);
   EXPECT_TRUE(SameStyleMapped(paras[1], sheet.ParaStyles[1], map));
   EXPECT_EQ(paras[1].Tabs[0].Leader, ".");
+}
+
+TEST(StyleSection, TooManyStylesFailTheSection) {
+  std::string bytes = "\x0E";
+  for (int i = 0; i < kMaxStylesInSection + 1; ++i) bytes += std::string("\x01\x00", 2);
+  bytes += '\0';
+  CSReader r(bytes);
+  CSValue v;
+  ASSERT_TRUE(r.ReadValue(v));
+  TFontInfos out;
+  EXPECT_THROW(ReadFontInfos(v, out, nullptr, nullptr), EReadError);
+}
+
+TEST(ComponentStream, TinyAndSpecialExtendedValuesSurviveARewrite) {
+  for (long double x : {1e-4940L, -0.0L, 1.0L / 0.0L}) {
+    CSWriter w;
+    w.WriteExtended(x);
+    CSReader r(w.Bytes());
+    CSValue v;
+    ASSERT_TRUE(r.ReadValue(v));
+    EXPECT_EQ(v.Float, x);
+  }
+  // A class name whose length byte looks like a flags byte keeps its prefix.
+  CSComponent c;
+  c.ClassName = std::string(0xF1, 'C');
+  CSWriter w;
+  w.WriteSignature();
+  w.WriteComponent(c);
+  CSReader r(w.Bytes());
+  CSComponent back;
+  ASSERT_TRUE(r.ReadRootComponent(back));
+  EXPECT_EQ(back.ClassName, c.ClassName);
 }

@@ -255,7 +255,7 @@ TEST(RVFReader, FileEntryPoint) {
   EXPECT_TRUE(v.rich.LoadRVFFile(path));
   EXPECT_EQ(v.d().CountItems(), 3);
   EXPECT_FALSE(v.rich.LoadRVFFile((dir / "missing.rvf").string()));
-  EXPECT_EQ(v.d().CountItems(), 0);
+  EXPECT_EQ(v.d().CountItems(), 3);  // a file that does not open leaves the document
   fs::remove_all(dir);
 }
 
