@@ -468,6 +468,7 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
   bool failed = false;
   while (!lines.AtEnd()) {
     std::string_view line;
+    const size_t before = lines.Position();
     if (!lines.Cut(mode_, line)) {
       failed = true;
       break;
@@ -533,7 +534,9 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
         state_ = 0;
       }
     }
-    if (!lines.StepLineEnd(mode_)) {
+    // Every line must consume bytes: a line that cannot (a lone byte left
+    // for 16-bit text) would otherwise repeat for the whole line count.
+    if (!lines.StepLineEnd(mode_) || lines.Position() == before) {
       failed = true;
       break;
     }
