@@ -223,7 +223,7 @@ class TRVStyle {
   uint8_t FootnoteNumbering = 0;
   uint8_t EndnoteNumbering = 3;
   bool FootnotePageReset = true;
-  RVPicture InvalidPicture{"TBitmap", {}, 0, 0};
+  RVPicture InvalidPicture;  // a small bitmap with a red cross
 
   void DefaultTextStyles();
   void DefaultParaStyles();

@@ -219,6 +219,7 @@ TEST(RVFReader, LinkHandlersQueries) {
   RVTag tag;
   v.d().ItemPictureInfo(0, name, pic, va, tag);
   EXPECT_EQ(pic.ClassName, "TBitmap");  // the invalid-picture image
+  EXPECT_EQ(pic.Data.substr(0, 2), "BM");
   ASSERT_TRUE(v.Load(Fixture("text-v13")));
   EXPECT_THROW(v.d().ItemPictureInfo(0, name, pic, va, tag), ERichTextError);
 }
