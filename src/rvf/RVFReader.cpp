@@ -324,7 +324,7 @@ bool RVFReader::InsertRecord(std::string text) {
     at = pos_++;
     ++*insertedCount_;
   }
-  if (dynamic_cast<TRVControlItemInfo*>(raw)) doc_.ControlAction(rvcaAfterRVFLoad, at);
+  if (raw->StyleNo == -5) doc_.ControlAction(rvcaAfterRVFLoad, at);
   if (!(doc_.StateFlags & rvstLoadingAsPartOfItem)) raw->FinishReading(rvlfRVF);
   return true;
 }

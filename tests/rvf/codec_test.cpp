@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/streams.h"
 #include "rvf/RVError.h"
+#include "rvf/RVFBodies.h"
 #include "rvf/RVFComponentStream.h"
 #include "rvf/RVFMisc.h"
 #include "rvf/RVStyle.h"
@@ -251,4 +253,25 @@ TEST(ComponentStream, TinyAndSpecialExtendedValuesSurviveARewrite) {
   CSComponent back;
   ASSERT_TRUE(r.ReadRootComponent(back));
   EXPECT_EQ(back.ClassName, c.ClassName);
+}
+
+TEST(Bodies, SizedBodiesCountOnlyThemselves) {
+  base::MemoryStream m;
+  m.WriteAll("xx");
+  SaveGraphicSized(m, RVPicture{"TBitmap", "BMab", 0, 0});
+  EXPECT_EQ(m.Bytes(), std::string("xx\x04\0\0\0" "BMab", 10));
+  m.SetPosition(2);
+  RVPicture p;
+  ASSERT_TRUE(LoadGraphicSized(m, p));
+  EXPECT_EQ(p.Data, "BMab");
+  base::MemoryStream bad(std::string("\x09\0\0\0" "BMab", 8));
+  EXPECT_FALSE(LoadGraphicSized(bad, p));
+  EXPECT_TRUE(LoadGraphicFromHex("424D", p));
+  EXPECT_FALSE(LoadGraphicFromHex("424G", p));
+  CSComponent c;
+  c.ClassName = "TButton";
+  CSComponent back;
+  ASSERT_TRUE(LoadComponentFromHex(SaveComponentToHex(c), back));
+  EXPECT_EQ(back.ClassName, "TButton");
+  EXPECT_FALSE(LoadComponentFromHex("5450", back));
 }
