@@ -268,3 +268,17 @@ TEST(RVFReader, InsertingKeepsTheDocumentAround) {
   EXPECT_EQ(v.d().TextOfItem(1), "b");
   EXPECT_EQ(v.d().TextOfItem(3), "d");
 }
+
+TEST(RVFReader, LinkClickFindsTheItemAndItsTag) {
+  Viewer v;
+  ASSERT_TRUE(v.Load(Lines({"-8 1 3", "0 1 0 0 0 0", "plain", "4 1 -1 0 0 \"https://a.example/\"", "link",
+                            "-10 3 0 0 0 http://b.example/ 0", "p", "TJPEGImage", "FFD8"})));
+  TCustomRVData* doc = nullptr;
+  int item = -1;
+  ASSERT_TRUE(v.rich.LocateJump(1, doc, item));
+  EXPECT_EQ(item, 2);
+  EXPECT_EQ(doc->ItemTagText(item), "http://b.example/");
+  ASSERT_TRUE(v.rich.LocateJump(0, doc, item));
+  EXPECT_EQ(doc->ItemTagText(item), "https://a.example/");
+  EXPECT_FALSE(v.rich.LocateJump(2, doc, item));
+}

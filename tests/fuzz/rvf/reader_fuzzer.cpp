@@ -7,6 +7,8 @@
 
 #include "base/streams.h"
 #include "rvf/RVDump.h"
+#include "rvf/RVFMisc.h"
+#include "rvf/RVItem.h"
 #include "rvf/RichText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)d.ItemPageBreak(i);
     (void)d.TextOfItem8(i);
   }
+  // Items write their own records; what they write must read again.
+  base::MemoryStream out;
+  rvf::WriteRVFTextLine(out, "-8 1 3");
+  for (int i = 0; i < d.CountItems(); ++i)
+    if (d.ItemObject(i)->StyleNo < 0)
+      d.ItemObject(i)->WriteItemRecord(out, &d, false, 0, d.TextOfItem(i), "0", i);
+  rvf::TCustomRichText again(&style);
+  again.Options = rich.Options;
+  out.SetPosition(0);
+  again.LoadRVFStream(out);
   d.JoinTextInRange(0, d.CountItems() - 1);
   return 0;
 }
