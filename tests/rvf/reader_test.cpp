@@ -282,3 +282,23 @@ TEST(RVFReader, LinkClickFindsTheItemAndItsTag) {
   EXPECT_EQ(doc->ItemTagText(item), "https://a.example/");
   EXPECT_FALSE(v.rich.LocateJump(2, doc, item));
 }
+
+TEST(RVFReader, EditorInsertionsForceTheFirstParagraphAndHonourProtection) {
+  Viewer v;
+  ASSERT_TRUE(v.Load(Lines({"0 1 0 0 0", "a"})));
+  v.style.TextStyles[2].Protection = rvprRVFInsertProtect;
+  base::MemoryStream m(Lines({"0 1 0 0 0", "b", "2 1 0 0 0", "protected", "0 1 -1 0 0", "c"}));
+  int index = 1, inserted = 0;
+  bool byError = true, joined = true;
+  TColor c = 0;
+  ASSERT_TRUE(v.d().ReadRVF(m, index, 1, false, true, true, c, nullptr, nullptr, inserted, byError,
+                            joined));
+  EXPECT_FALSE(byError);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(inserted, 1);
+  ASSERT_EQ(v.d().CountItems(), 3);
+  EXPECT_EQ(v.d().TextOfItem(1), "b");
+  EXPECT_TRUE(v.d().StartsPara(1));
+  EXPECT_EQ(v.d().ParaOfItem(1), 1);  // decided by the caller, not the header
+  EXPECT_EQ(v.d().TextOfItem(2), "c");
+}
