@@ -215,6 +215,11 @@ class TCustomRVData {
   bool ItemExtraStr(int itemNo, int id, std::string& value) const;
   static void MaskZeroBytes(std::string& text);
 
+  // ---- numbering lists: an inserted sequence item or list marker joins its
+  // document's list here; the item kinds that number themselves override.
+  virtual void ListSequence(int itemNo) {}
+  virtual void ListMarker(int itemNo) {}
+
   // ---- paragraphs and joining
   void SpreadParaNos(int from);
   bool TextItemsJoinable(int itemNo, bool allowAny);

@@ -321,6 +321,8 @@ bool RVFReader::InsertRecord(std::string text) {
     raw->Inserting(&doc_);
     doc_.Items.insert(doc_.Items.begin() + pos_, RVItemEntry{std::move(text), std::move(item)});
     raw->Inserted(&doc_, pos_);
+    doc_.ListSequence(pos_);
+    doc_.ListMarker(pos_);
     at = pos_++;
     ++*insertedCount_;
   }
@@ -574,6 +576,8 @@ bool TCustomRVData::InsertFirstRVFItem(int& index, std::string text,
   raw->Inserting(this);
   InsertEntry(index, std::move(text), std::move(item));
   raw->Inserted(this, index);
+  ListSequence(index);
+  ListMarker(index);
   return true;
 }
 
