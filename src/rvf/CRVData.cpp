@@ -25,8 +25,8 @@ TRVDocumentOwner* TCustomRVData::Owner() {
   TCustomRVData* root = RootDocument();
   if (root != this) return root->Owner();
   if (!defaultOwner_.Style) {
-    static TRVStyle* const kShared = new TRVStyle();  // a sheet for documents without a control
-    defaultOwner_.Style = kShared;
+    defaultStyle_ = std::make_unique<TRVStyle>();
+    defaultOwner_.Style = defaultStyle_.get();
   }
   return &defaultOwner_;
 }
@@ -178,6 +178,20 @@ void TCustomRVData::AppendTextTabsExpanded(std::string text, int32_t styleNo, RV
       else out += c;
   }
   AppendText(std::move(out), styleNo, std::move(tag), paraNo);
+}
+
+void TCustomRVData::AppendText8TabsExpanded(std::string text, int32_t styleNo, RVTag tag,
+                                            int32_t paraNo) {
+  int32_t s = styleNo < 0 ? 0x7FFFFFFF : styleNo;
+  int32_t para = paraNo < 0 && !Items.empty() ? Items.back().Item->ParaNo : paraNo;
+  int32_t actual = EffectiveStyleFor(s, para);
+  if (StyleSheetOf()->TextStyles[actual].Unicode) text = AnsiToUnicodeBytes(text, CodePageOfStyle(actual));
+  AppendTextTabsExpanded(std::move(text), styleNo, std::move(tag), paraNo);
+}
+
+void TCustomRVData::AppendUntaggedText(std::string text, int32_t styleNo, int32_t paraNo) {
+  AppendTextTabsExpanded(std::move(text), styleNo, TagsArePChars() ? RVTag::NoString() : RVTag(),
+                         paraNo);
 }
 
 int TCustomRVData::AppendCheckpoint(std::string name, bool raiseEvent, RVTag tag) {
@@ -421,6 +435,12 @@ int TCustomRVData::ItemIndexDeep(int start, const TCustomRVItemInfo* item) const
     for (int k = 0; k < it->SubDocumentCount(); ++k)
       if (TCustomRVData* sub = it->SubDocument(k); sub && sub->ItemIndexDeep(0, item) >= 0) return i;
   }
+  return -1;
+}
+
+int TCustomRVData::ItemOfClassBefore(int itemNo, const RVItemClass& cls) const {
+  for (int i = std::min(itemNo, CountItems() - 1); i >= 0; --i)
+    if (Items[size_t(i)].Item->Class().InheritsFrom(cls)) return i;
   return -1;
 }
 

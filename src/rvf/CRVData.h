@@ -166,6 +166,8 @@ class TCustomRVData {
   void AppendText(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo);
   void AppendText8(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo);
   void AppendTextTabsExpanded(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo);
+  void AppendText8TabsExpanded(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo);
+  void AppendUntaggedText(std::string text, int32_t styleNo, int32_t paraNo);
   int AppendCheckpoint(std::string name, bool raiseEvent, RVTag tag);
   void SetNewParaAllowed(bool v) { NewParaAllowed = v; }
   void TakeItemsFrom(TCustomRVData& source);
@@ -207,9 +209,16 @@ class TCustomRVData {
   int SheetCodePage();
   int ItemIndexOf(const TCustomRVItemInfo* item) const;
   int ItemIndexDeep(int start, const TCustomRVItemInfo* item) const;
+  // The nearest item of `cls` at or before `itemNo` in this document.
+  int ItemOfClassBefore(int itemNo, const RVItemClass& cls) const;
   bool ItemExtraInt(int itemNo, int id, int32_t& value) const;
   bool ItemExtraStr(int itemNo, int id, std::string& value) const;
   static void MaskZeroBytes(std::string& text);
+
+  // ---- numbering lists: an inserted sequence item or list marker joins its
+  // document's list here; the item kinds that number themselves override.
+  virtual void ListSequence(int itemNo) {}
+  virtual void ListMarker(int itemNo) {}
 
   // ---- paragraphs and joining
   void SpreadParaNos(int from);
@@ -252,7 +261,9 @@ class TCustomRVData {
  private:
   friend class RVFReader;
   MappingLists mappings_;
+  // A document shown by no control answers from its own settings.
   TRVDocumentOwner defaultOwner_;
+  std::unique_ptr<TRVStyle> defaultStyle_;
 };
 
 // A document owned by a control (the view's main document).

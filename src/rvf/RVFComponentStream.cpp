@@ -203,6 +203,7 @@ bool CSReader::ReadComponent(CSComponent& c, int depth) {
   if ((PeekByte() & 0xF0) == 0xF0) {
     uint8_t flags = 0;
     ReadByte(flags);
+    c.HasPrefix = true;
     c.Flags = flags & 0x0F;
     if (c.Flags & 2) {
       CSValue pos;
@@ -303,13 +304,24 @@ void CSWriter::WriteBinary(std::string_view bytes) {
 void CSWriter::WriteExtended(long double v) {
   WriteByte(5);
   uint64_t mant = 0;
-  unsigned se = 0;
-  if (v != 0 && std::isfinite(v)) {
-    bool neg = v < 0;
+  unsigned se = std::signbit(v) ? 0x8000u : 0u;
+  if (std::isnan(v)) {
+    mant = 0xC000000000000000ull;
+    se |= 0x7FFF;
+  } else if (std::isinf(v)) {
+    mant = 0x8000000000000000ull;
+    se |= 0x7FFF;
+  } else if (v != 0) {
     int e = 0;
-    long double m = std::frexp(neg ? -v : v, &e);  // m in [0.5, 1)
-    mant = static_cast<uint64_t>(std::ldexp(m, 64));
-    se = unsigned(e - 1 + 16383) | (neg ? 0x8000u : 0u);
+    long double m = std::frexp(std::fabs(v), &e);  // m in [0.5, 1)
+    int biased = e - 1 + 16383;
+    if (biased > 0) {
+      mant = static_cast<uint64_t>(std::ldexp(m, 64));
+      se |= unsigned(biased);
+    } else {
+      // Too small for a normal number: a denormal with exponent field 0.
+      mant = static_cast<uint64_t>(std::ldexp(std::fabs(v), 16382 + 63));
+    }
   }
   for (int i = 0; i < 8; ++i) WriteByte(uint8_t(mant >> (8 * i)));
   WriteByte(uint8_t(se));
@@ -384,7 +396,8 @@ void CSWriter::WriteProperty(const CSProperty& p) {
 }
 
 void CSWriter::WriteComponent(const CSComponent& c) {
-  if (c.Flags) {
+  // A class name whose length byte looks like a flags byte needs the prefix.
+  if (c.HasPrefix || c.Flags || c.ClassName.size() >= 0xF0) {
     WriteByte(uint8_t(0xF0 | c.Flags));
     if (c.Flags & 2) WriteInteger(c.ChildPos);
   }

@@ -83,6 +83,7 @@ struct CSProperty {
 };
 
 struct CSComponent {
+  bool HasPrefix = false;  // the flags byte was there (it may hold no flags)
   uint8_t Flags = 0;
   int64_t ChildPos = 0;
   std::string ClassName;

@@ -29,8 +29,11 @@ bool RVFLineReader::Cut(int mode, std::string_view& line) {
       }
       line = data_.substr(start, p - start);
       pos_ = p;
-      // A U+0000 that no line can consume would stall the reader.
-      if (p == start && p + 1 < data_.size() && data_[p] == 0 && data_[p + 1] == 0) return false;
+      // An empty line must be followed by its U+2029: a U+0000 or a lone
+      // last byte would be cut again and again without moving on.
+      if (p == start && p < data_.size() &&
+          !(p + 1 < data_.size() && data_[p] == 0x29 && data_[p + 1] == 0x20))
+        return false;
       return true;
     }
     default: {

@@ -36,6 +36,8 @@ class RVFLineReader {
   // Cuts the next line by `mode`. False when the line is malformed: a zero
   // byte inside 8-bit text, a binary length that is negative or runs past the
   // end, or 16-bit text that cannot move on (a U+0000 where a line begins).
+  // A caller also treats a cut and step that consume nothing (one byte left
+  // for 16-bit text) as malformed.
   bool Cut(int mode, std::string_view& line);
   // Steps over the end of the line just cut and moves the mode on. False when
   // CR LF is required and missing.

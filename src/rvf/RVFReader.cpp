@@ -52,6 +52,10 @@ class RVFReader {
   bool HasPending() const { return ownPending_ || (pendingIsDocs_ && doc_.PendingCheckpoint); }
   std::unique_ptr<TRVCPInfo> TakePending();
   void DiscardPending() { TakePending().reset(); }
+  void ReleaseTemplate() {
+    if (h_.Item && !h_.Item->Checkpoint) textTemplate_ = std::move(h_.Item);
+    h_.Item.reset();
+  }
 
   TCustomRVData& doc_;
   bool loading_, editInsert_;
@@ -71,6 +75,7 @@ class RVFReader {
   std::unique_ptr<TRVCPInfo> ownPending_;
   bool pendingIsDocs_ = false;
   std::string bgClass_;
+  std::unique_ptr<TCustomRVItemInfo> textTemplate_;
 };
 
 std::unique_ptr<TRVCPInfo> RVFReader::TakePending() {
@@ -100,7 +105,14 @@ bool RVFReader::ParseHeader(std::string_view line) {
   }
   if (!ReadRVFInteger(c, h_.DataCount) || !ReadRVFParaNo(sheet, c, h_.ParaNo)) return false;
   if (h_.DataCount < 0) h_.DataCount = 0;  // a negative count announces no lines
-  if (kind != -9 && kind != -7 && kind != -2) {
+  if (kind >= 0 && textTemplate_) {
+    // Text records only use their header item as a template: reuse it.
+    h_.Item = std::move(textTemplate_);
+    h_.Item->StyleNo = kind;
+    h_.Item->ParaNo = 0;
+    h_.Item->ItemFlags = 0;
+    h_.Item->Hint.clear();
+  } else if (kind != -9 && kind != -7 && kind != -2) {
     h_.Item = CreateItemByStyleNo(kind, &doc_);
     if (h_.Item) h_.Item->PrepareForReading(rvlfRVF);
   }
@@ -309,10 +321,12 @@ bool RVFReader::InsertRecord(std::string text) {
     raw->Inserting(&doc_);
     doc_.Items.insert(doc_.Items.begin() + pos_, RVItemEntry{std::move(text), std::move(item)});
     raw->Inserted(&doc_, pos_);
+    doc_.ListSequence(pos_);
+    doc_.ListMarker(pos_);
     at = pos_++;
     ++*insertedCount_;
   }
-  if (dynamic_cast<TRVControlItemInfo*>(raw)) doc_.ControlAction(rvcaAfterRVFLoad, at);
+  if (raw->StyleNo == -5) doc_.ControlAction(rvcaAfterRVFLoad, at);
   if (!(doc_.StateFlags & rvstLoadingAsPartOfItem)) raw->FinishReading(rvlfRVF);
   return true;
 }
@@ -449,10 +463,14 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
     anchor_ = doc_.CheckpointBefore(pos_);
   }
 
+  // Room for the items a document of this size usually holds (a record of
+  // one short line is some 40 bytes); only address space until used.
+  doc_.Items.reserve(doc_.Items.size() + std::min<size_t>(data.size() / 40, size_t(1) << 22));
   RVFLineReader lines(data);
   bool failed = false;
   while (!lines.AtEnd()) {
     std::string_view line;
+    const size_t before = lines.Position();
     if (!lines.Cut(mode_, line)) {
       failed = true;
       break;
@@ -468,7 +486,7 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
           failed = true;
           break;
         }
-        if (kind >= 0) h_.Item.reset();
+        if (kind >= 0) ReleaseTemplate();
       } else if (h_.Item || kind == -2 || kind == -7 || kind == -9) {
         state_ = (h_.Item && !h_.Item->QueryFlag(2)) ? 2 : 1;
         if (h_.Item && (h_.Item->ItemFlags & rvifUnicode) && h_.DataFormat != 3)
@@ -497,7 +515,7 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
         if (ok && h_.DataRead + 1 == h_.DataCount) ok = InsertRecord(h_.ItemName);
       } else {
         ok = InsertRecord(std::string(line));
-        if (h_.DataRead + 1 == h_.DataCount) h_.Item.reset();
+        if (h_.DataRead + 1 == h_.DataCount) ReleaseTemplate();
       }
       if (!ok) {
         failed = true;
@@ -518,7 +536,9 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
         state_ = 0;
       }
     }
-    if (!lines.StepLineEnd(mode_)) {
+    // Every line must consume bytes: a line that cannot (a lone byte left
+    // for 16-bit text) would otherwise repeat for the whole line count.
+    if (!lines.StepLineEnd(mode_) || lines.Position() == before) {
       failed = true;
       break;
     }
@@ -528,7 +548,10 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
   // A list marker read last gets the empty text its paragraph needs.
   if (pos_ > 0 && pos_ <= doc_.CountItems() && doc_.Items[size_t(pos_ - 1)].Item->StyleNo == -11 &&
       (pos_ == doc_.CountItems() || doc_.StartsPara(pos_))) {
-    h_ = Header{0, -1, 0, 0, 0, 0, CreateItemByStyleNo(0, &doc_), {}, h_.Version, h_.SubVersion};
+    h_.StyleNo = 0;
+    h_.ParaNo = -1;
+    h_.DataFormat = 0;
+    h_.Item = CreateItemByStyleNo(0, &doc_);
     h_.Item->ParaNo = -1;
     h_.Item->Tag = doc_.TagsArePChars() ? RVTag::NoString() : RVTag::Integer(0);
     if (!InsertRecord(std::string())) result = false;
@@ -553,6 +576,8 @@ bool TCustomRVData::InsertFirstRVFItem(int& index, std::string text,
   raw->Inserting(this);
   InsertEntry(index, std::move(text), std::move(item));
   raw->Inserted(this, index);
+  ListSequence(index);
+  ListMarker(index);
   return true;
 }
 
@@ -570,13 +595,22 @@ bool TCustomRVData::ReadRVF(base::Stream& s, int& index, int firstParaNo, bool l
   DepthGuard depth;
   try {
     if (g_readDepth > kMaxNesting) throw ERichTextError(kErrInvalidFormat);
-    // The whole rest of the stream is read at once; a stream that reports
-    // more than it gives is read as far as it goes.
-    std::string data;
-    int64_t size = s.Size() - s.Position();
-    if (size > 0) {
-      data.resize(size_t(size));
-      data.resize(s.Read(data.data(), data.size()));
+    // The whole rest of the stream is parsed from one buffer; a memory
+    // stream lends its own bytes, any other stream is read into a copy (as
+    // far as it goes when it reports more than it gives).
+    std::string copy;
+    std::string_view data;
+    if (auto* mem = dynamic_cast<base::MemoryStream*>(&s)) {
+      int64_t pos = std::clamp<int64_t>(mem->Position(), 0, mem->Size());
+      data = std::string_view(mem->Bytes()).substr(size_t(pos));
+      mem->Seek(0, base::SeekOrigin::End);
+    } else {
+      int64_t size = s.Size() - s.Position();
+      if (size > 0) {
+        copy.resize(size_t(size));
+        copy.resize(s.Read(copy.data(), copy.size()));
+      }
+      data = copy;
     }
     RVFReader reader(*this, loading, editInsert, color, background, layout);
     result = reader.Run(data, index, firstParaNo, firstParaForced, insertedCount);
@@ -605,10 +639,7 @@ bool TCustomRVData::LoadRVFStream(base::Stream& s, TColor& color, TRVBackground*
 bool TCustomRVData::LoadRVFFile(const std::string& fileName, TColor& color,
                                 TRVBackground* background, TRVLayoutInfo* layout) {
   base::FileStream f;
-  if (!f.Open(fileName, base::FileStream::Mode::Read)) {
-    Clear();
-    return false;
-  }
+  if (!f.Open(fileName, base::FileStream::Mode::Read)) return false;  // the document stays
   return LoadRVFStream(f, color, background, layout);
 }
 

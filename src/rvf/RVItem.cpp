@@ -671,4 +671,136 @@ std::string TRVMarkerItemInfo::HeaderTailText(TCustomRVData*) const {
          " " + (Reset ? "1" : "0");
 }
 
+// ------------------------------------------------------------ writing
+
+namespace {
+void IntLine(base::Stream& s, const char* name, int64_t v) {
+  WriteRVFTextLine(s, std::string(name) + "=" + std::to_string(v));
+}
+void StrLine(base::Stream& s, const char* name, const std::string& v) {
+  WriteRVFTextLine(s, std::string(name) + "=" + v);
+}
+int BodyFormat(TCustomRVData* doc, uint32_t bodyOption) {
+  uint32_t o = doc->RVFOptions();
+  if (!(o & bodyOption)) return 1;
+  return (o & rvfoSaveBinary) ? 2 : 0;
+}
+}  // namespace
+
+void TCustomRVItemInfo::WriteRecordHeader(base::Stream& s, TCustomRVData* doc, int lineCount,
+                                          bool continuePara, const std::string& paraValue,
+                                          int format) const {
+  uint8_t flags = ItemFlags & 15;
+  if (continuePara) flags = uint8_t((flags | rvifContinuesPara) & ~(rvifPageBreak | rvifNewLine));
+  std::string line = std::to_string(StyleNo) + " " + std::to_string(lineCount) + " " +
+                     (continuePara ? std::string("-1") : paraValue) + " " + std::to_string(flags) +
+                     " " + std::to_string(format) + " " + TagToRVFText(doc->TagsArePChars(), Tag) +
+                     " " + HeaderTailText(doc);
+  WriteRVFTextLine(s, line);
+}
+
+void TRVBreakItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool, int,
+                                       const std::string&, const std::string& paraValue, int) const {
+  WriteRecordHeader(s, doc, ExtraPropertyCount(), false, paraValue, 0);
+  WriteExtraProperties(s);
+}
+
+void TRVTabItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool, int,
+                                     const std::string&, const std::string& paraValue, int) const {
+  WriteRecordHeader(s, doc, 0, false, paraValue, 0);
+}
+
+void TRVMarkerItemInfo::WriteExtraProperties(base::Stream& s) const {
+  TRVRectItemInfo::WriteExtraProperties(s);
+  if (NoHTMLImageSize) WriteRVFTextLine(s, "nohtmlsize=1");
+}
+
+void TRVMarkerItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool, int,
+                                        const std::string&, const std::string& paraValue, int) const {
+  WriteRecordHeader(s, doc, ExtraPropertyCount(), false, paraValue, 0);
+  WriteExtraProperties(s);
+}
+
+int TRVBulletItemInfo::ExtraPropertyCount() const {
+  return TRVRectItemInfo::ExtraPropertyCount() + NoHTMLImageSize + !Alt.empty();
+}
+
+void TRVBulletItemInfo::WriteExtraProperties(base::Stream& s) const {
+  TRVRectItemInfo::WriteExtraProperties(s);
+  if (NoHTMLImageSize) WriteRVFTextLine(s, "nohtmlsize=1");
+  if (!Alt.empty()) StrLine(s, "alt", Alt);
+}
+
+void TRVBulletItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int,
+                                        const std::string& name, const std::string& paraValue,
+                                        int) const {
+  WriteRecordHeader(s, doc, ExtraPropertyCount() + 1, continuePara, paraValue, 0);
+  WriteRVFTextLine(s, name);
+  WriteExtraProperties(s);
+}
+
+int TRVControlItemInfo::ExtraPropertyCount() const {
+  return TRVRectItemInfo::ExtraPropertyCount() + (MinHeightOnPage > 0) + Resizable + !Visible;
+}
+
+void TRVControlItemInfo::WriteExtraProperties(base::Stream& s) const {
+  TRVRectItemInfo::WriteExtraProperties(s);
+  if (MinHeightOnPage > 0) IntLine(s, "minheightonpage", MinHeightOnPage);
+  if (Resizable) WriteRVFTextLine(s, "resizable=1");
+  if (!Visible) WriteRVFTextLine(s, "visible=0");
+}
+
+// Controls are never instantiated here, so there is no component stream to
+// save: the record always keeps the reference only (data format 1).
+void TRVControlItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara,
+                                         int, const std::string& name,
+                                         const std::string& paraValue, int) const {
+  WriteRecordHeader(s, doc, ExtraPropertyCount() + 1, continuePara, paraValue, 1);
+  WriteRVFTextLine(s, name);
+  WriteExtraProperties(s);
+}
+
+int TRVGraphicItemInfo::ExtraPropertyCount() const {
+  bool bitmapT = Image.ClassName == "TBitmap" && Transparent;
+  return TRVRectItemInfo::ExtraPropertyCount() + !Resizable + (ImageWidth > 0) +
+         (ImageHeight > 0) + (MinHeightOnPage > 0) + NoHTMLImageSize + (Interval > 0) +
+         (bitmapT ? (TransparentMode == 1 ? 3 : 2) : 0) + !ImageFileName.empty() + !Alt.empty();
+}
+
+void TRVGraphicItemInfo::WriteExtraProperties(base::Stream& s) const {
+  TRVRectItemInfo::WriteExtraProperties(s);
+  if (!Resizable) WriteRVFTextLine(s, "resizable=0");
+  if (ImageWidth > 0) IntLine(s, "width", ImageWidth);
+  if (ImageHeight > 0) IntLine(s, "height", ImageHeight);
+  if (MinHeightOnPage > 0) IntLine(s, "minheightonpage", MinHeightOnPage);
+  if (NoHTMLImageSize) WriteRVFTextLine(s, "nohtmlsize=1");
+  if (Interval > 0) IntLine(s, "ainterval", Interval);
+  if (Image.ClassName == "TBitmap" && Transparent) {
+    WriteRVFTextLine(s, "transparent=1");
+    IntLine(s, "tmode", TransparentMode);
+    if (TransparentMode == 1) IntLine(s, "tcolor", TransparentColor);
+  }
+  if (!ImageFileName.empty()) StrLine(s, "filename", ImageFileName);
+  if (!Alt.empty()) StrLine(s, "alt", Alt);
+}
+
+void TRVGraphicItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara,
+                                         int, const std::string& name,
+                                         const std::string& paraValue, int) const {
+  int format = BodyFormat(doc, rvfoSavePicturesBody);
+  // A picture that cannot be saved is written as the invalid-picture image.
+  const RVPicture& pic = HasImage ? Image : doc->StyleSheetOf()->InvalidPicture;
+  int extra = ExtraPropertyCount();
+  WriteRecordHeader(s, doc, format == 1 ? extra + 1 : extra + 3, continuePara, paraValue, format);
+  WriteRVFTextLine(s, name);
+  if (format != 1) WriteRVFTextLine(s, pic.ClassName);
+  WriteExtraProperties(s);
+  if (format == 2) {
+    WriteInt32LE(s, int32_t(pic.Data.size()));
+    s.WriteAll(pic.Data);
+  } else if (format == 0) {
+    WriteRVFTextLine(s, StringToHex(pic.Data));
+  }
+}
+
 }  // namespace rvf

@@ -107,6 +107,15 @@ class TCustomRVItemInfo {
   virtual std::string HeaderTailText(TCustomRVData* doc) const { return {}; }
   virtual int ExtraPropertyCount() const { return Hint.empty() ? 0 : 1; }
   virtual void WriteExtraProperties(base::Stream& s) const;
+  // Writes the item's whole record. `paraValue` is the paragraph field the
+  // writer chose; `continuePara` writes the item as continuing its paragraph
+  // (the first record of a selection that starts inside a paragraph).
+  virtual void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                               const std::string& name, const std::string& paraValue,
+                               int itemIndex) const {}
+  // The header line: "KIND COUNT PARA FLAGS FORMAT TAG TAIL".
+  void WriteRecordHeader(base::Stream& s, TCustomRVData* doc, int lineCount, bool continuePara,
+                         const std::string& paraValue, int format) const;
 
   // Documents the item owns (note texts, table cells), for nested walks.
   virtual int SubDocumentCount() const { return 0; }
@@ -161,6 +170,9 @@ class TRVBreakItemInfo : public TRVFullLineItemInfo {
  public:
   explicit TRVBreakItemInfo(TCustomRVData* doc) : TRVFullLineItemInfo(doc) {}
   const RVItemClass& Class() const override;
+  void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                       const std::string& name, const std::string& paraValue,
+                       int itemIndex) const override;
   uint8_t LineWidth = 1;
   uint8_t Style = 0;
   TColor Color = clNone;
@@ -173,6 +185,9 @@ class TRVTabItemInfo : public TRVRectItemInfo {
  public:
   using TRVRectItemInfo::TRVRectItemInfo;
   const RVItemClass& Class() const override;
+  void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                       const std::string& name, const std::string& paraValue,
+                       int itemIndex) const override;
   int32_t TextStyleNo = 0;
   int32_t TextStyleLink() const override { return TextStyleNo; }
   void SetTextStyleLink(int32_t s) override { TextStyleNo = s; }
@@ -191,12 +206,17 @@ class TRVControlItemInfo : public TRVRectItemInfo {
  public:
   using TRVRectItemInfo::TRVRectItemInfo;
   const RVItemClass& Class() const override;
+  void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                       const std::string& name, const std::string& paraValue,
+                       int itemIndex) const override;
   bool Resizable = false;
   bool Visible = true;
   bool HasControl = false;
   std::string ControlClassName;
   int32_t PercentWidth = 0;
   bool QueryFlag(int n) const override { return n == 1 ? HasControl : TRVRectItemInfo::QueryFlag(n); }
+  int ExtraPropertyCount() const override;
+  void WriteExtraProperties(base::Stream& s) const override;
   void CopyItemProperties(const TCustomRVItemInfo& source) override;
   bool ParseDataLine(std::string_view line, TCustomRVData* doc, RVFReadState& st) override;
   bool SetIntProperty(int id, int32_t value) override;
@@ -207,6 +227,9 @@ class TRVGraphicItemInfo : public TRVRectItemInfo {
  public:
   using TRVRectItemInfo::TRVRectItemInfo;
   const RVItemClass& Class() const override;
+  void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                       const std::string& name, const std::string& paraValue,
+                       int itemIndex) const override;
   bool Resizable = true;
   bool HasImage = false;
   RVPicture Image;
@@ -218,6 +241,8 @@ class TRVGraphicItemInfo : public TRVRectItemInfo {
   int32_t TransparentMode = 0;
   TColor TransparentColor = 0;
   bool QueryFlag(int n) const override { return n == 1 ? HasImage : TRVRectItemInfo::QueryFlag(n); }
+  int ExtraPropertyCount() const override;
+  void WriteExtraProperties(base::Stream& s) const override;
   void CopyItemProperties(const TCustomRVItemInfo& source) override;
   bool ParseDataLine(std::string_view line, TCustomRVData* doc, RVFReadState& st) override;
   bool SetIntProperty(int id, int32_t value) override;
@@ -240,12 +265,17 @@ class TRVBulletItemInfo : public TRVRectItemInfo {
  public:
   using TRVRectItemInfo::TRVRectItemInfo;
   const RVItemClass& Class() const override;
+  void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                       const std::string& name, const std::string& paraValue,
+                       int itemIndex) const override;
   int32_t ImageList = -1;  // the image list's number; -1 none
   bool HasImageList = false;
   int32_t ImageIndex = 0;
   bool NoHTMLImageSize = false;
   std::string Alt;
   bool QueryFlag(int n) const override { return n == 1 ? HasImageList : TRVRectItemInfo::QueryFlag(n); }
+  int ExtraPropertyCount() const override;
+  void WriteExtraProperties(base::Stream& s) const override;
   void CopyItemProperties(const TCustomRVItemInfo& source) override;
   bool ParseHeaderTail(FieldCursor& c, TCustomRVData* doc) override;
   bool ParseDataLine(std::string_view line, TCustomRVData* doc, RVFReadState& st) override;
@@ -276,10 +306,15 @@ class TRVMarkerItemInfo : public TRVRectItemInfo {
  public:
   explicit TRVMarkerItemInfo(TCustomRVData* doc) : TRVRectItemInfo(doc) {}
   const RVItemClass& Class() const override;
+  void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                       const std::string& name, const std::string& paraValue,
+                       int itemIndex) const override;
   int32_t ListNo = -1, Level = 0, Counter = 1, StartFrom = 1;
   bool Reset = false;
   std::string DisplayString;
   bool NoHTMLImageSize = false;
+  int ExtraPropertyCount() const override { return TRVRectItemInfo::ExtraPropertyCount() + NoHTMLImageSize; }
+  void WriteExtraProperties(base::Stream& s) const override;
   void CopyItemProperties(const TCustomRVItemInfo& source) override;
   bool ParseHeaderTail(FieldCursor& c, TCustomRVData* doc) override;
   bool SetIntProperty(int id, int32_t value) override;

@@ -41,7 +41,39 @@ const TRVListInfo& TRVInfos<TRVListInfo>::Invalid() const {
   return *invalid_;
 }
 
+namespace {
+// The image shown in place of picture data that cannot be read: a 16 x 16
+// bitmap, white with a red cross.
+std::string InvalidPictureBitmap() {
+  const int w = 16, h = 16, row = w * 3, size = 54 + row * h;
+  std::string b(size_t(size), '\0');
+  auto le = [&](int at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[size_t(at + i)] = char(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  le(2, uint32_t(size), 4);
+  le(10, 54, 4);
+  le(14, 40, 4);
+  le(18, w, 4);
+  le(22, h, 4);
+  le(26, 1, 2);
+  le(28, 24, 2);
+  le(34, uint32_t(row * h), 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool cross = x == y || x == w - 1 - y;
+      size_t at = size_t(54 + y * row + x * 3);
+      b[at] = cross ? '\0' : '\xFF';          // blue
+      b[at + 1] = cross ? '\0' : '\xFF';      // green
+      b[at + 2] = '\xFF';                       // red
+    }
+  return b;
+}
+}  // namespace
+
 TRVStyle::TRVStyle() {
+  InvalidPicture = RVPicture{"TBitmap", InvalidPictureBitmap(), 16, 16};
   DefaultParaStyles();
   DefaultTextStyles();
 }
@@ -238,6 +270,8 @@ template <class T, class Setter>
 static void ReadCollection(const CSValue& c, TRVInfos<T>& out, Setter set, StyleErrorHook hook,
                            void* ctx) {
   if (c.Type != VaType::Collection) throw EReadError("Invalid property value");
+  // Merging compares every read style with every sheet style.
+  if (c.Items.size() > size_t(kMaxStylesInSection)) throw EReadError("Too many styles");
   out.Clear();
   for (const CSItem& item : c.Items) {
     T& s = out.Add();
@@ -282,7 +316,7 @@ bool SetParaProp(TParaInfo& p, std::string_view n, const CSValue& v, StyleErrorH
   if (n == "ModifiedProperties1") return SetMask(v, kParaProps, p.ModifiedProperties1);
   if (n == "ModifiedProperties2") return SetMask(v, kParaProps2, p.ModifiedProperties2);
   if (n == "Tabs") {
-    if (v.Type != VaType::Collection) return false;
+    if (v.Type != VaType::Collection || v.Items.size() > size_t(kMaxTabs)) return false;
     p.Tabs.clear();
     for (const CSItem& item : v.Items) {
       TRVTabInfo t;
@@ -374,7 +408,7 @@ void ReadListInfos(const CSValue& c, TRVListInfos& out, StyleErrorHook hook, voi
         if (n == "OneLevelPreview") return SetBool(v, l.OneLevelPreview);
         if (n == "LstID") return SetInt(v, l.LstID);
         if (n == "Levels") {
-          if (v.Type != VaType::Collection) return false;
+          if (v.Type != VaType::Collection || v.Items.size() > size_t(kMaxListLevels)) return false;
           l.Levels.clear();
           for (const CSItem& item : v.Items) {
             TRVListLevel level;

@@ -223,11 +223,17 @@ class TRVStyle {
   uint8_t FootnoteNumbering = 0;
   uint8_t EndnoteNumbering = 3;
   bool FootnotePageReset = true;
-  RVPicture InvalidPicture{"TBitmap", {}, 0, 0};
+  RVPicture InvalidPicture;  // a small bitmap with a red cross
 
   void DefaultTextStyles();
   void DefaultParaStyles();
 };
+
+// Caps on what a section may carry. More styles fail the section (and the
+// load); more tabs or levels make that property an absorbed error.
+inline constexpr int kMaxStylesInSection = 4096;
+inline constexpr int kMaxTabs = 256;
+inline constexpr int kMaxListLevels = 64;
 
 // Reading a style section's collection into a temporary collection. Each
 // property that cannot be applied calls `onError` and is skipped; a stream

@@ -1,6 +1,8 @@
 // Loading RVF through the control stand-in.
 #include "rvf/RichText.h"
 
+#include "rvf/RVItem.h"
+
 namespace rvf {
 
 TCustomRichText::TCustomRichText(TRVStyle* style) {
@@ -39,6 +41,24 @@ std::unique_ptr<TRVLayoutInfo> TCustomRichText::CreateLayoutInfo() const {
   l->MaxTextWidth = MaxTextWidth;
   l->BiDiMode = BiDiMode;
   return l;
+}
+
+bool TCustomRichText::LocateJump(int jumpId, TCustomRVData*& document, int& itemNo) {
+  TCustomRVData& d = data_;
+  int next = d.FirstJumpNo;
+  for (int i = 0; i < d.CountItems(); ++i) {
+    TCustomRVItemInfo* item = d.ItemObject(i);
+    bool jump = item->StyleNo == -4 || item->StyleNo == -10 ||
+                (item->StyleNo >= 0 && Style->TextStyles[d.EffectiveStyleOf(item)].Jump);
+    if (!jump) continue;
+    item->JumpIndex = next;
+    if (next++ == jumpId) {
+      document = &d;
+      itemNo = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 void TCustomRichText::ApplyLayoutInfo(const TRVLayoutInfo& l) {

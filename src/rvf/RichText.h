@@ -28,6 +28,10 @@ class TCustomRichText : public TRVDocumentOwner {
   bool LoadRVFStream(base::Stream& s);
   bool LoadRVFFile(const std::string& fileName);
   std::unique_ptr<TRVLayoutInfo> CreateLayoutInfo() const;
+  // Jumps are numbered in document order from the document's FirstJumpNo:
+  // text of a jump style, hotspots and clickable pictures. False for an id
+  // that names no jump.
+  bool LocateJump(int jumpId, TCustomRVData*& document, int& itemNo);
   void ApplyLayoutInfo(const TRVLayoutInfo& layout);
 
  private:

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/streams.h"
+#include "rvf/RVError.h"
+#include "rvf/RVFBodies.h"
 #include "rvf/RVFComponentStream.h"
 #include "rvf/RVFMisc.h"
 #include "rvf/RVStyle.h"
@@ -218,4 +221,57 @@ TEST(StyleSection, RoundTripAndUnknownPropertiesAreSkipped) {
   ASSERT_EQ(paras.Count(), 2);
   EXPECT_TRUE(SameStyleMapped(paras[1], sheet.ParaStyles[1], map));
   EXPECT_EQ(paras[1].Tabs[0].Leader, ".");
+}
+
+TEST(StyleSection, TooManyStylesFailTheSection) {
+  std::string bytes = "\x0E";
+  for (int i = 0; i < kMaxStylesInSection + 1; ++i) bytes += std::string("\x01\x00", 2);
+  bytes += '\0';
+  CSReader r(bytes);
+  CSValue v;
+  ASSERT_TRUE(r.ReadValue(v));
+  TFontInfos out;
+  EXPECT_THROW(ReadFontInfos(v, out, nullptr, nullptr), EReadError);
+}
+
+TEST(ComponentStream, TinyAndSpecialExtendedValuesSurviveARewrite) {
+  for (long double x : {1e-4940L, -0.0L, 1.0L / 0.0L}) {
+    CSWriter w;
+    w.WriteExtended(x);
+    CSReader r(w.Bytes());
+    CSValue v;
+    ASSERT_TRUE(r.ReadValue(v));
+    EXPECT_EQ(v.Float, x);
+  }
+  // A class name whose length byte looks like a flags byte keeps its prefix.
+  CSComponent c;
+  c.ClassName = std::string(0xF1, 'C');
+  CSWriter w;
+  w.WriteSignature();
+  w.WriteComponent(c);
+  CSReader r(w.Bytes());
+  CSComponent back;
+  ASSERT_TRUE(r.ReadRootComponent(back));
+  EXPECT_EQ(back.ClassName, c.ClassName);
+}
+
+TEST(Bodies, SizedBodiesCountOnlyThemselves) {
+  base::MemoryStream m;
+  m.WriteAll("xx");
+  SaveGraphicSized(m, RVPicture{"TBitmap", "BMab", 0, 0});
+  EXPECT_EQ(m.Bytes(), std::string("xx\x04\0\0\0" "BMab", 10));
+  m.SetPosition(2);
+  RVPicture p;
+  ASSERT_TRUE(LoadGraphicSized(m, p));
+  EXPECT_EQ(p.Data, "BMab");
+  base::MemoryStream bad(std::string("\x09\0\0\0" "BMab", 8));
+  EXPECT_FALSE(LoadGraphicSized(bad, p));
+  EXPECT_TRUE(LoadGraphicFromHex("424D", p));
+  EXPECT_FALSE(LoadGraphicFromHex("424G", p));
+  CSComponent c;
+  c.ClassName = "TButton";
+  CSComponent back;
+  ASSERT_TRUE(LoadComponentFromHex(SaveComponentToHex(c), back));
+  EXPECT_EQ(back.ClassName, "TButton");
+  EXPECT_FALSE(LoadComponentFromHex("5450", back));
 }

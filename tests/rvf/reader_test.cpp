@@ -219,6 +219,7 @@ TEST(RVFReader, LinkHandlersQueries) {
   RVTag tag;
   v.d().ItemPictureInfo(0, name, pic, va, tag);
   EXPECT_EQ(pic.ClassName, "TBitmap");  // the invalid-picture image
+  EXPECT_EQ(pic.Data.substr(0, 2), "BM");
   ASSERT_TRUE(v.Load(Fixture("text-v13")));
   EXPECT_THROW(v.d().ItemPictureInfo(0, name, pic, va, tag), ERichTextError);
 }
@@ -255,7 +256,7 @@ TEST(RVFReader, FileEntryPoint) {
   EXPECT_TRUE(v.rich.LoadRVFFile(path));
   EXPECT_EQ(v.d().CountItems(), 3);
   EXPECT_FALSE(v.rich.LoadRVFFile((dir / "missing.rvf").string()));
-  EXPECT_EQ(v.d().CountItems(), 0);
+  EXPECT_EQ(v.d().CountItems(), 3);  // a file that does not open leaves the document
   fs::remove_all(dir);
 }
 
@@ -266,4 +267,38 @@ TEST(RVFReader, InsertingKeepsTheDocumentAround) {
   ASSERT_EQ(v.d().CountItems(), 4);
   EXPECT_EQ(v.d().TextOfItem(1), "b");
   EXPECT_EQ(v.d().TextOfItem(3), "d");
+}
+
+TEST(RVFReader, LinkClickFindsTheItemAndItsTag) {
+  Viewer v;
+  ASSERT_TRUE(v.Load(Lines({"-8 1 3", "0 1 0 0 0 0", "plain", "4 1 -1 0 0 \"https://a.example/\"", "link",
+                            "-10 3 0 0 0 http://b.example/ 0", "p", "TJPEGImage", "FFD8"})));
+  TCustomRVData* doc = nullptr;
+  int item = -1;
+  ASSERT_TRUE(v.rich.LocateJump(1, doc, item));
+  EXPECT_EQ(item, 2);
+  EXPECT_EQ(doc->ItemTagText(item), "http://b.example/");
+  ASSERT_TRUE(v.rich.LocateJump(0, doc, item));
+  EXPECT_EQ(doc->ItemTagText(item), "https://a.example/");
+  EXPECT_FALSE(v.rich.LocateJump(2, doc, item));
+}
+
+TEST(RVFReader, EditorInsertionsForceTheFirstParagraphAndHonourProtection) {
+  Viewer v;
+  ASSERT_TRUE(v.Load(Lines({"0 1 0 0 0", "a"})));
+  v.style.TextStyles[2].Protection = rvprRVFInsertProtect;
+  base::MemoryStream m(Lines({"0 1 0 0 0", "b", "2 1 0 0 0", "protected", "0 1 -1 0 0", "c"}));
+  int index = 1, inserted = 0;
+  bool byError = true, joined = true;
+  TColor c = 0;
+  ASSERT_TRUE(v.d().ReadRVF(m, index, 1, false, true, true, c, nullptr, nullptr, inserted, byError,
+                            joined));
+  EXPECT_FALSE(byError);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(inserted, 1);
+  ASSERT_EQ(v.d().CountItems(), 3);
+  EXPECT_EQ(v.d().TextOfItem(1), "b");
+  EXPECT_TRUE(v.d().StartsPara(1));
+  EXPECT_EQ(v.d().ParaOfItem(1), 1);  // decided by the caller, not the header
+  EXPECT_EQ(v.d().TextOfItem(2), "c");
 }

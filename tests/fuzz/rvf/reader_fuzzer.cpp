@@ -1,0 +1,57 @@
+// Feeds RVF to the reader under varied settings. The first byte picks the
+// settings; the rest is the document. Seeds: tests/rvf/fixtures compiled
+// with rvf_fixture_compile (see README in this folder).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/streams.h"
+#include "rvf/RVDump.h"
+#include "rvf/RVFMisc.h"
+#include "rvf/RVItem.h"
+#include "rvf/RichText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t pick = data[0];
+  std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  rvf::TRVStyle style;
+  rvf::TCustomRichText rich(&style);
+  if (pick & 1) rich.Options |= rvf::rvoTagsArePChars;
+  if (pick & 2) rich.RVFOptions &= ~uint32_t(rvf::rvfoConvUnknownStylesToZero);
+  if (pick & 4) rich.RVFOptions &= ~uint32_t(rvf::rvfoIgnoreUnknownPicFmt | rvf::rvfoIgnoreUnknownCtrls);
+  rich.RVFTextStylesReadMode = rvf::TRVFReaderStyleMode((pick >> 3) % 3);
+  rich.RVFParaStylesReadMode = rvf::TRVFReaderStyleMode((pick >> 5) % 3);
+  if (pick & 0x80) {
+    // Insert into a document that has items and a checkpoint after them.
+    rvf::TCustomRVData& d = rich.RVData();
+    d.AppendText("a", 0, {}, 0);
+    d.AppendText("b", 1, {}, -1);
+    d.AppendCheckpoint("end", false, {});
+    base::MemoryStream m(bytes);
+    rvf::TColor c = 0;
+    d.InsertRVFAt(m, 1, c, &rich.Background, nullptr, false);
+  } else {
+    base::MemoryStream m(bytes);
+    rich.LoadRVFStream(m);
+  }
+  rvf::TCustomRVData& d = rich.RVData();
+  (void)rvf::DumpItems(d);
+  for (int i = 0; i < d.CountItems(); ++i) {
+    (void)d.ItemStyleNo(i);
+    (void)d.ItemPageBreak(i);
+    (void)d.TextOfItem8(i);
+  }
+  // Items write their own records; what they write must read again.
+  base::MemoryStream out;
+  rvf::WriteRVFTextLine(out, "-8 1 3");
+  for (int i = 0; i < d.CountItems(); ++i)
+    if (d.ItemObject(i)->StyleNo < 0)
+      d.ItemObject(i)->WriteItemRecord(out, &d, false, 0, d.TextOfItem(i), "0", i);
+  rvf::TCustomRichText again(&style);
+  again.Options = rich.Options;
+  out.SetPosition(0);
+  again.LoadRVFStream(out);
+  d.JoinTextInRange(0, d.CountItems() - 1);
+  return 0;
+}
