@@ -214,13 +214,13 @@ void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
       std::string prompt = TakeField(rest);
       if (prompt == "NONE") prompt.clear();
       std::string search = TakeField(rest);
-      Call(t.SearchReplace, source, output, prompt, search, rest);
+      Call(t.SearchReplace, source, output, prompt, search, rest, pos);
       break;
     }
     case ckAlterSearch: {
       std::string rest = param;
       std::string search = TakeField(rest);
-      Call(t.AlterSearch, search, rest);
+      Call(t.AlterSearch, search, rest, pos);
       break;
     }
     case ckAddToFileUser: {
@@ -250,7 +250,7 @@ void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
       if (param == "YES") Call(t.SystemTray);
       break;
     case ckWebFileCheck:
-      Call(t.WebCheck, param);
+      Call(t.WebCheck, param, pos);
       break;
     case ckVedivivBrowser: {
       std::string rest = param;

@@ -69,8 +69,8 @@ struct ActionTargets {
   // The core's own operations.
   std::function<void(const std::string& file, const std::string& text)> MakeFile;
   std::function<void(const std::string& source, const std::string& output, const std::string& prompt,
-                     const std::string& search, const std::string& replacement)> SearchReplace;
-  std::function<void(const std::string& search, const std::string& replacement)> AlterSearch;
+                     const std::string& search, const std::string& replacement, int pos)> SearchReplace;
+  std::function<void(const std::string& search, const std::string& replacement, int pos)> AlterSearch;
   // Taddfilefromuserfrm: returns the reader's text.
   std::function<std::string(const std::string& prompt, const std::string& colour, int pos)> AddFileFromUser;
   std::function<void(const std::string& file, const std::string& text)> AddToFileUser;
@@ -78,7 +78,7 @@ struct ActionTargets {
       CreateDesktopShortcut;
   std::function<void(bool add)> WindowsStartup;
   std::function<void()> SystemTray;
-  std::function<void(const std::string& url)> WebCheck;
+  std::function<void(const std::string& url, int pos)> WebCheck;
   std::function<void(const std::string& text)> CopyTextClip;
   std::function<void(const std::string& url)> HttpDownload;
 };

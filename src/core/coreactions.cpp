@@ -20,7 +20,6 @@ namespace core {
 namespace {
 
 // The action targets carry no position code for these windows: they centre.
-constexpr int kCentred = -1;
 
 void AddAboutButton(TForm1& form) {
   auto* button = new QPushButton("?", form.buttonpanel);
@@ -45,11 +44,11 @@ void WireCoreActions(TForm1& form) {
   };
   t.AddToFileUser = [&form](const std::string& file, const std::string& text) { AddToFileUser(form, file, text); };
   t.SearchReplace = [&form](const std::string& source, const std::string& output, const std::string& prompt,
-                            const std::string& search, const std::string& replacement) {
-    ProcessSearchReplace(form, source, output, kCentred, replacement, search, prompt);
+                            const std::string& search, const std::string& replacement, int pos) {
+    ProcessSearchReplace(form, source, output, pos, replacement, search, prompt);
   };
-  t.AlterSearch = [&form](const std::string& search, const std::string& replacement) {
-    ProcessAlterSearch(form, search, replacement, kCentred);
+  t.AlterSearch = [&form](const std::string& search, const std::string& replacement, int pos) {
+    ProcessAlterSearch(form, search, replacement, pos);
   };
   t.CreateDesktopShortcut = [](const std::string& name, const std::string& icon, const std::string& target) {
     CreateDesktopShortcut(name, icon, target);
@@ -61,7 +60,7 @@ void WireCoreActions(TForm1& form) {
     tray->ProcessSystemTray();
   };
   t.CopyTextClip = [&form](const std::string& text) { ProcessCopyTextClip(form, text); };
-  t.WebCheck = [&form](const std::string& url) { ProcessWebCheck(form, url, kCentred); };
+  t.WebCheck = [&form](const std::string& url, int pos) { ProcessWebCheck(form, url, pos); };
   t.HttpDownload = [&form](const std::string& url) { ProcessHTTPDownload(form, url); };
   form.Services().exitUpCheck = [&form](const std::string& url) { DoExitUp(form, url); };
   AddAboutButton(form);

@@ -65,7 +65,7 @@ struct Dispatch {
     };
     t.MakeFile = [&](const std::string& f, const std::string& x) { log.push_back(Fmt("MakeFile", f, x)); };
     t.SearchReplace = [&](const std::string& a, const std::string& b2, const std::string& c, const std::string& d,
-                          const std::string& e) { log.push_back(Fmt("SearchReplace", a, b2, c, d, e)); };
+                          const std::string& e, int) { log.push_back(Fmt("SearchReplace", a, b2, c, d, e)); };
     t.TextDayFormInit = [&](const std::string& c, const std::string& path, int p, const std::string& col,
                             const std::string& o) {
       log.push_back(Fmt("TextDay", c, std::filesystem::path(path).filename().string(), p, col, o));
