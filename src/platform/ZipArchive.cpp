@@ -216,6 +216,7 @@ void ZipArchive::Open(const std::string& path, const std::string& password) {
   }
   zip_error_fini(&err);
   archive_ = za;
+  length_ = st.st_size;
   password_ = password;
   shift_ = shift;
   zip_int64_t count = zip_get_num_entries(za, 0);
@@ -326,7 +327,11 @@ bool ZipArchive::ExtractTraditional(int index, base::Stream& out) {
                             ZIP_STAT_SIZE | ZIP_STAT_CRC;
   if ((st.valid & need) != need || st.encryption_method != ZIP_EM_TRAD_PKWARE || password_.empty()) return false;
   if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return false;
-  if (st.comp_size < 12 || st.comp_size > (uint64_t{1} << 31) || st.size > (uint64_t{1} << 31)) return false;
+  // Sizes come from the directory: believe them only as far as the file and
+  // deflate allow, so a lying directory cannot make us allocate gigabytes.
+  if (st.comp_size < 12 || st.comp_size > static_cast<uint64_t>(length_) || st.size > (uint64_t{1} << 31) ||
+      st.size > (st.comp_size - 12) * 1100 + 4096)
+    return false;
   const std::string& name = names_[static_cast<size_t>(index)];
   auto fail = [&](const std::string& why) -> bool {
     throw ArchiveError("Cannot extract \"" + name + "\" from the book archive: " + why);

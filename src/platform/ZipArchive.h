@@ -89,6 +89,7 @@ class ZipArchive {
   std::vector<std::string> names_;
   std::string password_;
   int64_t shift_ = 0;
+  int64_t length_ = 0;  // bytes in the archive's file
 };
 
 }  // namespace platform
