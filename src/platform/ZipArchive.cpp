@@ -267,7 +267,8 @@ void ZipArchive::Extract(int index, base::Stream& out) {
   // gigabytes up front.
   zip_stat_t st;
   if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE) ||
-      expected > st.comp_size * 1100 + 4096 || expected > (uint64_t{1} << 30))
+      st.comp_size > static_cast<uint64_t>(length_) || expected > st.comp_size * 8 + 65536 ||
+      expected > (uint64_t{1} << 30))
     mem = nullptr;
   char buf[1 << 16];
   for (;;) {
@@ -361,17 +362,24 @@ bool ZipArchive::ExtractTraditional(int index, base::Stream& out) {
   if (st.comp_method == ZIP_CM_STORE) {
     data.assign(raw, 12, std::string::npos);
   } else {
-    data.resize(static_cast<size_t>(st.size));
+    // Grown as the data comes rather than sized from the directory up front:
+    // a damaged directory can claim far more than the entry holds.
+    data.reserve(static_cast<size_t>(std::min<uint64_t>(st.size, raw.size() * 8 + 65536)));
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) fail("cannot inflate");
     z.next_in = bytes + 12;
     z.avail_in = static_cast<uInt>(raw.size() - 12);
-    z.next_out = reinterpret_cast<Bytef*>(data.data());
-    z.avail_out = static_cast<uInt>(data.size());
-    int rc = inflate(&z, Z_FINISH);
-    size_t produced = data.size() - z.avail_out;
+    unsigned char chunk[1 << 16];
+    int rc = Z_OK;
+    while (rc == Z_OK && data.size() <= st.size) {
+      z.next_out = chunk;
+      z.avail_out = sizeof chunk;
+      rc = inflate(&z, Z_NO_FLUSH);
+      data.append(reinterpret_cast<const char*>(chunk), sizeof chunk - z.avail_out);
+      if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // input ended early
+    }
     inflateEnd(&z);
-    if (rc != Z_STREAM_END || produced != data.size()) fail("Compressed data invalid");
+    if (rc != Z_STREAM_END) fail("Compressed data invalid");
   }
   if (data.size() != st.size) fail("Compressed data invalid");
   uLong crc = crc32_z(0L, reinterpret_cast<const Bytef*>(data.data()), data.size());
