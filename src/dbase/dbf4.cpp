@@ -136,8 +136,14 @@ bool Engine::Use(const std::string& command, uint8_t* buffer, uint16_t size) {
   if (a.table.hasMemo) {
     // The memo layer opens it; here it is only found beside the table.
     a.memoFileName = FindSibling(a.table.fileName, a.table.Version() == 0xF5 ? "FPT" : "DBT");
-    if (!OpenMemofile(*this, a, a.memoFileName)) {
+    // One report for the failed USE: the memo layer's own is folded in.
+    const bool dispatch = SetDispatchErrors(false), raise = SetRaiseErrors(false);
+    const bool opened = OpenMemofile(*this, a, a.memoFileName);
+    SetDispatchErrors(dispatch);
+    SetRaiseErrors(raise);
+    if (!opened) {
       const uint16_t code = errorCode_;
+      TakeErrorDetail();
       CloseArea();
       SetError(code, "Problem opening memo file [USE(" + text + ",<@Buffer>," + sizeText + ")]");
       return false;
