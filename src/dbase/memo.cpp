@@ -265,7 +265,9 @@ int32_t EditMemo(Engine& engine, int32_t oldBlock, const MemoLines& lines, bool&
     ok = UpdateMemoHeader(engine);
     return 0;
   }
-  if (m.type == memo::kDbase3) data.push_back(char(dbf::kEofByte));
+  // dBASE III text ends with two 0x1A: readers that look for the pair
+  // would otherwise run on into the next memo.
+  if (m.type == memo::kDbase3) data.append(2, char(dbf::kEofByte));
   const int64_t length = int64_t(data.size());
   if (!DiskHasRoom(m, length)) {
     engine.SetError(memo::code::kDiskFull, m.fileName);
@@ -623,7 +625,7 @@ int32_t CopyMemoData(MemoFile& source, int32_t block, MemoFile& target, uint16_t
   // Text keeps the plain dBASE III form; data holding 0x1A keeps its
   // length header, or it would end at its first 0x1A.
   if (target.type == memo::kDbase3 && (!info.header || data.find('\x1A') == std::string::npos)) {
-    bytes = data + char(dbf::kEofByte);
+    bytes = data + std::string(2, char(dbf::kEofByte));
   } else {
     bytes = BlockHeader(target.type == memo::kDbase3 ? 0x8B : target.type, int64_t(data.size())) + data;
   }
