@@ -109,7 +109,17 @@ std::string FieldValueText(Engine& e, int n) {
       int32_t block;
       std::memcpy(&block, u, sizeof block);
       std::string bytes;
-      if (block == 0 || !ReadMemoBytes(e, block, bytes)) return {};
+      if (block == 0) return {};
+      // A damaged memo is shown in its place; the dump goes on.
+      const bool dispatch = e.SetDispatchErrors(false);
+      const bool read = ReadMemoBytes(e, block, bytes);
+      e.SetDispatchErrors(dispatch);
+      if (!read) {
+        const uint16_t code = e.ErrorCode();
+        e.SetErrorCode(0);
+        e.TakeErrorDetail();
+        return "<error " + std::to_string(code) + ">";
+      }
       if (!IsText(bytes)) return "<" + std::to_string(bytes.size()) + " bytes>";
       // Memo text is OEM like the table; line breaks are shown as \n.
       std::string text = e.Area()->table.oem ? base::OemToAnsi(bytes) : bytes;
