@@ -285,7 +285,7 @@ int32_t EditMemo(Engine& engine, int32_t oldBlock, const MemoLines& lines, bool&
     bytes = BlockHeader(m.type, length) + data;
   }
   uint16_t code = m.file->WriteAt(int64_t(block) * m.blockSize, bytes.data(), bytes.size());
-  if (code == 0) code = m.file->Flush();
+  if (code == 0 && engine.settings.flushAfterWrite) code = m.file->Flush();
   if (code != 0) {
     MemoError(engine, memo::code::kWriteFault, m.fileName + "[" + operation + "]");
     return 0;
@@ -559,7 +559,7 @@ void DestroyBlobDescriptor(Engine& engine) {
     m->blob = BlobDescriptor{};
     UnlockMemo(engine);
   }
-  m->file->Flush();
+  if (engine.settings.flushAfterWrite) m->file->Flush();
 }
 
 int32_t StoreBlob(Engine& engine, int32_t block, const void* buffer, int64_t length) {
@@ -608,32 +608,51 @@ bool ReadMemoBytes(Engine& engine, int32_t block, std::string& bytes) {
 
 namespace {
 
+// The new memo file of a pack, written in large pieces.
+struct PackTarget {
+  MemoFile file;
+  std::string pending;    // bytes not yet written, from pendingAt
+  int64_t pendingAt = 0;
+  int64_t end = 0;        // the file's size with the pending bytes
+  uint16_t Spill() {
+    if (pending.empty()) return 0;
+    const uint16_t code = file.file->WriteAt(pendingAt, pending.data(), pending.size());
+    pendingAt += int64_t(pending.size());
+    pending.clear();
+    return code;
+  }
+};
+
 // Copies one memo from `source` to the end of `target`; the new block, 0
 // with `code` set on failure.
-int32_t CopyMemoData(MemoFile& source, int32_t block, MemoFile& target, uint16_t& code) {
+int32_t CopyMemoData(MemoFile& source, int32_t block, PackTarget& target, uint16_t& code) {
   BlockInfo info;
   code = DetectBlock(source, block, info);
   std::string data;
   if (code == 0) code = ReadData(source, info, data);
   if (code != 0) return 0;
-  int64_t end = 0;
-  if (uint16_t pad = PadToBlock(target, end); pad != 0) {
-    code = memo::code::kWriteError;
-    return 0;
+  const int64_t bs = target.file.blockSize;
+  // A new dBASE III file's 0x1A at 512 is overwritten by the first memo.
+  if (target.file.type == memo::kDbase3 && target.end == 513 && target.pending.empty()) {
+    target.end = target.pendingAt = 512;
   }
-  std::string bytes;
+  const int64_t padded = std::max<int64_t>((target.end + bs - 1) / bs * bs, bs);
+  target.pending.append(size_t(padded - target.end), '\0');
+  target.end = padded;
   // Text keeps the plain dBASE III form; data holding 0x1A keeps its
   // length header, or it would end at its first 0x1A.
-  if (target.type == memo::kDbase3 && (!info.header || data.find('\x1A') == std::string::npos)) {
-    bytes = data + std::string(2, char(dbf::kEofByte));
+  if (target.file.type == memo::kDbase3 && (!info.header || data.find('\x1A') == std::string::npos)) {
+    data.append(2, char(dbf::kEofByte));
   } else {
-    bytes = BlockHeader(target.type == memo::kDbase3 ? 0x8B : target.type, int64_t(data.size())) + data;
+    data.insert(0, BlockHeader(target.file.type == memo::kDbase3 ? 0x8B : target.file.type, int64_t(data.size())));
   }
-  if (target.file->WriteAt(end, bytes.data(), bytes.size()) != 0) {
+  target.pending += data;
+  target.end += int64_t(data.size());
+  if (target.pending.size() >= (1u << 20) && target.Spill() != 0) {
     code = memo::code::kWriteError;
     return 0;
   }
-  return int32_t(end / target.blockSize);
+  return int32_t(padded / bs);
 }
 
 }  // namespace
@@ -650,12 +669,15 @@ bool PackMemofile(Engine& engine) {
   }
   const std::string newName = ForceExtension(m.fileName, "$$$");
   if (!WriteEmptyMemoFile(engine, newName, m.type, m.blockSize, operation)) return false;
-  MemoFile target;
+  PackTarget pack;
+  MemoFile& target = pack.file;
   target.fileName = newName;
   target.type = m.type;
   target.blockSize = m.blockSize;
   uint16_t code = 0;
   target.file = OpenRawFile(newName, openmode::kExclusive, code);
+  if (target.file) target.file->Size(pack.end);
+  pack.pendingAt = pack.end;
   if (!target.file) {
     engine.SetError(code, newName + " [" + operation + "]");
     ::unlink(newName.c_str());
@@ -682,7 +704,7 @@ bool PackMemofile(Engine& engine) {
       const std::string text = engine.Peek(f, r);
       const int32_t block = int32_t(std::strtol(Trim(text).c_str(), nullptr, 10));
       if (block == 0) continue;
-      const int32_t placed = CopyMemoData(m, std::abs(block), target, code);
+      const int32_t placed = CopyMemoData(m, std::abs(block), pack, code);
       if (placed == 0) {
         if (code == memo::code::kInvalidAddress) {
           return abandon(code, m.fileName + " Memo block # " + std::to_string(block) + " Record # " +
@@ -693,6 +715,7 @@ bool PackMemofile(Engine& engine) {
       changes.push_back({r, f, text, IntToStrWidth(placed, fi.width)});
     }
   }
+  if (pack.Spill() != 0) return abandon(memo::code::kWriteError, m.fileName + " [AppendFrom/CopyTo]");
   int64_t newSize = 0;
   target.file->Size(newSize);
   code = WriteFirstField(*target.file, target.type,
