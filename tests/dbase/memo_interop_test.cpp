@@ -8,6 +8,7 @@
 #include "base/oem437.h"
 #include "dbase/dbf4.h"
 #include "dbase/memo.h"
+#include "dbase/utzfds.h"
 #include "support.h"
 
 namespace dbase::test {
@@ -220,6 +221,60 @@ TEST_F(MemoInterop, PicturesThroughBlobStreamsReachThePeersIntact) {
       EXPECT_EQ(r.out, "1:" + Hex(jpeg) + "\n") << int(c.type);
     }
   }
+}
+
+// The people tracker's table written through the dataset component: Perl
+// reads every field, the notes and the pictures, also after a delete and
+// pack; a record Perl appends reads back through the dataset.
+TEST_F(MemoInterop, TrackerTableWrittenByTheDatasetReadsInPerl) {
+  std::string jpeg = "\xFF\xD8\xFF\xE0";
+  for (int i = 0; i < 3000; ++i) jpeg += char((i * 11) & 0xFF);
+  jpeg += std::string("\x1A\x1A\xFF\xD9", 4);
+  TTzDbf d(engine);
+  d.name = "dbf";
+  d.dbfFields = {"cat, C, 50, 0", "img, M, 10, 0", "name, C, 35, 0", "notes, M, 10, 0"};
+  d.SetDbfFileName(dir.File("notes"));
+  for (int i = 1; i <= 3; ++i) {
+    d.Open();
+    d.First();
+    d.ClearRecord();
+    d.SetField("cat", "Cat" + std::to_string(i));
+    d.SetField("name", "Name \xE9" + std::to_string(i));
+    d.SetMField("notes", {"line one of " + std::to_string(i), "line two"});
+    d.ClearBlobField("img");
+    if (i != 2) {
+      auto stream = d.CreateBlobStreamByName("img", 1);
+      stream->Write(jpeg.data(), int64_t(jpeg.size()));
+    }
+    d.ALock();
+    d.AppendRec();
+    d.UnLock();
+    d.Close();
+  }
+  d.SetExclusive(true);
+  d.Open();
+  d.Go(1);
+  d.DeleteRec();
+  ASSERT_TRUE(d.Pack());
+  d.Close();
+  ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  const std::string path = dir.File("notes.DBF");
+  PeerRun r = Peer("perl -MXBase -e " +
+                   Quote("$t = XBase->new(shift) or die XBase->errstr; for $i (0 .. $t->last_record) { "
+                         "($del, $cat, $img, $name, $notes) = $t->get_record($i); "
+                         "print join('|', $cat, $name, unpack('H*', $img // ''), $notes), \"\\n\"; } "
+                         "$t->set_record($t->last_record + 1, 'Perl', undef, 'from perl', \"a\\r\\nb\") or die; $t->close") +
+                   " " + path);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, "Cat2|" + base::AnsiToOem("Name \xE9") + "2||line one of 2\r\nline two\n" + "Cat3|" +
+                       base::AnsiToOem("Name \xE9") + "3|" + Hex(jpeg) + "|line one of 3\r\nline two\n");
+  d.Open();
+  d.Go(3);
+  std::vector<std::string> lines;
+  d.GetMField("notes", lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(d.GetField("name").substr(0, 9), "from perl");
+  d.Close();
 }
 
 }  // namespace
