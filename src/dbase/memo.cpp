@@ -59,7 +59,9 @@ void SplitLines(const std::string& data, MemoLines& lines, int limit) {
   auto full = [&] { return limit > 0 && int(lines.size()) >= limit; };
   for (size_t i = 0; i < data.size() && !full(); ++i) {
     const uint8_t c = uint8_t(data[i]);
-    if (c == '\r' || c == 0x8D) {
+    // 0x8D is a soft line end only before LF: alone it is a letter of the
+    // OEM code page (an i with a grave accent) and stays in the text.
+    if (c == '\r' || (c == 0x8D && i + 1 < data.size() && data[i + 1] == '\n')) {
       lines.push_back({std::move(cur), c});
       cur.clear();
       if (i + 1 < data.size() && data[i + 1] == '\n') ++i;
@@ -357,20 +359,31 @@ int MemoText::Write(std::string_view text) {
       soft_ = false;
       continue;
     }
+    // A 0x8D marks a soft line end only right before the break; otherwise
+    // it is a letter and is kept.
+    if (soft_) {
+      soft_ = false;
+      Put(char(0x8D));
+    }
     if (c == 0x8D) {
       soft_ = true;
       continue;
     }
-    soft_ = false;
-    if (int(pending_.size()) == memo::kLineWidth) Store(0);
-    pending_.push_back(ch);
+    Put(ch);
   }
   return 0;
+}
+
+void MemoText::Put(char ch) {
+  if (int(pending_.size()) == memo::kLineWidth) Store(0);
+  pending_.push_back(ch);
 }
 
 int MemoText::Close() {
   int result = 0;
   if (mode_ == 2) {
+    if (soft_) Put(char(0x8D));
+    soft_ = false;
     if (!pending_.empty()) Store(0);
     bool ok = false;
     const int32_t block = EditMemo(engine_, oldBlock_, lines_, ok);

@@ -161,6 +161,7 @@ class MemoText {
 
  private:
   void Store(uint8_t end);
+  void Put(char ch);
   Engine& engine_;
   int32_t& block_;
   int32_t oldBlock_ = 0;

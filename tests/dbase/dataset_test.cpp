@@ -134,7 +134,7 @@ TEST_F(Dataset, TrackerCallingOrdersOnEveryTable) {
     EXPECT_TRUE(std::filesystem::exists(dir.File(std::string(s.table) + ".dbt")));
 
     const std::string pic1 = Jpeg(3), pic2 = Jpeg(5);
-    Save(*d, s, -1, "one", "Friends", {"first line", "caf\xE9 second"}, &pic1);
+    Save(*d, s, -1, "one", "Friends", {"first line", "caf\xE9 cos\xEC"}, &pic1);
     Save(*d, s, -1, "two", "Work", {"only line"}, nullptr);
     Save(*d, s, -1, "three", "Friends", {}, &pic2);
     ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
@@ -143,7 +143,7 @@ TEST_F(Dataset, TrackerCallingOrdersOnEveryTable) {
     Read r = Get(*d, s, 1);
     EXPECT_EQ(r.fields[0], "Friends");
     EXPECT_EQ(r.fields[1], "one " + TextFields(s)[0]);
-    EXPECT_EQ(r.notes, (std::vector<std::string>{"first line", "caf\xE9 second"}));
+    EXPECT_EQ(r.notes, (std::vector<std::string>{"first line", "caf\xE9 cos\xEC"}));
     EXPECT_TRUE(r.picture == pic1);
     r = Get(*d, s, 2);
     EXPECT_EQ(r.notes, (std::vector<std::string>{"only line"}));

@@ -155,6 +155,12 @@ TEST_F(Memo, LinesAndTheTextDriver) {
   block = AppendNote("d", "soft\x8D\nend");
   EXPECT_EQ(Note(), "softend");
 
+  // An OEM i-grave (0x8D) not followed by LF is a letter, not a line end.
+  const std::string oemText = base::AnsiToOem("cos\xEC bello\r\nper\xEC");
+  ASSERT_EQ(oemText[3], '\x8D');
+  block = AppendNote("i", oemText);
+  EXPECT_EQ(Note(), oemText);
+
   // Block 0 reads as no lines; an empty write leaves the field at 0.
   ASSERT_TRUE(GetMemo(engine, 0, lines));
   EXPECT_TRUE(lines.empty());
