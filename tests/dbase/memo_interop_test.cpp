@@ -277,5 +277,24 @@ TEST_F(MemoInterop, TrackerTableWrittenByTheDatasetReadsInPerl) {
   d.Close();
 }
 
+TEST_F(MemoInterop, DbftoolWritesAndExtractsMemos) {
+  const std::string tool = DBFTOOL_PATH;
+  const std::string table = dir.File("tool.dbf"), picture = dir.File("in.jpg"), out = dir.File("out.jpg");
+  std::string jpeg = std::string("\xFF\xD8\x1A\x1A\x00", 5) + std::string(3000, '\x7F') + "\xFF\xD9";
+  WriteFile(picture, jpeg);
+  ASSERT_EQ(Peer(tool + " create " + table + " 'NAME,C,10' 'NOTE,M,10' 'PIC,M,10'").rc, 0);
+  PeerRun r = Peer(tool + " append " + table + " NAME=a 'NOTE=caf\xC3\xA9 text' PIC=@" + picture);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  r = Peer(tool + " blob " + table + " 1 PIC " + out);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_TRUE(ReadFile(out) == jpeg);
+  r = Peer(tool + " blob " + table + " 1 NOTE " + out);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(ReadFile(out), base::AnsiToOem("caf\xE9 text"));
+  r = Peer(tool + " dump " + table);
+  EXPECT_EQ(r.out, "1\t \ta\tcaf\xC3\xA9 text\t<" + std::to_string(jpeg.size()) + " bytes>\n");
+  EXPECT_EQ(Peer(tool + " blob " + table + " 1 NAME " + out).rc, 2);
+}
+
 }  // namespace
 }  // namespace dbase::test
