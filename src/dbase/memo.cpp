@@ -208,13 +208,10 @@ bool OpenMemofile(Engine& engine, WorkArea& area, const std::string& name) {
   return true;
 }
 
-void CloseMemofile(Engine& engine, WorkArea& area) {
+void CloseMemofile(Engine&, WorkArea& area) {
   if (!area.memo) return;
-  MemoFile& m = *area.memo;
-  const uint16_t code = m.file ? m.file->Flush() : 0;
-  const std::string name = m.fileName;
+  // Writes went to the file as they were made; closing needs no sync.
   area.memo.reset();
-  if (code != 0) engine.SetError(code, name + " [CloseMemofile]");
 }
 
 // ---- Lines

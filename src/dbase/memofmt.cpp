@@ -36,9 +36,14 @@ uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info) {
   const int64_t offset = int64_t(block) * m.blockSize;
   if (size < 0) return memo::code::kReadFault;
   if (block <= 0 || offset >= size) return memo::code::kInvalidAddress;
-  uint8_t head[8] = {};
+  // One read brings the header and, for most memos, all of the data.
+  info.head.resize(size_t(std::min<int64_t>(std::max<int>(m.blockSize, 512), size - offset)));
   size_t got = 0;
-  if (m.file->ReadAt(offset, head, sizeof head, got) != 0) return memo::code::kReadFault;
+  if (m.file->ReadAt(offset, info.head.data(), info.head.size(), got) != 0) return memo::code::kReadFault;
+  info.head.resize(got);
+  info.headAt = offset;
+  uint8_t head[8] = {};
+  std::memcpy(head, info.head.data(), std::min<size_t>(got, 8));
   if (m.type == memo::kFoxPro) {
     if (got < 8) return memo::code::kReadFault;
     info.dataStart = offset + 8;
@@ -46,7 +51,7 @@ uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info) {
     info.header = true;
     return 0;
   }
-  if (got == 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+  if (got >= 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
     const int32_t total = int32_t(Le32(head + 4));
     if (total < memo::kHeaderSize) return memo::code::kReadFault;
     info.dataStart = offset + 8;
@@ -61,6 +66,18 @@ uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info) {
 
 uint16_t ReadData(MemoFile& m, const BlockInfo& info, std::string& out) {
   out.clear();
+  const int64_t skip = info.dataStart - info.headAt;
+  if (info.length >= 0 && skip >= 0 && skip + info.length <= int64_t(info.head.size())) {
+    out.assign(info.head, size_t(skip), size_t(info.length));
+    return 0;
+  }
+  if (info.length < 0 && skip >= 0 && skip <= int64_t(info.head.size())) {
+    const size_t eof = info.head.find('\x1A', size_t(skip));
+    if (eof != std::string::npos) {
+      out.assign(info.head, size_t(skip), eof - size_t(skip));
+      return 0;
+    }
+  }
   if (info.length >= 0) {
     if (info.length > memo::kMaxMemoBytes) return memo::code::kReadFault;
     out.resize(size_t(info.length));

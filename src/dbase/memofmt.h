@@ -18,6 +18,8 @@ struct BlockInfo {
   int64_t dataStart = 0;
   int64_t length = -1;  // cut at the file's end; -1: text up to 0x1A
   bool header = false;
+  std::string head;     // the first bytes of the block, as read
+  int64_t headAt = 0;   // their file offset
 };
 // 1003 for a block outside the file, 30 for an unreadable block or a
 // dBASE IV length below its own header.
