@@ -6,6 +6,7 @@
 
 #include "base/oem437.h"
 #include "dbase/dbf4.h"
+#include "dbase/tzutils.h"
 #include "support.h"
 
 namespace dbase::test {
@@ -374,6 +375,26 @@ TEST_F(Memo, PackRenumbersAndReplacesTheFile) {
     EXPECT_EQ(Block(2), type == 0xF5 ? 1 : 1);
     engine.CloseArea();
   }
+}
+
+TEST_F(Memo, FailedPackKeepsTheOldMemoFile) {
+  const std::string t = Create(0x8B);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  AppendNote("a", "first");
+  AppendNote("b", "second");
+  AppendNote("c", "third");
+  engine.Go(2);
+  engine.DeleteRec();
+  // Record 3 points past the end of the memo file.
+  engine.Poke(IntToStrWidth(9999, 10), 2, 3);
+  const std::string before = ReadFile(MemoPath(t));
+  EXPECT_FALSE(engine.Pack());
+  EXPECT_EQ(engine.ErrorCode(), 1003);
+  EXPECT_NE(engine.LastErrorText().find("Memo block # 9999 Record # 2 [PackMemo]"), std::string::npos);
+  EXPECT_EQ(ReadFile(MemoPath(t)), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("notes.$$$")));
+  engine.Go(1);
+  EXPECT_EQ(Note(), "first");
 }
 
 TEST_F(Memo, LocateSearchesMemoText) {
