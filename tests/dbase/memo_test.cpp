@@ -397,6 +397,39 @@ TEST_F(Memo, FailedPackKeepsTheOldMemoFile) {
   EXPECT_EQ(Note(), "first");
 }
 
+// Two programs sharing a table: the memo lock keeps their writes apart.
+TEST_F(Memo, SharedWritersTakeTheMemoLock) {
+  const std::string t = Create(0xF5);
+  RecordingGui otherGui;
+  Engine other(otherGui, clock, locale);
+  other.SetDispatchErrors(false);
+  ASSERT_TRUE(engine.Use(t));
+  ASSERT_TRUE(other.Use(t));
+  int32_t a = 0, b = 0;
+  ASSERT_TRUE(WriteMemoText(engine, a, "from the first"));
+  ASSERT_TRUE(WriteMemoText(other, b, "from the second"));
+  EXPECT_GT(b, a);
+  // An open write stream holds the lock: the other writer gives up with 1017.
+  int32_t streaming = CreateBlobDescriptor(engine, 0, BlobMode::kWrite, 0);
+  ASSERT_NE(streaming, 0);
+  int32_t c = 0;
+  EXPECT_FALSE(WriteMemoText(other, c, "blocked"));
+  EXPECT_EQ(other.ErrorCode(), 1017);
+  std::string data = "streamed data";
+  WriteBlobStream(engine, data.data(), int64_t(data.size()));
+  DestroyBlobDescriptor(engine);
+  other.SetErrorCode(0);
+  ASSERT_TRUE(WriteMemoText(other, c, "after the stream"));
+  std::string text;
+  ASSERT_TRUE(ReadMemoText(other, a, text));
+  EXPECT_EQ(text, "from the first");
+  ASSERT_TRUE(ReadMemoBytes(other, streaming, text));
+  EXPECT_EQ(text, "streamed data");
+  ASSERT_TRUE(ReadMemoText(engine, c, text));
+  EXPECT_EQ(text, "after the stream");
+  other.CloseAll();
+}
+
 TEST_F(Memo, LocateSearchesMemoText) {
   ASSERT_TRUE(engine.Use(Create(0x8B) + " EXCLUSIVE"));
   AppendNote("a", "nothing here");
