@@ -166,7 +166,10 @@ bool TTzDataSet::OpenWorkArea() {
   }
   engine_.settings.ansi = tableLanguage == TTzTableLanguage::tlAnsi;
   if (!OpenTable(dbfFileName_)) {
+    // Selecting clears the error code; the open's failure must stay.
+    const uint16_t code = engine_.ErrorCode();
     engine_.Select(former);
+    engine_.SetErrorCode(code);
     return false;
   }
   engine_.SetIgnoreDel(hideDeleted_);

@@ -382,6 +382,25 @@ TEST_F(Dataset, LockFailedEventsRetry) {
   d->Close();
 }
 
+TEST_F(Dataset, TwoComponentsOfOneNameCannotBothBeOpen) {
+  auto first = Tracker(kTrackers[1]);
+  auto second = Tracker(kTrackers[2]);
+  first->Open();
+  try {
+    second->Open();
+    ADD_FAILURE() << "the second open succeeded";
+  } catch (const DataSetError& e) {
+    EXPECT_NE(std::string(e.what()).find("Alias name \"DBF\" already in use. [USE]"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(second->Active());
+  EXPECT_TRUE(first->Active());
+  first->Close();
+  engine.SetErrorCode(0);
+  second->Open();
+  EXPECT_TRUE(second->Active());
+  second->Close();
+}
+
 TEST(ProgressBarsRow, EmptiesAndRefills) {
   SilentProgress p;
   EXPECT_EQ(p.bars.Text(), std::string(100, '|'));
