@@ -410,7 +410,7 @@ bool WriteMemoText(Engine& engine, int32_t& block, std::string_view text) {
   MemoText t(engine, block);
   t.Rewrite();
   t.Write(text);
-  return t.Close() == 0 && engine.ErrorCode() == 0;
+  return t.Close() == 0;
 }
 
 bool MemoContains(Engine& engine, const std::string& search, const std::string& fieldText, bool caseSensitive) {

@@ -210,8 +210,10 @@ void TTzFileDataSet::SetBlobField(const std::string& fieldName, const void* data
   BeginFieldWrite();
   const int n = CheckField("SetBlobField", fieldName, 'M');
   if (n == 0) return;
-  const int32_t block = StoreBlob(engine_, BlockOf(n), data, data ? length : 0);
-  if (engine_.ErrorCode() == 0) SetBlockOf(n, block);
+  const int64_t size = data ? length : 0;
+  const int32_t block = StoreBlob(engine_, BlockOf(n), data, size);
+  // 0 answers both "no data" and a failure, which keeps the old memo.
+  if (block != 0 || size <= 0) SetBlockOf(n, block);
   EndFieldWrite();
 }
 
