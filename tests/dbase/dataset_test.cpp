@@ -401,6 +401,26 @@ TEST_F(Dataset, TwoComponentsOfOneNameCannotBothBeOpen) {
   second->Close();
 }
 
+TEST_F(Dataset, HiddenDeletedRecordsAreSkipped) {
+  const Schema& s = kTrackers[1];
+  auto d = Tracker(s);
+  for (int i = 1; i <= 4; ++i) Save(*d, s, -1, "n", "c" + std::to_string(i), {}, nullptr);
+  d->Open();
+  d->Go(2);
+  d->RLock();
+  d->DeleteRec();
+  d->UnLock();
+  // Switched on an open dataset standing on the deleted record: it moves on.
+  d->Go(2);
+  d->SetHideDeletedRecs(true);
+  EXPECT_EQ(d->RecNo(), 3);
+  EXPECT_EQ(d->RecordCount(), 4);
+  d->Close();
+  EXPECT_EQ(Load(*d), (std::vector<std::pair<int32_t, std::string>>{{1, "c1"}, {3, "c3"}, {4, "c4"}}));
+  d->SetHideDeletedRecs(false);
+  EXPECT_EQ(Load(*d).size(), 4u);
+}
+
 TEST(ProgressBarsRow, EmptiesAndRefills) {
   SilentProgress p;
   EXPECT_EQ(p.bars.Text(), std::string(100, '|'));
