@@ -260,8 +260,10 @@ int32_t EditMemo(Engine& engine, int32_t oldBlock, const MemoLines& lines, bool&
   MemoFile& m = *AreaMemo(engine);
   // A cut line is stored without a line end, so it takes no room for one.
   std::string data = JoinLines(lines);
+  // Nothing to write: the file and its header stay as they are (a header
+  // write here would be made without the memo lock).
   if (data.empty()) {
-    ok = UpdateMemoHeader(engine);
+    ok = true;
     return 0;
   }
   // dBASE III text ends with two 0x1A: readers that look for the pair
