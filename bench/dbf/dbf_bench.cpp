@@ -7,6 +7,10 @@
 //           (ALock, clear, set the fields, Append, Unlock);
 //   scan    read every record and every character field;
 //   cycles  M times: open the table shared, GO to a record, read it, close.
+// Memo jobs on the same schema:
+//   mappend N records with a text memo (notes) and a 2 KB picture (img);
+//   mscan   every record with both memos read;
+//   mpack   every tenth record deleted, then Pack (records and memo file).
 // Peers: the Free Pascal dBASE dataset on the people table, and GDAL's
 // shapefile driver (through its Python bindings) on the same schema without
 // its memo fields. The peers' times include starting their process once per
@@ -22,6 +26,7 @@
 #include <string>
 
 #include "dbase/dbf4.h"
+#include "dbase/memo.h"
 #include "dbase/tzlock.h"
 
 namespace {
@@ -105,6 +110,58 @@ Times RunOurs(Engine& e, const std::string& path, const std::vector<FieldDef>& s
   return t;
 }
 
+struct MemoTimes {
+  double append = 0, scan = 0, pack = 0;
+};
+
+MemoTimes RunOursMemo(Engine& e, const std::string& path, int records, int64_t& total) {
+  MemoTimes t;
+  std::string picture(2048, '\0');
+  for (int k = 1; k <= 2048; ++k) picture[size_t(k - 1)] = char((k * 7) & 255);
+  CreateDbf(e, path, kPeople);
+  e.Use(path);
+  const int img = e.FieldNo("IMG"), notes = e.FieldNo("NOTES");
+  auto t0 = Steady::now();
+  for (int i = 1; i <= records; ++i) {
+    if (!e.ALock()) break;
+    e.ClearRecord();
+    SetText(e, "FNAME", "First" + std::to_string(i));
+    int32_t block = 0;
+    WriteMemoText(e, block, "Notes for person " + std::to_string(i) + "\r\n" + std::string(200, 'n'));
+    std::memcpy(e.FieldAddress(notes), &block, 4);
+    block = StoreBlob(e, 0, picture.data(), int64_t(picture.size()));
+    std::memcpy(e.FieldAddress(img), &block, 4);
+    e.Append();
+    e.Unlock();
+  }
+  e.CloseArea();
+  t.append = Seconds(t0);
+  e.Use(path);
+  t0 = Steady::now();
+  std::string text, bytes;
+  for (e.GoTop(); !e.dEOF(); e.Skip(1)) {
+    int32_t block;
+    std::memcpy(&block, e.FieldAddress(notes), 4);
+    ReadMemoText(e, block, text);
+    std::memcpy(&block, e.FieldAddress(img), 4);
+    ReadMemoBytes(e, block, bytes);
+    total += int64_t(text.size() + bytes.size());
+  }
+  t.scan = Seconds(t0);
+  e.CloseArea();
+  t0 = Steady::now();
+  e.Use(path + " EXCLUSIVE");
+  const int32_t count = e.RecCount();
+  for (int32_t n = 10; n <= count; n += 10) {
+    e.Go(n);
+    e.DeleteRec();
+  }
+  e.Pack();
+  e.CloseArea();
+  t.pack = Seconds(t0);
+  return t;
+}
+
 void Print(const char* title, int records, int cycles, const Times& ours, const Times& peer) {
   std::printf("%s\n", title);
   std::printf("  job            ours (s)   peer (s)   peer/ours\n");
@@ -152,6 +209,21 @@ int main(int argc, char** argv) {
   Shell(peer + " cycles " + theirs + " " + std::to_string(cycles) + " > /dev/null");
   pascal.cycles = Seconds(t0);
 
+  const MemoTimes oursMemo = RunOursMemo(e, dir + "/memo.dbf", records, total);
+  if (e.ErrorCode() != 0) std::fprintf(stderr, "engine error %d\n", e.ErrorCode());
+  const std::string theirsMemo = dir + "/peermemo.dbf";
+  Shell(peer + " create " + theirsMemo + " > /dev/null");
+  MemoTimes pascalMemo;
+  t0 = Steady::now();
+  Shell(peer + " mappend " + theirsMemo + " " + std::to_string(records) + " > /dev/null");
+  pascalMemo.append = Seconds(t0);
+  t0 = Steady::now();
+  Shell(peer + " mscan " + theirsMemo + " > /dev/null");
+  pascalMemo.scan = Seconds(t0);
+  t0 = Steady::now();
+  Shell(peer + " mpack " + theirsMemo + " > /dev/null");
+  pascalMemo.pack = Seconds(t0);
+
   const std::string python = "/usr/bin/python3 " + std::string(GDALPEER_SOURCE) + " ";
   Times gdal;
   t0 = Steady::now();
@@ -166,6 +238,12 @@ int main(int argc, char** argv) {
 
   Print("people tracker table (with memo fields) vs the Free Pascal dBASE dataset", records, cycles, ours, pascal);
   Print("plain table (no memo fields) vs GDAL through its Python bindings", records, cycles, oursPlain, gdal);
+  std::printf("memo jobs vs the Free Pascal dBASE dataset\n");
+  std::printf("  job            ours (s)   peer (s)   peer/ours\n");
+  std::printf("  mappend %-6d %9.3f  %9.3f  %9.2f\n", records, oursMemo.append, pascalMemo.append,
+              pascalMemo.append / oursMemo.append);
+  std::printf("  mscan          %9.3f  %9.3f  %9.2f\n", oursMemo.scan, pascalMemo.scan, pascalMemo.scan / oursMemo.scan);
+  std::printf("  mpack          %9.3f  %9.3f  %9.2f\n", oursMemo.pack, pascalMemo.pack, pascalMemo.pack / oursMemo.pack);
   std::printf("(checksum %lld)\n", static_cast<long long>(total));
   std::filesystem::remove_all(dir);
   return 0;

@@ -3,7 +3,10 @@
     dbfpeer create PATH
     dbfpeer append PATH N      N records, each appended and posted in turn
     dbfpeer scan PATH          every record, every character field
-    dbfpeer cycles PATH N      N times: open, go to a record, read it, close }
+    dbfpeer cycles PATH N      N times: open, go to a record, read it, close
+    dbfpeer mappend PATH N     N records with a text memo and a 2 KB picture memo
+    dbfpeer mscan PATH         every record, both memos read
+    dbfpeer mpack PATH         every tenth record deleted, then the table packed }
 program dbfpeer;
 {$mode objfpc}{$H+}
 uses SysUtils, DB, dbf;
@@ -18,6 +21,7 @@ var
   Job, Path: string;
   N, I, K, Count: Integer;
   Total: Int64;
+  Picture: string;
 
 procedure ReadRecord;
 var F: Integer;
@@ -73,6 +77,48 @@ begin
       ReadRecord;
       D.Next;
     end;
+    D.Close;
+  end
+  else if Job = 'mappend' then
+  begin
+    SetLength(Picture, 2048);
+    for K := 1 to 2048 do Picture[K] := Chr((K * 7) and 255);
+    D.Open;
+    for I := 1 to N do
+    begin
+      D.Append;
+      D.FieldByName('FNAME').AsString := 'First' + IntToStr(I);
+      D.FieldByName('NOTES').AsString := 'Notes for person ' + IntToStr(I) + #13#10 +
+        StringOfChar('n', 200);
+      D.FieldByName('IMG').AsString := Picture;
+      D.Post;
+    end;
+    D.Close;
+  end
+  else if Job = 'mscan' then
+  begin
+    D.Open;
+    D.First;
+    while not D.EOF do
+    begin
+      Total := Total + Length(D.FieldByName('NOTES').AsString) + Length(D.FieldByName('IMG').AsString);
+      D.Next;
+    end;
+    D.Close;
+  end
+  else if Job = 'mpack' then
+  begin
+    D.Exclusive := True;
+    D.Open;
+    Count := D.RecordCount;
+    I := 10;
+    while I <= Count do
+    begin
+      D.PhysicalRecNo := I;
+      D.Delete;
+      I := I + 10;
+    end;
+    D.PackTable;
     D.Close;
   end
   else if Job = 'cycles' then

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/cp1252.h"
+#include "dbase/memo.h"
 #include "dbase/tzutils.h"
 
 namespace dbase {
@@ -135,6 +136,18 @@ bool Engine::Use(const std::string& command, uint8_t* buffer, uint16_t size) {
   if (a.table.hasMemo) {
     // The memo layer opens it; here it is only found beside the table.
     a.memoFileName = FindSibling(a.table.fileName, a.table.Version() == 0xF5 ? "FPT" : "DBT");
+    // One report for the failed USE: the memo layer's own is folded in.
+    const bool dispatch = SetDispatchErrors(false), raise = SetRaiseErrors(false);
+    const bool opened = OpenMemofile(*this, a, a.memoFileName);
+    SetDispatchErrors(dispatch);
+    SetRaiseErrors(raise);
+    if (!opened) {
+      const uint16_t code = errorCode_;
+      TakeErrorDetail();
+      CloseArea();
+      SetError(code, "Problem opening memo file [USE(" + text + ",<@Buffer>," + sizeText + ")]");
+      return false;
+    }
   }
   return errorCode_ == 0;
 }
@@ -155,6 +168,7 @@ void Engine::CloseArea() {
     for (int tries = 0; tries < 2000 && a->table.file->LockRange(false, appendByte, 1) != 0; ++tries) ::usleep(1000);
     RefreshRecordCount(*a);
   }
+  CloseMemofile(*this, *a);
   CloseDbf(*this, a->table);  // closing the file releases the lock
   areas_[current_ - 1].reset();
 }
@@ -576,8 +590,8 @@ bool Engine::Pack() {
       } else {
         ReadRecord(a, 1);
       }
-      // Memo packing and index rebuilds belong to their layers.
-      result = errorCode_ == 0;
+      // Index rebuilds belong to the index layer.
+      result = errorCode_ == 0 && (!a.memo || PackMemofile(*this));
     }
   }
   if (reopened) {

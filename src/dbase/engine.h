@@ -42,6 +42,8 @@ struct Settings {
   uint16_t recordLockLimit = 0;
 };
 
+struct MemoFile;  // memo.h
+
 enum class LockState : uint8_t { kNone = 0, kAppend = 2, kRecords = 3 };
 
 // One open table in a work area.
@@ -52,6 +54,7 @@ struct WorkArea {
   std::vector<uint8_t> swap;
   std::string alias;
   std::string memoFileName;  // the memo file beside the table, when it has one
+  std::shared_ptr<MemoFile> memo;  // open from USE to CloseArea
   LockState lockState = LockState::kNone;
   std::vector<int32_t> locked;  // locked record numbers, oldest first
   bool exclusive = false;

@@ -5,6 +5,7 @@
 
 #include "base/cp1252.h"
 #include "dbase/engine.h"
+#include "dbase/memo.h"
 #include "dbase/tzutils.h"
 
 namespace dbase {
@@ -47,8 +48,7 @@ void Engine::LocateScan(int32_t first, int field) {
     std::string text = Peek(field, n);
     bool match = false;
     if (f.type == 'M') {
-      // Memo text is searched by the memo layer; without it nothing matches.
-      match = false;
+      match = MemoContains(*this, searchText_, text, searchCaseSensitive_);
     } else {
       if (!searchExact_ && !searchContained_ && text.size() > searchText_.size()) text.resize(searchText_.size());
       if (!searchCaseSensitive_) text = base::UpperCase(text);

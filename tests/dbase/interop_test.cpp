@@ -296,7 +296,7 @@ TEST_F(Interop, DbftoolPrintsInfoAndDump) {
   table[4] = 3;
   WriteFile(memoTable, table);
   r = RunPeer(std::string(DBFTOOL_PATH) + " dump " + memoTable);
-  EXPECT_EQ(r.out, "1\t \tone\tcafé\\nline\n2\t \ttwo\t<4 bytes>\n3\t \t3x\t\n");
+  EXPECT_EQ(r.out, "1\t \tone\tcafé\\nline\n2\t \ttwo\t<4 bytes>\n3\t \t3x\t<error 1003>\n");
   r = RunPeer(std::string(DBFTOOL_PATH) + " info " + dir.File("none.dbf"));
   EXPECT_EQ(r.rc, 2);
   EXPECT_NE(r.out.find("Program halted.\nError # 2 (File not found)"), std::string::npos);

@@ -9,13 +9,18 @@
 //   dbftool delete TABLE RECNO        (--recall to undelete)
 //   dbftool pack TABLE
 //   dbftool locate TABLE FIELD VALUE [nocase] [exact]
+//   dbftool blob TABLE RECNO FIELD OUT   (a memo's raw bytes into OUT)
 //
+// A memo field takes 'NAME=text' as its text and 'NAME=@FILE' as the
+// file's bytes, stored unchanged.
 // An engine error prints its "Program halted." text on stderr and ends the
 // tool with the error code.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,7 +29,7 @@
 #include "dbase/dbf4.h"
 #include "dbase/tzlock.h"
 #include "dbase/tzutils.h"
-#include "memotext.h"
+#include "dbase/memo.h"
 #include "base/oem437.h"
 
 namespace {
@@ -42,11 +47,20 @@ class StderrGui : public EngineGui {
 };
 
 int Usage() {
-  std::cerr << "usage: dbftool info|dump|create|append|replace|delete|pack|locate TABLE ...\n";
+  std::cerr << "usage: dbftool info|dump|create|append|replace|delete|pack|locate|blob TABLE ...\n";
   return 2;
 }
 
 std::string Utf8(const std::string& ansi) { return base::Cp1252ToUtf8(ansi); }
+
+// True when the bytes look like text (no control bytes but tab, CR, LF).
+bool IsText(const std::string& bytes) {
+  for (char c : bytes) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && u != '\t' && u != '\r' && u != '\n') return false;
+  }
+  return true;
+}
 
 // A double as the platform prints it: the shortest text that reads back.
 std::string FloatText(double v) {
@@ -94,12 +108,21 @@ std::string FieldValueText(Engine& e, int n) {
     case 'M': {
       int32_t block;
       std::memcpy(&block, u, sizeof block);
-      if (block <= 0 || e.Area()->memoFileName.empty()) return {};
-      auto bytes = dbftool::ReadMemo(e.Area()->memoFileName, e.Area()->table.Version(), block);
-      if (!bytes) return {};
-      if (!dbftool::IsText(*bytes)) return "<" + std::to_string(bytes->size()) + " bytes>";
+      std::string bytes;
+      if (block == 0) return {};
+      // A damaged memo is shown in its place; the dump goes on.
+      const bool dispatch = e.SetDispatchErrors(false);
+      const bool read = ReadMemoBytes(e, block, bytes);
+      e.SetDispatchErrors(dispatch);
+      if (!read) {
+        const uint16_t code = e.ErrorCode();
+        e.SetErrorCode(0);
+        e.TakeErrorDetail();
+        return "<error " + std::to_string(code) + ">";
+      }
+      if (!IsText(bytes)) return "<" + std::to_string(bytes.size()) + " bytes>";
       // Memo text is OEM like the table; line breaks are shown as \n.
-      std::string text = e.Area()->table.oem ? base::OemToAnsi(*bytes) : *bytes;
+      std::string text = e.Area()->table.oem ? base::OemToAnsi(bytes) : bytes;
       std::string shown;
       for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r') {
@@ -158,9 +181,46 @@ bool SetFieldText(Engine& e, int n, const std::string& utf8) {
       u[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == '1') ? 1 : 0;
       return true;
     }
+    case 'M': {
+      int32_t block;
+      std::memcpy(&block, u, sizeof block);
+      if (!utf8.empty() && utf8[0] == '@') {
+        std::ifstream in(utf8.substr(1), std::ios::binary);
+        if (!in) return false;
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string data = bytes.str();
+        block = StoreBlob(e, block, data.data(), int64_t(data.size()));
+        if (e.ErrorCode() != 0) return false;
+      } else {
+        if (e.Area()->table.oem) text = base::AnsiToOem(text);
+        if (!WriteMemoText(e, block, text)) return false;
+      }
+      std::memcpy(u, &block, sizeof block);
+      return true;
+    }
     default:
       return false;
   }
+}
+
+// Writes the raw bytes of record `recNo`'s memo `field` to `out`.
+int Blob(Engine& e, const std::vector<std::string>& args) {
+  if (args.size() < 4) return Usage();
+  e.Go(std::atoi(args[1].c_str()));
+  if (e.ErrorCode() != 0) return e.ErrorCode();
+  const int n = e.FieldNo(args[2]);
+  if (n == 0 || e.FieldType(n) != 'M') {
+    std::cerr << "dbftool: " << args[2] << " is not a memo field\n";
+    return 2;
+  }
+  int32_t block;
+  std::memcpy(&block, e.FieldAddress(n), sizeof block);
+  std::string bytes;
+  if (!ReadMemoBytes(e, block, bytes)) return e.ErrorCode();
+  std::ofstream out(args[3], std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  return out ? 0 : 1;
 }
 
 bool Assign(Engine& e, const std::vector<std::string>& pairs) {
@@ -277,6 +337,8 @@ int main(int argc, char** argv) {
       std::cerr << "dbftool: cannot pack " << table << " (is another program using it?)\n";
       return e.ErrorCode() ? e.ErrorCode() : 3;
     }
+  } else if (command == "blob") {
+    rc = Blob(e, args);
   } else if (command == "locate") {
     if (args.size() < 3) return Usage();
     bool noCase = false, exact = false;

@@ -1,0 +1,769 @@
+// Memo operations: open and close, lines, the text driver, blob streams,
+// release and pack.
+#include "dbase/memo.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/cp1252.h"
+#include "base/oem437.h"
+#include "dbase/engine.h"
+#include "dbase/memofmt.h"
+#include "dbase/tzmsg.h"
+#include "dbase/tzutils.h"
+
+namespace dbase {
+
+using namespace memofmt;
+
+namespace {
+
+MemoFile* AreaMemo(Engine& engine) {
+  WorkArea* a = engine.Area();
+  return a && a->memo ? a->memo.get() : nullptr;
+}
+
+void MemoError(Engine& engine, uint16_t code, const std::string& detail) {
+  UnlockMemo(engine);
+  engine.SetError(code, detail);
+}
+
+std::string RecordText(Engine& engine) {
+  WorkArea* a = engine.Area();
+  return std::to_string(a ? a->table.recNo : 0);
+}
+
+std::string FolderOf(const std::string& path) {
+  const SplitPath p = FSplit(path);
+  return p.dir.empty() ? std::string(".") : p.dir;
+}
+
+// Text for the first chunk decides a stream's translation.
+bool LooksLikeText(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = p[i];
+    if (c < 32 && c != 9 && c != 10 && c != 13 && c != 15 && c != 20 && c != 21) return false;
+  }
+  return true;
+}
+
+// Splits memo data into lines cut at the line width on a blank where there
+// is one.
+void SplitLines(const std::string& data, MemoLines& lines, int limit) {
+  std::string cur;
+  auto full = [&] { return limit > 0 && int(lines.size()) >= limit; };
+  for (size_t i = 0; i < data.size() && !full(); ++i) {
+    const uint8_t c = uint8_t(data[i]);
+    // 0x8D is a soft line end only before LF: alone it is a letter of the
+    // OEM code page (an i with a grave accent) and stays in the text.
+    if (c == '\r' || (c == 0x8D && i + 1 < data.size() && data[i + 1] == '\n')) {
+      lines.push_back({std::move(cur), c});
+      cur.clear();
+      if (i + 1 < data.size() && data[i + 1] == '\n') ++i;
+      continue;
+    }
+    cur.push_back(char(c));
+    if (int(cur.size()) == memo::kLineWidth) {
+      std::string next;
+      const size_t blank = cur.rfind(' ');
+      if (blank == std::string::npos) {
+        next = cur.substr(memo::kLineWidth - 1);
+        cur.resize(memo::kLineWidth - 1);
+      } else if (blank + 1 < cur.size()) {
+        next = cur.substr(blank + 1);
+        cur.resize(blank + 1);
+      }
+      lines.push_back({std::move(cur), 0});
+      cur = std::move(next);
+    }
+  }
+  if (!cur.empty() && !full()) lines.push_back({std::move(cur), 0});
+}
+
+std::string JoinLines(const MemoLines& lines) {
+  std::string out;
+  for (const MemoLine& l : lines) {
+    out += l.text;
+    if (l.end == '\r') out += "\r\n";
+    else if (l.end == 0x8D) out += "\x8D\n";
+  }
+  return out;
+}
+
+// Finds room at the end of the file under the memo lock; -1 on failure.
+int64_t LockMemoPadAndSeekEOF(Engine& engine, MemoFile& m, const std::string& operation) {
+  if (!LockMemo(engine)) {
+    MemoError(engine, memo::code::kCannotLock, m.fileName + " [" + operation + "]");
+    return -1;
+  }
+  int64_t end = 0;
+  if (uint16_t code = PadToBlock(m, end); code != 0) {
+    MemoError(engine, code, m.fileName + " [LockMemoPadAndSeekEOF]");
+    return -1;
+  }
+  return end;
+}
+
+bool DiskHasRoom(const MemoFile& m, int64_t length) {
+  return DiskFreeKB(FolderOf(m.fileName)) > length / 1024;
+}
+
+// Where a memo of `length` data bytes goes; 0 on failure (error set).
+int32_t PlaceMemo(Engine& engine, MemoFile& m, int32_t oldBlock, int64_t length, int64_t end) {
+  if (!IsDbase4(m.type)) return int32_t(end / m.blockSize);
+  const uint32_t blocks = uint32_t((length + memo::kHeaderSize) / m.blockSize + 1);
+  int32_t placed = 0;
+  if (uint16_t code = Allocate(m, blocks, std::abs(oldBlock), end, placed); code != 0) {
+    MemoError(engine, code, m.fileName + " [Allocate]");
+    return 0;
+  }
+  return placed;
+}
+
+}  // namespace
+
+// ---- General
+
+uint8_t GetMemoType(Engine& engine) {
+  WorkArea* a = engine.Area();
+  if (!a || !a->table.file) return engine.settings.memoType;
+  const uint8_t v = a->table.Version();
+  return v == 0x83 || v == 0x8B || v == 0x8C || v == 0xF5 ? v : engine.settings.memoType;
+}
+
+bool CheckMemoArea(Engine& engine, const std::string& operation) {
+  WorkArea* a = engine.Area();
+  if (!a || !a->table.file) {
+    engine.SetError(err::kNoDatabase, " [" + operation + "]");
+    return true;
+  }
+  if (!a->memo) {
+    engine.SetError(memo::code::kNoMemoFile, a->table.fileName + " No Memo Field [" + operation + "]");
+    return true;
+  }
+  return false;
+}
+
+bool LockMemo(Engine& engine) {
+  WorkArea* a = engine.Area();
+  if (!a || !a->memo) return false;
+  MemoFile& m = *a->memo;
+  if (!engine.settings.network || a->exclusive) return true;
+  if (m.locked) return true;
+  for (int attempt = 0; attempt < 11; ++attempt) {
+    if (m.file->LockRange(false, memo::kLockByte, 1) == 0) {
+      m.locked = true;
+      return true;
+    }
+    ::usleep(1000);
+  }
+  return false;
+}
+
+bool UnlockMemo(Engine& engine) {
+  WorkArea* a = engine.Area();
+  if (!engine.settings.network || !a || !a->memo || a->exclusive || !a->memo->locked) return true;
+  a->memo->locked = false;
+  return a->memo->file->LockRange(true, memo::kLockByte, 1) == 0;
+}
+
+bool CreateMemofile(Engine& engine, const std::string& name) {
+  return WriteEmptyMemoFile(engine, name, engine.settings.memoType, engine.settings.memoBlockSize,
+                            "CreateMemofile()");
+}
+
+// ---- Open and close
+
+bool OpenMemofile(Engine& engine, WorkArea& area, const std::string& name) {
+  if (area.memo) {
+    engine.SetError(memo::code::kAlreadyOpen, name + " [USE]");
+    return false;
+  }
+  auto m = std::make_shared<MemoFile>();
+  m->fileName = name;
+  m->type = engine.settings.memoType;
+  uint16_t mode = engine.settings.network && !area.exclusive ? openmode::kShared : openmode::kExclusive;
+  if (engine.settings.openModeOverride != 0xFFFF) mode = engine.settings.openModeOverride;
+  uint16_t code = 0;
+  m->file = OpenRawFile(name, mode, code);
+  if (!m->file) {
+    engine.SetError(code ? code : err::kFileNotFound, "Memo file not found: " + name + " [USE]");
+    return false;
+  }
+  const uint8_t v = area.table.Version();
+  m->type = v == 0x83 || v == 0x8B || v == 0x8C || v == 0xF5 ? v : engine.settings.memoType;
+  uint8_t h[22] = {};
+  size_t got = 0;
+  m->file->ReadAt(0, h, sizeof h, got);
+  uint16_t size = 512;
+  if (m->type == memo::kFoxPro && got >= 8) size = uint16_t(h[6] << 8 | h[7]);
+  else if (m->type != memo::kDbase3 && got >= 22) size = uint16_t(h[20] | h[21] << 8);
+  m->blockSize = size == 0 || m->type == memo::kDbase3 ? 512 : size;
+  area.memo = std::move(m);
+  return true;
+}
+
+void CloseMemofile(Engine&, WorkArea& area) {
+  if (!area.memo) return;
+  // Writes went to the file as they were made; closing needs no sync.
+  area.memo.reset();
+}
+
+// ---- Lines
+
+bool GetMemo(Engine& engine, int32_t block, MemoLines& lines, int limit) {
+  lines.clear();
+  if (block == 0) return true;
+  if (CheckMemoArea(engine, "GetMemo")) return false;
+  MemoFile& m = *AreaMemo(engine);
+  BlockInfo info;
+  uint16_t code = DetectBlock(m, std::abs(block), info);
+  std::string data;
+  if (code == 0) code = ReadData(m, info, data);
+  if (code == memo::code::kInvalidAddress) {
+    engine.SetError(code, m.fileName + " Record # " + RecordText(engine) + " [GetMemo]");
+    return false;
+  }
+  if (code != 0) {
+    engine.SetError(code, m.fileName);
+    return false;
+  }
+  SplitLines(data, lines, limit);
+  return true;
+}
+
+bool UpdateMemoHeader(Engine& engine) {
+  MemoFile* m = AreaMemo(engine);
+  if (!m) return false;
+  const int64_t size = FileSize(*m);
+  const uint32_t blocks = uint32_t((std::max<int64_t>(size, 0) + m->blockSize - 1) / m->blockSize);
+  if (uint16_t code = WriteFirstField(*m->file, m->type, std::max<uint32_t>(blocks, 1)); code != 0) {
+    MemoError(engine, memo::code::kWriteFault, m->fileName + " [UpdateMemoHeader()]");
+    return false;
+  }
+  if (!UnlockMemo(engine)) {
+    engine.SetError(memo::code::kCannotUnlock, m->fileName + " [UpdateMemoHeader()]");
+    return false;
+  }
+  return true;
+}
+
+int32_t EditMemo(Engine& engine, int32_t oldBlock, const MemoLines& lines, bool& ok) {
+  ok = false;
+  const std::string operation = "EditMemo/CloseMemo";
+  if (CheckMemoArea(engine, operation)) return 0;
+  MemoFile& m = *AreaMemo(engine);
+  // A cut line is stored without a line end, so it takes no room for one.
+  std::string data = JoinLines(lines);
+  // Nothing to write: the file and its header stay as they are (a header
+  // write here would be made without the memo lock).
+  if (data.empty()) {
+    ok = true;
+    return 0;
+  }
+  // dBASE III text ends with two 0x1A: readers that look for the pair
+  // would otherwise run on into the next memo.
+  if (m.type == memo::kDbase3) data.append(2, char(dbf::kEofByte));
+  const int64_t length = int64_t(data.size());
+  if (!DiskHasRoom(m, length)) {
+    engine.SetError(memo::code::kDiskFull, m.fileName);
+    return 0;
+  }
+  const int64_t end = LockMemoPadAndSeekEOF(engine, m, operation);
+  if (end < 0) return 0;
+  const int32_t block = PlaceMemo(engine, m, oldBlock, length, end);
+  if (block == 0) return 0;
+  std::string bytes;
+  if (m.type == memo::kDbase3) {
+    bytes = std::move(data);
+    bytes.resize((bytes.size() + m.blockSize - 1) / m.blockSize * m.blockSize, '\0');
+  } else {
+    bytes = BlockHeader(m.type, length) + data;
+  }
+  uint16_t code = m.file->WriteAt(int64_t(block) * m.blockSize, bytes.data(), bytes.size());
+  if (code == 0 && engine.settings.flushAfterWrite) code = m.file->Flush();
+  if (code != 0) {
+    MemoError(engine, memo::code::kWriteFault, m.fileName + "[" + operation + "]");
+    return 0;
+  }
+  ok = UpdateMemoHeader(engine);
+  return ok ? block : 0;
+}
+
+// ---- Text driver
+
+int MemoText::Reset() {
+  lines_.clear();
+  pending_.clear();
+  delivered_ = 0;
+  mode_ = 1;
+  if (!GetMemo(engine_, block_, lines_)) return 100;
+  return 0;
+}
+
+int MemoText::Rewrite() {
+  oldBlock_ = block_;
+  block_ = 0;
+  lines_.clear();
+  pending_.clear();
+  soft_ = lastCr_ = false;
+  mode_ = 2;
+  return 0;
+}
+
+int MemoText::Append() {
+  oldBlock_ = block_;
+  pending_.clear();
+  soft_ = lastCr_ = false;
+  mode_ = 2;
+  if (!GetMemo(engine_, block_, lines_)) return 100;
+  return 0;
+}
+
+bool MemoText::Read(std::string& piece) {
+  if (mode_ != 1 || delivered_ >= lines_.size()) return false;
+  const MemoLine& l = lines_[delivered_++];
+  piece = l.text;
+  if (l.end == '\r') piece += "\r\n";
+  return true;
+}
+
+std::string MemoText::ReadAll() {
+  std::string out, piece;
+  while (Read(piece)) out += piece;
+  return out;
+}
+
+void MemoText::Store(uint8_t end) {
+  lines_.push_back({std::move(pending_), end});
+  pending_.clear();
+}
+
+int MemoText::Write(std::string_view text) {
+  if (mode_ != 2) return 102;
+  for (char ch : text) {
+    const uint8_t c = uint8_t(ch);
+    if (c == '\n' && lastCr_) {
+      lastCr_ = false;
+      continue;
+    }
+    lastCr_ = c == '\r';
+    if (c == '\r' || c == '\n') {
+      Store(soft_ ? 0x8D : '\r');
+      soft_ = false;
+      continue;
+    }
+    // A 0x8D marks a soft line end only right before the break; otherwise
+    // it is a letter and is kept.
+    if (soft_) {
+      soft_ = false;
+      Put(char(0x8D));
+    }
+    if (c == 0x8D) {
+      soft_ = true;
+      continue;
+    }
+    Put(ch);
+  }
+  return 0;
+}
+
+void MemoText::Put(char ch) {
+  if (int(pending_.size()) == memo::kLineWidth) Store(0);
+  pending_.push_back(ch);
+}
+
+int MemoText::Close() {
+  int result = 0;
+  if (mode_ == 2) {
+    if (soft_) Put(char(0x8D));
+    soft_ = false;
+    if (!pending_.empty()) Store(0);
+    bool ok = false;
+    const int32_t block = EditMemo(engine_, oldBlock_, lines_, ok);
+    if (ok) block_ = block;
+    else if (!lines_.empty()) {
+      block_ = oldBlock_;
+      result = 101;
+    }
+    MemoFile* m = AreaMemo(engine_);
+    if (m && engine_.settings.flushAfterWrite) m->file->Flush();
+  }
+  mode_ = 0;
+  lines_.clear();
+  pending_.clear();
+  return result;
+}
+
+bool ReadMemoText(Engine& engine, int32_t block, std::string& text) {
+  MemoText t(engine, block);
+  if (t.Reset() != 0) return false;
+  text = t.ReadAll();
+  t.Close();
+  return true;
+}
+
+bool WriteMemoText(Engine& engine, int32_t& block, std::string_view text) {
+  MemoText t(engine, block);
+  t.Rewrite();
+  t.Write(text);
+  return t.Close() == 0;
+}
+
+bool MemoContains(Engine& engine, const std::string& search, const std::string& fieldText, bool caseSensitive) {
+  const int32_t block = int32_t(std::strtol(Trim(fieldText).c_str(), nullptr, 10));
+  if (block <= 0) return false;
+  MemoLines lines;
+  if (!GetMemo(engine, block, lines)) return false;
+  // Cut and soft-ended lines are joined, so a word across a cut is found.
+  std::string text;
+  for (const MemoLine& l : lines) {
+    text += l.text;
+    if (l.end == '\r') text += '\n';
+  }
+  if (!caseSensitive) text = base::UpperCase(text);
+  return text.find(search) != std::string::npos;
+}
+
+// ---- Blob streams
+
+int32_t CreateBlobDescriptor(Engine& engine, int32_t block, BlobMode mode, int64_t size, bool oem) {
+  const std::string operation = "CreateBlobDescriptor";
+  if (CheckMemoArea(engine, operation)) return 0;
+  MemoFile& m = *AreaMemo(engine);
+  BlobDescriptor& b = m.blob;
+  b = BlobDescriptor{};
+  b.translation = oem ? -1 : 0;
+  b.block = std::abs(block);
+  auto fail = [&](uint16_t code) {
+    MemoError(engine, code, std::to_string(b.block) + " " + m.fileName + " Record # " + RecordText(engine) + " [" +
+                                operation + "]");
+    m.blob = BlobDescriptor{};
+    return 0;
+  };
+  if (mode == BlobMode::kRead) {
+    BlockInfo info;
+    if (uint16_t code = DetectBlock(m, b.block, info); code != 0) return fail(code);
+    b.dataStart = info.dataStart;
+    b.length = info.length;
+    b.headerSize = info.header ? memo::kHeaderSize : 0;
+  } else if (mode == BlobMode::kWrite) {
+    if (size > 0) {
+      if (size > INT32_MAX - memo::kHeaderSize) return fail(err::kInvalidSize);
+      b.length = size;
+      if (!DiskHasRoom(m, size)) return fail(memo::code::kDiskFull);
+    }
+    const int64_t end = LockMemoPadAndSeekEOF(engine, m, operation);
+    if (end < 0) {
+      m.blob = BlobDescriptor{};
+      return 0;
+    }
+    if (IsDbase4(m.type) && size > 0) {
+      b.block = PlaceMemo(engine, m, b.block, size, end);
+      if (b.block == 0) return fail(memo::code::kWriteError);
+    } else {
+      b.block = int32_t(end / m.blockSize);
+      b.unknownSize = size <= 0;
+      // Until the stream is closed, the end of the file belongs to it.
+      if (IsDbase4(m.type) && b.unknownSize) WriteFirstField(*m.file, m.type, 0x7FFFFFFF);
+    }
+    b.dataStart = int64_t(b.block) * m.blockSize + memo::kHeaderSize;
+    b.headerSize = memo::kHeaderSize;
+  } else {
+    return fail(err::kInvalidParameter);
+  }
+  b.mode = mode;
+  b.open = true;
+  return m.type == memo::kDbase3 ? -b.block : b.block;
+}
+
+int64_t ReadBlobStream(Engine& engine, void* buffer, int64_t count) {
+  MemoFile* m = AreaMemo(engine);
+  if (!m || !m->blob.open || m->blob.mode != BlobMode::kRead || count <= 0) return 0;
+  BlobDescriptor& b = m->blob;
+  const int64_t size = FileSize(*m);
+  count = std::min(count, size - (b.dataStart + b.position));
+  if (b.length >= 0) count = std::min(count, b.length - b.position);
+  if (count <= 0) return 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const size_t want = size_t(std::min<int64_t>(count - done, memo::kChunk));
+    size_t got = 0;
+    if (m->file->ReadAt(b.dataStart + b.position, out + done, want, got) != 0 || got == 0) break;
+    if (b.length < 0) {
+      const void* eof = std::memchr(out + done, 0x1A, got);
+      if (eof) {
+        got = size_t(static_cast<const uint8_t*>(eof) - (out + done));
+        b.length = b.position + int64_t(got);
+      }
+    }
+    if (b.translation < 0) b.translation = LooksLikeText(out + done, got) ? 1 : 0;
+    if (b.translation == 1) base::OemToAnsiInPlace(reinterpret_cast<char*>(out + done), got);
+    b.position += int64_t(got);
+    done += int64_t(got);
+    if (b.length >= 0 && b.position >= b.length) break;
+  }
+  return done;
+}
+
+int64_t WriteBlobStream(Engine& engine, void* buffer, int64_t count) {
+  MemoFile* m = AreaMemo(engine);
+  if (!m || !m->blob.open || m->blob.mode != BlobMode::kWrite || count <= 0) return 0;
+  BlobDescriptor& b = m->blob;
+  if (!b.unknownSize) count = std::min(count, b.length - b.position);
+  count = std::min<int64_t>(count, INT32_MAX - memo::kHeaderSize - b.position);
+  if (count <= 0) return 0;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  std::string chunk;
+  int64_t done = 0;
+  while (done < count) {
+    const size_t n = size_t(std::min<int64_t>(count - done, memo::kChunk));
+    chunk.assign(reinterpret_cast<const char*>(in + done), n);
+    if (b.translation < 0) b.translation = LooksLikeText(in + done, n) ? 1 : 0;
+    if (b.translation == 1) base::AnsiToOemInPlace(chunk.data(), n);
+    if (uint16_t code = m->file->WriteAt(b.dataStart + b.position, chunk.data(), n); code != 0) {
+      MemoError(engine, memo::code::kWriteFault, m->fileName + " [WriteBlobStream]");
+      break;
+    }
+    b.position += int64_t(n);
+    b.written = std::max(b.written, b.position);
+    done += int64_t(n);
+  }
+  return done;
+}
+
+int64_t SeekBlobStream(Engine& engine, int64_t offset, int origin) {
+  MemoFile* m = AreaMemo(engine);
+  if (!m || !m->blob.open || m->blob.block == 0) return 0;
+  BlobDescriptor& b = m->blob;
+  int64_t to = b.position;
+  if (origin == 0) to = offset;
+  else if (origin == 1) to = b.position + offset;
+  else if (origin == 2) {
+    if (b.mode == BlobMode::kRead && b.length < 0) b.length = UnknownLength(*m, b.dataStart);
+    if (b.mode == BlobMode::kWrite && b.unknownSize) to = b.position;
+    else to = b.length + offset;
+  }
+  b.position = std::max<int64_t>(to, 0);
+  return b.position;
+}
+
+void DestroyBlobDescriptor(Engine& engine) {
+  MemoFile* m = AreaMemo(engine);
+  if (!m) return;
+  BlobDescriptor& b = m->blob;
+  if (b.open && b.mode == BlobMode::kWrite && b.written > 0) {
+    const int64_t offset = int64_t(b.block) * m->blockSize;
+    if (WriteBlockHeader(*m->file, m->type, offset, b.written) != 0) {
+      engine.SetError(memo::code::kWriteFault, m->fileName + " [WriteGroupHeader()]");
+    }
+    // The header's next-free field follows the new end, so that other
+    // writers of the file append after this memo and not over it.
+    m->blob = BlobDescriptor{};
+    UpdateMemoHeader(engine);
+  } else {
+    m->blob = BlobDescriptor{};
+    UnlockMemo(engine);
+  }
+  if (engine.settings.flushAfterWrite) m->file->Flush();
+}
+
+int32_t StoreBlob(Engine& engine, int32_t block, const void* buffer, int64_t length) {
+  if (length <= 0) {
+    ReleaseMemo(engine, block);
+    return 0;
+  }
+  const int32_t placed = CreateBlobDescriptor(engine, block, BlobMode::kWrite, length);
+  if (placed == 0) return 0;
+  const int64_t written = WriteBlobStream(engine, const_cast<void*>(buffer), length);
+  DestroyBlobDescriptor(engine);
+  return written == length ? std::abs(placed) : 0;
+}
+
+void ReleaseMemo(Engine& engine, int32_t block) {
+  MemoFile* m = AreaMemo(engine);
+  block = std::abs(block);
+  if (!m || block == 0 || !IsDbase4(m->type) || !LockMemo(engine)) return;
+  uint8_t h[8];
+  size_t got = 0;
+  if (m->file->ReadAt(int64_t(block) * m->blockSize, h, 8, got) == 0 && got == 8 && h[0] == 0xFF && h[1] == 0xFF) {
+    const int64_t total = int32_t(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24);
+    if (total >= memo::kHeaderSize && int64_t(block) * m->blockSize + total <= FileSize(*m) + m->blockSize) {
+      ReleaseRun(*m, block, uint32_t(total / m->blockSize + 1));
+    }
+  }
+  UnlockMemo(engine);
+}
+
+bool ReadMemoBytes(Engine& engine, int32_t block, std::string& bytes) {
+  bytes.clear();
+  if (block == 0) return true;
+  if (CheckMemoArea(engine, "ReadMemoBytes")) return false;
+  MemoFile& m = *AreaMemo(engine);
+  BlockInfo info;
+  uint16_t code = DetectBlock(m, std::abs(block), info);
+  if (code == 0) code = ReadData(m, info, bytes);
+  if (code != 0) {
+    engine.SetError(code, m.fileName + " Record # " + RecordText(engine) + " [ReadMemoBytes]");
+    return false;
+  }
+  return true;
+}
+
+// ---- Pack
+
+namespace {
+
+// The new memo file of a pack, written in large pieces.
+struct PackTarget {
+  MemoFile file;
+  std::string pending;    // bytes not yet written, from pendingAt
+  int64_t pendingAt = 0;
+  int64_t end = 0;        // the file's size with the pending bytes
+  uint16_t Spill() {
+    if (pending.empty()) return 0;
+    const uint16_t code = file.file->WriteAt(pendingAt, pending.data(), pending.size());
+    pendingAt += int64_t(pending.size());
+    pending.clear();
+    return code;
+  }
+};
+
+// Copies one memo from `source` to the end of `target`; the new block, 0
+// with `code` set on failure.
+int32_t CopyMemoData(MemoFile& source, int32_t block, PackTarget& target, uint16_t& code) {
+  BlockInfo info;
+  code = DetectBlock(source, block, info);
+  std::string data;
+  if (code == 0) code = ReadData(source, info, data);
+  if (code != 0) return 0;
+  const int64_t bs = target.file.blockSize;
+  // A new dBASE III file's 0x1A at 512 is overwritten by the first memo.
+  if (target.file.type == memo::kDbase3 && target.end == 513 && target.pending.empty()) {
+    target.end = target.pendingAt = 512;
+  }
+  const int64_t padded = std::max<int64_t>((target.end + bs - 1) / bs * bs, bs);
+  target.pending.append(size_t(padded - target.end), '\0');
+  target.end = padded;
+  // Text keeps the plain dBASE III form; data holding 0x1A keeps its
+  // length header, or it would end at its first 0x1A.
+  if (target.file.type == memo::kDbase3 && (!info.header || data.find('\x1A') == std::string::npos)) {
+    data.append(2, char(dbf::kEofByte));
+  } else {
+    data.insert(0, BlockHeader(target.file.type == memo::kDbase3 ? 0x8B : target.file.type, int64_t(data.size())));
+  }
+  target.pending += data;
+  target.end += int64_t(data.size());
+  if (target.pending.size() >= (1u << 20) && target.Spill() != 0) {
+    code = memo::code::kWriteError;
+    return 0;
+  }
+  return int32_t(padded / bs);
+}
+
+}  // namespace
+
+bool PackMemofile(Engine& engine) {
+  const std::string operation = "PackMemofile";
+  if (CheckMemoArea(engine, operation)) return false;
+  WorkArea& a = *engine.Area();
+  MemoFile& m = *a.memo;
+  const int64_t size = FileSize(m);
+  if (DiskFreeKB(FolderOf(m.fileName)) < size / 1024) {
+    engine.SetError(memo::code::kPackSpace, m.fileName + " [" + operation + "]");
+    return false;
+  }
+  const std::string newName = ForceExtension(m.fileName, "$$$");
+  if (!WriteEmptyMemoFile(engine, newName, m.type, m.blockSize, operation)) return false;
+  PackTarget pack;
+  MemoFile& target = pack.file;
+  target.fileName = newName;
+  target.type = m.type;
+  target.blockSize = m.blockSize;
+  uint16_t code = 0;
+  target.file = OpenRawFile(newName, openmode::kExclusive, code);
+  if (target.file) target.file->Size(pack.end);
+  pack.pendingAt = pack.end;
+  if (!target.file) {
+    engine.SetError(code, newName + " [" + operation + "]");
+    ::unlink(newName.c_str());
+    return false;
+  }
+  auto abandon = [&](uint16_t c, const std::string& detail) {
+    target.file.reset();
+    ::unlink(newName.c_str());
+    engine.SetError(c, detail);
+    return false;
+  };
+  struct Change {
+    int32_t record;
+    int field;
+    std::string oldText, newText;
+  };
+  std::vector<Change> changes;
+  const int32_t count = engine.RecCount();
+  const int fields = int(a.table.fields.size());
+  for (int32_t r = 1; r <= count; ++r) {
+    for (int f = 1; f <= fields; ++f) {
+      const FieldInfo& fi = a.table.fields[size_t(f - 1)];
+      if (fi.type != 'M') continue;
+      const std::string text = engine.Peek(f, r);
+      const int32_t block = int32_t(std::strtol(Trim(text).c_str(), nullptr, 10));
+      if (block == 0) continue;
+      const int32_t placed = CopyMemoData(m, std::abs(block), pack, code);
+      if (placed == 0) {
+        if (code == memo::code::kInvalidAddress) {
+          return abandon(code, m.fileName + " Memo block # " + std::to_string(block) + " Record # " +
+                                   std::to_string(r) + " [PackMemo]");
+        }
+        return abandon(code, m.fileName + " [AppendFrom/CopyTo]");
+      }
+      changes.push_back({r, f, text, IntToStrWidth(placed, fi.width)});
+    }
+  }
+  if (pack.Spill() != 0) return abandon(memo::code::kWriteError, m.fileName + " [AppendFrom/CopyTo]");
+  int64_t newSize = 0;
+  target.file->Size(newSize);
+  code = WriteFirstField(*target.file, target.type,
+                         uint32_t(std::max<int64_t>((newSize + target.blockSize - 1) / target.blockSize, 1)));
+  if (code == 0) code = target.file->Flush();
+  if (code != 0) return abandon(memo::code::kWriteFault, newName + " [PackMemo]");
+  target.file.reset();
+  // The records take the new numbers before the new file takes the old
+  // name; a failure puts back the numbers already changed.
+  for (size_t i = 0; i < changes.size(); ++i) {
+    engine.Poke(changes[i].newText, changes[i].field, changes[i].record);
+    if (engine.ErrorCode() != 0) {
+      const uint16_t failed = engine.ErrorCode();
+      for (size_t j = 0; j < i; ++j) engine.Poke(changes[j].oldText, changes[j].field, changes[j].record);
+      ::unlink(newName.c_str());
+      engine.SetError(failed, m.fileName + " [PackMemofile]");
+      return false;
+    }
+  }
+  FlushFile(engine, *a.table.file);
+  const std::string name = m.fileName;
+  m.file.reset();
+  if (::rename(newName.c_str(), name.c_str()) != 0) {
+    engine.SetError(DosCodeOfErrno(errno), name + " [PackMemofile]");
+  }
+  uint16_t mode = engine.settings.network && !a.exclusive ? openmode::kShared : openmode::kExclusive;
+  if (engine.settings.openModeOverride != 0xFFFF) mode = engine.settings.openModeOverride;
+  m.file = OpenRawFile(name, mode, code);
+  if (!m.file) {
+    a.memo.reset();
+    engine.SetError(code, "Memo file not found: " + name + " [PackMemofile]");
+    return false;
+  }
+  m.blob = BlobDescriptor{};
+  m.locked = false;
+  return engine.ErrorCode() == 0;
+}
+
+}  // namespace dbase

@@ -1,0 +1,44 @@
+// Byte-level access to an open memo file (layout in memo.h). Every function
+// answers 0 or an error code and never reads past the file's end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dbase/memo.h"
+
+namespace dbase::memofmt {
+
+bool IsDbase4(uint8_t type);
+int64_t FileSize(MemoFile& m);  // -1 on failure
+// File size / block size, at least 1.
+int64_t FileBlocks(MemoFile& m);
+
+struct BlockInfo {
+  int64_t dataStart = 0;
+  int64_t length = -1;  // cut at the file's end; -1: text up to 0x1A
+  bool header = false;
+  std::string head;     // the first bytes of the block, as read
+  int64_t headAt = 0;   // their file offset
+};
+// 1003 for a block outside the file, 30 for an unreadable block or a
+// dBASE IV length below its own header.
+uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info);
+uint16_t ReadData(MemoFile& m, const BlockInfo& info, std::string& out);
+// Bytes from dataStart to the first 0x1A or the file's end.
+int64_t UnknownLength(MemoFile& m, int64_t dataStart);
+
+// Pads the file with zeros to a block boundary; `end` is the padded size.
+uint16_t PadToBlock(MemoFile& m, int64_t& end);
+uint16_t ReadFirstField(MemoFile& m, uint32_t& value);
+uint16_t WriteFirstField(FileIo& file, uint8_t type, uint32_t value);
+uint16_t WriteBlockHeader(FileIo& file, uint8_t type, int64_t offset, int64_t dataLength);
+std::string BlockHeader(uint8_t type, int64_t dataLength);
+
+// dBASE IV space: give a run back to the chain, and find `blocksNeeded`
+// blocks (the old memo's place when large enough, a released run, or the
+// end of the file padded to `end`).
+uint16_t ReleaseRun(MemoFile& m, int32_t first, uint32_t count);
+uint16_t Allocate(MemoFile& m, uint32_t blocksNeeded, int32_t oldBlock, int64_t end, int32_t& placed);
+
+}  // namespace dbase::memofmt

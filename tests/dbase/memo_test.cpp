@@ -1,0 +1,453 @@
+// Memo files of the three kinds: layout, lines, the text driver, blob
+// streams, space reuse, pack and damaged files.
+#include "dbase/memo.h"
+
+#include <filesystem>
+
+#include "base/oem437.h"
+#include "dbase/dbf4.h"
+#include "dbase/tzutils.h"
+#include "support.h"
+
+namespace dbase::test {
+namespace {
+
+uint32_t Le32At(const std::string& s, size_t at) {
+  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+         uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+struct Memo : EngineFixture {
+  void SetUp() override { engine.SetDispatchErrors(false); }
+
+  // A table NAME C 10, NOTE M, PIC M with a memo file of `type`.
+  std::string Create(uint8_t type, uint16_t blockSize = 512, const std::string& name = "notes.dbf") {
+    engine.settings.memoType = type;
+    engine.settings.memoBlockSize = blockSize;
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(CreateDbf(engine, path, {{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}, {"PIC", 'M', 10, 0}}));
+    return path;
+  }
+  std::string MemoPath(const std::string& table) {
+    return std::filesystem::path(table).replace_extension(engine.settings.memoType == 0xF5 ? "fpt" : "dbt");
+  }
+  int32_t Block(int field) { return UserValue<int32_t>(engine.FieldAddress(field)); }
+  void SetBlock(int field, int32_t block) { SetUserValue<int32_t>(engine.FieldAddress(field), block); }
+  // Appends a record whose NOTE holds `text`; answers its block.
+  int32_t AppendNote(const std::string& name, const std::string& text) {
+    engine.ClearRecord();
+    SetUserText(engine.FieldAddress(1), name, 10);
+    int32_t block = 0;
+    EXPECT_TRUE(WriteMemoText(engine, block, text)) << engine.LastErrorText();
+    SetBlock(2, block);
+    engine.Append();
+    return block;
+  }
+  std::string Note() {
+    std::string text;
+    EXPECT_TRUE(ReadMemoText(engine, Block(2), text)) << engine.LastErrorText();
+    return text;
+  }
+};
+
+TEST_F(Memo, NewFilesAndFirstMemoPerKind) {
+  // dBASE IV: a 24-byte file; the first memo pads it to a block and sits
+  // at block 1 behind FF FF 08 00 and its total length.
+  std::string t4 = Create(0x8B);
+  EXPECT_EQ(ReadFile(MemoPath(t4)).size(), 24u);
+  ASSERT_TRUE(engine.Use(t4 + " EXCLUSIVE"));
+  EXPECT_EQ(AppendNote("a", "hello\r\nworld"), 1);
+  std::string f = ReadFile(MemoPath(t4));
+  EXPECT_EQ(f.substr(512, 4), std::string("\xFF\xFF\x08\x00", 4));
+  EXPECT_EQ(Le32At(f, 516), 12u + 8u);
+  EXPECT_EQ(f.substr(520), "hello\r\nworld");
+  EXPECT_EQ(Le32At(f, 0), 2u);
+  EXPECT_EQ(Note(), "hello\r\nworld");
+  engine.CloseArea();
+
+  // dBASE III: 513 bytes ending in 0x1A; the first memo overwrites it.
+  std::string t3 = Create(0x83, 512, "three.dbf");
+  f = ReadFile(MemoPath(t3));
+  ASSERT_EQ(f.size(), 513u);
+  EXPECT_EQ(Le32At(f, 0), 1u);
+  EXPECT_EQ(f[512], '\x1A');
+  ASSERT_TRUE(engine.Use(t3 + " EXCLUSIVE"));
+  EXPECT_EQ(AppendNote("a", "abc"), 1);
+  f = ReadFile(MemoPath(t3));
+  EXPECT_EQ(f.size(), 1024u);
+  EXPECT_EQ(f.substr(512, 4), "abc\x1A");
+  EXPECT_EQ(Le32At(f, 0), 2u);
+  engine.CloseArea();
+
+  // FoxPro with 64-byte blocks: next free block 8, block size at 6.
+  std::string tf = Create(0xF5, 64, "fox.dbf");
+  f = ReadFile(MemoPath(tf));
+  ASSERT_EQ(f.size(), 512u);
+  EXPECT_EQ(f.substr(0, 8), std::string("\0\0\0\x08\0\0\0\x40", 8));
+  ASSERT_TRUE(engine.Use(tf + " EXCLUSIVE"));
+  EXPECT_EQ(AppendNote("a", "fox text"), 8);
+  f = ReadFile(MemoPath(tf));
+  EXPECT_EQ(f.substr(512, 8), std::string("\0\0\0\x01\0\0\0\x08", 8));
+  EXPECT_EQ(f.substr(520), "fox text");
+  EXPECT_EQ(f.substr(0, 4), std::string("\0\0\0\x09", 4));
+}
+
+TEST_F(Memo, RewritesReuseThePlaceOnlyInDbase4) {
+  struct Case {
+    uint8_t type;
+    bool inPlace;
+  } cases[] = {{0x8B, true}, {0x83, false}, {0xF5, false}};
+  for (const Case& c : cases) {
+    std::string t = Create(c.type, 512, "r" + std::to_string(c.type) + ".dbf");
+    ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+    int32_t first = AppendNote("a", std::string(300, 'x'));
+    AppendNote("b", "second");
+    int32_t block = first;
+    ASSERT_TRUE(WriteMemoText(engine, block, "short"));
+    EXPECT_EQ(block == first, c.inPlace) << int(c.type);
+    int32_t longer = block;
+    ASSERT_TRUE(WriteMemoText(engine, longer, std::string(2000, 'y')));
+    EXPECT_NE(longer, block) << int(c.type);
+    std::string back;
+    ASSERT_TRUE(ReadMemoText(engine, longer, back));
+    EXPECT_EQ(back, std::string(2000, 'y'));
+    // The second memo is untouched by either rewrite.
+    engine.Go(2);
+    EXPECT_EQ(Note(), "second");
+    engine.CloseArea();
+  }
+}
+
+TEST_F(Memo, LinesAndTheTextDriver) {
+  ASSERT_TRUE(engine.Use(Create(0x8B) + " EXCLUSIVE"));
+  // 300 characters with blanks and no break: two stored lines, the first
+  // ending with the blank before the word that crossed the width; the
+  // reader gets one line back.
+  std::string words;
+  while (words.size() < 300) words += "word" + std::to_string(words.size() % 7) + " ";
+  words.resize(300);
+  int32_t block = AppendNote("a", words);
+  MemoLines lines;
+  ASSERT_TRUE(GetMemo(engine, block, lines));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_LE(lines[0].text.size(), 254u);
+  EXPECT_EQ(lines[0].text.back(), ' ');
+  EXPECT_EQ(lines[0].end, 0);
+  EXPECT_EQ(lines[0].text + lines[1].text, words);
+  EXPECT_EQ(Note(), words);
+  // A long line without blanks keeps 253 characters per stored line.
+  block = AppendNote("b", std::string(600, 'z'));
+  ASSERT_TRUE(GetMemo(engine, block, lines));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text.size(), 253u);
+  EXPECT_EQ(Note(), std::string(600, 'z'));
+
+  // Two short lines are stored with CR LF each and read back the same.
+  block = AppendNote("c", "one\r\ntwo\r\n");
+  std::string f = ReadFile(dir.File("notes.dbt"));
+  EXPECT_EQ(f.substr(size_t(block) * 512 + 8, 10), "one\r\ntwo\r\n");
+  EXPECT_EQ(Le32At(f, size_t(block) * 512 + 4), 18u);
+  ASSERT_TRUE(GetMemo(engine, block, lines));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].text, "two");
+  EXPECT_EQ(lines[1].end, '\r');
+  EXPECT_EQ(Note(), "one\r\ntwo\r\n");
+  // Soft line ends join the lines for the reader.
+  block = AppendNote("d", "soft\x8D\nend");
+  EXPECT_EQ(Note(), "softend");
+
+  // An OEM i-grave (0x8D) not followed by LF is a letter, not a line end.
+  const std::string oemText = base::AnsiToOem("cos\xEC bello\r\nper\xEC");
+  ASSERT_EQ(oemText[3], '\x8D');
+  block = AppendNote("i", oemText);
+  EXPECT_EQ(Note(), oemText);
+
+  // Block 0 reads as no lines; an empty write leaves the field at 0.
+  ASSERT_TRUE(GetMemo(engine, 0, lines));
+  EXPECT_TRUE(lines.empty());
+  int32_t none = 0;
+  ASSERT_TRUE(WriteMemoText(engine, none, ""));
+  EXPECT_EQ(none, 0);
+
+  // More lines than the old 1024-line table are neither dropped on read
+  // nor refused on write: a memo survives being read and saved again.
+  std::string many;
+  for (int i = 0; i < 1500; ++i) many += "line " + std::to_string(i) + "\r\n";
+  block = AppendNote("e", many);
+  ASSERT_NE(block, 0);
+  EXPECT_EQ(Note(), many);
+  MemoText driver(engine, block);
+  ASSERT_EQ(driver.Append(), 0);
+  ASSERT_EQ(driver.Write("tail"), 0);
+  ASSERT_EQ(driver.Close(), 0);
+  std::string back;
+  ASSERT_TRUE(ReadMemoText(engine, block, back));
+  EXPECT_EQ(back, many + "tail");
+  // A limit stops reading.
+  ASSERT_TRUE(GetMemo(engine, block, lines, 10));
+  EXPECT_EQ(lines.size(), 10u);
+}
+
+std::string FakeJpeg() {
+  std::string b = "\xFF\xD8\xFF\xE0";
+  for (int i = 0; i < 70000; ++i) b += char((i * 7) & 0xFF);
+  b += "\x1A\x1A\x00\x1A";
+  b += "\xFF\xD9";
+  return b;
+}
+
+TEST_F(Memo, BlobStreamsKeepPicturesAndTranslateText) {
+  for (uint8_t type : {uint8_t(0x8B), uint8_t(0x83), uint8_t(0xF5)}) {
+    std::string t = Create(type, 512, "b" + std::to_string(type) + ".dbf");
+    ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+    const std::string jpeg = FakeJpeg();
+    // Through a stream with the OEM switch on: the first chunk is binary.
+    int32_t block = CreateBlobDescriptor(engine, 0, BlobMode::kWrite, 0, true);
+    ASSERT_NE(block, 0) << engine.LastErrorText();
+    EXPECT_EQ(block < 0, type == 0x83);
+    std::string copy = jpeg;
+    EXPECT_EQ(WriteBlobStream(engine, copy.data(), int64_t(copy.size())), int64_t(jpeg.size()));
+    DestroyBlobDescriptor(engine);
+    block = std::abs(block);
+    std::string raw;
+    ASSERT_TRUE(ReadMemoBytes(engine, block, raw));
+    EXPECT_TRUE(raw == jpeg) << int(type);
+    ASSERT_NE(CreateBlobDescriptor(engine, block, BlobMode::kRead, 0, true), 0);
+    EXPECT_EQ(SeekBlobStream(engine, 0, 2), int64_t(jpeg.size()));
+    SeekBlobStream(engine, 0, 0);
+    std::string back(jpeg.size() + 100, '\0');
+    EXPECT_EQ(ReadBlobStream(engine, back.data(), int64_t(back.size())), int64_t(jpeg.size()));
+    back.resize(jpeg.size());
+    EXPECT_TRUE(back == jpeg);
+    DestroyBlobDescriptor(engine);
+
+    // StoreBlob (no translation) and a later memo do not overlap it.
+    int32_t stored = StoreBlob(engine, 0, jpeg.data(), int64_t(jpeg.size()));
+    ASSERT_GT(stored, block);
+    int32_t after = AppendNote("n", "next");
+    ASSERT_TRUE(ReadMemoBytes(engine, stored, raw));
+    EXPECT_TRUE(raw == jpeg);
+    EXPECT_EQ(Note(), "next");
+    EXPECT_GT(after, stored);
+
+    // Text through a stream with the switch on is stored in OEM.
+    std::string text = "caf\xE9 au lait";
+    block = std::abs(CreateBlobDescriptor(engine, 0, BlobMode::kWrite, int64_t(text.size()), true));
+    WriteBlobStream(engine, text.data(), int64_t(text.size()));
+    DestroyBlobDescriptor(engine);
+    ASSERT_TRUE(ReadMemoBytes(engine, block, raw));
+    EXPECT_EQ(raw, base::AnsiToOem("caf\xE9 au lait"));
+    EXPECT_EQ(StoreBlob(engine, block, nullptr, 0), 0);
+    engine.CloseArea();
+  }
+}
+
+TEST_F(Memo, HeaderlessBlocksEndAtTheFirst1A) {
+  std::string t = Create(0x8B);
+  std::string f(512, '\0');
+  f[0] = 3;
+  f[18] = 2, f[19] = 1, f[21] = 2;
+  f += std::string("plain text\x1Arest", 15) + std::string(497, '\0');
+  WriteFile(MemoPath(t), f);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  ASSERT_NE(CreateBlobDescriptor(engine, 1, BlobMode::kRead, 0), 0);
+  char buf[100];
+  EXPECT_EQ(ReadBlobStream(engine, buf, 100), 10);
+  EXPECT_EQ(std::string(buf, 10), "plain text");
+  EXPECT_EQ(ReadBlobStream(engine, buf, 100), 0);
+  EXPECT_EQ(SeekBlobStream(engine, -3, 2), 7);
+  DestroyBlobDescriptor(engine);
+  std::string text;
+  ASSERT_TRUE(ReadMemoText(engine, 1, text));
+  EXPECT_EQ(text, "plain text");
+}
+
+// Memo files damaged in the ways a crash or a foreign writer leaves them.
+TEST_F(Memo, DamagedFilesFailCleanly) {
+  std::string t = Create(0x8B);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  const int32_t good = AppendNote("a", "good text");
+  engine.CloseArea();
+  std::string base = ReadFile(MemoPath(t));
+  auto withTotal = [&](uint32_t total) {
+    std::string f = base;
+    for (int i = 0; i < 4; ++i) f[size_t(good) * 512 + 4 + size_t(i)] = char(total >> (8 * i));
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    int32_t block;
+    uint16_t code;
+    std::string text;
+  } cases[] = {
+      {"block past the end", base, 99, 1003, ""},
+      {"negative block counts as its size", base, -good, 0, "good text"},
+      {"length below the header", withTotal(4), good, 30, ""},
+      {"length past the end", withTotal(100000), good, 0, "good text"},
+      {"unfinished write", withTotal(0x7FFFFFFF), good, 0, "good text"},
+      {"header cut short", base.substr(0, size_t(good) * 512 + 6), good, 0, std::string("\xFF\xFF\x08\x00\x11\x00", 6)},
+  };
+  for (const Case& c : cases) {
+    WriteFile(MemoPath(t), c.file);
+    ASSERT_TRUE(engine.Use(t + " EXCLUSIVE")) << c.what;
+    std::string raw;
+    const bool ok = ReadMemoBytes(engine, c.block, raw);
+    EXPECT_EQ(engine.ErrorCode(), c.code) << c.what;
+    EXPECT_EQ(ok, c.code == 0) << c.what;
+    if (ok) {
+      EXPECT_EQ(raw.substr(0, c.text.size()), c.text) << c.what;
+      EXPECT_LE(raw.size(), c.file.size()) << c.what;
+    }
+    MemoLines lines;
+    EXPECT_EQ(GetMemo(engine, c.block, lines), c.code == 0) << c.what;
+    EXPECT_EQ(CreateBlobDescriptor(engine, c.block, BlobMode::kRead, 0) != 0, c.code == 0) << c.what;
+    DestroyBlobDescriptor(engine);
+    engine.CloseArea();
+  }
+
+  // A released-block chain that loops: writes still finish, at the end.
+  std::string looped = base;
+  looped[0] = 1;  // head: block 1, whose "run" points back to block 1
+  for (int i = 0; i < 4; ++i) looped[512 + size_t(i)] = "\x01\x00\x00\x00"[i];
+  looped[516] = 0, looped[517] = 0, looped[518] = 0, looped[519] = 0;
+  std::string withRoom = looped + std::string(4096, '\0');
+  WriteFile(MemoPath(t), withRoom);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  int32_t block = 0;
+  EXPECT_TRUE(WriteMemoText(engine, block, "after the loop")) << engine.LastErrorText();
+  EXPECT_GE(block, 1);
+  std::string back;
+  ASSERT_TRUE(ReadMemoText(engine, block, back));
+  EXPECT_EQ(back, "after the loop");
+  engine.CloseArea();
+
+  // No memo file: USE fails with the memo error and leaves the area empty.
+  std::filesystem::remove(MemoPath(t));
+  engine.SetDispatchErrors(true);
+  EXPECT_FALSE(engine.Use(t));
+  EXPECT_EQ(engine.ErrorCode(), 2);
+  EXPECT_EQ(engine.FieldCount(), 0);
+  ASSERT_EQ(gui.halts.size(), 1u);
+  EXPECT_NE(gui.halts[0].find("Problem opening memo file [USE("), std::string::npos);
+}
+
+TEST_F(Memo, PackRenumbersAndReplacesTheFile) {
+  for (uint8_t type : {uint8_t(0x8B), uint8_t(0x83), uint8_t(0xF5)}) {
+    std::string t = Create(type, 512, "p" + std::to_string(type) + ".dbf");
+    ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+    const std::string jpeg = FakeJpeg();
+    for (int i = 1; i <= 6; ++i) {
+      AppendNote("r" + std::to_string(i), "note " + std::to_string(i) + std::string(size_t(i) * 200, '.'));
+      if (i % 2 == 0) {
+        engine.Go(i);
+        SetBlock(3, StoreBlob(engine, 0, jpeg.data(), int64_t(jpeg.size())));
+        engine.Replace();
+      }
+    }
+    // Rewrites leave dead memos behind.
+    engine.Go(1);
+    int32_t b = Block(2);
+    WriteMemoText(engine, b, std::string(3000, 'w'));
+    SetBlock(2, b);
+    engine.Replace();
+    for (int i : {2, 3, 5}) {
+      engine.Go(i);
+      engine.DeleteRec();
+    }
+    const auto before = std::filesystem::file_size(MemoPath(t));
+    ASSERT_TRUE(engine.Pack()) << engine.LastErrorText();
+    EXPECT_LT(std::filesystem::file_size(MemoPath(t)), before);
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+      EXPECT_NE(e.path().extension(), ".$$$");
+    }
+    ASSERT_EQ(engine.RecCount(), 3);
+    const int kept[] = {1, 4, 6};
+    for (int n = 1; n <= 3; ++n) {
+      engine.Go(n);
+      const int i = kept[n - 1];
+      EXPECT_EQ(Note(), i == 1 ? std::string(3000, 'w') : "note " + std::to_string(i) + std::string(size_t(i) * 200, '.'));
+      std::string raw;
+      ASSERT_TRUE(ReadMemoBytes(engine, Block(3), raw));
+      EXPECT_TRUE(i % 2 != 0 ? raw.empty() : raw == jpeg) << int(type) << " " << i;
+    }
+    engine.Go(1);
+    EXPECT_EQ(Block(2), type == 0xF5 ? 1 : 1);
+    engine.CloseArea();
+  }
+}
+
+TEST_F(Memo, FailedPackKeepsTheOldMemoFile) {
+  const std::string t = Create(0x8B);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  AppendNote("a", "first");
+  AppendNote("b", "second");
+  AppendNote("c", "third");
+  engine.Go(2);
+  engine.DeleteRec();
+  // Record 3 points past the end of the memo file.
+  engine.Poke(IntToStrWidth(9999, 10), 2, 3);
+  const std::string before = ReadFile(MemoPath(t));
+  EXPECT_FALSE(engine.Pack());
+  EXPECT_EQ(engine.ErrorCode(), 1003);
+  EXPECT_NE(engine.LastErrorText().find("Memo block # 9999 Record # 2 [PackMemo]"), std::string::npos);
+  EXPECT_EQ(ReadFile(MemoPath(t)), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("notes.$$$")));
+  engine.Go(1);
+  EXPECT_EQ(Note(), "first");
+}
+
+// Two programs sharing a table: the memo lock keeps their writes apart.
+TEST_F(Memo, SharedWritersTakeTheMemoLock) {
+  const std::string t = Create(0xF5);
+  RecordingGui otherGui;
+  Engine other(otherGui, clock, locale);
+  other.SetDispatchErrors(false);
+  ASSERT_TRUE(engine.Use(t));
+  ASSERT_TRUE(other.Use(t));
+  int32_t a = 0, b = 0;
+  ASSERT_TRUE(WriteMemoText(engine, a, "from the first"));
+  ASSERT_TRUE(WriteMemoText(other, b, "from the second"));
+  EXPECT_GT(b, a);
+  // An open write stream holds the lock: the other writer gives up with 1017.
+  int32_t streaming = CreateBlobDescriptor(engine, 0, BlobMode::kWrite, 0);
+  ASSERT_NE(streaming, 0);
+  int32_t c = 0;
+  EXPECT_FALSE(WriteMemoText(other, c, "blocked"));
+  EXPECT_EQ(other.ErrorCode(), 1017);
+  std::string data = "streamed data";
+  WriteBlobStream(engine, data.data(), int64_t(data.size()));
+  DestroyBlobDescriptor(engine);
+  other.SetErrorCode(0);
+  ASSERT_TRUE(WriteMemoText(other, c, "after the stream"));
+  std::string text;
+  ASSERT_TRUE(ReadMemoText(other, a, text));
+  EXPECT_EQ(text, "from the first");
+  ASSERT_TRUE(ReadMemoBytes(other, streaming, text));
+  EXPECT_EQ(text, "streamed data");
+  ASSERT_TRUE(ReadMemoText(engine, c, text));
+  EXPECT_EQ(text, "after the stream");
+  other.CloseAll();
+}
+
+TEST_F(Memo, LocateSearchesMemoText) {
+  ASSERT_TRUE(engine.Use(Create(0x8B) + " EXCLUSIVE"));
+  AppendNote("a", "nothing here");
+  std::string longText(250, 'a');
+  longText += " needle in the second stored line";
+  AppendNote("b", longText);
+  AppendNote("c", "Needle at the start");
+  // A memo matches by substring, whatever the exact switch says.
+  EXPECT_TRUE(engine.LocateField("NOTE", "needle", false, true));
+  EXPECT_EQ(engine.RecNo(), 2);
+  engine.Continue();
+  EXPECT_TRUE(engine.dEOF());
+  EXPECT_TRUE(engine.LocateField("NOTE", "needle", true, false));
+  EXPECT_EQ(engine.RecNo(), 2);
+  engine.Continue();
+  EXPECT_EQ(engine.RecNo(), 3);
+  EXPECT_FALSE(engine.LocateField("NOTE", "absent", true, false));
+}
+
+}  // namespace
+}  // namespace dbase::test
