@@ -116,6 +116,7 @@ class Engine {
   std::string AliasOf();
   std::string AreaFileName();
   WorkArea* Area() { return current_ >= 1 && current_ <= kAreaSlots ? areas_[current_ - 1].get() : nullptr; }
+  WorkArea* AreaAt(int n) { return n >= 1 && n <= kAreaSlots ? areas_[n - 1].get() : nullptr; }
 
   char FieldType(int n);
   int FieldLen(int n);
