@@ -1,6 +1,7 @@
 // Work areas and the table commands USE, GO, SKIP, APPEND, REPLACE,
 // DELETE, RECALL and PACK. See dbf4.h for the write order.
 #include "dbase/dbf4.h"
+#include "dbase/tzndx.h"
 
 #include <unistd.h>
 
@@ -297,6 +298,7 @@ void Engine::GoTop() {
   if (CheckInUse("GoTop")) return;
   WorkArea& a = *Area();
   if (a.table.recordCount <= 0) return;
+  if (indexhook::Controls(*this)) return indexhook::GoTop(*this);  // tag order
   if (!ReadRecord(a, 1)) return;
   while (!IsVisible() && errorCode_ == 0) {
     int32_t next = a.table.recNo + 1;
@@ -314,6 +316,7 @@ void Engine::GoBottom() {
   WorkArea& a = *Area();
   RefreshRecordCount(a);
   if (a.table.recordCount <= 0) return;
+  if (indexhook::Controls(*this)) return indexhook::GoBottom(*this);  // tag order
   if (!ReadRecord(a, a.table.recordCount)) return;
   while (!IsVisible() && errorCode_ == 0) {
     int32_t prev = a.table.recNo - 1;
@@ -420,6 +423,7 @@ void Engine::Skip(int32_t n) {
   }
   if (n < 0 && t.atBegin) return;
   t.atBegin = t.atEnd = false;
+  if (indexhook::Controls(*this)) return indexhook::Skip(*this, n);  // tag order
   const int32_t step = n > 0 ? 1 : -1;
   int64_t left = n > 0 ? int64_t(n) : -int64_t(n);
   bool boundary = false;
@@ -458,6 +462,7 @@ void Engine::Append() {
   if (!AppendDbfRecord(*this, a.table)) return;
   RecordToUser(*this, a.table, a.user);
   a.table.atBegin = a.table.atEnd = false;
+  indexhook::AfterAppend(*this);  // the new record's keys
 }
 
 void Engine::Replace() {
@@ -478,9 +483,11 @@ void Engine::Replace() {
              "Record #" + std::to_string(a.table.recNo) + " in " + a.table.fileName + " [REPLACE]");
     return;
   }
+  std::shared_ptr<void> oldKeys = indexhook::BeforeReplace(*this);
   UserToRecord(*this, a.table, a.user);
   if (!PutDbfRecord(*this, a.table, a.table.recNo)) return;
   RecordToUser(*this, a.table, a.user);
+  indexhook::AfterReplace(*this, oldKeys);
 }
 
 void Engine::DeleteRec() {
@@ -576,7 +583,8 @@ bool Engine::Pack() {
       } else {
         ReadRecord(a, 1);
       }
-      // Memo packing and index rebuilds belong to their layers.
+      // Memo packing belongs to its layer; the index is built anew.
+      indexhook::AfterPack(*this);
       result = errorCode_ == 0;
     }
   }

@@ -22,6 +22,8 @@
 
 namespace dbase {
 
+class MdxIndex;  // tzndx.h
+
 struct Settings {
   char decimalSeparator = '.';
   bool ansi = false;  // the tables' text is ANSI; USE opens them non-OEM
@@ -55,6 +57,7 @@ struct WorkArea {
   LockState lockState = LockState::kNone;
   std::vector<int32_t> locked;  // locked record numbers, oldest first
   bool exclusive = false;
+  std::shared_ptr<MdxIndex> index;  // the open multi-tag index, if any
 };
 
 class Engine {

@@ -69,7 +69,9 @@ TEST_F(Expr, TypesLengthsAndPool) {
     ASSERT_TRUE(e) << c.text << "\n" << engine.LastErrorText();
     EXPECT_EQ(e->resultType, c.type) << c.text;
     EXPECT_EQ(e->resultLength, c.length) << c.text;
-    if (c.type == 'N') EXPECT_EQ(e->decimals, c.decimals) << c.text;
+    if (c.type == 'N') {
+      EXPECT_EQ(e->decimals, c.decimals) << c.text;
+    }
     EXPECT_EQ(e->poolSize, c.pool) << c.text;
   }
 }
@@ -129,7 +131,9 @@ TEST_F(Expr, DeepNestingIsBounded) {
   std::string calls;
   while (calls.size() + 10 < 255) calls = "ABS(" + calls;
   std::string text = calls + "1" + std::string(std::count(calls.begin(), calls.end(), '('), ')');
-  if (text.size() <= 255) EXPECT_TRUE(Compile(text)) << engine.LastErrorText();
+  if (text.size() <= 255) {
+    EXPECT_TRUE(Compile(text)) << engine.LastErrorText();
+  }
   EXPECT_FALSE(Compile(std::string(200, '(')));
   EXPECT_EQ(engine.ErrorCode(), 351);
 }
