@@ -1,0 +1,114 @@
+// Index files cross-checked with Perl XBase's XBase::Index as a black box:
+// its walk of every tag we build must give our (key, record) sequence.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <random>
+
+#include "dbase/dbf4.h"
+#include "dbase/tzndx.h"
+#include "dbase/tzndxlow.h"
+#include "dbase/tzparser.h"
+#include "support.h"
+
+namespace dbase::test {
+namespace {
+
+std::string RunPeer(const std::string& command, int& rc) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  int status = ::pclose(pipe);
+  rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += digits[c >> 4], out += digits[c & 15];
+  return out;
+}
+
+// The peer's walk of one tag: "hex-of-key <TAB> record" lines.
+std::string PeerWalk(const std::string& mdx, const std::string& tag) {
+  int rc = -1;
+  std::string out = RunPeer(
+      "perl -MXBase::Index -e '"
+      "my $i = XBase::Index->new($ARGV[0], tag => $ARGV[1]) or die XBase::Index->errstr;"
+      "$i->prepare_select; while (my ($k, $r) = $i->fetch) { print unpack(\"H*\", $k), \"\\t$r\\n\" }' " +
+          mdx + " " + tag,
+      rc);
+  return rc == 0 ? out : "peer failed: " + out;
+}
+
+std::string OurWalk(Engine& engine, int tag) {
+  std::string out;
+  for (auto& [key, rec] : TagEntries(engine, tag)) out += Hex(key) + "\t" + std::to_string(rec) + "\n";
+  return out;
+}
+
+struct IndexPeers : EngineFixture {};
+
+TEST_F(IndexPeers, PerlWalksEveryTagInOurOrder) {
+  std::mt19937 rng(11);
+  std::vector<std::string> rows;
+  const int kRecords = 100000;
+  for (int i = 0; i < kRecords; ++i) {
+    char buf[64];
+    std::string name;
+    for (int k = 0; k < 6; ++k) name += char('A' + rng() % 26);
+    const double amount = double(int(rng() % 2000000) - 1000000) / 100;
+    const int year = 1950 + int(rng() % 70), month = 1 + int(rng() % 12), day = 1 + int(rng() % 28);
+    if (i % 97 == 0) std::snprintf(buf, sizeof buf, "%-10s%10.2f        ", name.c_str(), amount);
+    else std::snprintf(buf, sizeof buf, "%-10s%10.2f%04d%02d%02d", name.c_str(), amount, year, month, day);
+    rows.push_back(buf);
+  }
+  WriteFile(dir.File("big.dbf"),
+            BuildTable(0x03, {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}}, rows));
+  ASSERT_TRUE(engine.Use(dir.File("big.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false},
+                                      {"AMOUNT", "AMOUNT", "", false, false},
+                                      {"BORN", "BORN", "", false, false},
+                                      {"RICH", "UPPER(NAME)", "AMOUNT > 5000", true, false},
+                                      {"YEARS", "DTOS(BORN)", "", false, true}}))
+      << engine.LastErrorText();
+  // Our own walk is in order, by meaning.
+  auto amounts = TagEntries(engine, 2);
+  ASSERT_EQ(amounts.size(), size_t(kRecords));
+  double last = -1e300;
+  for (auto& [key, rec] : amounts) {
+    engine.Go(rec);
+    auto e = AssignExpr(engine, "AMOUNT");
+    double v = Evaluate(engine, *e).number;
+    ASSERT_LE(last, v);
+    last = v;
+  }
+  for (int tag = 1; tag <= TagCount(engine); ++tag) {
+    const std::string ours = OurWalk(engine, tag);
+    EXPECT_EQ(PeerWalk(dir.File("big.mdx"), TagName(engine, tag)), ours) << TagName(engine, tag);
+  }
+  // After maintenance the peer still agrees.
+  for (int i = 0; i < 300; ++i) {
+    engine.Go(int32_t(1 + rng() % kRecords));
+    SetUserText(engine.FieldAddress(1), "Z" + std::to_string(i), 10);
+    SetUserValue<double>(engine.FieldAddress(2), double(i * 37 % 9000));
+    engine.Replace();
+    ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  }
+  for (int i = 0; i < 300; ++i) {
+    SetUserText(engine.FieldAddress(1), "NEW" + std::to_string(i), 10);
+    SetUserValue<double>(engine.FieldAddress(2), double(i % 7000));
+    engine.Append();
+    ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  }
+  EXPECT_EQ(CheckIndexes(engine), "");
+  for (int tag = 1; tag <= TagCount(engine); ++tag)
+    EXPECT_EQ(PeerWalk(dir.File("big.mdx"), TagName(engine, tag)), OurWalk(engine, tag)) << TagName(engine, tag);
+}
+
+}  // namespace
+}  // namespace dbase::test
