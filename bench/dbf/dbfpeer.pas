@@ -3,10 +3,12 @@
     dbfpeer create PATH
     dbfpeer append PATH N      N records, each appended and posted in turn
     dbfpeer scan PATH          every record, every character field
-    dbfpeer cycles PATH N      N times: open, go to a record, read it, close }
+    dbfpeer cycles PATH N      N times: open, go to a record, read it, close
+    dbfpeer index PATH         builds the tag LNAME on LNAME (production index)
+    dbfpeer seek PATH N        N seeks of LastK in the tag LNAME }
 program dbfpeer;
 {$mode objfpc}{$H+}
-uses SysUtils, DB, dbf;
+uses SysUtils, DB, dbf, dbf_common;
 
 const
   Names: array[0..15] of string = ('CAT', 'IMG', 'FNAME', 'LNAME', 'EMAIL', 'SCREEN', 'STREET', 'ZIP',
@@ -87,6 +89,22 @@ begin
       ReadRecord;
       D.Close;
     end;
+  end
+  else if Job = 'index' then
+  begin
+    D.Exclusive := True;
+    D.Open;
+    D.AddIndex('LNAME', 'LNAME', []);
+    D.Close;
+  end
+  else if Job = 'seek' then
+  begin
+    D.Open;
+    D.IndexName := 'LNAME';
+    Count := D.RecordCount;
+    for I := 1 to N do
+      if D.SearchKey('Last' + IntToStr((Int64(I) * 7919) mod Count + 1), stEqual) then Inc(Total);
+    D.Close;
   end;
   WriteLn(Total);
   D.Free;
