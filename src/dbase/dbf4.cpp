@@ -457,12 +457,16 @@ void Engine::Append() {
     SetError(err::kAccessDenied, "File must be locked to append: " + a.table.fileName + " [APPEND]");
     return;
   }
+  // Other programs wait with their index updates until the keys of this
+  // record are in.
+  if (!indexhook::BeginUpdate(*this)) return;
   RefreshRecordCount(a);
   UserToRecord(*this, a.table, a.user);
-  if (!AppendDbfRecord(*this, a.table)) return;
+  if (!AppendDbfRecord(*this, a.table)) return indexhook::EndUpdate(*this);
   RecordToUser(*this, a.table, a.user);
   a.table.atBegin = a.table.atEnd = false;
   indexhook::AfterAppend(*this);  // the new record's keys
+  indexhook::EndUpdate(*this);
 }
 
 void Engine::Replace() {
@@ -483,11 +487,13 @@ void Engine::Replace() {
              "Record #" + std::to_string(a.table.recNo) + " in " + a.table.fileName + " [REPLACE]");
     return;
   }
+  if (!indexhook::BeginUpdate(*this)) return;
   std::shared_ptr<void> oldKeys = indexhook::BeforeReplace(*this);
   UserToRecord(*this, a.table, a.user);
-  if (!PutDbfRecord(*this, a.table, a.table.recNo)) return;
+  if (!PutDbfRecord(*this, a.table, a.table.recNo)) return indexhook::EndUpdate(*this);
   RecordToUser(*this, a.table, a.user);
   indexhook::AfterReplace(*this, oldKeys);
+  indexhook::EndUpdate(*this);
 }
 
 void Engine::DeleteRec() {

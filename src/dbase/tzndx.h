@@ -68,6 +68,10 @@ bool Controls(Engine& engine);  // an index with a controlling tag is open
 void GoTop(Engine& engine);
 void GoBottom(Engine& engine);
 void Skip(Engine& engine, int32_t n);
+// The semaphore's write lock around an append or a replacement: taken
+// before the record is written, released after its keys are in.
+bool BeginUpdate(Engine& engine);
+void EndUpdate(Engine& engine);
 void AfterAppend(Engine& engine);
 // The keys of the record about to be replaced, and their update after it.
 std::shared_ptr<void> BeforeReplace(Engine& engine);

@@ -496,6 +496,15 @@ void Skip(Engine& engine, int32_t n) {
   }
 }
 
+bool BeginUpdate(Engine& engine) {
+  MdxIndex* idx = IndexOf(engine);
+  return !idx || idx->semaphore.LockWrite();
+}
+
+void EndUpdate(Engine& engine) {
+  if (MdxIndex* idx = IndexOf(engine)) idx->semaphore.UnlockWrite();
+}
+
 void AfterAppend(Engine& engine) {
   MdxIndex* idx = IndexOf(engine);
   if (!idx) return;

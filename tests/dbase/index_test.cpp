@@ -6,6 +6,8 @@
 #include <map>
 #include <random>
 
+#include <sys/wait.h>
+
 #include "dbase/dbf4.h"
 #include "dbase/tzndx.h"
 #include "dbase/tzndxlow.h"
@@ -470,6 +472,90 @@ TEST_F(Index, SemaphoreLoginsCountAndTheLastLogoutDeletes) {
   EXPECT_TRUE(std::filesystem::exists(dir.File("t.@S@")));
   ASSERT_TRUE(second.Logout());
   EXPECT_FALSE(std::filesystem::exists(dir.File("t.@S@")));
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Two processes update one indexed, shared table at random; afterwards
+// every tag holds every record exactly once, in order.
+TEST(IndexSharing, TwoProcessesKeepEveryTagConsistent) {
+  TempDir dir;
+  WriteFile(dir.File("s.dbf"), BuildTable(0x03, {{"NAME", 'C', 12, 0}, {"AMOUNT", 'N', 8, 0}}, {}));
+  {
+    RecordingGui gui;
+    FixedClock clock{CivilTime{2026, 1, 15, 10, 0, 0}};
+    Engine engine(gui, clock, Locale{"M/d/yyyy", '/', '.'});
+    engine.SetDispatchErrors(false);
+    ASSERT_TRUE(engine.Use(dir.File("s.dbf") + " EXCLUSIVE"));
+    ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false},
+                                        {"AMOUNT", "AMOUNT", "AMOUNT > 20", true, false}}))
+        << engine.LastErrorText();
+  }
+  auto work = [&](unsigned seed, int steps) -> std::string {
+    RecordingGui gui;
+    SystemClock clock;
+    Engine engine(gui, clock, Locale{"M/d/yyyy", '/', '.'});
+    engine.SetDispatchErrors(false);
+    if (!engine.Use(dir.File("s.dbf"))) return "use: " + engine.LastErrorText();
+    if (!SetIndexTo(engine, "")) return "index: " + engine.LastErrorText();
+    std::mt19937 rng(seed);
+    for (int step = 0; step < steps; ++step) {
+      const std::string name = "P" + std::to_string(seed) + "-" + std::to_string(rng() % 500);
+      const int amount = int(rng() % 100);
+      const int32_t count = engine.RecCount();
+      if (count == 0 || rng() % 2 == 0) {
+        if (!engine.ALock()) {
+          --step;
+          continue;
+        }
+        engine.ClearRecord();
+        SetUserText(engine.FieldAddress(1), name, 12);
+        SetUserValue<int32_t>(engine.FieldAddress(2), amount);
+        engine.Append();
+      } else {
+        const int32_t r = int32_t(1 + rng() % uint32_t(count));
+        engine.Go(r);
+        if (!engine.RLock()) {
+          engine.Unlock();
+          continue;
+        }
+        engine.Go(r);  // read again under the lock
+        SetUserText(engine.FieldAddress(1), name, 12);
+        SetUserValue<int32_t>(engine.FieldAddress(2), amount);
+        engine.Replace();
+      }
+      if (engine.ErrorCode() != 0) return "step " + std::to_string(step) + ": " + engine.LastErrorText();
+      engine.Unlock();
+    }
+    return "";
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string problem = work(2, 5000);
+    if (!problem.empty()) std::fprintf(stderr, "child: %s\n", problem.c_str());
+    ::_exit(problem.empty() ? 0 : 1);
+  }
+  const std::string mine = work(1, 5000);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(mine, "");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "child status " << status << " signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+
+  RecordingGui gui;
+  FixedClock clock{CivilTime{2026, 1, 15, 10, 0, 0}};
+  Engine engine(gui, clock, Locale{"M/d/yyyy", '/', '.'});
+  engine.SetDispatchErrors(false);
+  ASSERT_TRUE(engine.Use(dir.File("s.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(SetIndexTo(engine, ""));
+  EXPECT_EQ(CheckIndexes(engine), "");
+  EXPECT_EQ(int(TagEntries(engine, 1).size()), engine.RecCount());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("s.@S@")));
 }
 
 }  // namespace
