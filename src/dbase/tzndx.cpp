@@ -246,7 +246,9 @@ bool MdxIndex::InsertAt(Tag& tag, Path& path, size_t d, int pos, uint32_t number
     if (nextPointer) target.SetNumber(at + 1, nextPointer);
     if (nextKey && at + 1 < target.Count()) std::memcpy(target.Key(at + 1), nextKey->data(), size_t(tag.keyLength));
   };
-  if (n < tag.maxKeys) {
+  // A branch keeps one entry free: the Free Pascal dataset takes a branch
+  // holding the maximum number of keys for a leaf.
+  if (n < (leaf ? tag.maxKeys : tag.maxKeys - 1)) {
     node.InsertAt(pos, number, reinterpret_cast<const uint8_t*>(key.data()), tag.keyLength);
     finish(node, pos);
     if (!WriteNode(tag, level.block, node)) return false;

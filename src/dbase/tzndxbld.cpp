@@ -91,7 +91,8 @@ class TreeWriter {
         }
         mdx::Node& up = levels_[level];
         up.SetNumber(up.Count(), block);
-        if (up.Count() == tag_.maxKeys) {
+        // One entry short of full, as maintenance keeps branches (tzndx.cpp).
+        if (up.Count() == tag_.maxKeys - 1) {
           if (!Write(up, block)) return false;
           Fresh(up);
           continue;

@@ -421,7 +421,9 @@ std::string CheckIndexes(Engine& engine) {
       if (rec < 1 || rec > t.recordCount) problem = tag.name + ": entry for record " + std::to_string(rec);
       else if (++seen[size_t(rec)] > 1) problem = tag.name + ": record " + std::to_string(rec) + " twice";
       else if (!wanted[size_t(rec)]) problem = tag.name + ": record " + std::to_string(rec) + " fails its FOR";
-      else if (keyOf[size_t(rec)] != key) problem = tag.name + ": stale key for record " + std::to_string(rec);
+      else if (tag.Compare(reinterpret_cast<const uint8_t*>(keyOf[size_t(rec)].data()),
+                           reinterpret_cast<const uint8_t*>(key.data()), tag.keyLength) != 0)
+        problem = tag.name + ": stale key for record " + std::to_string(rec);
     }
     if (problem.empty()) {
       if (tag.unique) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "dbase/dbf4.h"
@@ -108,6 +109,66 @@ TEST_F(IndexPeers, PerlWalksEveryTagInOurOrder) {
   EXPECT_EQ(CheckIndexes(engine), "");
   for (int tag = 1; tag <= TagCount(engine); ++tag)
     EXPECT_EQ(PeerWalk(dir.File("big.mdx"), TagName(engine, tag)), OurWalk(engine, tag)) << TagName(engine, tag);
+}
+
+// The Free Pascal dBASE dataset: we open and seek in its index files, and
+// it walks ours in our order.
+TEST_F(IndexPeers, FreePascalReadsOursAndWeReadTheirs) {
+  const std::string peer = dir.File("fpcpeer");
+  int rc = -1;
+  std::string log = RunPeer("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE, rc);
+  ASSERT_EQ(rc, 0) << log;
+  const int kRecords = 20000;
+  log = RunPeer(peer + " make " + dir.File("t.dbf") + " " + std::to_string(kRecords), rc);
+  ASSERT_EQ(rc, 0) << log;
+  auto walk = [&](const std::string& tag) {
+    int code = -1;
+    std::string out = RunPeer(peer + " walk " + dir.File("t.dbf") + " " + tag, code);
+    return code == 0 ? out : "peer failed: " + out;
+  };
+  const std::string theirName = walk("NAME"), theirAmount = walk("AMOUNT");
+  engine.SetDispatchErrors(false);
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
+  ASSERT_EQ(TagCount(engine), 2);
+  auto ourOrder = [&](const std::string& tag) {
+    std::string out;
+    EXPECT_TRUE(SetOrderToTag(engine, tag));
+    for (engine.GoTop(); !engine.dEOF(); engine.Skip(1)) out += std::to_string(engine.RecNo()) + "\n";
+    return out;
+  };
+  EXPECT_EQ(ourOrder("NAME"), theirName);
+  EXPECT_EQ(ourOrder("AMOUNT"), theirAmount);
+  EXPECT_EQ(CheckIndexes(engine), "");
+  ASSERT_TRUE(SetOrderToTag(engine, "NAME"));
+  EXPECT_TRUE(FindExact(engine, "N7919"));
+  EXPECT_EQ(engine.RecNo(), 1);
+  ASSERT_TRUE(SetOrderToTag(engine, "AMOUNT"));
+  EXPECT_TRUE(Find(engine, "-1331.5"));  // record 1: (104729 mod 20011 - 10000) / 4
+  EXPECT_EQ(engine.RecNo(), 1);
+  EXPECT_FALSE(Find(engine, "0.3"));
+  // Our build of the same tags, walked by the peer.
+  engine.CloseAll();
+  std::filesystem::remove(dir.File("t.mdx"));
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}, {"AMOUNT", "AMOUNT", "", false, false}}));
+  engine.CloseAll();
+  EXPECT_EQ(walk("NAME"), theirName);
+  EXPECT_EQ(walk("AMOUNT"), theirAmount);
+  // Keys added by maintenance (node splits at every level) read the same.
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(SetIndexTo(engine, ""));
+  for (int i = 0; i < 5000; ++i) {
+    SetUserText(engine.FieldAddress(1), "M" + std::to_string(i * 7 % 5000), 12);
+    SetUserValue<double>(engine.FieldAddress(2), double(i % 301) - 150.25);
+    engine.Append();
+    ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  }
+  EXPECT_EQ(CheckIndexes(engine), "");
+  const std::string name = ourOrder("NAME"), amount = ourOrder("AMOUNT");
+  engine.CloseAll();
+  EXPECT_EQ(walk("NAME"), name);
+  EXPECT_EQ(walk("AMOUNT"), amount);
 }
 
 }  // namespace
