@@ -489,6 +489,7 @@ void Engine::Replace() {
   }
   if (!indexhook::BeginUpdate(*this)) return;
   std::shared_ptr<void> oldKeys = indexhook::BeforeReplace(*this);
+  if (errorCode_ != 0) return indexhook::EndUpdate(*this);
   UserToRecord(*this, a.table, a.user);
   if (!PutDbfRecord(*this, a.table, a.table.recNo)) return indexhook::EndUpdate(*this);
   RecordToUser(*this, a.table, a.user);

@@ -534,7 +534,12 @@ std::shared_ptr<void> BeforeReplace(Engine& engine) {
   MdxIndex* idx = IndexOf(engine);
   if (!idx) return nullptr;
   auto noted = std::make_shared<Noted>();
-  noted->recNo = engine.Area()->table.recNo;
+  Table& t = engine.Area()->table;
+  noted->recNo = t.recNo;
+  // The old keys come from the record as the file holds it now, under the
+  // write lock; the new values wait in the user buffer.
+  t.window.Clear();
+  if (!GetDbfRecord(engine, t, t.recNo)) return nullptr;
   for (auto& tag : idx->tags) {
     noted->fors.push_back(idx->ForHolds(*tag));
     noted->keys.push_back(idx->MakeKey(*tag));
