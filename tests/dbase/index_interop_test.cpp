@@ -171,5 +171,35 @@ TEST_F(IndexPeers, FreePascalReadsOursAndWeReadTheirs) {
   EXPECT_EQ(walk("AMOUNT"), amount);
 }
 
+// The tool's index commands, end to end, with the peer walking the result.
+TEST_F(IndexPeers, ToolIndexOrderSeekEval) {
+  const std::string tool = DBFTOOL_PATH, t = dir.File("p.dbf");
+  int rc = -1;
+  auto run = [&](const std::string& args) { return RunPeer(tool + " " + args, rc); };
+  ASSERT_EQ(run("create " + t + " 'NAME,C,10' 'AGE,N,5,1' 'BORN,D,8'"), "");
+  run("append " + t + " NAME=smith AGE=30.5 BORN=19900102");
+  run("append " + t + " NAME=adams AGE=-2 BORN=20000101");
+  run("append " + t + " NAME=jones AGE=12");
+  EXPECT_EQ(run("index " + t + " 'NAME,F,F,UPPER(NAME)'"), "");
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(run("index " + t + " 'AGE,F,F,AGE' 'FOR AGE > 0'"), "");
+  EXPECT_EQ(run("index " + t + " 'BORN,T,F,BORN'"), "");
+  EXPECT_EQ(run("order " + t + " NAME"), "2\n3\n1\n");
+  EXPECT_EQ(run("order " + t + " AGE"), "3\n1\n");
+  EXPECT_EQ(run("order " + t + " BORN"), "3\n2\n1\n");
+  EXPECT_EQ(run("seek " + t + " NAME SM"), "1\n");
+  EXPECT_EQ(run("seek " + t + " AGE 12"), "3\n");
+  EXPECT_EQ(run("seek " + t + " NAME X"), "not found\n");
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(run("eval " + t + " 1 \"UPPER(NAME) + DTOS(BORN)\""), "SMITH     19900102\n");
+  EXPECT_EQ(run("eval " + t + " 2 'AGE * 2'"), "-4\n");
+  // Editing commands keep the tags.
+  run("append " + t + " NAME=brown AGE=1");
+  run("replace " + t + " 1 NAME=aaron");
+  EXPECT_EQ(run("order " + t + " NAME"), "1\n2\n4\n3\n");
+  EXPECT_EQ(run("order " + t + " AGE"), "4\n3\n1\n");
+  EXPECT_EQ(PeerWalk(dir.File("p.mdx"), "AGE").size(), 3u * (24 + 3));
+}
+
 }  // namespace
 }  // namespace dbase::test
