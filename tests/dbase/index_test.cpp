@@ -233,6 +233,16 @@ TEST_F(Index, MaintenanceSplitsAndForConditions) {
   std::string bytes = ReadFile(dir.File("t.mdx"));
   const uint32_t counter = mdx::Get32(reinterpret_cast<const uint8_t*>(bytes.data()) + 32);
   EXPECT_EQ(counter, uint32_t(before + 1024) / 512 + 1);
+  {
+    // The new root holds one key over the old root (32 keys) and the new
+    // node (31 moved keys plus the new one).
+    auto at = [&](uint32_t block) { return reinterpret_cast<const uint8_t*>(bytes.data()) + size_t(block) * 512; };
+    const uint8_t* entry = reinterpret_cast<const uint8_t*>(bytes.data()) + 512 + 32;
+    const uint8_t* root = at(mdx::Get32(at(mdx::Get32(entry))));
+    ASSERT_EQ(mdx::Get16(root), 1);
+    EXPECT_EQ(mdx::Get16(at(mdx::Get32(root + 8))), 32);
+    EXPECT_EQ(mdx::Get16(at(mdx::Get32(root + 8 + 16))), 32);
+  }
   // Replacing to fail the FOR removes the entry; back again adds it.
   engine.Go(10);
   Put("R10", 70);
