@@ -420,18 +420,30 @@ bool MakeIndex(Engine& engine, const std::string& given, const std::vector<TagDe
   WorkArea& a = *engine.Area();
   const std::string name = ResolveIndexName(engine, given);
   CloseIndexes(engine);
+  // Nobody else may use the index while it is built anew: a shared table
+  // is reopened exclusively for the build.
+  bool reopened = false;
+  if (!a.exclusive) {
+    if (engine.ReopenTable(true) != 0) {
+      engine.SetError(225, a.table.fileName + " MakeIndex(" + name + ")");
+      return false;
+    }
+    reopened = true;
+  }
   std::error_code ec;
   std::filesystem::remove(name, ec);
   uint16_t code = 0;
   std::unique_ptr<FileIo> file = CreateRawFile(name, code);
   if (!file) {
     engine.SetError(code, "Unable to create index: " + name + " [MakeIndex]");
+    if (reopened) engine.ReopenTable(false);
     return false;
   }
   uint8_t header[mdx::kHeaderSize];
   FreshHeader(engine, header, a.table.fileName);
   if ((code = file->WriteAt(0, header, sizeof header)) != 0) {
     engine.SetError(code, " [MakeIndex]");
+    if (reopened) engine.ReopenTable(false);
     return false;
   }
   Builder b{engine, *file, header, name};
@@ -447,6 +459,14 @@ bool MakeIndex(Engine& engine, const std::string& given, const std::vector<TagDe
   file.reset();
   a.table.prolog[28] = 1;
   if (a.table.state == HeaderState::kUnchanged) a.table.state = HeaderState::kRewritten;
+  if (reopened) {
+    // The header keeps its production flag through the reopen.
+    FlushDbf(engine, a.table);
+    if ((code = engine.ReopenTable(false)) != 0) {
+      engine.SetError(code, "Cannot_Reopen_Database_Sharable MakeIndex(" + name + ")");
+      return false;
+    }
+  }
   return ok && SetIndexTo(engine, name);
 }
 

@@ -428,6 +428,25 @@ TEST_F(FileFixture, StoredExpressionsWithLogicalOperatorsReopen) {
   EXPECT_EQ(Order(), std::vector<int32_t>{1});
 }
 
+TEST_F(Index, BuildingNeedsTheTableAlone) {
+  Add("A", 1);
+  engine.CloseAll();
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf")));
+  engine.Select(2);
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " ALIAS OTHER"));
+  engine.Select(1);
+  EXPECT_FALSE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}}));
+  EXPECT_EQ(engine.ErrorCode(), 225);
+  EXPECT_EQ(engine.TakeErrorDetail(), dir.File("t.dbf") + " MakeIndex(" + dir.File("t.mdx") + ")");
+  engine.Select(2);
+  engine.CloseArea();
+  engine.Select(1);
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}})) << engine.LastErrorText();
+  EXPECT_FALSE(engine.Area()->exclusive);
+  EXPECT_TRUE(engine.HasProductionIndex());
+  EXPECT_EQ(Order(), std::vector<int32_t>{1});
+}
+
 TEST_F(Index, TagNameReplacesPrefixedNames) {
   Add("A", 1);
   ASSERT_TRUE(MakeIndex(engine, "", {{"NAMES", "NAME", "", false, false}, {"NAME", "NAME", "", true, false}}));
