@@ -335,6 +335,16 @@ bool AddIndexTag(Builder& b, const TagDefinition& def) {
     std::memcpy(h + mdx::tag::kForExpr, forText.data(), forText.size());
   }
 
+  // Room for the sort runs and the nodes.
+  {
+    double needed = double(t.recordCount) * (tag.keyLength + 4) + 1024;
+    for (int64_t n = t.recordCount; n > 0; n /= tag.maxKeys) needed += double(n) * 1024;
+    std::error_code ec;
+    const auto space = std::filesystem::space(std::filesystem::path(b.name).parent_path(), ec);
+    if (!ec && double(space.available) / 1024 < needed / 1024)
+      return b.Fail(227, "Available disk space: " + std::to_string(space.available / 1024) + " KBytes;" +
+                             "needed: " + std::to_string(int64_t(needed / 1024)) + " KBytes [MakeIndex]");
+  }
   // Keys of every record (deleted ones too), sorted.
   const std::vector<char> savedRecord = t.record;
   const int32_t savedRecNo = t.recNo;

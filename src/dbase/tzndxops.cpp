@@ -352,8 +352,10 @@ namespace {
 // Walks a subtree: every node's keys in order, branch keys covering their
 // children; appends the leaf entries.
 std::string CheckNode(MdxIndex& idx, Tag& tag, uint32_t block, int depth, std::string& high,
-                      std::vector<std::pair<std::string, int32_t>>& leaves) {
+                      std::vector<std::pair<std::string, int32_t>>& leaves, int64_t& budget) {
   if (depth > mdx::kMaxDepth) return "tree deeper than " + std::to_string(mdx::kMaxDepth);
+  // Children shared between branches would multiply the walk.
+  if (--budget < 0) return "more nodes reached than the file holds";
   mdx::Node node;
   if (!idx.ReadNode(tag, block, node)) return "unreadable node " + std::to_string(block);
   const int n = node.Count();
@@ -370,7 +372,7 @@ std::string CheckNode(MdxIndex& idx, Tag& tag, uint32_t block, int depth, std::s
   for (int i = 0; i <= n; ++i) {
     std::string childHigh;
     const size_t before = leaves.size();
-    std::string problem = CheckNode(idx, tag, node.Number(i), depth + 1, childHigh, leaves);
+    std::string problem = CheckNode(idx, tag, node.Number(i), depth + 1, childHigh, leaves, budget);
     if (!problem.empty()) return problem;
     if (i < n && leaves.size() > before &&
         tag.Compare(reinterpret_cast<const uint8_t*>(childHigh.data()), node.Key(i), tag.keyLength) > 0)
@@ -394,7 +396,10 @@ std::string CheckIndexes(Engine& engine) {
     Tag& tag = *tagPtr;
     std::vector<std::pair<std::string, int32_t>> leaves;
     std::string high;
-    problem = CheckNode(*idx, tag, tag.Root(), 0, high, leaves);
+    int64_t size = 0;
+    idx->File()->Size(size);
+    int64_t budget = size / mdx::kNodeSize + 1;
+    problem = CheckNode(*idx, tag, tag.Root(), 0, high, leaves, budget);
     if (!problem.empty()) {
       problem = tag.name + ": " + problem;
       break;
