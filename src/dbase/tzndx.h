@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +51,18 @@ bool Find(Engine& engine, const std::string& key);
 bool FindExact(Engine& engine, const std::string& key);
 bool Found(Engine& engine);
 
+// Progress of a build: `step` is called exactly `steps` times per tag.
+struct BuildProgress {
+  std::function<void()> step;
+  int steps = 100;
+};
+
 // Builds the index file of the current area from the definitions (a tag
-// whose name begins like an existing tag's replaces it) and opens it.
-bool MakeIndex(Engine& engine, const std::string& name, const std::vector<TagDefinition>& tags);
+// whose name begins like an existing tag's replaces it) and opens it. A
+// shared table is reopened exclusively for the build (error 225 when
+// another user has it open).
+bool MakeIndex(Engine& engine, const std::string& name, const std::vector<TagDefinition>& tags,
+               const BuildProgress* progress = nullptr);
 bool Reindex(Engine& engine);
 // The tag list of an index file: per tag "NAME,F,F,EXPR" and its FOR line.
 std::vector<std::string> ListTags(Engine& engine, const std::string& name);

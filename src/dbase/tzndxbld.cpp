@@ -28,6 +28,20 @@ struct Builder {
   FileIo& file;
   uint8_t* header;
   std::string name;
+  const BuildProgress* progress = nullptr;
+  int calls = 0;
+  int width = 2;  // records (entries) per progress call
+
+  void Start(int32_t records) {
+    calls = 0;
+    if (progress && progress->steps > 0) width = std::max(2, int(2 * (records / progress->steps)));
+  }
+  void Tick(int64_t n) {
+    if (progress && progress->step && calls < progress->steps && n % width == 0) ++calls, progress->step();
+  }
+  void Finish() {
+    while (progress && progress->step && calls < progress->steps) ++calls, progress->step();
+  }
 
   bool Fail(uint16_t code, const std::string& detail) {
     engine.SetError(code, detail);
@@ -352,7 +366,9 @@ bool AddIndexTag(Builder& b, const TagDefinition& def) {
   area.bytes.resize(kSortEntries * area.width);
   Runs runs(engine);
   bool ok = true;
+  b.Start(t.recordCount);
   for (int32_t r = 1; r <= t.recordCount && ok; ++r) {
+    b.Tick(r);
     if (!GetDbfRecord(engine, t, r, true)) {
       ok = false;
       break;
@@ -384,18 +400,24 @@ bool AddIndexTag(Builder& b, const TagDefinition& def) {
   if (!ok) return false;
   area.Sort();
   TreeWriter writer(b, tag);
+  int64_t written = 0;
+  auto add = [&](const uint8_t* e, uint32_t rec) {
+    b.Tick(++written);
+    return writer.Add(e, rec);
+  };
   if (runs.Any()) {
     if (area.count > 0 && !runs.Write(area)) return false;
     area.count = 0;
-    if (!runs.Merge(area, [&](const uint8_t* e, uint32_t rec) { return writer.Add(e, rec); })) return false;
+    if (!runs.Merge(area, add)) return false;
   } else {
     for (size_t i = 0; i < area.count; ++i) {
       const uint8_t* e = &area.bytes[i * area.width];
-      if (!writer.Add(e, mdx::Get32(e + tag.keyLength))) return false;
+      if (!add(e, mdx::Get32(e + tag.keyLength))) return false;
     }
   }
   uint32_t root = 0;
   if (!writer.Finish(root) || root == 0) return false;
+  b.Finish();
   mdx::Put32(tag.anchor + mdx::tag::kRoot, root);
   const uint32_t block = uint32_t(b.Size() / mdx::kBlock);
   if (!AddTagEntry(b.header, tag.name, block, tag.type))
@@ -425,7 +447,8 @@ void FreshHeader(Engine& engine, uint8_t* h, const std::string& tablePath) {
 
 }  // namespace
 
-bool MakeIndex(Engine& engine, const std::string& given, const std::vector<TagDefinition>& tags) {
+bool MakeIndex(Engine& engine, const std::string& given, const std::vector<TagDefinition>& tags,
+               const BuildProgress* progress) {
   if (engine.CheckInUse("MakeIndex")) return false;
   WorkArea& a = *engine.Area();
   const std::string name = ResolveIndexName(engine, given);
@@ -456,7 +479,7 @@ bool MakeIndex(Engine& engine, const std::string& given, const std::vector<TagDe
     if (reopened) engine.ReopenTable(false);
     return false;
   }
-  Builder b{engine, *file, header, name};
+  Builder b{engine, *file, header, name, progress};
   bool ok = true;
   for (const auto& def : tags) {
     if (def.name.empty()) break;

@@ -447,6 +447,21 @@ TEST_F(Index, BuildingNeedsTheTableAlone) {
   EXPECT_EQ(Order(), std::vector<int32_t>{1});
 }
 
+TEST_F(Index, BuildProgressIsCalledTheGivenNumberOfTimes) {
+  for (int i = 0; i < 1000; ++i) Add("R" + std::to_string(i), i);
+  int calls = 0;
+  BuildProgress progress{[&] { ++calls; }, 100};
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}, {"AMT", "AMOUNT", "AMOUNT < 10", false, false}},
+                        &progress));
+  EXPECT_EQ(calls, 200);
+  calls = 0;
+  engine.CloseAll();
+  WriteFile(dir.File("e.dbf"), BuildTable(0x03, {{"NAME", 'C', 4, 0}}, {}));
+  ASSERT_TRUE(engine.Use(dir.File("e.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}}, &progress));
+  EXPECT_EQ(calls, 100);
+}
+
 TEST_F(Index, TagNameReplacesPrefixedNames) {
   Add("A", 1);
   ASSERT_TRUE(MakeIndex(engine, "", {{"NAMES", "NAME", "", false, false}, {"NAME", "NAME", "", true, false}}));
