@@ -82,9 +82,6 @@ class MdxIndex {
   void TakeEntry(const Path& path);
 
   FileIo* File() { return file_.get(); }
-  uint8_t* Header() { return header_; }
-  void MarkHeader() { headerDirty_ = true; }
-  void SetFile(std::unique_ptr<FileIo> f) { file_ = std::move(f); }
 
   std::vector<std::unique_ptr<Tag>> tags;
   int order = 1;  // 0: natural order

@@ -170,6 +170,32 @@ TEST_F(Index, SeekPrefixExactNumericAndDate) {
   EXPECT_EQ(engine.TakeErrorDetail(), "Cannot use Find() with index order 0 (natural order) [Find]");
 }
 
+TEST_F(Index, DescendingSeekAndOrderChangesAtTheEnd) {
+  Add("SMITH", 1);
+  Add("SMITHERS", 2);
+  Add("JONES", 3);
+  ASSERT_TRUE(MakeIndex(engine, "", {{"DOWN", "NAME", "", true, false}, {"UP", "NAME", "", false, false}}));
+  EXPECT_EQ(Order(), (std::vector<int32_t>{2, 1, 3}));
+  EXPECT_TRUE(Find(engine, "SMI"));
+  EXPECT_EQ(engine.RecNo(), 2);  // the first of the keys that begin with the text
+  EXPECT_TRUE(FindExact(engine, "SMITH"));
+  EXPECT_EQ(engine.RecNo(), 1);
+  EXPECT_TRUE(Find(engine, "J"));
+  EXPECT_EQ(engine.RecNo(), 3);
+  EXPECT_FALSE(Find(engine, "A"));
+  EXPECT_TRUE(engine.dEOF());
+  // An order change at the end stays at the end.
+  ASSERT_TRUE(SetOrderToTag(engine, "UP"));
+  EXPECT_TRUE(engine.dEOF());
+  engine.GoBottom();
+  EXPECT_EQ(engine.RecNo(), 2);
+  // From a record, the new order continues from that record.
+  engine.Go(1);
+  ASSERT_TRUE(SetOrderToTag(engine, "DOWN"));
+  engine.Skip(1);
+  EXPECT_EQ(engine.RecNo(), 3);
+}
+
 TEST_F(Index, NavigationEdges) {
   for (int i = 1; i <= 200; ++i) Add("N" + std::to_string(1000 - i), i);
   ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}}));
