@@ -7,6 +7,8 @@
 //           (ALock, clear, set the fields, Append, Unlock);
 //   scan    read every record and every character field;
 //   cycles  M times: open the table shared, GO to a record, read it, close.
+//   index   build a tag on LNAME over the N records;
+//   seek    M seeks of LastK in that tag.
 // Memo jobs on the same schema:
 //   mappend N records with a text memo (notes) and a 2 KB picture (img);
 //   mscan   every record with both memos read;
@@ -28,6 +30,7 @@
 #include "dbase/dbf4.h"
 #include "dbase/memo.h"
 #include "dbase/tzlock.h"
+#include "dbase/tzndx.h"
 
 namespace {
 
@@ -69,7 +72,7 @@ int64_t ReadRecordChars(Engine& e) {
 }
 
 struct Times {
-  double append = 0, scan = 0, cycles = 0;
+  double append = 0, scan = 0, cycles = 0, index = 0, seek = 0;
 };
 
 Times RunOurs(Engine& e, const std::string& path, const std::vector<FieldDef>& schema, int records, int cycles,
@@ -107,6 +110,18 @@ Times RunOurs(Engine& e, const std::string& path, const std::vector<FieldDef>& s
     e.CloseArea();
   }
   t.cycles = Seconds(t0);
+  e.Use(path + " EXCLUSIVE");
+  t0 = Steady::now();
+  MakeIndex(e, "", {{"LNAME", "LNAME", "", false, false}});
+  t.index = Seconds(t0);
+  e.CloseArea();
+  e.Use(path);
+  SetIndexTo(e, "");
+  t0 = Steady::now();
+  for (int i = 1; i <= cycles && count > 0; ++i)
+    if (Find(e, "Last" + std::to_string((int64_t(i) * 7919) % count + 1))) ++total;
+  t.seek = Seconds(t0);
+  e.CloseArea();
   return t;
 }
 
@@ -168,6 +183,10 @@ void Print(const char* title, int records, int cycles, const Times& ours, const 
   std::printf("  append %-7d %9.3f  %9.3f  %9.2f\n", records, ours.append, peer.append, peer.append / ours.append);
   std::printf("  scan           %9.3f  %9.3f  %9.2f\n", ours.scan, peer.scan, peer.scan / ours.scan);
   std::printf("  cycles %-7d %9.3f  %9.3f  %9.2f\n", cycles, ours.cycles, peer.cycles, peer.cycles / ours.cycles);
+  if (peer.index > 0) {
+    std::printf("  index          %9.3f  %9.3f  %9.2f\n", ours.index, peer.index, peer.index / ours.index);
+    std::printf("  seek %-9d %9.3f  %9.3f  %9.2f\n", cycles, ours.seek, peer.seek, peer.seek / ours.seek);
+  }
 }
 
 }  // namespace
@@ -208,6 +227,12 @@ int main(int argc, char** argv) {
   t0 = Steady::now();
   Shell(peer + " cycles " + theirs + " " + std::to_string(cycles) + " > /dev/null");
   pascal.cycles = Seconds(t0);
+  t0 = Steady::now();
+  Shell(peer + " index " + theirs + " > /dev/null");
+  pascal.index = Seconds(t0);
+  t0 = Steady::now();
+  Shell(peer + " seek " + theirs + " " + std::to_string(cycles) + " > /dev/null");
+  pascal.seek = Seconds(t0);
 
   const MemoTimes oursMemo = RunOursMemo(e, dir + "/memo.dbf", records, total);
   if (e.ErrorCode() != 0) std::fprintf(stderr, "engine error %d\n", e.ErrorCode());

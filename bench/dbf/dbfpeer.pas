@@ -4,12 +4,14 @@
     dbfpeer append PATH N      N records, each appended and posted in turn
     dbfpeer scan PATH          every record, every character field
     dbfpeer cycles PATH N      N times: open, go to a record, read it, close
+    dbfpeer index PATH         builds the tag LNAME on LNAME (production index)
+    dbfpeer seek PATH N        N seeks of LastK in the tag LNAME
     dbfpeer mappend PATH N     N records with a text memo and a 2 KB picture memo
     dbfpeer mscan PATH         every record, both memos read
     dbfpeer mpack PATH         every tenth record deleted, then the table packed }
 program dbfpeer;
 {$mode objfpc}{$H+}
-uses SysUtils, DB, dbf;
+uses SysUtils, DB, dbf, dbf_common;
 
 const
   Names: array[0..15] of string = ('CAT', 'IMG', 'FNAME', 'LNAME', 'EMAIL', 'SCREEN', 'STREET', 'ZIP',
@@ -133,6 +135,22 @@ begin
       ReadRecord;
       D.Close;
     end;
+  end
+  else if Job = 'index' then
+  begin
+    D.Exclusive := True;
+    D.Open;
+    D.AddIndex('LNAME', 'LNAME', []);
+    D.Close;
+  end
+  else if Job = 'seek' then
+  begin
+    D.Open;
+    D.IndexName := 'LNAME';
+    Count := D.RecordCount;
+    for I := 1 to N do
+      if D.SearchKey('Last' + IntToStr((Int64(I) * 7919) mod Count + 1), stEqual) then Inc(Total);
+    D.Close;
   end;
   WriteLn(Total);
   D.Free;

@@ -1,6 +1,7 @@
 // Work areas and the table commands USE, GO, SKIP, APPEND, REPLACE,
 // DELETE, RECALL and PACK. See dbf4.h for the write order.
 #include "dbase/dbf4.h"
+#include "dbase/tzndx.h"
 
 #include <unistd.h>
 
@@ -311,6 +312,7 @@ void Engine::GoTop() {
   if (CheckInUse("GoTop")) return;
   WorkArea& a = *Area();
   if (a.table.recordCount <= 0) return;
+  if (indexhook::Controls(*this)) return indexhook::GoTop(*this);  // tag order
   if (!ReadRecord(a, 1)) return;
   while (!IsVisible() && errorCode_ == 0) {
     int32_t next = a.table.recNo + 1;
@@ -328,6 +330,7 @@ void Engine::GoBottom() {
   WorkArea& a = *Area();
   RefreshRecordCount(a);
   if (a.table.recordCount <= 0) return;
+  if (indexhook::Controls(*this)) return indexhook::GoBottom(*this);  // tag order
   if (!ReadRecord(a, a.table.recordCount)) return;
   while (!IsVisible() && errorCode_ == 0) {
     int32_t prev = a.table.recNo - 1;
@@ -434,6 +437,7 @@ void Engine::Skip(int32_t n) {
   }
   if (n < 0 && t.atBegin) return;
   t.atBegin = t.atEnd = false;
+  if (indexhook::Controls(*this)) return indexhook::Skip(*this, n);  // tag order
   const int32_t step = n > 0 ? 1 : -1;
   int64_t left = n > 0 ? int64_t(n) : -int64_t(n);
   bool boundary = false;
@@ -467,11 +471,16 @@ void Engine::Append() {
     SetError(err::kAccessDenied, "File must be locked to append: " + a.table.fileName + " [APPEND]");
     return;
   }
+  // Other programs wait with their index updates until the keys of this
+  // record are in.
+  if (!indexhook::BeginUpdate(*this)) return;
   RefreshRecordCount(a);
   UserToRecord(*this, a.table, a.user);
-  if (!AppendDbfRecord(*this, a.table)) return;
+  if (!AppendDbfRecord(*this, a.table)) return indexhook::EndUpdate(*this);
   RecordToUser(*this, a.table, a.user);
   a.table.atBegin = a.table.atEnd = false;
+  indexhook::AfterAppend(*this);  // the new record's keys
+  indexhook::EndUpdate(*this);
 }
 
 void Engine::Replace() {
@@ -492,9 +501,14 @@ void Engine::Replace() {
              "Record #" + std::to_string(a.table.recNo) + " in " + a.table.fileName + " [REPLACE]");
     return;
   }
+  if (!indexhook::BeginUpdate(*this)) return;
+  std::shared_ptr<void> oldKeys = indexhook::BeforeReplace(*this);
+  if (errorCode_ != 0) return indexhook::EndUpdate(*this);
   UserToRecord(*this, a.table, a.user);
-  if (!PutDbfRecord(*this, a.table, a.table.recNo)) return;
+  if (!PutDbfRecord(*this, a.table, a.table.recNo)) return indexhook::EndUpdate(*this);
   RecordToUser(*this, a.table, a.user);
+  indexhook::AfterReplace(*this, oldKeys);
+  indexhook::EndUpdate(*this);
 }
 
 void Engine::DeleteRec() {
@@ -590,8 +604,10 @@ bool Engine::Pack() {
       } else {
         ReadRecord(a, 1);
       }
-      // Index rebuilds belong to the index layer.
+      // Memo packing and the index rebuild belong to their layers.
       result = errorCode_ == 0 && (!a.memo || PackMemofile(*this));
+      indexhook::AfterPack(*this);
+      result = result && errorCode_ == 0;
     }
   }
   if (reopened) {

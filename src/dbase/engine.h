@@ -22,6 +22,8 @@
 
 namespace dbase {
 
+class MdxIndex;  // tzndx.h
+
 struct Settings {
   char decimalSeparator = '.';
   bool ansi = false;  // the tables' text is ANSI; USE opens them non-OEM
@@ -58,6 +60,7 @@ struct WorkArea {
   LockState lockState = LockState::kNone;
   std::vector<int32_t> locked;  // locked record numbers, oldest first
   bool exclusive = false;
+  std::shared_ptr<MdxIndex> index;  // the open multi-tag index, if any
 };
 
 class Engine {
@@ -119,6 +122,7 @@ class Engine {
   std::string AliasOf();
   std::string AreaFileName();
   WorkArea* Area() { return current_ >= 1 && current_ <= kAreaSlots ? areas_[current_ - 1].get() : nullptr; }
+  WorkArea* AreaAt(int n) { return n >= 1 && n <= kAreaSlots ? areas_[n - 1].get() : nullptr; }
 
   char FieldType(int n);
   int FieldLen(int n);

@@ -10,6 +10,13 @@
 //   dbftool pack TABLE
 //   dbftool locate TABLE FIELD VALUE [nocase] [exact]
 //   dbftool blob TABLE RECNO FIELD OUT   (a memo's raw bytes into OUT)
+//   dbftool index TABLE 'NAME,DESC,UNIQUE,EXPR' ['FOR expr']   (DESC, UNIQUE: T or F)
+//   dbftool order TABLE TAG             record numbers in the tag's order
+//   dbftool seek TABLE TAG KEY          the record found, or "not found"
+//   dbftool eval TABLE RECNO EXPR       an expression's value
+//
+// A table whose header carries the production-index flag is opened with
+// its index, so the editing commands keep the tags up to date.
 //
 // A memo field takes 'NAME=text' as its text and 'NAME=@FILE' as the
 // file's bytes, stored unchanged.
@@ -28,6 +35,8 @@
 #include "base/cp1252.h"
 #include "dbase/dbf4.h"
 #include "dbase/tzlock.h"
+#include "dbase/tzndx.h"
+#include "dbase/tzparser.h"
 #include "dbase/tzutils.h"
 #include "dbase/memo.h"
 #include "base/oem437.h"
@@ -47,7 +56,7 @@ class StderrGui : public EngineGui {
 };
 
 int Usage() {
-  std::cerr << "usage: dbftool info|dump|create|append|replace|delete|pack|locate|blob TABLE ...\n";
+  std::cerr << "usage: dbftool info|dump|create|append|replace|delete|pack|locate|blob|index|order|seek|eval TABLE ...\n";
   return 2;
 }
 
@@ -288,6 +297,61 @@ int Create(Engine& e, std::vector<std::string> args) {
   return CreateDbf(e, args[0], defs) ? 0 : e.ErrorCode();
 }
 
+int Index(Engine& e, const std::vector<std::string>& args) {
+  if (args.size() < 2) return Usage();
+  std::vector<std::string> items;
+  std::string item;
+  int commas = 0;
+  for (char c : args[1]) {
+    if (c == ',' && commas < 3) {
+      items.push_back(Trim(item)), item.clear(), ++commas;
+    } else {
+      item += c;
+    }
+  }
+  items.push_back(Trim(item));
+  if (items.size() < 4) return Usage();
+  TagDefinition def;
+  def.name = items[0];
+  def.descending = UpperCaseText(items[1]) == "T";
+  def.unique = UpperCaseText(items[2]) == "T";
+  def.keyExpr = base::Utf8ToCp1252(items[3]);
+  if (args.size() > 2) {
+    std::string f = Trim(args[2]);
+    if (UpperCaseText(f.substr(0, 4)) == "FOR ") f = Trim(f.substr(4));
+    def.forExpr = base::Utf8ToCp1252(f);
+  }
+  // The file is built anew: keep the tags it has, the new one replacing a
+  // tag of the same name.
+  std::vector<TagDefinition> defs;
+  const std::vector<std::string> listed = ListTags(e, "");
+  for (size_t i = 0; i + 1 < listed.size(); i += 2) {
+    std::vector<std::string> parts;
+    std::string part;
+    int n = 0;
+    for (char c : listed[i]) {
+      if (c == ',' && n < 3) parts.push_back(part), part.clear(), ++n;
+      else part += c;
+    }
+    parts.push_back(part);
+    if (parts.size() < 4 || UpperCaseText(parts[0]) == UpperCaseText(def.name)) continue;
+    defs.push_back({parts[0], parts[3], listed[i + 1], parts[1] == "T", parts[2] == "T"});
+  }
+  defs.push_back(def);
+  if (!MakeIndex(e, "", defs)) return e.ErrorCode() ? e.ErrorCode() : 1;
+  return 0;
+}
+
+std::string ValueText(Engine& e, const Value& v) {
+  switch (v.type) {
+    case 'N': return FloatText(v.number);
+    case 'D': return JulianToDateText(v.number);
+    case 'L': return v.logical ? ".T." : ".F.";
+    default: return Utf8(v.text);
+  }
+  (void)e;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,8 +364,36 @@ int main(int argc, char** argv) {
   if (command == "create") return Create(e, args);
   std::string table = args[0];
   if (!e.Use(table)) return e.ErrorCode() ? e.ErrorCode() : 1;
+  if (e.HasProductionIndex() && !ListTags(e, "").empty() && !SetIndexTo(e, "")) return e.ErrorCode() ? e.ErrorCode() : 1;
   int rc = 0;
-  if (command == "info") {
+  if (command == "index") {
+    rc = Index(e, args);
+  } else if (command == "order" || command == "seek") {
+    if (args.size() < (command == "seek" ? 3u : 2u)) return Usage();
+    if ((TagCount(e) == 0 && !SetIndexTo(e, "")) || !SetOrderToTag(e, args[1])) return e.ErrorCode() ? e.ErrorCode() : 1;
+    if (command == "seek") {
+      if (!Find(e, base::Utf8ToCp1252(args[2]))) {
+        if (e.ErrorCode() != 0) return e.ErrorCode();
+        std::printf("not found\n");
+        return 1;
+      }
+      std::printf("%d\n", e.RecNo());
+    } else {
+      std::string out;
+      for (e.GoTop(); !e.dEOF() && e.ErrorCode() == 0; e.Skip(1)) out += std::to_string(e.RecNo()) + "\n";
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      rc = e.ErrorCode();
+    }
+  } else if (command == "eval") {
+    if (args.size() < 3) return Usage();
+    e.Go(std::atoi(args[1].c_str()));
+    if (e.ErrorCode() != 0) return e.ErrorCode();
+    auto expr = AssignExpr(e, base::Utf8ToCp1252(args[2]));
+    if (!expr) return e.ErrorCode() ? e.ErrorCode() : 1;
+    const Value& v = Evaluate(e, *expr);
+    std::printf("%s\n", ValueText(e, v).c_str());
+    rc = e.ErrorCode();
+  } else if (command == "info") {
     rc = Info(e);
   } else if (command == "dump") {
     rc = Dump(e);

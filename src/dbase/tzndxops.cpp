@@ -1,0 +1,586 @@
+// Opening an index, order selection, seek, the checks and the hooks the
+// work-area commands call.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "base/oem437.h"
+#include "dbase/dbf4.h"
+#include "dbase/engine.h"
+#include "dbase/tzndxint.h"
+#include "dbase/tzutils.h"
+
+namespace dbase {
+namespace {
+
+MdxIndex* IndexOf(Engine& engine) {
+  WorkArea* a = engine.Area();
+  return a ? a->index.get() : nullptr;
+}
+
+std::string CString(const uint8_t* p, size_t max) {
+  size_t n = 0;
+  while (n < max && p[n]) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+// The table with all fields blank, for the key of "the record after the last".
+struct BlankRecord {
+  Table& t;
+  std::vector<char> saved;
+  int32_t count;
+  explicit BlankRecord(Table& table) : t(table), saved(table.record), count(table.recordCount) {
+    std::fill(t.record.begin(), t.record.end(), ' ');
+    t.recordCount = std::max(t.recordCount, 1);
+  }
+  ~BlankRecord() {
+    t.record = saved;
+    t.recordCount = count;
+  }
+};
+
+void GoEnd(Engine& engine) {
+  Table& t = engine.Area()->table;
+  engine.ClearRecord();
+  t.recNo = t.recordCount + 1;
+  t.atBegin = t.atEnd = true;
+}
+
+// Reads record `n` and tells whether it is visible.
+bool Visit(Engine& engine, int32_t n) {
+  engine.Go(n);
+  return engine.ErrorCode() == 0 && engine.IsVisible();
+}
+
+}  // namespace
+
+std::string ResolveIndexName(Engine& engine, const std::string& given) {
+  const std::string table = engine.Area()->table.fileName;
+  std::string name = Trim(given);
+  if (name.empty()) return FindSibling(table, "MDX");
+  if (FSplit(name).ext.empty()) name = FindSibling(name, "MDX");
+  if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+      name.find(':') == std::string::npos)
+    name = FSplit(table).dir + name;
+  return name;
+}
+
+bool MdxIndex::OpenTag(int number) {
+  const uint8_t* entry = header_ + mdx::kTagTable + mdx::kTagEntrySize * number;
+  auto tag = std::make_unique<Tag>();
+  tag->number = number;
+  tag->headerBlock = mdx::Get32(entry);
+  tag->name = CString(entry + 4, 11);
+  size_t got = 0;
+  if (tag->headerBlock < 4 ||
+      file_->ReadAt(int64_t(tag->headerBlock) * mdx::kBlock, tag->anchor, mdx::kAnchorSize, got) != 0 ||
+      got < size_t(mdx::kAnchorSize))
+    return Fail(err::kCorruptedIndex, "");
+  const uint8_t* a = tag->anchor;
+  tag->keyLength = mdx::Get16(a + mdx::tag::kKeyLength);
+  if (tag->keyLength < 1 || tag->keyLength > mdx::kMaxKeyLength) return Fail(err::kInvalidSize, "");
+  tag->entryLength = mdx::Get16(a + mdx::tag::kEntryLength);
+  if (tag->entryLength < tag->keyLength + 4 || tag->entryLength > 1012) tag->entryLength = mdx::EntryLengthOf(tag->keyLength);
+  const int stored = mdx::Get16(a + mdx::tag::kMaxKeys);
+  tag->maxKeys = mdx::MaxKeysOf(tag->entryLength);
+  if (stored >= 1 && stored < tag->maxKeys) tag->maxKeys = stored;
+  tag->descending = a[mdx::tag::kFlags] & mdx::tag::kFlagDescending;
+  tag->unique = a[mdx::tag::kUnique] || (a[mdx::tag::kFlags] & mdx::tag::kFlagUnique);
+  // Expressions longer than the stored limit have no terminator in time.
+  const uint8_t* keyText = a + mdx::tag::kKeyExpr;
+  if (std::find(keyText, keyText + mdx::kMaxExpression + 1, 0) == keyText + mdx::kMaxExpression + 1)
+    return Fail(err::kCorruptedIndex, "");
+  const bool saved = engine_.SetDispatchErrors(false);
+  tag->keyExpr = AssignExpr(engine_, NormalizeStoredExpression(CString(keyText, mdx::kMaxExpression)));
+  std::string forText = a[mdx::tag::kHasFor] ? CString(a + mdx::tag::kForExpr, mdx::kMaxExpression) : "";
+  if (tag->keyExpr && !Trim(forText).empty()) {
+    tag->forExpr = AssignExpr(engine_, NormalizeStoredExpression(forText));
+    if (tag->forExpr && tag->forExpr->resultType != 'L') tag->forExpr.reset(), tag->keyExpr.reset();
+    else if (!tag->forExpr) tag->keyExpr.reset();
+  }
+  engine_.SetDispatchErrors(saved);
+  if (!tag->keyExpr) {
+    engine_.SetErrorCode(0);
+    engine_.TakeErrorDetail();
+    return Fail(err::kCorruptedIndex, "");
+  }
+  tag->type = tag->keyExpr->resultType;
+  if (tag->type != 'C' && tag->type != 'N' && tag->type != 'D') return Fail(err::kCorruptedIndex, "");
+  if ((tag->type == 'N' && tag->keyLength != mdx::kNumericKeyLength) ||
+      (tag->type == 'D' && tag->keyLength != mdx::kDateKeyLength))
+    return Fail(err::kInvalidSize, "");
+  if (tag->type == 'C') {
+    BlankRecord blank(engine_.Area()->table);
+    std::string text = Evaluate(engine_, *tag->keyExpr).text;
+    if (int(text.size()) != tag->keyLength) return Fail(err::kInvalidSize, "");
+  }
+  tags.push_back(std::move(tag));
+  return true;
+}
+
+bool MdxIndex::Open(bool exclusive) {
+  const std::string detail = " [OpenIndex/Set_Index_To]";
+  uint16_t code = 0;
+  // Shared even in an exclusive area: the table's own open already keeps
+  // others out, and the tag list is read through a second open.
+  (void)exclusive;
+  file_ = OpenRawFile(path_, openmode::kShared, code);
+  if (!file_) return Fail(code, "Unable to open index: " + path_ + detail);
+  int64_t size = 0;
+  size_t got = 0;
+  if (file_->Size(size) != 0 || size < mdx::kMinFileSize) {
+    file_.reset();
+    return Fail(err::kCorruptedIndex, "Unable to open index: " + path_ + detail);
+  }
+  semaphore.IncRead();
+  code = file_->ReadAt(0, header_, mdx::kHeaderSize, got);
+  semaphore.DecRead();
+  if (code != 0 || got < size_t(mdx::kHeaderSize)) {
+    file_.reset();
+    return Fail(err::kCorruptedIndex, "Unable to open index: " + path_ + detail);
+  }
+  const int count = header_[28];
+  if (count > mdx::kMaxTags) {
+    file_.reset();
+    return Fail(err::kCorruptedIndex, "Too many tags (" + std::to_string(count) + ") in index file " + path_ + detail);
+  }
+  for (int n = 1; n <= count; ++n) {
+    semaphore.IncRead();
+    const bool ok = OpenTag(n);
+    semaphore.DecRead();
+    if (ok) continue;
+    const uint16_t failure = engine_.ErrorCode();
+    engine_.SetErrorCode(0);
+    engine_.TakeErrorDetail();
+    tags.clear();
+    file_.reset();
+    if (failure == err::kInvalidSize)
+      return Fail(failure, "Incorrect key length: Must be 1 to 100. " + path_ + detail);
+    return Fail(err::kCorruptedIndex, "Invalid dBASE key expression or corrupted index file " + path_ + detail);
+  }
+  order = tags.empty() ? 0 : 1;
+  return true;
+}
+
+bool SetIndexTo(Engine& engine, const std::string& given) {
+  if (engine.CheckInUse("SetIndexTo")) return false;
+  WorkArea& a = *engine.Area();
+  CloseIndexes(engine);
+  const std::string name = ResolveIndexName(engine, given);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) {
+    engine.SetError(err::kFileNotFound, "SetIndexTo(" + name + ")");
+    return false;
+  }
+  auto index = std::make_shared<MdxIndex>(engine, name);
+  const uint16_t override = engine.settings.openModeOverride;
+  if (!a.exclusive && (override == 0xFFFF || (override & openmode::kDenyNone))) {
+    if (!index->semaphore.Login(a.table.fileName)) return false;
+  }
+  if (!index->Open(a.exclusive)) return false;
+  a.index = std::move(index);
+  if (a.index->order >= 1) indexhook::GoTop(engine);
+  return true;
+}
+
+void CloseIndexes(Engine& engine) {
+  WorkArea* a = engine.Area();
+  if (a) a->index.reset();
+}
+
+int CurrentOrder(Engine& engine) {
+  if (engine.CheckInUse("CurrentOrder")) return 0;
+  MdxIndex* idx = IndexOf(engine);
+  return idx ? idx->order : 0;
+}
+
+int TagCount(Engine& engine) {
+  MdxIndex* idx = IndexOf(engine);
+  return idx ? int(idx->tags.size()) : 0;
+}
+
+std::string TagName(Engine& engine, int n) {
+  MdxIndex* idx = IndexOf(engine);
+  return idx && n >= 1 && size_t(n) <= idx->tags.size() ? idx->tags[size_t(n - 1)]->name : std::string();
+}
+
+bool SetOrderTo(Engine& engine, int n) {
+  if (engine.CheckInUse("Set_Order_To")) return false;
+  MdxIndex* idx = IndexOf(engine);
+  const std::string table = engine.Area()->table.fileName;
+  const std::string op = "Set_Order_To(" + std::to_string(n) + ")";
+  if (!idx) {
+    engine.SetError(221, "Index not open. (DBF=" + table + ") [" + op + "]");
+    return false;
+  }
+  if (n < 0 || size_t(n) > idx->tags.size()) {
+    engine.SetError(err::kInvalidParameter,
+                    "Invalid Index Order Specified: SET_ORDER_TO. [" + op + "] (DBF=" + table + ")");
+    return false;
+  }
+  const bool wasEnd = engine.Area()->table.atEnd;
+  idx->order = n;
+  idx->cursor.clear();
+  if (n == 0) return true;
+  idx->semaphore.IncRead();
+  idx->CheckChanges();
+  Table& t = engine.Area()->table;
+  if (wasEnd || t.recNo < 1 || t.recNo > t.recordCount) {
+    idx->atEof = true;
+  } else {
+    idx->SyncTo(t.recNo);
+  }
+  idx->semaphore.DecRead();
+  return true;
+}
+
+bool SetOrderToTag(Engine& engine, const std::string& given) {
+  if (engine.CheckInUse("SetOrderToTag")) return false;
+  std::string name = UpperCaseText(Trim(given).substr(0, 10));
+  MdxIndex* idx = IndexOf(engine);
+  const std::string table = engine.Area()->table.fileName;
+  const std::string op = "SetOrderToTag(" + name + ")";
+  if (!idx) {
+    engine.SetError(221, "Index not open. (DBF=" + table + ") [" + op + "]");
+    return false;
+  }
+  if (name.empty()) return SetOrderTo(engine, 0);
+  for (size_t i = 0; i < idx->tags.size(); ++i)
+    if (idx->tags[i]->name.compare(0, name.size(), name) == 0) return SetOrderTo(engine, int(i + 1));
+  engine.SetError(err::kInvalidParameter, "Invalid Index Order Specified: SET_ORDER_TO. [" + op + "] (DBF=" + table + ")");
+  return false;
+}
+
+namespace {
+
+bool Seek(Engine& engine, const std::string& text, bool exact) {
+  if (engine.CheckInUse("Find")) return false;
+  MdxIndex* idx = IndexOf(engine);
+  WorkArea& a = *engine.Area();
+  Table& t = a.table;
+  if (!idx) {
+    engine.SetError(221, "Index not open. (DBF=" + t.fileName + ") [Find]");
+    return false;
+  }
+  Tag* tag = idx->Controlling();
+  if (!tag) {
+    engine.SetError(254, "Cannot use Find() with index order 0 (natural order) [Find]");
+    return false;
+  }
+  idx->found = false;
+  std::string key;
+  int length = tag->keyLength;
+  switch (tag->type) {
+    case 'C':
+      key = text.substr(0, size_t(mdx::kMaxKeyLength));
+      if (exact) key.resize(size_t(tag->keyLength), ' ');
+      if (t.oem) key = base::AnsiToOem(key);
+      if (key.size() > size_t(tag->keyLength)) key.resize(size_t(tag->keyLength));
+      length = int(key.size());
+      key.resize(size_t(tag->keyLength), ' ');
+      break;
+    case 'N': key = mdx::EncodeNumericKey(text, 0); break;
+    default: {
+      size_t from = 0, to = text.size();
+      while (from < to && uint8_t(text[from]) <= 32) ++from;
+      while (to > from && uint8_t(text[to - 1]) <= 32) --to;
+      key = mdx::DateKeyOf(SetDateToJulian(engine.dates, text.substr(from, to - from)));
+    }
+  }
+  idx->semaphore.IncRead();
+  idx->CheckChanges();
+  bool ok = !text.empty() && !tag->Empty(t);
+  Path path;
+  if (ok) ok = idx->Descend(*tag, reinterpret_cast<const uint8_t*>(key.data()), length, path);
+  if (ok && !MdxIndex::OnEntry(path)) ok = idx->StepNext(*tag, path);
+  idx->semaphore.DecRead();
+  if (ok) {
+    idx->cursor = std::move(path);
+    idx->TakeEntry(idx->cursor);
+    int32_t rec = idx->curRec;
+    while (rec >= 1 && rec <= t.recordCount && !Visit(engine, rec)) rec = idx->Step(true);
+    if (rec >= 1 && rec <= t.recordCount) {
+      ok = tag->Compare(reinterpret_cast<const uint8_t*>(idx->curKey.data()),
+                        reinterpret_cast<const uint8_t*>(key.data()), length) == 0;
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    GoEnd(engine);
+    idx->atEof = true;
+    idx->cursor.clear();
+    return false;
+  }
+  idx->found = true;
+  return true;
+}
+
+}  // namespace
+
+bool Find(Engine& engine, const std::string& key) { return Seek(engine, key, false); }
+bool FindExact(Engine& engine, const std::string& key) { return Seek(engine, key, true); }
+bool Found(Engine& engine) {
+  MdxIndex* idx = IndexOf(engine);
+  return idx && idx->found;
+}
+
+std::vector<std::pair<std::string, int32_t>> TagEntries(Engine& engine, int n) {
+  std::vector<std::pair<std::string, int32_t>> out;
+  MdxIndex* idx = IndexOf(engine);
+  if (!idx || n < 1 || size_t(n) > idx->tags.size()) return out;
+  Tag& tag = *idx->tags[size_t(n - 1)];
+  int64_t size = 0;
+  idx->File()->Size(size);
+  // Shared subtrees could repeat entries; no file holds more than this.
+  const int64_t limit = (size / mdx::kNodeSize + 1) * tag.maxKeys;
+  Path path;
+  if (!idx->Edge(tag, tag.Root(), path, false)) return out;
+  bool on = MdxIndex::OnEntry(path) || idx->StepNext(tag, path);
+  while (on && int64_t(out.size()) < limit) {
+    const Level& leaf = path.back();
+    out.emplace_back(std::string(reinterpret_cast<const char*>(leaf.node.Key(leaf.pos)), size_t(tag.keyLength)),
+                     int32_t(leaf.node.Number(leaf.pos)));
+    on = idx->StepNext(tag, path);
+  }
+  return out;
+}
+
+namespace {
+
+// Walks a subtree: every node's keys in order, branch keys covering their
+// children; appends the leaf entries.
+std::string CheckNode(MdxIndex& idx, Tag& tag, uint32_t block, int depth, std::string& high,
+                      std::vector<std::pair<std::string, int32_t>>& leaves, int64_t& budget) {
+  if (depth > mdx::kMaxDepth) return "tree deeper than " + std::to_string(mdx::kMaxDepth);
+  // Children shared between branches would multiply the walk.
+  if (--budget < 0) return "more nodes reached than the file holds";
+  mdx::Node node;
+  if (!idx.ReadNode(tag, block, node)) return "unreadable node " + std::to_string(block);
+  const int n = node.Count();
+  for (int i = 1; i < n; ++i)
+    if (tag.Compare(node.Key(i - 1), node.Key(i), tag.keyLength) > 0)
+      return "keys out of order in node " + std::to_string(block);
+  if (node.IsLeaf()) {
+    for (int i = 0; i < n; ++i)
+      leaves.emplace_back(std::string(reinterpret_cast<const char*>(node.Key(i)), size_t(tag.keyLength)),
+                          int32_t(node.Number(i)));
+    if (n > 0) high.assign(reinterpret_cast<const char*>(node.Key(n - 1)), size_t(tag.keyLength));
+    return "";
+  }
+  for (int i = 0; i <= n; ++i) {
+    std::string childHigh;
+    const size_t before = leaves.size();
+    std::string problem = CheckNode(idx, tag, node.Number(i), depth + 1, childHigh, leaves, budget);
+    if (!problem.empty()) return problem;
+    if (i < n && leaves.size() > before &&
+        tag.Compare(reinterpret_cast<const uint8_t*>(childHigh.data()), node.Key(i), tag.keyLength) > 0)
+      return "branch key below its child in node " + std::to_string(block);
+    if (leaves.size() > before) high = childHigh;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CheckIndexes(Engine& engine) {
+  MdxIndex* idx = IndexOf(engine);
+  if (!idx) return "";
+  WorkArea& a = *engine.Area();
+  Table& t = a.table;
+  const std::vector<char> savedRecord = t.record;
+  const int32_t savedRecNo = t.recNo;
+  std::string problem;
+  for (auto& tagPtr : idx->tags) {
+    Tag& tag = *tagPtr;
+    std::vector<std::pair<std::string, int32_t>> leaves;
+    std::string high;
+    int64_t size = 0;
+    idx->File()->Size(size);
+    int64_t budget = size / mdx::kNodeSize + 1;
+    problem = CheckNode(*idx, tag, tag.Root(), 0, high, leaves, budget);
+    if (!problem.empty()) {
+      problem = tag.name + ": " + problem;
+      break;
+    }
+    for (size_t i = 1; i < leaves.size() && problem.empty(); ++i)
+      if (tag.Compare(reinterpret_cast<const uint8_t*>(leaves[i - 1].first.data()),
+                      reinterpret_cast<const uint8_t*>(leaves[i].first.data()), tag.keyLength) > 0)
+        problem = tag.name + ": leaves out of order at entry " + std::to_string(i);
+    std::vector<std::string> keyOf(size_t(t.recordCount) + 1);
+    std::vector<char> wanted(size_t(t.recordCount) + 1, 0);
+      for (int32_t r = 1; r <= t.recordCount && problem.empty(); ++r) {
+      if (!GetDbfRecord(engine, t, r, true)) {
+        problem = "unreadable record " + std::to_string(r);
+        break;
+      }
+      t.recNo = r;
+      if (!idx->ForHolds(tag)) continue;
+      keyOf[size_t(r)] = idx->MakeKey(tag);
+      wanted[size_t(r)] = 1;
+    }
+    std::vector<int> seen(size_t(t.recordCount) + 1, 0);
+    for (auto& [key, rec] : leaves) {
+      if (!problem.empty()) break;
+      if (rec < 1 || rec > t.recordCount) problem = tag.name + ": entry for record " + std::to_string(rec);
+      else if (++seen[size_t(rec)] > 1) problem = tag.name + ": record " + std::to_string(rec) + " twice";
+      else if (!wanted[size_t(rec)]) problem = tag.name + ": record " + std::to_string(rec) + " fails its FOR";
+      else if (tag.Compare(reinterpret_cast<const uint8_t*>(keyOf[size_t(rec)].data()),
+                           reinterpret_cast<const uint8_t*>(key.data()), tag.keyLength) != 0)
+        problem = tag.name + ": stale key for record " + std::to_string(rec);
+    }
+    if (problem.empty()) {
+      if (tag.unique) {
+        // A replaced record can take its key's only entry with it while a
+        // duplicate record stays without one: only repeats are faults.
+        for (size_t i = 1; i < leaves.size() && problem.empty(); ++i)
+          if (leaves[i - 1].first == leaves[i].first) problem = tag.name + ": unique key repeated";
+      } else {
+        for (int32_t r = 1; r <= t.recordCount && problem.empty(); ++r)
+          if (wanted[size_t(r)] && !seen[size_t(r)]) problem = tag.name + ": record " + std::to_string(r) + " missing";
+      }
+    }
+    if (!problem.empty()) break;
+  }
+  t.record = savedRecord;
+  t.recNo = savedRecNo;
+  return problem;
+}
+
+// ---------------------------------------------------------------- hooks
+
+namespace indexhook {
+
+bool Controls(Engine& engine) {
+  MdxIndex* idx = IndexOf(engine);
+  return idx && idx->Controlling();
+}
+
+void GoTop(Engine& engine) {
+  MdxIndex& idx = *IndexOf(engine);
+  Table& t = engine.Area()->table;
+  idx.semaphore.IncRead();
+  int32_t rec = idx.First(false);
+  while (rec >= 1 && rec <= t.recordCount && !Visit(engine, rec)) rec = idx.Step(true);
+  idx.semaphore.DecRead();
+  if (rec < 1 || rec > t.recordCount) GoEnd(engine);
+}
+
+void GoBottom(Engine& engine) {
+  MdxIndex& idx = *IndexOf(engine);
+  Table& t = engine.Area()->table;
+  idx.semaphore.IncRead();
+  int32_t rec = idx.First(true);
+  while (rec >= 1 && rec <= t.recordCount && !Visit(engine, rec)) {
+    rec = idx.Step(false);
+    if (idx.atBof) break;
+  }
+  idx.semaphore.DecRead();
+  if (rec < 1 || rec > t.recordCount || !engine.IsVisible()) GoEnd(engine);
+}
+
+void Skip(Engine& engine, int32_t n) {
+  MdxIndex& idx = *IndexOf(engine);
+  Table& t = engine.Area()->table;
+  if (t.recNo >= 1 && t.recNo <= t.recordCount && (idx.atEof || idx.curRec != t.recNo)) idx.SyncTo(t.recNo);
+  const bool forward = n > 0;
+  int64_t left = forward ? int64_t(n) : -int64_t(n);
+  while (left > 0) {
+    int32_t rec = idx.Step(forward);
+    if (!forward && idx.atBof) {
+      GoTop(engine);
+      t.atBegin = true;
+      return;
+    }
+    if (rec < 1 || rec > t.recordCount) {
+      GoEnd(engine);
+      t.atBegin = false;
+      return;
+    }
+    if (Visit(engine, rec)) --left;
+    else if (engine.ErrorCode() != 0) return;
+  }
+}
+
+bool BeginUpdate(Engine& engine) {
+  MdxIndex* idx = IndexOf(engine);
+  return !idx || idx->semaphore.LockWrite();
+}
+
+void EndUpdate(Engine& engine) {
+  if (MdxIndex* idx = IndexOf(engine)) idx->semaphore.UnlockWrite();
+}
+
+void AfterAppend(Engine& engine) {
+  MdxIndex* idx = IndexOf(engine);
+  if (!idx) return;
+  Table& t = engine.Area()->table;
+  if (!idx->semaphore.LockWrite()) return;
+  idx->CheckChanges();
+  for (auto& tag : idx->tags) {
+    if (!idx->ForHolds(*tag)) continue;
+    if (!idx->AddKey(*tag, idx->MakeKey(*tag), t.recNo)) break;
+  }
+  idx->Flush();
+  idx->semaphore.UnlockWrite();
+  if (idx->Controlling()) idx->SyncTo(t.recNo);
+}
+
+namespace {
+struct Noted {
+  int32_t recNo = 0;
+  std::vector<std::string> keys;
+  std::vector<bool> fors;
+};
+}  // namespace
+
+std::shared_ptr<void> BeforeReplace(Engine& engine) {
+  MdxIndex* idx = IndexOf(engine);
+  if (!idx) return nullptr;
+  auto noted = std::make_shared<Noted>();
+  Table& t = engine.Area()->table;
+  noted->recNo = t.recNo;
+  // The old keys come from the record as the file holds it now, under the
+  // write lock; the new values wait in the user buffer.
+  t.window.Clear();
+  if (!GetDbfRecord(engine, t, t.recNo)) return nullptr;
+  for (auto& tag : idx->tags) {
+    noted->fors.push_back(idx->ForHolds(*tag));
+    noted->keys.push_back(idx->MakeKey(*tag));
+  }
+  return noted;
+}
+
+void AfterReplace(Engine& engine, const std::shared_ptr<void>& opaque) {
+  MdxIndex* idx = IndexOf(engine);
+  if (!idx || !opaque) return;
+  const Noted& noted = *static_cast<const Noted*>(opaque.get());
+  if (!idx->semaphore.LockWrite()) return;
+  idx->CheckChanges();
+  for (size_t i = 0; i < idx->tags.size() && i < noted.keys.size(); ++i) {
+    Tag& tag = *idx->tags[i];
+    const bool holds = idx->ForHolds(tag);
+    const std::string key = idx->MakeKey(tag);
+    const bool changed = key != noted.keys[i];
+    // A record whose FOR turns true with its key unchanged gets its entry too.
+    if (noted.fors[i] && (changed || !holds) && !idx->RemoveKey(tag, noted.keys[i], noted.recNo)) {
+      if (engine.ErrorCode() == 0)
+        engine.SetError(254, "Record number " + std::to_string(noted.recNo) + " not found in index. " +
+                                 idx->NameFor(&tag) + " [CompareKeys]");
+      break;
+    }
+    if (holds && (changed || !noted.fors[i]) && !idx->AddKey(tag, key, noted.recNo)) break;
+  }
+  idx->Flush();
+  idx->semaphore.UnlockWrite();
+  if (idx->Controlling()) idx->SyncTo(noted.recNo);
+}
+
+void AfterPack(Engine& engine) {
+  if (IndexOf(engine)) Reindex(engine);
+}
+
+}  // namespace indexhook
+
+}  // namespace dbase

@@ -1,0 +1,205 @@
+// Index files cross-checked with Perl XBase's XBase::Index as a black box:
+// its walk of every tag we build must give our (key, record) sequence.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "dbase/dbf4.h"
+#include "dbase/tzndx.h"
+#include "dbase/tzndxlow.h"
+#include "dbase/tzparser.h"
+#include "support.h"
+
+namespace dbase::test {
+namespace {
+
+std::string RunPeer(const std::string& command, int& rc) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  int status = ::pclose(pipe);
+  rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += digits[c >> 4], out += digits[c & 15];
+  return out;
+}
+
+// The peer's walk of one tag: "hex-of-key <TAB> record" lines.
+std::string PeerWalk(const std::string& mdx, const std::string& tag) {
+  int rc = -1;
+  std::string out = RunPeer(
+      "perl -MXBase::Index -e '"
+      "my $i = XBase::Index->new($ARGV[0], tag => $ARGV[1]) or die XBase::Index->errstr;"
+      "$i->prepare_select; while (my ($k, $r) = $i->fetch) { print unpack(\"H*\", $k), \"\\t$r\\n\" }' " +
+          mdx + " " + tag,
+      rc);
+  return rc == 0 ? out : "peer failed: " + out;
+}
+
+std::string OurWalk(Engine& engine, int tag) {
+  std::string out;
+  for (auto& [key, rec] : TagEntries(engine, tag)) out += Hex(key) + "\t" + std::to_string(rec) + "\n";
+  return out;
+}
+
+struct IndexPeers : EngineFixture {};
+
+TEST_F(IndexPeers, PerlWalksEveryTagInOurOrder) {
+  std::mt19937 rng(11);
+  std::vector<std::string> rows;
+  const int kRecords = 100000;
+  for (int i = 0; i < kRecords; ++i) {
+    char buf[64];
+    std::string name;
+    for (int k = 0; k < 6; ++k) name += char('A' + rng() % 26);
+    const double amount = double(int(rng() % 2000000) - 1000000) / 100;
+    const int year = 1950 + int(rng() % 70), month = 1 + int(rng() % 12), day = 1 + int(rng() % 28);
+    if (i % 97 == 0) std::snprintf(buf, sizeof buf, "%-10s%10.2f        ", name.c_str(), amount);
+    else std::snprintf(buf, sizeof buf, "%-10s%10.2f%04d%02d%02d", name.c_str(), amount, year, month, day);
+    rows.push_back(buf);
+  }
+  WriteFile(dir.File("big.dbf"),
+            BuildTable(0x03, {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}}, rows));
+  ASSERT_TRUE(engine.Use(dir.File("big.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false},
+                                      {"AMOUNT", "AMOUNT", "", false, false},
+                                      {"BORN", "BORN", "", false, false},
+                                      {"RICH", "UPPER(NAME)", "AMOUNT > 5000", true, false},
+                                      {"YEARS", "DTOS(BORN)", "", false, true}}))
+      << engine.LastErrorText();
+  // Our own walk is in order, by meaning.
+  auto amounts = TagEntries(engine, 2);
+  ASSERT_EQ(amounts.size(), size_t(kRecords));
+  double last = -1e300;
+  for (auto& [key, rec] : amounts) {
+    engine.Go(rec);
+    auto e = AssignExpr(engine, "AMOUNT");
+    double v = Evaluate(engine, *e).number;
+    ASSERT_LE(last, v);
+    last = v;
+  }
+  for (int tag = 1; tag <= TagCount(engine); ++tag) {
+    const std::string ours = OurWalk(engine, tag);
+    EXPECT_EQ(PeerWalk(dir.File("big.mdx"), TagName(engine, tag)), ours) << TagName(engine, tag);
+  }
+  // After maintenance the peer still agrees.
+  for (int i = 0; i < 300; ++i) {
+    engine.Go(int32_t(1 + rng() % kRecords));
+    SetUserText(engine.FieldAddress(1), "Z" + std::to_string(i), 10);
+    SetUserValue<double>(engine.FieldAddress(2), double(i * 37 % 9000));
+    engine.Replace();
+    ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  }
+  for (int i = 0; i < 300; ++i) {
+    SetUserText(engine.FieldAddress(1), "NEW" + std::to_string(i), 10);
+    SetUserValue<double>(engine.FieldAddress(2), double(i % 7000));
+    engine.Append();
+    ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  }
+  EXPECT_EQ(CheckIndexes(engine), "");
+  for (int tag = 1; tag <= TagCount(engine); ++tag)
+    EXPECT_EQ(PeerWalk(dir.File("big.mdx"), TagName(engine, tag)), OurWalk(engine, tag)) << TagName(engine, tag);
+}
+
+// The Free Pascal dBASE dataset: we open and seek in its index files, and
+// it walks ours in our order.
+TEST_F(IndexPeers, FreePascalReadsOursAndWeReadTheirs) {
+  const std::string peer = dir.File("fpcpeer");
+  int rc = -1;
+  std::string log = RunPeer("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE, rc);
+  ASSERT_EQ(rc, 0) << log;
+  const int kRecords = 20000;
+  log = RunPeer(peer + " make " + dir.File("t.dbf") + " " + std::to_string(kRecords), rc);
+  ASSERT_EQ(rc, 0) << log;
+  auto walk = [&](const std::string& tag) {
+    int code = -1;
+    std::string out = RunPeer(peer + " walk " + dir.File("t.dbf") + " " + tag, code);
+    return code == 0 ? out : "peer failed: " + out;
+  };
+  const std::string theirName = walk("NAME"), theirAmount = walk("AMOUNT");
+  engine.SetDispatchErrors(false);
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
+  ASSERT_EQ(TagCount(engine), 2);
+  auto ourOrder = [&](const std::string& tag) {
+    std::string out;
+    EXPECT_TRUE(SetOrderToTag(engine, tag));
+    for (engine.GoTop(); !engine.dEOF(); engine.Skip(1)) out += std::to_string(engine.RecNo()) + "\n";
+    return out;
+  };
+  EXPECT_EQ(ourOrder("NAME"), theirName);
+  EXPECT_EQ(ourOrder("AMOUNT"), theirAmount);
+  EXPECT_EQ(CheckIndexes(engine), "");
+  ASSERT_TRUE(SetOrderToTag(engine, "NAME"));
+  EXPECT_TRUE(FindExact(engine, "N7919"));
+  EXPECT_EQ(engine.RecNo(), 1);
+  ASSERT_TRUE(SetOrderToTag(engine, "AMOUNT"));
+  EXPECT_TRUE(Find(engine, "-1331.5"));  // record 1: (104729 mod 20011 - 10000) / 4
+  EXPECT_EQ(engine.RecNo(), 1);
+  EXPECT_FALSE(Find(engine, "0.3"));
+  // Our build of the same tags, walked by the peer.
+  engine.CloseAll();
+  std::filesystem::remove(dir.File("t.mdx"));
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}, {"AMOUNT", "AMOUNT", "", false, false}}));
+  engine.CloseAll();
+  EXPECT_EQ(walk("NAME"), theirName);
+  EXPECT_EQ(walk("AMOUNT"), theirAmount);
+  // Keys added by maintenance (node splits at every level) read the same.
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(SetIndexTo(engine, ""));
+  for (int i = 0; i < 5000; ++i) {
+    SetUserText(engine.FieldAddress(1), "M" + std::to_string(i * 7 % 5000), 12);
+    SetUserValue<double>(engine.FieldAddress(2), double(i % 301) - 150.25);
+    engine.Append();
+    ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  }
+  EXPECT_EQ(CheckIndexes(engine), "");
+  const std::string name = ourOrder("NAME"), amount = ourOrder("AMOUNT");
+  engine.CloseAll();
+  EXPECT_EQ(walk("NAME"), name);
+  EXPECT_EQ(walk("AMOUNT"), amount);
+}
+
+// The tool's index commands, end to end, with the peer walking the result.
+TEST_F(IndexPeers, ToolIndexOrderSeekEval) {
+  const std::string tool = DBFTOOL_PATH, t = dir.File("p.dbf");
+  int rc = -1;
+  auto run = [&](const std::string& args) { return RunPeer(tool + " " + args, rc); };
+  ASSERT_EQ(run("create " + t + " 'NAME,C,10' 'AGE,N,5,1' 'BORN,D,8'"), "");
+  run("append " + t + " NAME=smith AGE=30.5 BORN=19900102");
+  run("append " + t + " NAME=adams AGE=-2 BORN=20000101");
+  run("append " + t + " NAME=jones AGE=12");
+  EXPECT_EQ(run("index " + t + " 'NAME,F,F,UPPER(NAME)'"), "");
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(run("index " + t + " 'AGE,F,F,AGE' 'FOR AGE > 0'"), "");
+  EXPECT_EQ(run("index " + t + " 'BORN,T,F,BORN'"), "");
+  EXPECT_EQ(run("order " + t + " NAME"), "2\n3\n1\n");
+  EXPECT_EQ(run("order " + t + " AGE"), "3\n1\n");
+  EXPECT_EQ(run("order " + t + " BORN"), "3\n2\n1\n");
+  EXPECT_EQ(run("seek " + t + " NAME SM"), "1\n");
+  EXPECT_EQ(run("seek " + t + " AGE 12"), "3\n");
+  EXPECT_EQ(run("seek " + t + " NAME X"), "not found\n");
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(run("eval " + t + " 1 \"UPPER(NAME) + DTOS(BORN)\""), "SMITH     19900102\n");
+  EXPECT_EQ(run("eval " + t + " 2 'AGE * 2'"), "-4\n");
+  // Editing commands keep the tags.
+  run("append " + t + " NAME=brown AGE=1");
+  run("replace " + t + " 1 NAME=aaron");
+  EXPECT_EQ(run("order " + t + " NAME"), "1\n2\n4\n3\n");
+  EXPECT_EQ(run("order " + t + " AGE"), "4\n3\n1\n");
+  EXPECT_EQ(PeerWalk(dir.File("p.mdx"), "AGE").size(), 3u * (24 + 3));
+}
+
+}  // namespace
+}  // namespace dbase::test
