@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "dbase/engine.h"
+#include "dbase/memo.h"
 #include "dbase/tzparser.h"
 #include "dbase/tzutils.h"
 
@@ -134,10 +135,29 @@ class Machine {
         PushLogical(!blank && !raw.empty() && std::strchr("YyTt", raw[0]) != nullptr && raw[0]);
         return;
       default:
-        // The memo text comes from the memo layer; without it the memo reads empty.
-        PushText(std::string(), 'M');
+        PushText(blank ? std::string() : MemoOf(c.area, raw), 'M');
         return;
     }
+  }
+
+  // The memo's text in its stored code page, cut to the longest text; a
+  // blank block number or an unreadable memo reads empty.
+  std::string MemoOf(int area, const std::string& raw) {
+    int32_t block = 0;
+    if (raw.size() == 4) std::memcpy(&block, raw.data(), 4);  // binary block numbers
+    else block = int32_t(std::strtol(Trim(raw).c_str(), nullptr, 10));
+    if (block <= 0) return std::string();
+    const int current = engine_.CurrentArea();
+    const bool other = area != 0 && area != current;
+    const uint16_t pending = engine_.ErrorCode();  // selecting clears it
+    if (other) engine_.Select(area);
+    std::string text;
+    if (!ReadMemoText(engine_, block, text)) text.clear();
+    if (other) {
+      engine_.Select(current);
+      if (pending != 0) engine_.SetErrorCode(pending);
+    }
+    return Cut(std::move(text));
   }
 
   static int CompareText(const std::string& a, const std::string& b) {

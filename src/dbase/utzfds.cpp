@@ -253,6 +253,19 @@ bool TTzFileDataSet::FindExact(const std::string& key) {
   return found;
 }
 
+bool TTzFileDataSet::SetOrder(const std::string& tagName) {
+  if (!SelectWorkArea("SetOrder")) return false;
+  if (!indexHooks.setOrder) return false;
+  const bool done = indexHooks.setOrder(engine_, tagName);
+  First();
+  return done;
+}
+
+std::string TTzFileDataSet::Order() {
+  if (!SelectWorkArea("Order")) return std::string();
+  return indexHooks.orderName ? indexHooks.orderName(engine_) : std::string();
+}
+
 bool TTzFileDataSet::Locate(const std::string& keyFields, const std::vector<std::string>& values,
                             LocateOptions options) {
   if (!SelectWorkArea("Locate")) return false;

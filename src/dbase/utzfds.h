@@ -11,9 +11,10 @@
 // One blob stream per table at a time: the table has one blob descriptor.
 // Free a stream before the next memo or blob operation on the table.
 //
-// The index itself (tags, seek, build) is reached through IndexHooks; with
-// no hooks set, an index list only marks the table's production index flag
-// and Find/FindExact find nothing.
+// The index itself (tags, seek, build, order) is reached through IndexHooks,
+// set to the engine's multi-tag index by default; with the hooks cleared,
+// an index list only marks the table's production index flag and
+// Find/FindExact find nothing.
 #pragma once
 
 #include <functional>
@@ -44,7 +45,16 @@ struct IndexHooks {
   // Seeks a key in the active tag; the engine's EXACT switch as given.
   std::function<bool(Engine&, const std::string& key, bool exact)> seek;
   std::function<bool(Engine&)> orderActive;
+  // Makes the tag of that name (a prefix will do) the controlling order;
+  // an empty name is the natural order.
+  std::function<bool(Engine&, const std::string& tagName)> setOrder;
+  // The controlling tag's name; empty for the natural order.
+  std::function<std::string(Engine&)> orderName;
 };
+
+// The hooks over this engine's multi-tag index, which every new file
+// dataset starts with (dsindex.cpp).
+IndexHooks DefaultIndexHooks();
 
 class TTzFileDataSet;
 
@@ -86,7 +96,7 @@ class TTzFileDataSet : public TTzCDataSet {
   TBeforeMakeIndexEvent onBeforeMakeIndex;
   TAfterMakeIndexEvent onAfterMakeIndex;
   TTzLockFailedEvent onALockFailedOnInsert, onRLockFailedOnDelete, onRLockFailedOnPost, onRLockFailedOnRestore;
-  IndexHooks indexHooks;
+  IndexHooks indexHooks = DefaultIndexHooks();
   MessageWindows* windows = nullptr;  // for the indexing progress window
 
   bool ALock();
@@ -103,6 +113,10 @@ class TTzFileDataSet : public TTzCDataSet {
   std::unique_ptr<TTzBlobStream> CreateBlobStream(Field& field, int mode);
   bool Find(const std::string& key);
   bool FindExact(const std::string& key);
+  // Walks, Find and FindExact follow the named tag from here on (empty:
+  // record order); the dataset moves to the first record of the new order.
+  bool SetOrder(const std::string& tagName);
+  std::string Order();
   // The field number, or 0 with engine error 220.
   int CheckField(const std::string& operation, const std::string& fieldName, char type);
   bool Locate(const std::string& keyFields, const std::vector<std::string>& values, LocateOptions options) override;

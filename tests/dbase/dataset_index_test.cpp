@@ -1,0 +1,231 @@
+// The dataset over the multi-tag index: an IndexList built on open, Find
+// and FindExact, order selection, appends and edits keeping the tags in
+// order, Pack reindexing, reopening, and memo texts in key expressions.
+#include <filesystem>
+
+#include "dbase/tzndx.h"
+#include "dbase/tzparser.h"
+#include "dbase/tzutils.h"
+#include "dbase/utzfds.h"
+#include "support.h"
+
+namespace dbase::test {
+namespace {
+
+const std::vector<std::string> kFields = {"name, C, 20, 0", "born, D, 8, 0", "notes, M, 10, 0"};
+const std::vector<std::string> kTags = {"NAME,F,F,UPPER(NAME)", "", "BORN,F,F,BORN", ""};
+
+// Progress windows that count their steps.
+struct CountingWindows : MessageWindows {
+  struct Progress : TTzProgress100 {
+    explicit Progress(int& steps) : steps_(steps) {}
+    void Step() override { ++steps_; }
+    int& steps_;
+  };
+  std::unique_ptr<TTzMsg> CreateMessage() override { return nullptr; }
+  std::unique_ptr<TTzProgress100> CreateProgress(const std::string& caption) override {
+    captions.push_back(caption);
+    return std::make_unique<Progress>(steps);
+  }
+  std::vector<std::string> captions;
+  int steps = 0;
+};
+
+struct DatasetIndex : EngineFixture {
+  void SetUp() override { engine.SetDispatchErrors(false); }
+
+  std::unique_ptr<TTzDbf> Make(const std::vector<std::string>& tags = kTags) {
+    auto d = std::make_unique<TTzDbf>(engine);
+    d->name = "dbf";
+    d->dbfFields = kFields;
+    d->indexList = tags;
+    d->onBeforeMakeIndex = [this](const std::string&, bool&) { ++builds; };
+    d->SetDbfFileName(dir.File("people"));
+    return d;
+  }
+  static void Add(TTzDbf& d, const std::string& name, const std::string& born, const std::string& notes) {
+    d.ClearRecord();
+    d.SetField("name", name);
+    d.SetField("born", born);
+    d.SetMField("notes", {notes});
+    d.ALock();
+    d.AppendRec();
+    d.UnLock();
+  }
+  static std::string Walk(TTzDbf& d) {
+    std::string out;
+    for (d.First(); !d.Eof(); d.Next()) out += (out.empty() ? "" : " ") + RTrim(d.GetField("name"));
+    return out;
+  }
+  std::string Checked() { return CheckIndexes(engine); }
+  int builds = 0;
+};
+
+TEST_F(DatasetIndex, TagsBuiltOnOpenServeFindOrderAndUpkeep) {
+  auto d = Make();
+  d->Open();
+  EXPECT_EQ(builds, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("PEOPLE.MDX")) || std::filesystem::exists(dir.File("people.MDX")));
+  EXPECT_EQ(TagCount(engine), 2);
+  Add(*d, "delta", "3/1/2020", "fourth note");
+  Add(*d, "alpha", "1/5/2021", "first note");
+  Add(*d, "charlie", "7/4/2019", "third note");
+  Add(*d, "bravo", "12/25/2022", "second note");
+  ASSERT_EQ(engine.ErrorCode(), 0);
+
+  // Opening the index makes its first tag the controlling order.
+  EXPECT_EQ(d->Order(), "NAME");
+  EXPECT_FALSE(d->IsSequenced());
+  EXPECT_TRUE(d->SetOrder(""));
+  EXPECT_EQ(d->Order(), "");
+  EXPECT_TRUE(d->IsSequenced());
+  EXPECT_EQ(Walk(*d), "delta alpha charlie bravo");
+  EXPECT_FALSE(d->Find("ALPHA"));  // no seek without a controlling tag
+
+  EXPECT_TRUE(d->SetOrder("NAME"));
+  EXPECT_EQ(d->Order(), "NAME");
+  EXPECT_FALSE(d->IsSequenced());
+  EXPECT_EQ(RTrim(d->GetField("name")), "alpha");  // moved to the first of the new order
+  EXPECT_EQ(Walk(*d), "alpha bravo charlie delta");
+
+  struct Seek {
+    const char* key;
+    bool exact;
+    bool found;
+    const char* name;  // the record shown after the seek
+  };
+  const Seek seeks[] = {
+      {"CH", false, true, "charlie"},   {"CHARLIE", true, true, "charlie"}, {"CH", true, false, "delta"},
+      {"ZULU", false, false, "delta"},  {"B", false, true, "bravo"},        {"DELTA", false, true, "delta"},
+  };
+  for (const Seek& s : seeks) {
+    SCOPED_TRACE(s.key);
+    EXPECT_EQ(s.exact ? d->FindExact(s.key) : d->Find(s.key), s.found);
+    EXPECT_EQ(RTrim(d->GetField("name")), s.name);  // not found: the last record of the order
+  }
+  // Locate goes through the active tag.
+  EXPECT_TRUE(d->Locate("name", {"BRAVO"}, LocateOptions{}));
+  EXPECT_EQ(d->RecNo(), 4);
+
+  EXPECT_TRUE(d->SetOrder("born"));  // letter case does not matter
+  EXPECT_EQ(Walk(*d), "charlie delta alpha bravo");
+  EXPECT_TRUE(d->FindExact("1/5/2021"));
+  EXPECT_EQ(RTrim(d->GetField("name")), "alpha");
+  EXPECT_FALSE(d->FindExact("1/6/2021"));
+
+  // A replaced record moves in both tags.
+  d->Go(2);
+  d->RLock();
+  d->SetField("name", "echo");
+  d->SetField("born", "1/1/2018");
+  d->ReplaceRec();
+  d->UnLock();
+  EXPECT_EQ(Walk(*d), "echo charlie delta bravo");
+  EXPECT_TRUE(d->SetOrder("NAME"));
+  EXPECT_EQ(Walk(*d), "bravo charlie delta echo");
+  EXPECT_FALSE(d->Find("ALPHA"));
+  EXPECT_TRUE(d->FindExact("ECHO"));
+  EXPECT_EQ(d->RecNo(), 2);
+
+  // The platform's append and edit paths keep the tags too.
+  d->Append();
+  d->FieldByName("name").SetAsString("aaron");
+  d->FieldByName("born").SetAsString("6/6/2024");
+  d->Post();
+  d->First();
+  d->Edit();
+  d->FieldByName("name").SetAsString("zed");
+  d->Post();
+  EXPECT_EQ(Walk(*d), "bravo charlie delta echo zed");
+  EXPECT_EQ(Checked(), "");
+
+  EXPECT_TRUE(d->SetOrder(""));
+  EXPECT_TRUE(d->IsSequenced());
+  EXPECT_EQ(Walk(*d), "delta echo charlie bravo zed");
+  EXPECT_FALSE(d->SetOrder("NOSUCH"));
+  engine.SetErrorCode(0);
+  d->Close();
+  EXPECT_EQ(builds, 1);
+}
+
+TEST_F(DatasetIndex, PackReindexesAndReopenFindsTheSameTags) {
+  {
+    auto d = Make();
+    d->Open();
+    for (const char* n : {"kilo", "golf", "india", "hotel", "juliet"}) Add(*d, n, "2/2/2020", n);
+    d->Close();
+  }
+  {
+    auto d = Make();
+    d->SetExclusive(true);
+    d->Open();
+    EXPECT_EQ(builds, 1);  // the index file was found: not built again
+    d->Go(2);
+    d->DeleteRec();  // golf
+    d->Go(5);
+    d->DeleteRec();  // juliet
+    EXPECT_TRUE(d->Pack());
+    EXPECT_EQ(d->RecCount(), 3);
+    EXPECT_TRUE(d->SetOrder("NAME"));
+    EXPECT_EQ(Walk(*d), "hotel india kilo");
+    const auto entries = TagEntries(engine, 1);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].second, 3);  // hotel is record 3 after the pack
+    EXPECT_EQ(TagEntries(engine, 2).size(), 3u);
+    EXPECT_EQ(Checked(), "");
+    d->Close();
+  }
+  // A dataset without an index list still opens the table's production
+  // index, and a list in another order is found, not rebuilt.
+  for (const auto& tags : {std::vector<std::string>{}, std::vector<std::string>{kTags[2], kTags[3], kTags[0], kTags[1]}}) {
+    auto d = Make(tags);
+    d->Open();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(TagCount(engine), 2);
+    EXPECT_EQ(TagName(engine, 1), "NAME");
+    EXPECT_TRUE(d->SetOrder("NAME"));
+    EXPECT_EQ(Walk(*d), "hotel india kilo");
+    EXPECT_TRUE(d->Find("IN"));
+    EXPECT_EQ(RTrim(d->GetField("name")), "india");
+    d->Close();
+  }
+  // Verifying the header rebuilds for a different list.
+  auto d = Make({"NAME,T,F,UPPER(NAME)", ""});
+  d->createIndex = TCreateIndexType::ciVerifyHeader;
+  CountingWindows windows;
+  d->windows = &windows;
+  d->Open();
+  EXPECT_EQ(builds, 2);
+  ASSERT_EQ(windows.captions.size(), 1u);
+  EXPECT_EQ(windows.captions[0].substr(0, 9), "Indexing ");
+  EXPECT_EQ(windows.steps, 1);  // a step per hundred keys, at least one per tag
+  EXPECT_EQ(TagCount(engine), 1);
+  EXPECT_TRUE(d->SetOrder("NAME"));
+  EXPECT_EQ(Walk(*d), "kilo india hotel");
+  d->Close();
+}
+
+TEST_F(DatasetIndex, MemoFieldsEvaluateAsTheirText) {
+  auto d = Make({});
+  d->Open();
+  Add(*d, "one", "1/1/2020", "zebra stripes");
+  Add(*d, "two", "1/1/2020", "");
+  Add(*d, "three", "1/1/2020", std::string(300, 'x'));
+  auto notes = AssignExpr(engine, "NOTES");
+  ASSERT_TRUE(notes);
+  const std::string expected[] = {"zebra stripes", "", std::string(255, 'x')};  // the longest text
+  for (int32_t n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    d->Go(n);
+    const Value& v = Evaluate(engine, *notes);
+    EXPECT_EQ(v.type, 'M');
+    EXPECT_EQ(v.text, expected[n - 1]);
+    EXPECT_EQ(engine.ErrorCode(), 0);
+  }
+  // A memo is still no key of its own.
+  EXPECT_NE(CheckExpression(engine, "NOTES", true), 0);
+  d->Close();
+}
+
+}  // namespace
+}  // namespace dbase::test
