@@ -12,6 +12,7 @@
 #include "popups/wireaudiopopups.h"
 #include "screens/screenbook.h"
 #include "support/bookbuilder.h"
+#include "support/qt/installedbook.h"
 #include "support/qt/recording_dialogs.h"
 
 namespace audiotest {
@@ -25,15 +26,7 @@ struct AudioBook {
   // `prepare` may change the wiring before start-up.
   explicit AudioBook(const testsupport::BookBuilder& book,
                      const std::function<void(core::TForm1&)>& prepare = {}) {
-    std::string exe = dir.File("reader");
-    base::WriteWholeFile(exe, "stub");
-    book.Build(dir.File("book.zip"), core::DefaultEngineSettings().archivePassword);
-    core::StartupEnvironment env;
-    env.exePath = exe;
-    env.appDataFolder = dir.File("appdata");
-    env.screenWidth = 1280;
-    env.isRunningFromCD = 0;
-    form = std::make_unique<core::TForm1>(env);
+    form = std::make_unique<core::TForm1>(testsupport::InstallBook(book, dir));
     popups::WireAudioAndPopups(*form);
     audio = core::BookAudioOf(*form);
     if (prepare) prepare(*form);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../screens/screenbook.h"
+#include "support/qt/installedbook.h"
 #include "base/cutting.h"
 #include "base/filenames.h"
 #include "base/streams.h"
@@ -47,15 +48,7 @@ struct Book {
   std::vector<QString> opened;
 
   explicit Book(const testsupport::BookBuilder& book = SmallBook()) {
-    std::string exe = dir.File("reader");
-    base::WriteWholeFile(exe, "stub");
-    book.Build(dir.File("book.zip"), core::DefaultEngineSettings().archivePassword);
-    core::StartupEnvironment env;
-    env.exePath = exe;
-    env.appDataFolder = dir.File("appdata");
-    env.screenWidth = 1280;
-    env.isRunningFromCD = 0;
-    form = std::make_unique<core::TForm1>(env);
+    form = std::make_unique<core::TForm1>(testsupport::InstallBook(book, dir));
     core::WireCoreActions(*form);
     if (!form->FormCreate()) throw std::runtime_error("start-up failed");
     platform::SetShellOpener([this](const QString& s) {

@@ -11,6 +11,7 @@
 #include "core/Unit1.h"
 #include "core/settings.h"
 #include "support/bookbuilder.h"
+#include "support/qt/installedbook.h"
 #include "support/qt/recording_dialogs.h"
 
 namespace screentest {
@@ -45,15 +46,7 @@ struct Running {
   std::unique_ptr<core::TForm1> form;
   // `wire` plugs modules in before start-up, as the program's entry does.
   explicit Running(const testsupport::BookBuilder& book, const std::function<void(core::TForm1&)>& wire = {}) {
-    std::string exe = dir.File("reader");
-    base::WriteWholeFile(exe, "stub");
-    book.Build(dir.File("book.zip"), core::DefaultEngineSettings().archivePassword);
-    core::StartupEnvironment env;
-    env.exePath = exe;
-    env.appDataFolder = dir.File("appdata");
-    env.screenWidth = 1280;
-    env.isRunningFromCD = 0;
-    form = std::make_unique<core::TForm1>(env);
+    form = std::make_unique<core::TForm1>(testsupport::InstallBook(book, dir));
     if (wire) wire(*form);
     if (!form->FormCreate()) throw std::runtime_error("start-up failed");
   }
