@@ -33,6 +33,8 @@ namespace rvf {
 
 class TCustomRVItemInfo;
 struct RVItemClass;
+class TRVSeqList;
+class TRVMarkerList;
 
 // RVF options (bit = ordinal).
 enum TRVFOption : uint32_t {
@@ -216,9 +218,15 @@ class TCustomRVData {
   static void MaskZeroBytes(std::string& text);
 
   // ---- numbering lists: an inserted sequence item or list marker joins its
-  // document's list here; the item kinds that number themselves override.
-  virtual void ListSequence(int itemNo) {}
-  virtual void ListMarker(int itemNo) {}
+  // document's list after the one before it, and the numbers from there on
+  // are recomputed (which throws ERichTextError for a marker whose list level
+  // cannot be found or a format that is rejected). A document keeps its own
+  // lists only as the absolute root; sub-documents answer their own.
+  virtual TRVSeqList* SeqList(bool create);
+  virtual TRVMarkerList* MarkerList(bool create);
+  void ListSequence(int itemNo);
+  void ListMarker(int itemNo);
+  void UnlistItem(TCustomRVItemInfo* item, bool clearing);
 
   // ---- paragraphs and joining
   void SpreadParaNos(int from);
@@ -261,6 +269,8 @@ class TCustomRVData {
  private:
   friend class RVFReader;
   MappingLists mappings_;
+  std::unique_ptr<TRVSeqList> seqList_;
+  std::unique_ptr<TRVMarkerList> markerList_;
   // A document shown by no control answers from its own settings.
   TRVDocumentOwner defaultOwner_;
   std::unique_ptr<TRVStyle> defaultStyle_;

@@ -5,6 +5,7 @@
 
 #include "rvf/RVCodePage.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVSeqItem.h"
 #include "rvf/RichText.h"
 
 namespace rvf {
@@ -26,6 +27,19 @@ std::string Escape(std::string_view utf8) {
   }
   return out;
 }
+
+// What labels, sequences, notes and markers display, with their counters.
+std::string Shows(const TCustomRVItemInfo* item) {
+  if (auto* seq = dynamic_cast<const TRVSeqItemInfo*>(item))
+    return " counter=" + std::to_string(seq->Counter) + " shows=\"" + Escape(AnsiToUtf8(seq->Text, 0)) + "\"";
+  if (auto* label = dynamic_cast<const TRVLabelItemInfo*>(item))
+    return " textstyle=" + std::to_string(label->TextStyleNo) +
+           (label->ProtectTextStyleNo ? " protect" : "") + " shows=\"" + Escape(AnsiToUtf8(label->Text, 0)) + "\"";
+  if (auto* m = dynamic_cast<const TRVMarkerItemInfo*>(item))
+    return " list=" + std::to_string(m->ListNo) + " level=" + std::to_string(m->Level) +
+           " counter=" + std::to_string(m->Counter) + " shows=\"" + Escape(AnsiToUtf8(m->DisplayString, 0)) + "\"";
+  return {};
+}
 }  // namespace
 
 std::string DumpItems(TCustomRVData& doc, int indent) {
@@ -43,7 +57,8 @@ std::string DumpItems(TCustomRVData& doc, int indent) {
       text = AnsiToUtf8(s, 0);
     out += pad + std::to_string(i) + " style=" + std::to_string(item->StyleNo) +
            " para=" + std::to_string(item->ParaNo) + " " + item->ClassName() + " text=\"" +
-           Escape(text) + "\" tag=\"" + Escape(AnsiToUtf8(item->Tag.Text(), 0)) + "\"\n";
+           Escape(text) + "\" tag=\"" + Escape(AnsiToUtf8(item->Tag.Text(), 0)) + "\"" +
+           Shows(item) + "\n";
     for (int k = 0; k < item->SubDocumentCount(); ++k)
       if (TCustomRVData* sub = item->SubDocument(k)) out += DumpItems(*sub, indent + 2);
   }

@@ -9,6 +9,7 @@
 #include "rvf/RVFComponentStream.h"
 #include "rvf/RVFLineReader.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVMarker.h"
 
 namespace rvf {
 
@@ -419,8 +420,21 @@ bool RVFReader::SectionLine(std::string_view line) {
       case 5: case 7:
         applyProps();
         return true;
+      case 6: {
+        TRVMarkerList* markers = doc_.MarkerList(false);
+        if (!markers && doc_.AbsoluteRootDocument() == &doc_) markers = doc_.MarkerList(true);
+        if (!markers || !loading_ || !(opts & rvfoLoadLayout)) return true;
+        std::string bytes;
+        if (h_.DataFormat == 2)
+          bytes.assign(line);
+        else if (h_.DataFormat != 0 || !HexToBytes(line, bytes))
+          return h_.DataFormat != 0;
+        if (!markers->LoadPayload(bytes)) return false;
+        if (maps_.List) markers->MapListNos(*maps_.List);
+        return true;
+      }
       default:
-        return true;  // markers of a partial document: this document keeps no markers list
+        return true;
     }
   }
   if (k == 5 || k == 7) applyProps();

@@ -7,6 +7,8 @@
 #include "base/numbers.h"
 #include "rvf/RVError.h"
 #include "rvf/RVFComponentStream.h"
+#include "rvf/RVLabelItem.h"
+#include "rvf/RVSeqItem.h"
 
 namespace rvf {
 
@@ -85,6 +87,8 @@ std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo, TCustomR
     item = RichViewTextItemClass->Create(doc);
   } else {
     switch (styleNo) {
+      case -200: item = kLabelItemClass.Create(doc); break;
+      case -202: item = kSeqItemClass.Create(doc); break;
       case -12: item = std::make_unique<TRVTabItemInfo>(doc); break;
       case -11: item = std::make_unique<TRVMarkerItemInfo>(doc); break;
       case -10: item = std::make_unique<TRVHotGraphicItemInfo>(doc); break;
