@@ -217,6 +217,10 @@ class TCustomRVData {
   bool ItemExtraStr(int itemNo, int id, std::string& value) const;
   static void MaskZeroBytes(std::string& text);
 
+  // The displayed number of the note whose text this document is; empty
+  // for any other document.
+  virtual std::string NoteText() { return {}; }
+
   // ---- numbering lists: an inserted sequence item or list marker joins its
   // document's list after the one before it, and the numbers from there on
   // are recomputed (which throws ERichTextError for a marker whose list level

@@ -10,6 +10,7 @@
 #include "rvf/RVFLineReader.h"
 #include "rvf/RVItem.h"
 #include "rvf/RVMarker.h"
+#include "rvf/RVSubData.h"
 
 namespace rvf {
 
@@ -22,6 +23,8 @@ struct DepthGuard {
   ~DepthGuard() { --g_readDepth; }
 };
 }  // namespace
+
+int RVFReadDepth() { return g_readDepth; }
 
 class RVFReader {
  public:
@@ -404,6 +407,9 @@ bool RVFReader::SectionLine(std::string_view line) {
   if (i == 1) {
     switch (k) {
       case 1: case 2: case 4:
+        // A nested document uses the style sheet and mappings of the read
+        // around it; its own style sections must not change them.
+        if (g_readDepth > 1) return true;
         return StyleSection(line);
       case 3:
         if (layout_ && loading_ && (opts & rvfoLoadLayout)) {
@@ -602,8 +608,10 @@ bool TCustomRVData::ReadRVF(base::Stream& s, int& index, int firstParaNo, bool l
   insertedCount = 0;
   failedByError = true;
   firstItemJoined = false;
-  SetReadWarnings(0);
-  if (loading)
+  // A nested read (a note's text) adds to the warnings of the read around it.
+  const bool nested = g_readDepth > 0;
+  if (!nested) SetReadWarnings(0);
+  if (loading && !nested)
     if (auto* props = DocProperties()) props->clear();
   bool result = false;
   DepthGuard depth;

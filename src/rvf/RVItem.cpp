@@ -8,6 +8,7 @@
 #include "rvf/RVError.h"
 #include "rvf/RVFComponentStream.h"
 #include "rvf/RVLabelItem.h"
+#include "rvf/RVNote.h"
 #include "rvf/RVSeqItem.h"
 
 namespace rvf {
@@ -89,6 +90,9 @@ std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo, TCustomR
     switch (styleNo) {
       case -200: item = kLabelItemClass.Create(doc); break;
       case -202: item = kSeqItemClass.Create(doc); break;
+      case -203: item = kFootnoteItemClass.Create(doc); break;
+      case -204: item = kEndnoteItemClass.Create(doc); break;
+      case -205: item = kNoteReferenceItemClass.Create(doc); break;
       case -12: item = std::make_unique<TRVTabItemInfo>(doc); break;
       case -11: item = std::make_unique<TRVMarkerItemInfo>(doc); break;
       case -10: item = std::make_unique<TRVHotGraphicItemInfo>(doc); break;

@@ -26,7 +26,7 @@ class TRVLabelItemInfo : public TRVRectItemInfo {
   bool ProtectTextStyleNo = false;
   // Cleared whenever what the view measures changes.
   bool Measured = false;
-  TCustomRVData* Document = nullptr;
+  TCustomRVData* OwnerDocument = nullptr;
 
   int32_t TextStyleLink() const override { return TextStyleNo; }
   void SetTextStyleLink(int32_t s) override { TextStyleNo = s; }
@@ -37,7 +37,7 @@ class TRVLabelItemInfo : public TRVRectItemInfo {
   void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
                        const std::string& name, const std::string& paraValue,
                        int itemIndex) const override;
-  virtual void SetDocument(TCustomRVData* doc) { Document = doc; }
+  virtual void SetDocument(TCustomRVData* doc) { OwnerDocument = doc; }
 
  protected:
   // The four lines TEXTSTYLE MINWIDTH ALIGNMENT PROTECT, `k` from 0.
