@@ -10,6 +10,7 @@
 #include "rvf/RVLabelItem.h"
 #include "rvf/RVNote.h"
 #include "rvf/RVSeqItem.h"
+#include "rvf/RVTable.h"
 
 namespace rvf {
 
@@ -93,6 +94,7 @@ std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo, TCustomR
       case -203: item = kFootnoteItemClass.Create(doc); break;
       case -204: item = kEndnoteItemClass.Create(doc); break;
       case -205: item = kNoteReferenceItemClass.Create(doc); break;
+      case -60: item = kTableItemClass.Create(doc); break;
       case -12: item = std::make_unique<TRVTabItemInfo>(doc); break;
       case -11: item = std::make_unique<TRVMarkerItemInfo>(doc); break;
       case -10: item = std::make_unique<TRVHotGraphicItemInfo>(doc); break;
