@@ -249,6 +249,17 @@ class TCustomRVData {
                bool editInsert, TColor& color, TRVBackground* background, TRVLayoutInfo* layout,
                int& insertedCount, bool& failedByError, bool& firstItemJoined);
   bool ReadSizedRVF(base::Stream& s);
+
+  // ---- RVF writing. Scope 0 writes the whole document; a document shown by
+  // no view has no selection, so scope 1 writes the whole document too (with
+  // no background or layout). False only when an error ended the writing;
+  // what was written stays. An empty document writes nothing.
+  bool SaveRVFStream(base::Stream& s, bool selectionOnly, TRVLayoutInfo* layout,
+                     const TRVBackground* background, TColor color);
+  bool WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout, const TRVBackground* background,
+                TColor color);
+  // A 4-byte little-endian length, then the document (never a background).
+  void WriteSizedRVF(base::Stream& s);
   void ApplyLayoutFlags(const TRVLayoutInfo& layout);
 
   // Style-number mappings of the read running in this root (none before a
@@ -279,6 +290,11 @@ class TCustomRVData {
   TRVDocumentOwner defaultOwner_;
   std::unique_ptr<TRVStyle> defaultStyle_;
 };
+
+// A one-line value, its line breaks escaped (CR 0x01, LF 0x02).
+void WriteRVFOneLine(base::Stream& s, std::string_view text);
+// "-2 1 0 0 0 TAG RAISE PERSIST", then the name; nothing for no checkpoint.
+void WriteCheckpointRecord(base::Stream& s, bool tagsAreStrings, const TRVCPInfo* cp);
 
 // A document owned by a control (the view's main document).
 class TRVRootData : public TCustomRVData {

@@ -84,9 +84,9 @@ void TRVLabelItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool
                                        const std::string& name, const std::string& paraValue,
                                        int) const {
   WriteRecordHeader(s, doc, ExtraPropertyCount() + 6, continuePara, paraValue, 0);
-  WriteRVFTextLine(s, Text);
+  WriteRVFOneLine(s, Text);
   WriteLabelLines(s);
-  WriteRVFTextLine(s, name);
+  WriteRVFOneLine(s, name);
   WriteExtraProperties(s);
 }
 

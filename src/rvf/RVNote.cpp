@@ -119,8 +119,28 @@ void TRVNoteReferenceItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* d
                                                const std::string& paraValue, int) const {
   WriteRecordHeader(s, doc, ExtraPropertyCount() + 5, continuePara, paraValue, 0);
   WriteLabelLines(s);
-  WriteRVFTextLine(s, name);
+  WriteRVFOneLine(s, name);
   WriteExtraProperties(s);
+}
+
+void TCustomRVNoteItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara,
+                                            int, const std::string& name,
+                                            const std::string& paraValue, int) const {
+  const bool binary = doc->RVFOptions() & rvfoSaveBinary;
+  base::MemoryStream text;
+  Document->WriteRVF(text, 0, nullptr, nullptr, clNone);
+  WriteRecordHeader(s, doc, ExtraPropertyCount() + 8, continuePara, paraValue, binary ? 2 : 0);
+  WriteLabelLines(s);
+  WriteRVFTextLine(s, Reset ? "1" : "0");
+  WriteRVFTextLine(s, std::to_string(StartFrom));
+  WriteRVFOneLine(s, name);
+  WriteExtraProperties(s);
+  if (binary) {
+    WriteInt32LE(s, int32_t(text.Size()));
+    s.WriteAll(text.Bytes().data(), text.Bytes().size());
+  } else {
+    WriteRVFTextLine(s, StringToHex(text.Bytes()));
+  }
 }
 
 }  // namespace rvf

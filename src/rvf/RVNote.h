@@ -42,6 +42,9 @@ class TCustomRVNoteItemInfo : public TRVSeqItemInfo {
   void FinishReading(int kind) override;
   void CopyItemProperties(const TCustomRVItemInfo& source) override;
   bool ParseDataLine(std::string_view line, TCustomRVData* doc, RVFReadState& st) override;
+  void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                       const std::string& name, const std::string& paraValue,
+                       int itemIndex) const override;
   int SubDocumentCount() const override { return 1; }
   TCustomRVData* SubDocument(int i) const override { return i == 0 ? Document.get() : nullptr; }
 };

@@ -102,13 +102,13 @@ void TRVSeqItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool c
                                      const std::string& name, const std::string& paraValue,
                                      int) const {
   WriteRecordHeader(s, doc, ExtraPropertyCount() + 10, continuePara, paraValue, 0);
-  WriteRVFTextLine(s, SeqName);
+  WriteRVFOneLine(s, SeqName);
   WriteRVFTextLine(s, std::to_string(NumberType));
   WriteRVFTextLine(s, Reset ? "1" : "0");
   WriteRVFTextLine(s, std::to_string(StartFrom));
   WriteLabelLines(s);
-  WriteRVFTextLine(s, name);
-  WriteRVFTextLine(s, FormatString);
+  WriteRVFOneLine(s, name);
+  WriteRVFOneLine(s, FormatString);
   WriteExtraProperties(s);
 }
 
