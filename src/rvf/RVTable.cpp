@@ -363,3 +363,168 @@ void TRVTableItemInfo::LoadBody(std::string_view bytes) {
 }
 
 }  // namespace rvf
+
+namespace rvf {
+
+namespace {
+void PutColor(CSWriter& w, const char* name, TColor c) {
+  w.WritePropName(name);
+  std::string ident;
+  if (ColorToIdent(c, ident))
+    w.WriteIdent(ident);
+  else
+    w.WriteInteger(c);
+}
+void PutInt(CSWriter& w, const char* name, int64_t v) {
+  w.WritePropName(name);
+  w.WriteInteger(v);
+}
+void PutEnum(CSWriter& w, const char* name, uint8_t v, const std::vector<std::string_view>& names) {
+  w.WritePropName(name);
+  w.WriteIdent(v < names.size() ? names[v] : names[0]);
+}
+void PutSet(CSWriter& w, const char* name, uint32_t bits, const std::vector<std::string_view>& names) {
+  std::vector<std::string> on;
+  for (size_t k = 0; k < names.size(); ++k)
+    if (bits & (1u << k)) on.emplace_back(names[k]);
+  w.WritePropName(name);
+  w.WriteSet(on);
+}
+void PutBorders(CSWriter& w, const std::string& prefix, const TRVBooleanRect& r) {
+  if (r == TRVBooleanRect()) return;
+  const std::pair<const char*, bool> sides[] = {{"Left", r.Left}, {"Top", r.Top}, {"Right", r.Right}, {"Bottom", r.Bottom}};
+  for (auto [side, v] : sides) {
+    w.WritePropName(prefix + "VisibleBorders." + side);
+    w.WriteBoolean(v);
+  }
+}
+void PutBackground(CSWriter& w, const char* name, const RVPicture& p) {
+  if (p.Empty()) return;
+  std::string b;
+  for (const std::string* part : {&p.ClassName, &p.Data}) {
+    uint32_t n = uint32_t(part->size());
+    for (int k = 0; k < 4; ++k) b += char((n >> (8 * k)) & 0xFF);
+    b += *part;
+  }
+  w.WritePropName(name);
+  w.WriteBinary(b);
+}
+}  // namespace
+
+std::string TRVTableItemInfo::SaveBody() const {
+  CSWriter w;
+  w.WriteSignature();
+  w.WriteShortString("TRVTableSW");
+  w.WriteShortString("");
+  if (Options != 0x1F) PutSet(w, "T.Options", Options, kTableOptions);
+  if (PrintOptions != 0x3) PutSet(w, "T.PrintOptions", PrintOptions, kPrintOptions);
+  if (BestWidth) PutInt(w, "T.BestWidth", BestWidth);
+  if (Color != clWindow) PutColor(w, "T.Color", Color);
+  if (BackgroundStyle) PutEnum(w, "T.BackgroundStyle", BackgroundStyle, kBackStyles);
+  if (HeadingRowCount) PutInt(w, "T.HeadingRowCount", HeadingRowCount);
+  w.WritePropName("T.TextRowSeparator");
+  w.WriteString(TextRowSeparator);
+  w.WritePropName("T.TextColSeparator");
+  w.WriteString(TextColSeparator);
+  if (BorderWidth) PutInt(w, "T.BorderWidth", BorderWidth);
+  if (BorderColor != clWindowText) PutColor(w, "T.BorderColor", BorderColor);
+  if (BorderLightColor != int32_t(0x80000014)) PutColor(w, "T.BorderLightColor", BorderLightColor);
+  if (BorderStyle) PutEnum(w, "T.BorderStyle", BorderStyle, kBorderStyles);
+  if (BorderVSpacing != 2) PutInt(w, "T.BorderVSpacing", BorderVSpacing);
+  if (BorderHSpacing != 2) PutInt(w, "T.BorderHSpacing", BorderHSpacing);
+  PutBorders(w, "T.", VisibleBorders);
+  if (CellBorderWidth) PutInt(w, "T.CellBorderWidth", CellBorderWidth);
+  if (CellBorderColor != clWindowText) PutColor(w, "T.CellBorderColor", CellBorderColor);
+  if (CellBorderLightColor != int32_t(0x80000014)) PutColor(w, "T.CellBorderLightColor", CellBorderLightColor);
+  if (CellHPadding != CellVPadding) {
+    if (CellHPadding != 1) PutInt(w, "T.CellHPadding", CellHPadding);
+    if (CellVPadding != 1) PutInt(w, "T.CellVPadding", CellVPadding);
+  } else if (CellHPadding != 1) {
+    PutInt(w, "T.CellPadding", CellHPadding);
+  }
+  if (CellBorderStyle != 1) PutEnum(w, "T.CellBorderStyle", CellBorderStyle, kBorderStyles);
+  if (VRuleWidth) PutInt(w, "T.VRuleWidth", VRuleWidth);
+  if (VRuleColor != clWindowText) PutColor(w, "T.VRuleColor", VRuleColor);
+  if (HRuleWidth) PutInt(w, "T.HRuleWidth", HRuleWidth);
+  if (HRuleColor != clWindowText) PutColor(w, "T.HRuleColor", HRuleColor);
+  if (CellVSpacing != 2) PutInt(w, "T.CellVSpacing", CellVSpacing);
+  if (CellHSpacing != 2) PutInt(w, "T.CellHSpacing", CellHSpacing);
+  if (VOutermostRule) { w.WritePropName("T.VOutermostRule"); w.WriteBoolean(true); }
+  if (HOutermostRule) { w.WritePropName("T.HOutermostRule"); w.WriteBoolean(true); }
+  PutBackground(w, "T.BackgroundImg", BackgroundImage);
+
+  w.WritePropName("C");
+  w.WriteInteger(RowCount());
+  if (RowCount() > 0) {
+    w.WriteInteger(ColCount());
+    w.WriteListBegin();
+    for (const auto& row : Rows)
+      for (const auto& cell : row.Cells) {
+        if (!cell) continue;
+        w.WriteInteger(cell->ColSpan);
+        w.WriteInteger(cell->RowSpan);
+        w.WriteShortString("TD");
+        w.WriteShortString("");
+        if (cell->Color != clNone) PutColor(w, "C.Color", cell->Color);
+        if (cell->BorderColor != clNone) PutColor(w, "C.BorderColor", cell->BorderColor);
+        if (cell->BorderLightColor != clNone) PutColor(w, "C.BorderLightColor", cell->BorderLightColor);
+        if (cell->BestWidth) PutInt(w, "C.BestWidth", cell->BestWidth);
+        if (cell->BestHeight) PutInt(w, "C.BestHeight", cell->BestHeight);
+        PutBorders(w, "C.", cell->VisibleBorders);
+        if (cell->VAlign != rvcVDefault) PutEnum(w, "C.VAlign", cell->VAlign, kVAligns);
+        if (cell->BackgroundStyle) PutEnum(w, "C.BackgroundStyle", cell->BackgroundStyle, kBackStyles);
+        if (!cell->BackgroundImageFileName.empty()) {
+          w.WritePropName("C.BackgroundImageFileName");
+          w.WriteString(cell->BackgroundImageFileName);
+        }
+        if (!cell->Hint.empty()) {
+          w.WritePropName("C.Hint");
+          w.WriteString(cell->Hint);
+        }
+        if (!cell->IsEmptyCell()) {
+          base::MemoryStream m;
+          const_cast<TRVTableCellData&>(*cell).WriteSizedRVF(m);
+          w.WritePropName("C.Data");
+          w.WriteBinary(m.Bytes());
+        }
+        PutBackground(w, "C.BackgroundImg", cell->BackgroundImage);
+        w.WriteByte(0);
+        w.WriteByte(0);
+      }
+    w.WriteListEnd();
+  }
+  if (std::any_of(Rows.begin(), Rows.end(), [](const TRVTableRow& r) { return r.VAlign != rvcTop; })) {
+    w.WritePropName("RowVAlign");
+    w.WriteListBegin();
+    for (const auto& r : Rows) w.WriteInteger(r.VAlign);
+    w.WriteListEnd();
+  }
+  if (std::any_of(Rows.begin(), Rows.end(), [](const TRVTableRow& r) { return r.PageBreakBefore; })) {
+    w.WritePropName("RowPageBreakBefore");
+    w.WriteListBegin();
+    for (const auto& r : Rows) w.WriteBoolean(r.PageBreakBefore);
+    w.WriteListEnd();
+  }
+  w.WriteByte(0);
+  w.WriteByte(0);
+  return w.Bytes();
+}
+
+void TRVTableItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool, int,
+                                       const std::string& name, const std::string& paraValue,
+                                       int) const {
+  const bool binary = doc->RVFOptions() & rvfoSaveBinary;
+  const std::string body = SaveBody();
+  WriteRecordHeader(s, doc, ExtraPropertyCount() + 3, false, paraValue, binary ? 2 : 0);
+  WriteRVFOneLine(s, name);
+  WriteExtraProperties(s);
+  WriteRVFTextLine(s, "1");
+  if (binary) {
+    WriteInt32LE(s, int32_t(body.size()));
+    s.WriteAll(body.data(), body.size());
+  } else {
+    WriteRVFTextLine(s, StringToHex(body));
+  }
+}
+
+}  // namespace rvf

@@ -114,6 +114,11 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   int SubDocumentCount() const override;
   TCustomRVData* SubDocument(int i) const override;
 
+  void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                       const std::string& name, const std::string& paraValue,
+                       int itemIndex) const override;
+  // The body stream of the whole table.
+  std::string SaveBody() const;
   // Reads a body stream; throws EReadError or ERichTextError on bad bytes.
   void LoadBody(std::string_view bytes);
 };

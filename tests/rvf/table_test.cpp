@@ -99,3 +99,35 @@ TEST(RVFTable, SizeCapsBoundTheWork) {
   Loaded negativeCols(TableDoc(Int(1) + Int(-1) + "\x01" + std::string(1, '\0')));
   EXPECT_FALSE(negativeCols.ok);
 }
+
+TEST(RVFTable, BodyBytes) {
+  const std::string head = "TPF0" + Short("TRVTableSW") + Short("") + Short("T.TextRowSeparator") +
+                           "\x06\x02\r\n" + Short("T.TextColSeparator") + "\x06\x02\r\n";
+  auto i8 = [](int v) { return std::string("\x02") + char(v); };
+  TRVTableItemInfo t(nullptr);
+  t.Rows.clear();
+  // No rows: "C" is the integer 0 alone.
+  EXPECT_EQ(t.SaveBody(), head + Short("C") + i8(0) + std::string(2, '\0'));
+
+  // Paddings: equal and not 1 write one property; unequal write both.
+  t.CellHPadding = t.CellVPadding = 3;
+  EXPECT_NE(t.SaveBody().find(Short("T.CellPadding") + i8(3)), std::string::npos);
+  t.CellVPadding = 4;
+  std::string body = t.SaveBody();
+  EXPECT_EQ(body.find(Short("T.CellPadding")), std::string::npos);
+  EXPECT_NE(body.find(Short("T.CellHPadding") + i8(3) + Short("T.CellVPadding") + i8(4)), std::string::npos);
+  t.CellHPadding = t.CellVPadding = 1;
+
+  // One row of two new cells, all rows at the top, no page breaks: the
+  // cells carry no data and no row lists follow.
+  t.Reset(1, 2);
+  const std::string td = Short("TD") + Short("") + std::string(2, '\0');
+  EXPECT_EQ(t.SaveBody(), head + Short("C") + i8(1) + i8(2) + "\x01" + i8(1) + i8(1) + td + i8(1) +
+                              i8(1) + td + std::string(1, '\0') + std::string(2, '\0'));
+  // The same empty item in paragraph 1 is content.
+  t.Cell(0, 1)->ItemObject(0)->ParaNo = 1;
+  body = t.SaveBody();
+  EXPECT_NE(body.find(Short("C.Data")), std::string::npos);
+  t.Rows[0].PageBreakBefore = true;
+  EXPECT_NE(t.SaveBody().find(Short("RowPageBreakBefore") + "\x01\x09\x00"), std::string::npos);
+}

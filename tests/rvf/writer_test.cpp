@@ -133,12 +133,10 @@ TEST(RVFWriter, SectionsInOrderAndSizedDocuments) {
 
 TEST(RVFWriter, FixturesRoundTrip) {
   // Every fixture that loads saves to bytes that load to the same listing.
-  // Tables are left out: the writer does not write table bodies yet.
   int count = 0;
   for (const auto& entry : fs::directory_iterator(kFixtures)) {
     if (entry.path().extension() != ".rvft") continue;
     std::string name = entry.path().stem().string();
-    if (name.rfind("table-", 0) == 0) continue;
     for (bool binary : {false, true}) {
       TRVStyle style;
       TCustomRichText rich(&style);
