@@ -45,6 +45,12 @@ void TCustomRVNoteItemInfo::FinishReading(int kind) {
 }
 
 void TCustomRVNoteItemInfo::CopyItemProperties(const TCustomRVItemInfo& s) {
+  if (auto* o = dynamic_cast<const TCustomRVNoteItemInfo*>(&s); o && o != this) {
+    base::MemoryStream m;
+    o->Document->WriteRVF(m, 0, nullptr, nullptr, clNone);
+    m.SetPosition(0);
+    Document->LoadFromStream(m);
+  }
   TRVSeqItemInfo::CopyItemProperties(s);
 }
 

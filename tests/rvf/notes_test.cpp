@@ -71,3 +71,15 @@ TEST(RVFNotes, SubDocumentsAskTheRootAndNumberTheirOwnLists) {
   EXPECT_TRUE(ref->RefreshText());
   EXPECT_EQ(ref->Text, "A");
 }
+
+TEST(RVFNotes, CopyingANoteCopiesItsText) {
+  TCustomRichText rich;
+  ASSERT_TRUE(Load(rich, "-8 1 3\r\n" + Footnote("-8 1 3\r\n0 1 0 0 0 0\r\ninside\r\n")));
+  auto* source = dynamic_cast<TRVFootnoteItemInfo*>(rich.RVData().ItemObject(0));
+  ASSERT_NE(source, nullptr);
+  TRVFootnoteItemInfo copy(&rich.RVData());
+  copy.CopyItemProperties(*source);
+  ASSERT_EQ(copy.Document->CountItems(), 1);
+  EXPECT_EQ(copy.Document->TextOfItem(0), "inside");
+  EXPECT_EQ(copy.SeqName, "@footnote@");
+}
