@@ -82,7 +82,7 @@ void TCustomRVData::Clear() {
   }
   FirstCheckpoint = LastCheckpoint = nullptr;
   if (auto* markers = MarkerList(false); markers && AbsoluteRootDocument() == this)
-    markers->SectionMarkers.clear();
+    markers->ClearSectionMarkers();
   if (auto* props = DocProperties(); props && RootDocument() == this) props->clear();
   StateFlags = (StateFlags & ~rvstClearing) | (old & rvstClearing);
 }

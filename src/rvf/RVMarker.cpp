@@ -48,11 +48,7 @@ class BackWalk {
         lists_.push_back(&l->Items);
         continue;
       }
-      if (!l->SectionMarkers.empty()) {
-        section_.reserve(l->SectionMarkers.size());
-        for (const auto& m : l->SectionMarkers) section_.push_back(m.get());
-        lists_.push_back(&section_);
-      }
+      if (!l->SectionView.empty()) lists_.push_back(&l->SectionView);
       break;
     }
     idx_ = index;
@@ -67,7 +63,6 @@ class BackWalk {
 
  private:
   std::vector<const std::vector<TRVMarkerItemInfo*>*> lists_;
-  std::vector<TRVMarkerItemInfo*> section_;
   size_t li_ = 0;
   int idx_ = 0;
 };
@@ -192,7 +187,7 @@ std::string TRVMarkerList::SavePayload() const {
 }
 
 bool TRVMarkerList::LoadPayload(std::string_view b) {
-  SectionMarkers.clear();
+  ClearSectionMarkers();
   if (b.size() < 8) return false;
   int32_t n = GetLE(b, 4);
   if (n < 0 || size_t(n) > (b.size() - 8) / 17) return false;
@@ -205,6 +200,7 @@ bool TRVMarkerList::LoadPayload(std::string_view b) {
     m->Reset = b[at + 8] != 0;
     m->StartFrom = GetLE(b, at + 9);
     m->Counter = GetLE(b, at + 13);
+    SectionView.push_back(m.get());
     SectionMarkers.push_back(std::move(m));
   }
   return true;

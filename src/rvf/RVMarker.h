@@ -33,6 +33,11 @@ class TRVMarkerList {
   // document, or the markers read from a section (owned here).
   TRVMarkerList* PrevMarkerList = nullptr;
   std::vector<std::unique_ptr<TRVMarkerItemInfo>> SectionMarkers;
+  std::vector<TRVMarkerItemInfo*> SectionView;  // the same, for walking
+  void ClearSectionMarkers() {
+    SectionView.clear();
+    SectionMarkers.clear();
+  }
 
   int IndexOf(const TRVMarkerItemInfo* item) const;
   // Renumbers the markers of the list of the marker at `from`, from there to
