@@ -208,7 +208,7 @@ void TCustomRVItemInfo::ParseExtraProperty(std::string_view line) {
 }
 
 void TCustomRVItemInfo::WriteExtraProperties(base::Stream& s) const {
-  if (!Hint.empty()) WriteRVFTextLine(s, "hint=" + Hint);
+  if (!Hint.empty()) WriteRVFOneLine(s, "hint=" + Hint);
 }
 
 bool TRVTextItemInfo::ParseHeaderTail(FieldCursor& c, TCustomRVData*) {
@@ -688,7 +688,7 @@ void IntLine(base::Stream& s, const char* name, int64_t v) {
   WriteRVFTextLine(s, std::string(name) + "=" + std::to_string(v));
 }
 void StrLine(base::Stream& s, const char* name, const std::string& v) {
-  WriteRVFTextLine(s, std::string(name) + "=" + v);
+  WriteRVFOneLine(s, std::string(name) + "=" + v);
 }
 int BodyFormat(TCustomRVData* doc, uint32_t bodyOption) {
   uint32_t o = doc->RVFOptions();

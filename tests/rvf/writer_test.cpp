@@ -101,6 +101,17 @@ TEST(RVFWriter, OneLineValuesKeepTheRecordShape) {
   base::MemoryStream m(bytes);
   ASSERT_TRUE(back.rich.LoadRVFStream(m));
   ASSERT_EQ(back.d().CountItems(), 1);
+
+  // Hints and string tags of text records, hints of other records.
+  Doc text;
+  text.rich.Options |= rvoTagsArePChars;
+  text.d().AppendText("t", 0, RVTag::String("a\nb"), 0);
+  text.d().ItemObject(0)->Hint = "h\r\n";
+  text.d().AppendItem("", std::make_unique<TRVBreakItemInfo>(&text.d()));
+  text.d().ItemObject(1)->StyleNo = -1;
+  text.d().ItemObject(1)->Hint = "x\ny";
+  EXPECT_EQ(text.Save(), Lines({"-8 1 3", "0 1 0 0 0 \"a\x02" "b\" \"h\x01\x02\"", "t",
+                                "-1 1 0 0 0 0 536870911 0 1", "hint=x\x02y"}));
 }
 
 TEST(RVFWriter, SectionsInOrderAndSizedDocuments) {
