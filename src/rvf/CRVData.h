@@ -251,8 +251,10 @@ class TCustomRVData {
   bool ReadSizedRVF(base::Stream& s);
 
   // ---- RVF writing. Scope 0 writes the whole document; a document shown by
-  // no view has no selection, so scope 1 writes the whole document too (with
-  // no background or layout). False only when an error ended the writing;
+  // no view has no selection, so scope 1 (selection) writes the whole
+  // document too (with no background or layout) and scope 2 (a printed
+  // range) the whole document with every list marker restarting at the
+  // number it shows. False only when an error ended the writing;
   // what was written stays. An empty document writes nothing.
   bool SaveRVFStream(base::Stream& s, bool selectionOnly, TRVLayoutInfo* layout,
                      const TRVBackground* background, TColor color);

@@ -10,6 +10,7 @@
 #include "rvf/RVFBodies.h"
 #include "rvf/RVFComponentStream.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVMarker.h"
 #include "rvf/RichText.h"
 
 namespace rvf {
@@ -117,6 +118,10 @@ bool TCustomRVData::WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout,
         if (params) params->WriteLines(s);
       }
     }
+    if (scope == 2 && layout) {
+      // The range is the whole document: neither end paragraph is cut.
+      layout->FirstParaCut = layout->LastParaCut = 0;
+    }
     if (scope != 1 && (opts & rvfoSaveLayout) && layout) {
       WriteRVFTextLine(s, Join({"-9", "2", "0", "0", fmt, "0", "3"}));
       WriteRVFTextLine(s, "");
@@ -158,11 +163,26 @@ bool TCustomRVData::WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout,
       }
       flush();
       tpl = item;
-      tplPara = item->ContinuesPara() ? "-1" : ParaStyleToRVFText(sheet, useNames, item->ParaNo);
+      // The first item of a printed part states its paragraph.
+      tplPara = item->ContinuesPara() && !(scope == 2 && i == 0)
+                    ? "-1"
+                    : ParaStyleToRVFText(sheet, useNames, item->ParaNo);
       WriteCheckpointRecord(s, tagsAreStrings, item->Checkpoint.get());
       if (item->IsText()) {
         runStart = i;
         runLen = 1;
+      } else if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(Items[size_t(i)].Item.get());
+                 marker && scope == 2) {
+        // A printed part restarts each list at the number it shows.
+        struct Restore {
+          TRVMarkerItemInfo* m;
+          bool reset;
+          int32_t start;
+          ~Restore() { m->Reset = reset, m->StartFrom = start; }
+        } restore{marker, marker->Reset, marker->StartFrom};
+        marker->Reset = true;
+        marker->StartFrom = marker->Counter;
+        marker->WriteItemRecord(s, this, false, 0, Items[size_t(i)].Text, tplPara, i);
       } else {
         item->WriteItemRecord(s, this, false, 0, Items[size_t(i)].Text, tplPara, i);
       }

@@ -168,3 +168,24 @@ TEST(RVFWriter, FixturesRoundTrip) {
   }
   EXPECT_GT(count, 20);
 }
+
+TEST(RVFWriter, PrintedRangesRestartListsAtTheirNumbers) {
+  TRVStyle style;
+  TRVListLevel level;
+  level.ListType = rvlstDecimal;
+  level.FormatString = "%0:s.";
+  style.ListStyles.Add().Levels = {level};
+  TCustomRichText rich(&style);
+  rich.RVFOptions = 0;
+  base::MemoryStream in(Lines({"-8 1 3", "-11 0 0 0 0 0 0 0 1 0", "0 1 -1 0 0 0", "a",
+                               "-11 0 0 0 0 0 0 0 1 0", "0 1 -1 0 0 0", "b"}));
+  ASSERT_TRUE(rich.LoadRVFStream(in));
+  base::MemoryStream out;
+  ASSERT_TRUE(rich.RVData().WriteRVF(out, 2, nullptr, nullptr, clNone));
+  EXPECT_EQ(out.Bytes(), Lines({"-8 1 3", "-11 0 0 0 0 0 0 0 1 1", "0 1 -1 1 0 0", "a",
+                                "-11 0 0 0 0 0 0 0 2 1", "0 1 -1 1 0 0", "b"}));
+  auto* second = dynamic_cast<TRVMarkerItemInfo*>(rich.RVData().ItemObject(2));
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(second->Reset);  // restored after writing
+  EXPECT_EQ(second->StartFrom, 1);
+}
