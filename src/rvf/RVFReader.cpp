@@ -130,7 +130,7 @@ bool RVFReader::ParseHeader(std::string_view line) {
   if (!ReadRVFTag(c, doc_.TagsArePChars(), h_.Version > 1 || h_.SubVersion > 2, tag)) return false;
   if (kind == -9) {
     if (!ReadRVFInteger(c, h_.SectionKind)) return false;
-    if (h_.SectionKind == 7)
+    if (h_.SectionKind == 7 && g_readDepth <= 1)
       if (TRVDocParameters* p = doc_.DocParameters(false)) p->Reset();
   }
   if (kind == -2)
@@ -392,7 +392,9 @@ bool RVFReader::SectionLine(std::string_view line) {
   const int k = h_.SectionKind, i = h_.DataRead;
   const uint32_t opts = doc_.RVFOptions();
   auto applyProps = [&] {
-    if (!loading_ || !(opts & rvfoLoadDocProperties)) return;
+    // Properties and parameters belong to the root: a nested document's
+    // (a note text, a cell) must not change them.
+    if (!loading_ || !(opts & rvfoLoadDocProperties) || g_readDepth > 1) return;
     if (k == 5) {
       if (auto* props = doc_.DocProperties()) props->push_back(UnescapeLineBreaks(line));
     } else if (k == 7) {

@@ -131,3 +131,21 @@ TEST(RVFTable, BodyBytes) {
   t.Rows[0].PageBreakBefore = true;
   EXPECT_NE(t.SaveBody().find(Short("RowPageBreakBefore") + "\x01\x09\x00"), std::string::npos);
 }
+
+TEST(RVFTable, CellDocumentsLeaveTheRootSettingsAlone) {
+  const std::string cellDoc = "-8 1 3\r\n-9 1 0 0 0 0 5\r\ninner property\r\n-9 1 0 0 0 0 7\r\n"
+                              "units=1\r\n0 1 0 0 0 0\r\ninside\r\n";
+  auto le = [](uint32_t n) {
+    return std::string{char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24)};
+  };
+  const std::string entry = Int(1) + Int(1) + Short("TD") + Short("") + Short("C.Data") + "\x0a" +
+                            le(uint32_t(cellDoc.size() + 4)) + le(uint32_t(cellDoc.size())) + cellDoc +
+                            std::string(2, '\0');
+  std::string doc = TableDoc(Int(1) + Int(1) + "\x01" + entry + std::string(1, '\0'));
+  doc.insert(8, "-9 1 0 0 0 0 5\r\nouter property\r\n");
+  Loaded l(doc);
+  ASSERT_TRUE(l.ok);
+  ASSERT_EQ(l.rich.DocProperties.size(), 1u);
+  EXPECT_EQ(l.rich.DocProperties[0], "outer property");
+  EXPECT_EQ(l.Table()->Cell(0, 0)->TextOfItem(0), "inside");
+}
