@@ -1,6 +1,9 @@
 // The document model: items, paragraphs by flags, checkpoints and queries.
 #include "rvf/CRVData.h"
 
+#include "rvf/RVMarker.h"
+#include "rvf/RVSeqItem.h"
+
 #include <algorithm>
 
 #include "base/streams.h"
@@ -78,12 +81,15 @@ void TCustomRVData::Clear() {
     --CPCount;
   }
   FirstCheckpoint = LastCheckpoint = nullptr;
+  if (auto* markers = MarkerList(false); markers && AbsoluteRootDocument() == this)
+    markers->ClearSectionMarkers();
   if (auto* props = DocProperties(); props && RootDocument() == this) props->clear();
   StateFlags = (StateFlags & ~rvstClearing) | (old & rvstClearing);
 }
 
 void TCustomRVData::DestroyItem(TCustomRVItemInfo* item, bool clearing) {
   if (!item) return;
+  UnlistItem(item, clearing);
   if (item->Checkpoint) {
     UnchainCheckpoint(item->Checkpoint.get(), true);
     item->Checkpoint.reset();
@@ -524,6 +530,70 @@ void TCustomRVData::ApplyLayoutFlags(const TRVLayoutInfo& layout) {
     StateFlags |= rvstLastParaAborted;
   else
     StateFlags &= ~rvstLastParaAborted;
+}
+
+}  // namespace rvf
+
+namespace rvf {
+
+// ------------------------------------------------------------ numbering lists
+
+TRVSeqList* TCustomRVData::SeqList(bool create) {
+  TCustomRVData* root = AbsoluteRootDocument();
+  if (root != this) return root->SeqList(create);
+  if (!seqList_ && create) seqList_ = std::make_unique<TRVSeqList>();
+  return seqList_.get();
+}
+
+TRVMarkerList* TCustomRVData::MarkerList(bool create) {
+  TCustomRVData* root = AbsoluteRootDocument();
+  if (root != this) return root->MarkerList(create);
+  if (!markerList_ && create) markerList_ = std::make_unique<TRVMarkerList>();
+  return markerList_.get();
+}
+
+void TCustomRVData::ListSequence(int itemNo) {
+  if (itemNo < 0 || itemNo >= CountItems()) return;
+  auto* item = dynamic_cast<TRVSeqItemInfo*>(Items[size_t(itemNo)].Item.get());
+  if (!item) return;
+  TRVSeqList* list = SeqList(true);
+  if (list->IndexOf(item) >= 0) return;
+  int before = ItemOfClassBefore(itemNo - 1, kSeqItemClass);
+  int at = before >= 0 ? list->IndexOf(static_cast<TRVSeqItemInfo*>(ItemObject(before))) + 1 : 0;
+  list->Items.insert(list->Items.begin() + at, item);
+  list->RecalcCounters(at, this);
+}
+
+void TCustomRVData::ListMarker(int itemNo) {
+  if (itemNo < 0 || itemNo >= CountItems()) return;
+  auto* item = dynamic_cast<TRVMarkerItemInfo*>(Items[size_t(itemNo)].Item.get());
+  if (!item) return;
+  TRVMarkerList* list = MarkerList(true);
+  if (list->IndexOf(item) >= 0) return;
+  int before = ItemOfClassBefore(itemNo - 1, kMarkerItemClass);
+  int at = before >= 0 ? list->IndexOf(static_cast<TRVMarkerItemInfo*>(ItemObject(before))) + 1 : 0;
+  list->Items.insert(list->Items.begin() + at, item);
+  list->RecalcCounters(at, StyleSheetOf());
+}
+
+void TCustomRVData::UnlistItem(TCustomRVItemInfo* item, bool clearing) {
+  if (auto* seq = dynamic_cast<TRVSeqItemInfo*>(item)) {
+    if (TRVSeqList* list = SeqList(false)) {
+      int at = list->IndexOf(seq);
+      if (at < 0) return;
+      list->Items.erase(list->Items.begin() + at);
+      if (!clearing && !(StateFlags & rvstClearing) && at < int(list->Items.size()))
+        list->RecalcCounters(at, this);
+    }
+  } else if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(item)) {
+    if (TRVMarkerList* list = MarkerList(false)) {
+      int at = list->IndexOf(marker);
+      if (at < 0) return;
+      list->Items.erase(list->Items.begin() + at);
+      if (!clearing && !(StateFlags & rvstClearing) && at < int(list->Items.size()))
+        list->RecalcCounters(at, StyleSheetOf());
+    }
+  }
 }
 
 }  // namespace rvf

@@ -33,6 +33,8 @@ namespace rvf {
 
 class TCustomRVItemInfo;
 struct RVItemClass;
+class TRVSeqList;
+class TRVMarkerList;
 
 // RVF options (bit = ordinal).
 enum TRVFOption : uint32_t {
@@ -215,10 +217,20 @@ class TCustomRVData {
   bool ItemExtraStr(int itemNo, int id, std::string& value) const;
   static void MaskZeroBytes(std::string& text);
 
+  // The displayed number of the note whose text this document is; empty
+  // for any other document.
+  virtual std::string NoteText() { return {}; }
+
   // ---- numbering lists: an inserted sequence item or list marker joins its
-  // document's list here; the item kinds that number themselves override.
-  virtual void ListSequence(int itemNo) {}
-  virtual void ListMarker(int itemNo) {}
+  // document's list after the one before it, and the numbers from there on
+  // are recomputed (which throws ERichTextError for a marker whose list level
+  // cannot be found or a format that is rejected). A document keeps its own
+  // lists only as the absolute root; sub-documents answer their own.
+  virtual TRVSeqList* SeqList(bool create);
+  virtual TRVMarkerList* MarkerList(bool create);
+  void ListSequence(int itemNo);
+  void ListMarker(int itemNo);
+  void UnlistItem(TCustomRVItemInfo* item, bool clearing);
 
   // ---- paragraphs and joining
   void SpreadParaNos(int from);
@@ -237,6 +249,19 @@ class TCustomRVData {
                bool editInsert, TColor& color, TRVBackground* background, TRVLayoutInfo* layout,
                int& insertedCount, bool& failedByError, bool& firstItemJoined);
   bool ReadSizedRVF(base::Stream& s);
+
+  // ---- RVF writing. Scope 0 writes the whole document; a document shown by
+  // no view has no selection, so scope 1 (selection) writes the whole
+  // document too (with no background or layout) and scope 2 (a printed
+  // range) the whole document with every list marker restarting at the
+  // number it shows. False only when an error ended the writing;
+  // what was written stays. An empty document writes nothing.
+  bool SaveRVFStream(base::Stream& s, bool selectionOnly, TRVLayoutInfo* layout,
+                     const TRVBackground* background, TColor color);
+  bool WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout, const TRVBackground* background,
+                TColor color);
+  // A 4-byte little-endian length, then the document (never a background).
+  void WriteSizedRVF(base::Stream& s);
   void ApplyLayoutFlags(const TRVLayoutInfo& layout);
 
   // Style-number mappings of the read running in this root (none before a
@@ -261,10 +286,17 @@ class TCustomRVData {
  private:
   friend class RVFReader;
   MappingLists mappings_;
+  std::unique_ptr<TRVSeqList> seqList_;
+  std::unique_ptr<TRVMarkerList> markerList_;
   // A document shown by no control answers from its own settings.
   TRVDocumentOwner defaultOwner_;
   std::unique_ptr<TRVStyle> defaultStyle_;
 };
+
+// A one-line value, its line breaks escaped (CR 0x01, LF 0x02).
+void WriteRVFOneLine(base::Stream& s, std::string_view text);
+// "-2 1 0 0 0 TAG RAISE PERSIST", then the name; nothing for no checkpoint.
+void WriteCheckpointRecord(base::Stream& s, bool tagsAreStrings, const TRVCPInfo* cp);
 
 // A document owned by a control (the view's main document).
 class TRVRootData : public TCustomRVData {

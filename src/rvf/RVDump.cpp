@@ -5,6 +5,8 @@
 
 #include "rvf/RVCodePage.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVSeqItem.h"
+#include "rvf/RVTable.h"
 #include "rvf/RichText.h"
 
 namespace rvf {
@@ -26,6 +28,21 @@ std::string Escape(std::string_view utf8) {
   }
   return out;
 }
+
+// What labels, sequences, notes and markers display, with their counters.
+std::string Shows(const TCustomRVItemInfo* item) {
+  if (auto* seq = dynamic_cast<const TRVSeqItemInfo*>(item))
+    return " counter=" + std::to_string(seq->Counter) + " shows=\"" + Escape(AnsiToUtf8(seq->Text, 0)) + "\"";
+  if (auto* label = dynamic_cast<const TRVLabelItemInfo*>(item))
+    return " textstyle=" + std::to_string(label->TextStyleNo) +
+           (label->ProtectTextStyleNo ? " protect" : "") + " shows=\"" + Escape(AnsiToUtf8(label->Text, 0)) + "\"";
+  if (auto* m = dynamic_cast<const TRVMarkerItemInfo*>(item))
+    return " list=" + std::to_string(m->ListNo) + " level=" + std::to_string(m->Level) +
+           " counter=" + std::to_string(m->Counter) + " shows=\"" + Escape(AnsiToUtf8(m->DisplayString, 0)) + "\"";
+  if (auto* t = dynamic_cast<const TRVTableItemInfo*>(item))
+    return " rows=" + std::to_string(t->RowCount()) + " cols=" + std::to_string(t->ColCount());
+  return {};
+}
 }  // namespace
 
 std::string DumpItems(TCustomRVData& doc, int indent) {
@@ -43,7 +60,18 @@ std::string DumpItems(TCustomRVData& doc, int indent) {
       text = AnsiToUtf8(s, 0);
     out += pad + std::to_string(i) + " style=" + std::to_string(item->StyleNo) +
            " para=" + std::to_string(item->ParaNo) + " " + item->ClassName() + " text=\"" +
-           Escape(text) + "\" tag=\"" + Escape(AnsiToUtf8(item->Tag.Text(), 0)) + "\"\n";
+           Escape(text) + "\" tag=\"" + Escape(AnsiToUtf8(item->Tag.Text(), 0)) + "\"" +
+           Shows(item) + "\n";
+    if (auto* table = dynamic_cast<const TRVTableItemInfo*>(item)) {
+      for (int r = 0; r < table->RowCount(); ++r)
+        for (int c = 0; c < int(table->Rows[size_t(r)].Cells.size()); ++c)
+          if (TRVTableCellData* cell = table->Cell(r, c)) {
+            out += pad + "  cell " + std::to_string(r) + "," + std::to_string(c) +
+                   " span=" + std::to_string(cell->RowSpan) + "x" + std::to_string(cell->ColSpan) + "\n";
+            out += DumpItems(*cell, indent + 4);
+          }
+      continue;
+    }
     for (int k = 0; k < item->SubDocumentCount(); ++k)
       if (TCustomRVData* sub = item->SubDocument(k)) out += DumpItems(*sub, indent + 2);
   }

@@ -144,7 +144,10 @@ std::string QuoteRVF(std::string_view text) {
 
 std::string TagToRVFText(bool tagsAreStrings, const RVTag& tag) {
   if (!tagsAreStrings) return std::to_string(tag.Int);
-  if (tag.HasStr && !tag.Str.empty()) return QuoteRVF(tag.Str);
+  // A line break would end the header line: it is written escaped.
+  if (tag.HasStr && !tag.Str.empty())
+    return QuoteRVF(tag.Str.find_first_of("\r\n") == std::string::npos ? tag.Str
+                                                                        : EscapeLineBreaks(tag.Str));
   return "0";
 }
 

@@ -9,6 +9,8 @@
 #include "rvf/RVFComponentStream.h"
 #include "rvf/RVFLineReader.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVMarker.h"
+#include "rvf/RVSubData.h"
 
 namespace rvf {
 
@@ -21,6 +23,8 @@ struct DepthGuard {
   ~DepthGuard() { --g_readDepth; }
 };
 }  // namespace
+
+int RVFReadDepth() { return g_readDepth; }
 
 class RVFReader {
  public:
@@ -126,7 +130,7 @@ bool RVFReader::ParseHeader(std::string_view line) {
   if (!ReadRVFTag(c, doc_.TagsArePChars(), h_.Version > 1 || h_.SubVersion > 2, tag)) return false;
   if (kind == -9) {
     if (!ReadRVFInteger(c, h_.SectionKind)) return false;
-    if (h_.SectionKind == 7)
+    if (h_.SectionKind == 7 && g_readDepth <= 1)
       if (TRVDocParameters* p = doc_.DocParameters(false)) p->Reset();
   }
   if (kind == -2)
@@ -388,7 +392,9 @@ bool RVFReader::SectionLine(std::string_view line) {
   const int k = h_.SectionKind, i = h_.DataRead;
   const uint32_t opts = doc_.RVFOptions();
   auto applyProps = [&] {
-    if (!loading_ || !(opts & rvfoLoadDocProperties)) return;
+    // Properties and parameters belong to the root: a nested document's
+    // (a note text, a cell) must not change them.
+    if (!loading_ || !(opts & rvfoLoadDocProperties) || g_readDepth > 1) return;
     if (k == 5) {
       if (auto* props = doc_.DocProperties()) props->push_back(UnescapeLineBreaks(line));
     } else if (k == 7) {
@@ -403,6 +409,9 @@ bool RVFReader::SectionLine(std::string_view line) {
   if (i == 1) {
     switch (k) {
       case 1: case 2: case 4:
+        // A nested document uses the style sheet and mappings of the read
+        // around it; its own style sections must not change them.
+        if (g_readDepth > 1) return true;
         return StyleSection(line);
       case 3:
         if (layout_ && loading_ && (opts & rvfoLoadLayout)) {
@@ -419,8 +428,21 @@ bool RVFReader::SectionLine(std::string_view line) {
       case 5: case 7:
         applyProps();
         return true;
+      case 6: {
+        TRVMarkerList* markers = doc_.MarkerList(false);
+        if (!markers && doc_.AbsoluteRootDocument() == &doc_) markers = doc_.MarkerList(true);
+        if (!markers || !loading_ || !(opts & rvfoLoadLayout)) return true;
+        std::string bytes;
+        if (h_.DataFormat == 2)
+          bytes.assign(line);
+        else if (h_.DataFormat != 0 || !HexToBytes(line, bytes))
+          return h_.DataFormat != 0;
+        if (!markers->LoadPayload(bytes)) return false;
+        if (maps_.List) markers->MapListNos(*maps_.List);
+        return true;
+      }
       default:
-        return true;  // markers of a partial document: this document keeps no markers list
+        return true;
     }
   }
   if (k == 5 || k == 7) applyProps();
@@ -588,8 +610,10 @@ bool TCustomRVData::ReadRVF(base::Stream& s, int& index, int firstParaNo, bool l
   insertedCount = 0;
   failedByError = true;
   firstItemJoined = false;
-  SetReadWarnings(0);
-  if (loading)
+  // A nested read (a note's text) adds to the warnings of the read around it.
+  const bool nested = g_readDepth > 0;
+  if (!nested) SetReadWarnings(0);
+  if (loading && !nested)
     if (auto* props = DocProperties()) props->clear();
   bool result = false;
   DepthGuard depth;

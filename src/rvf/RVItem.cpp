@@ -7,6 +7,10 @@
 #include "base/numbers.h"
 #include "rvf/RVError.h"
 #include "rvf/RVFComponentStream.h"
+#include "rvf/RVLabelItem.h"
+#include "rvf/RVNote.h"
+#include "rvf/RVSeqItem.h"
+#include "rvf/RVTable.h"
 
 namespace rvf {
 
@@ -85,6 +89,12 @@ std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo, TCustomR
     item = RichViewTextItemClass->Create(doc);
   } else {
     switch (styleNo) {
+      case -200: item = kLabelItemClass.Create(doc); break;
+      case -202: item = kSeqItemClass.Create(doc); break;
+      case -203: item = kFootnoteItemClass.Create(doc); break;
+      case -204: item = kEndnoteItemClass.Create(doc); break;
+      case -205: item = kNoteReferenceItemClass.Create(doc); break;
+      case -60: item = kTableItemClass.Create(doc); break;
       case -12: item = std::make_unique<TRVTabItemInfo>(doc); break;
       case -11: item = std::make_unique<TRVMarkerItemInfo>(doc); break;
       case -10: item = std::make_unique<TRVHotGraphicItemInfo>(doc); break;
@@ -198,7 +208,7 @@ void TCustomRVItemInfo::ParseExtraProperty(std::string_view line) {
 }
 
 void TCustomRVItemInfo::WriteExtraProperties(base::Stream& s) const {
-  if (!Hint.empty()) WriteRVFTextLine(s, "hint=" + Hint);
+  if (!Hint.empty()) WriteRVFOneLine(s, "hint=" + Hint);
 }
 
 bool TRVTextItemInfo::ParseHeaderTail(FieldCursor& c, TCustomRVData*) {
@@ -678,7 +688,7 @@ void IntLine(base::Stream& s, const char* name, int64_t v) {
   WriteRVFTextLine(s, std::string(name) + "=" + std::to_string(v));
 }
 void StrLine(base::Stream& s, const char* name, const std::string& v) {
-  WriteRVFTextLine(s, std::string(name) + "=" + v);
+  WriteRVFOneLine(s, std::string(name) + "=" + v);
 }
 int BodyFormat(TCustomRVData* doc, uint32_t bodyOption) {
   uint32_t o = doc->RVFOptions();

@@ -27,6 +27,8 @@ class TCustomRichText : public TRVDocumentOwner {
 
   bool LoadRVFStream(base::Stream& s);
   bool LoadRVFFile(const std::string& fileName);
+  // The root document with this control's layout, background and colour.
+  bool SaveRVFStream(base::Stream& s, bool selectionOnly = false);
   std::unique_ptr<TRVLayoutInfo> CreateLayoutInfo() const;
   // Jumps are numbered in document order from the document's FirstJumpNo:
   // text of a jump style, hotspots and clickable pictures. False for an id

@@ -52,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again.Options = rich.Options;
   out.SetPosition(0);
   again.LoadRVFStream(out);
+  // The document writer's output must read again too.
+  base::MemoryStream saved;
+  rich.SaveRVFStream(saved, false);
+  rvf::TCustomRichText third(&style);
+  third.Options = rich.Options;
+  saved.SetPosition(0);
+  third.LoadRVFStream(saved);
+  base::MemoryStream sized;
+  d.WriteSizedRVF(sized);
   d.JoinTextInRange(0, d.CountItems() - 1);
   return 0;
 }

@@ -1,0 +1,128 @@
+// Tables: an item that takes a whole line and holds rows of cells, each cell
+// a document of its own (so tables nest).
+//
+// Record (kind -60): header with an empty tail; data format 2 when saved in
+// binary, else 0. Data lines:
+//   0 NAME   1 .. n-3 extra properties ("hint", "unremovable", "filename")
+//   n-2 "1" (body version, ignored)
+//   n-1 BODY: a component stream, as a binary block (format 2) or one line
+//       of hexadecimal text
+// Body: "TPF0", component "TRVTableSW" (empty name) whose properties are the
+// table's as "T.<name>" (absent ones keep their defaults), then:
+//   "C"  cells list:  ROWS (integer); when > 0: COLS (integer), list start,
+//        for each position still holding a cell (row by row):
+//          COLSPAN ROWSPAN (integers), component "TD" with "C.<name>"
+//          properties, "C.Data" (binary: 4-byte length + RVF of the cell)
+//          and "C.BackgroundImg" (binary: 4-byte class-name length, name,
+//          4-byte data length, data)
+//        list end. An entry missing or one too many: "Wrong end of cells list".
+//   "RowVAlign" (list of integers), "RowPageBreakBefore" (list of booleans):
+//        one value per row.
+// Merging a rectangle: spans are clamped to the table; 1 x 1 does nothing; a
+// span of 0 or less beside one above 1 fails; it merges only when no other
+// cell reaches into the rectangle, and then the positions it covers hold no
+// cell.
+// A table may have at most kMaxTableRows rows, kMaxTableCols columns and
+// kMaxTableCells positions; a larger one fails the read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rvf/RVItem.h"
+#include "rvf/RVSubData.h"
+
+namespace rvf {
+
+inline constexpr int kMaxTableRows = 1 << 16, kMaxTableCols = 1 << 16, kMaxTableCells = 1 << 18;
+
+enum TRVCellVAlign : uint8_t { rvcTop, rvcMiddle, rvcBottom, rvcVDefault };
+
+class TRVTableItemInfo;
+
+class TRVTableCellData : public TRVSubData {
+ public:
+  TRVTableCellData(TRVTableItemInfo* table, TCustomRVData* parent);
+  TColor Color = clNone, BorderColor = clNone, BorderLightColor = clNone;
+  int32_t BestWidth = 0, BestHeight = 0;
+  TRVBooleanRect VisibleBorders;
+  uint8_t VAlign = rvcVDefault;
+  uint8_t BackgroundStyle = 0;
+  std::string BackgroundImageFileName, Hint;
+  RVPicture BackgroundImage;
+  int32_t RowSpan = 1, ColSpan = 1;
+  // One empty text item of style 0 in paragraph 0: what a new cell holds.
+  bool IsEmptyCell() const;
+};
+
+struct TRVTableRow {
+  // Null where a merged cell covers the position.
+  std::vector<std::unique_ptr<TRVTableCellData>> Cells;
+  uint8_t VAlign = rvcTop;
+  bool PageBreakBefore = false;
+};
+
+class TRVTableItemInfo : public TRVFullLineItemInfo {
+ public:
+  explicit TRVTableItemInfo(TCustomRVData* doc);
+  ~TRVTableItemInfo() override;
+  const RVItemClass& Class() const override;
+
+  // Option bits by ordinal.
+  uint32_t Options = 0x1F;
+  uint32_t PrintOptions = 0x3;
+  int32_t BestWidth = 0;
+  TColor Color = clWindow;
+  uint8_t BackgroundStyle = 0;
+  int32_t HeadingRowCount = 0;
+  std::string TextRowSeparator = "\r\n", TextColSeparator = "\r\n";
+  int32_t BorderWidth = 0;
+  TColor BorderColor = clWindowText, BorderLightColor = int32_t(0x80000014);  // clBtnHighlight
+  uint8_t BorderStyle = 0;
+  int32_t BorderVSpacing = 2, BorderHSpacing = 2;
+  TRVBooleanRect VisibleBorders;
+  int32_t CellBorderWidth = 0;
+  TColor CellBorderColor = clWindowText, CellBorderLightColor = int32_t(0x80000014);
+  int32_t CellHPadding = 1, CellVPadding = 1;
+  uint8_t CellBorderStyle = 1;
+  int32_t VRuleWidth = 0;
+  TColor VRuleColor = clWindowText;
+  int32_t HRuleWidth = 0;
+  TColor HRuleColor = clWindowText;
+  int32_t CellVSpacing = 2, CellHSpacing = 2;
+  bool VOutermostRule = false, HOutermostRule = false;
+  RVPicture BackgroundImage;
+  std::string BackgroundImageFileName;
+  std::vector<TRVTableRow> Rows;
+  TCustomRVData* OwnerDocument = nullptr;
+
+  int RowCount() const { return int(Rows.size()); }
+  int ColCount() const { return Rows.empty() ? 0 : int(Rows[0].Cells.size()); }
+  TRVTableCellData* Cell(int r, int c) const;
+  // Rows x cols new cells.
+  void Reset(int rows, int cols);
+
+  bool QueryFlag(int n) const override;
+  void FinishReading(int kind) override;
+  bool ParseDataLine(std::string_view line, TCustomRVData* doc, RVFReadState& st) override;
+  int ExtraPropertyCount() const override;
+  void WriteExtraProperties(base::Stream& s) const override;
+  bool SetStrProperty(int id, const std::string& value) override;
+  bool GetStrProperty(int id, std::string& value) const override;
+  int SubDocumentCount() const override;
+  TCustomRVData* SubDocument(int i) const override;
+
+  void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
+                       const std::string& name, const std::string& paraValue,
+                       int itemIndex) const override;
+  // The body stream of the whole table.
+  std::string SaveBody() const;
+  // Reads a body stream; throws EReadError or ERichTextError on bad bytes.
+  void LoadBody(std::string_view bytes);
+};
+
+extern const RVItemClass kTableItemClass;
+
+}  // namespace rvf

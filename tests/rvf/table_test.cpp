@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "base/streams.h"
+#include "fixture_lang.h"
+#include "rvf/RVError.h"
+#include "rvf/RVFMisc.h"
+#include "rvf/RVTable.h"
+#include "rvf/RichText.h"
+
+using namespace rvf;
+namespace fs = std::filesystem;
+
+namespace {
+std::string Fixture(const std::string& name) {
+  std::string src;
+  EXPECT_TRUE(base::ReadWholeFile(
+      (fs::path(VANTLE_SOURCE_DIR) / "tests/rvf/fixtures" / (name + ".rvft")).string(), src));
+  return rvftest::CompileFixture(src);
+}
+
+std::string Short(std::string_view s) { return std::string(1, char(s.size())) + std::string(s); }
+std::string Int(int32_t v) {
+  std::string out = "\x04";
+  for (int k = 0; k < 4; ++k) out += char((uint32_t(v) >> (8 * k)) & 0xFF);
+  return out;
+}
+// A table record whose cells list is `cells` (rows, cols, entries...).
+std::string TableDoc(const std::string& cells) {
+  std::string body = "TPF0" + Short("TRVTableSW") + Short("") + Short("C") + cells + std::string(2, '\0');
+  return "-8 1 3\r\n-60 3 0 0 0 0\r\nt\r\n1\r\n" + StringToHex(body) + "\r\n";
+}
+std::string Entry(int cs, int rs) { return Int(cs) + Int(rs) + Short("TD") + Short("") + std::string(2, '\0'); }
+
+struct Loaded {
+  TCustomRichText rich;
+  bool ok;
+  explicit Loaded(const std::string& bytes) {
+    rich.Options |= rvoTagsArePChars;
+    base::MemoryStream m(bytes);
+    ok = rich.LoadRVFStream(m);
+  }
+  TRVTableItemInfo* Table() {
+    return rich.RVData().CountItems() ? dynamic_cast<TRVTableItemInfo*>(rich.RVData().ItemObject(0)) : nullptr;
+  }
+};
+}  // namespace
+
+TEST(RVFTable, PropertiesRowsAndCellsOfTheBody) {
+  Loaded l(Fixture("table-2x2-span"));
+  ASSERT_TRUE(l.ok);
+  TRVTableItemInfo* t = l.Table();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->BorderWidth, 1);
+  EXPECT_EQ(t->CellHPadding, 3);  // one padding property sets both
+  EXPECT_EQ(t->CellVPadding, 3);
+  EXPECT_EQ(t->Color, clNone);
+  EXPECT_EQ(t->Options, 0x1Fu);  // absent: the default
+  EXPECT_EQ(t->Rows[0].VAlign, rvcMiddle);
+  EXPECT_EQ(t->Rows[1].VAlign, rvcTop);
+  EXPECT_EQ(t->Cell(0, 1), nullptr);  // covered by the merged cell
+  ASSERT_NE(t->Cell(1, 0), nullptr);
+  EXPECT_EQ(t->Cell(1, 0)->VAlign, rvcMiddle);
+  EXPECT_TRUE(t->Cell(1, 1)->IsEmptyCell());
+  EXPECT_FALSE(t->Cell(1, 0)->IsEmptyCell());
+  EXPECT_EQ(t->Cell(0, 0)->RootDocument(), &l.rich.RVData());
+}
+
+TEST(RVFTable, MergesFollowTheRule) {
+  // Spans are clamped at the edges: a 2 x 2 table whose first cell asks for
+  // 5 x 5 is one cell.
+  Loaded clamped(TableDoc(Int(2) + Int(2) + "\x01" + Entry(5, 5) + std::string(1, '\0')));
+  ASSERT_TRUE(clamped.ok);
+  EXPECT_EQ(clamped.Table()->Cell(0, 0)->RowSpan, 2);
+  EXPECT_EQ(clamped.Table()->Cell(0, 0)->ColSpan, 2);
+  // A cell reaching into an earlier merge stays unmerged: (0,1) spans two
+  // rows, so (1,0) asking for two columns would cover part of it.
+  Loaded blocked(TableDoc(Int(2) + Int(2) + "\x01" + Entry(1, 1) + Entry(1, 2) + Entry(2, 1) +
+                          std::string(1, '\0')));
+  ASSERT_TRUE(blocked.ok);
+  EXPECT_EQ(blocked.Table()->Cell(1, 0)->ColSpan, 1);
+  EXPECT_EQ(blocked.Table()->Cell(1, 1), nullptr);
+  // Negative spans beside a 1 do nothing.
+  Loaded negative(TableDoc(Int(1) + Int(1) + "\x01" + Entry(-3, 1) + std::string(1, '\0')));
+  EXPECT_TRUE(negative.ok);
+}
+
+TEST(RVFTable, SizeCapsBoundTheWork) {
+  // At the cap one entry covering everything reads; one past it fails.
+  const int side = 512;  // 512 x 512 = the position cap
+  auto start = std::chrono::steady_clock::now();
+  Loaded big(TableDoc(Int(side) + Int(side) + "\x01" + Entry(side, side) + std::string(1, '\0')));
+  EXPECT_TRUE(big.ok);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  Loaded over(TableDoc(Int(side) + Int(side + 1) + "\x01" + Entry(side + 1, side) + std::string(1, '\0')));
+  EXPECT_FALSE(over.ok);
+  Loaded negativeCols(TableDoc(Int(1) + Int(-1) + "\x01" + std::string(1, '\0')));
+  EXPECT_FALSE(negativeCols.ok);
+}
+
+TEST(RVFTable, BodyBytes) {
+  const std::string head = "TPF0" + Short("TRVTableSW") + Short("") + Short("T.TextRowSeparator") +
+                           "\x06\x02\r\n" + Short("T.TextColSeparator") + "\x06\x02\r\n";
+  auto i8 = [](int v) { return std::string("\x02") + char(v); };
+  TRVTableItemInfo t(nullptr);
+  t.Rows.clear();
+  // No rows: "C" is the integer 0 alone.
+  EXPECT_EQ(t.SaveBody(), head + Short("C") + i8(0) + std::string(2, '\0'));
+
+  // Paddings: equal and not 1 write one property; unequal write both.
+  t.CellHPadding = t.CellVPadding = 3;
+  EXPECT_NE(t.SaveBody().find(Short("T.CellPadding") + i8(3)), std::string::npos);
+  t.CellVPadding = 4;
+  std::string body = t.SaveBody();
+  EXPECT_EQ(body.find(Short("T.CellPadding")), std::string::npos);
+  EXPECT_NE(body.find(Short("T.CellHPadding") + i8(3) + Short("T.CellVPadding") + i8(4)), std::string::npos);
+  t.CellHPadding = t.CellVPadding = 1;
+
+  // One row of two new cells, all rows at the top, no page breaks: the
+  // cells carry no data and no row lists follow.
+  t.Reset(1, 2);
+  const std::string td = Short("TD") + Short("") + std::string(2, '\0');
+  EXPECT_EQ(t.SaveBody(), head + Short("C") + i8(1) + i8(2) + "\x01" + i8(1) + i8(1) + td + i8(1) +
+                              i8(1) + td + std::string(1, '\0') + std::string(2, '\0'));
+  // The same empty item in paragraph 1 is content.
+  t.Cell(0, 1)->ItemObject(0)->ParaNo = 1;
+  body = t.SaveBody();
+  EXPECT_NE(body.find(Short("C.Data")), std::string::npos);
+  t.Rows[0].PageBreakBefore = true;
+  EXPECT_NE(t.SaveBody().find(Short("RowPageBreakBefore") + "\x01\x09\x00"), std::string::npos);
+}
+
+TEST(RVFTable, CellDocumentsLeaveTheRootSettingsAlone) {
+  const std::string cellDoc = "-8 1 3\r\n-9 1 0 0 0 0 5\r\ninner property\r\n-9 1 0 0 0 0 7\r\n"
+                              "units=1\r\n0 1 0 0 0 0\r\ninside\r\n";
+  auto le = [](uint32_t n) {
+    return std::string{char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24)};
+  };
+  const std::string entry = Int(1) + Int(1) + Short("TD") + Short("") + Short("C.Data") + "\x0a" +
+                            le(uint32_t(cellDoc.size() + 4)) + le(uint32_t(cellDoc.size())) + cellDoc +
+                            std::string(2, '\0');
+  std::string doc = TableDoc(Int(1) + Int(1) + "\x01" + entry + std::string(1, '\0'));
+  doc.insert(8, "-9 1 0 0 0 0 5\r\nouter property\r\n");
+  Loaded l(doc);
+  ASSERT_TRUE(l.ok);
+  ASSERT_EQ(l.rich.DocProperties.size(), 1u);
+  EXPECT_EQ(l.rich.DocProperties[0], "outer property");
+  EXPECT_EQ(l.Table()->Cell(0, 0)->TextOfItem(0), "inside");
+}
