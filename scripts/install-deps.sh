@@ -17,7 +17,7 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all
   python3 python3-pyftpdlib python3-dbf
   # black-box peers for the table formats
-  libdbd-xbase-perl gdal-bin shapelib fpc fp-units-db
+  libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
   # fuzzing and benchmarks
   clang libclang-rt-14-dev libbenchmark-dev hyperfine
 )
