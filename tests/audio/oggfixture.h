@@ -12,8 +12,11 @@
 
 #include "base/streams.h"
 #include "support/bookbuilder.h"
+#include "support/qt/eventwait.h"
 
 namespace audiotest {
+
+using testsupport::WaitFor;
 
 // A mono sine of `seconds` at `hz`, as OGG bytes ("" when sox failed).
 inline std::string MakeOgg(const testsupport::TempDir& dir, const std::string& name, double seconds, int hz = 440) {
@@ -28,17 +31,6 @@ inline std::string MakeOgg(const testsupport::TempDir& dir, const std::string& n
   return bytes;
 }
 
-// Runs the event loop until `done` holds or `ms` have passed.
-inline bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // Keeps the loop running for `ms`.
 inline void Spin(int ms) {

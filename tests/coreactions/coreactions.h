@@ -19,8 +19,11 @@
 #include "core/actions.h"
 #include "core/coreactions.h"
 #include "platform/shell.h"
+#include "support/qt/eventwait.h"
 
 namespace coreactionstest {
+
+using testsupport::WaitFor;
 
 // Fields joined by the action language's separator.
 inline std::string Param(std::initializer_list<std::string> fields) {
@@ -74,12 +77,5 @@ inline std::string Read(const std::string& path) {
   return s;
 }
 
-// Runs the event loop until `done` or `ms` pass.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 }  // namespace coreactionstest

@@ -10,22 +10,18 @@
 #include "dbase/tzndx.h"
 #include "dbase/tzndxlow.h"
 #include "dbase/tzparser.h"
+#include "peers.h"
 #include "support.h"
 
 namespace dbase::test {
 namespace {
 
-std::string RunPeer(const std::string& command, int& rc) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  int status = ::pclose(pipe);
-  rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+std::string PeerOutput(const std::string& command, int& rc) {
+  PeerResult r = RunPeer(command);
+  rc = r.rc;
+  return r.out;
 }
+
 
 std::string Hex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -37,7 +33,7 @@ std::string Hex(const std::string& bytes) {
 // The peer's walk of one tag: "hex-of-key <TAB> record" lines.
 std::string PeerWalk(const std::string& mdx, const std::string& tag) {
   int rc = -1;
-  std::string out = RunPeer(
+  std::string out = PeerOutput(
       "perl -MXBase::Index -e '"
       "my $i = XBase::Index->new($ARGV[0], tag => $ARGV[1]) or die XBase::Index->errstr;"
       "$i->prepare_select; while (my ($k, $r) = $i->fetch) { print unpack(\"H*\", $k), \"\\t$r\\n\" }' " +
@@ -116,14 +112,14 @@ TEST_F(IndexPeers, PerlWalksEveryTagInOurOrder) {
 TEST_F(IndexPeers, FreePascalReadsOursAndWeReadTheirs) {
   const std::string peer = dir.File("fpcpeer");
   int rc = -1;
-  std::string log = RunPeer("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE, rc);
+  std::string log = PeerOutput("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE, rc);
   ASSERT_EQ(rc, 0) << log;
   const int kRecords = 20000;
-  log = RunPeer(peer + " make " + dir.File("t.dbf") + " " + std::to_string(kRecords), rc);
+  log = PeerOutput(peer + " make " + dir.File("t.dbf") + " " + std::to_string(kRecords), rc);
   ASSERT_EQ(rc, 0) << log;
   auto walk = [&](const std::string& tag) {
     int code = -1;
-    std::string out = RunPeer(peer + " walk " + dir.File("t.dbf") + " " + tag, code);
+    std::string out = PeerOutput(peer + " walk " + dir.File("t.dbf") + " " + tag, code);
     return code == 0 ? out : "peer failed: " + out;
   };
   const std::string theirName = walk("NAME"), theirAmount = walk("AMOUNT");
@@ -175,7 +171,7 @@ TEST_F(IndexPeers, FreePascalReadsOursAndWeReadTheirs) {
 TEST_F(IndexPeers, ToolIndexOrderSeekEval) {
   const std::string tool = DBFTOOL_PATH, t = dir.File("p.dbf");
   int rc = -1;
-  auto run = [&](const std::string& args) { return RunPeer(tool + " " + args, rc); };
+  auto run = [&](const std::string& args) { return PeerOutput(tool + " " + args, rc); };
   ASSERT_EQ(run("create " + t + " 'NAME,C,10' 'AGE,N,5,1' 'BORN,D,8'"), "");
   run("append " + t + " NAME=smith AGE=30.5 BORN=19900102");
   run("append " + t + " NAME=adams AGE=-2 BORN=20000101");

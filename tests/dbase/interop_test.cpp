@@ -10,37 +10,11 @@
 #include "dbase/dbf4.h"
 #include "dbase/tzlock.h"
 #include "dbase/tzutils.h"
+#include "peers.h"
 #include "support.h"
 
 namespace dbase::test {
 namespace {
-
-struct RunResult {
-  int rc = -1;
-  std::string out;
-};
-
-// Runs a shell command line built from trusted test strings; stderr joins
-// stdout so a failure shows why.
-RunResult RunPeer(const std::string& command) {
-  RunResult r;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  int status = ::pclose(pipe);
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-const char* kPython = "/usr/bin/python3";
 
 struct Interop : EngineFixture {
   void SetUp() override { engine.SetDispatchErrors(false); }
@@ -80,7 +54,7 @@ struct Interop : EngineFixture {
 
 TEST_F(Interop, PythonDbfReadsWhatWeWrite) {
   std::string path = WriteOurs();
-  RunResult r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
+  PeerResult r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], codepage='cp437')
 t.open()
@@ -96,7 +70,7 @@ for rec in t:
 
 TEST_F(Interop, PerlXBaseReadsWhatWeWrite) {
   std::string path = WriteOurs();
-  RunResult r = RunPeer("dbf_dump --fs '|' " + path);
+  PeerResult r = RunPeer("dbf_dump --fs '|' " + path);
   ASSERT_EQ(r.rc, 0) << r.out;
   // XBase hands out the stored (OEM) bytes.
   EXPECT_EQ(r.out, base::AnsiToOem("Zo\xEB M\xFCller|42|1234.5|19800102|1\n") + "Bob|7|-1.25||0\nplain|0|0|20260115|0\n");
@@ -104,7 +78,7 @@ TEST_F(Interop, PerlXBaseReadsWhatWeWrite) {
 
 TEST_F(Interop, GdalReadsWhatWeWrite) {
   std::string path = WriteOurs();
-  RunResult r = RunPeer("ogrinfo --config SHAPE_ENCODING CP437 -q -al " + path);
+  PeerResult r = RunPeer("ogrinfo --config SHAPE_ENCODING CP437 -q -al " + path);
   ASSERT_EQ(r.rc, 0) << r.out;
   for (const char* line : {"NAME (String) = Zoë Müller", "AGE (Integer) = 42", "PAY (Real) = 1234.50",
                            "BORN (Date) = 1980/01/02", "OK (String) = T", "PAY (Real) = -1.25",
@@ -114,7 +88,7 @@ TEST_F(Interop, GdalReadsWhatWeWrite) {
 
 TEST_F(Interop, ShapelibReadsWhatWeWrite) {
   std::string path = WriteOurs();
-  RunResult r = RunPeer("dbfdump " + path);
+  PeerResult r = RunPeer("dbfdump " + path);
   ASSERT_EQ(r.rc, 0) << r.out;
   EXPECT_NE(r.out.find("Bob                    7    -1.25"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("plain                  0     0.00"), std::string::npos) << r.out;
@@ -150,7 +124,7 @@ std::string ReadAll(Engine& e) {
 
 TEST_F(Interop, WeReadShapelibTables) {
   std::string path = dir.File("sl.dbf");
-  RunResult r = RunPeer("dbfcreate " + path + " -s NAME 12 -n AGE 5 0 -n PAY 9 2 && dbfadd " + path +
+  PeerResult r = RunPeer("dbfcreate " + path + " -s NAME 12 -n AGE 5 0 -n PAY 9 2 && dbfadd " + path +
                     " Ann 42 3.5 && dbfadd " + path + " Bo 7 -1.25");
   ASSERT_EQ(r.rc, 0) << r.out;
   ASSERT_TRUE(engine.Use(path));
@@ -166,7 +140,7 @@ TEST_F(Interop, WeReadPythonDbfTables) {
   // year, lower-case field names as given).
   for (const char* kind : {"db3", "fp"}) {
     std::string path = dir.File(std::string("py_") + kind + ".dbf");
-    RunResult r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
+    PeerResult r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1], 'name C(12); age N(3,0); pay N(7,2); born D; ok L; notes M', dbf_type=sys.argv[2], codepage='cp437')
 t.open(dbf.READ_WRITE)
@@ -187,14 +161,14 @@ t.close()
     EXPECT_EQ(all.substr(0, all.find('\n')), "Ann|42|3.25|01/02/1980|T|memo") << kind;
     EXPECT_EQ(all.substr(all.find('\n') + 1, 13), "B\xF6|7|-1.50||F") << kind;
     engine.CloseArea();
-    RunResult dump = RunPeer(std::string(DBFTOOL_PATH) + " dump " + path);
+    PeerResult dump = RunPeer(std::string(DBFTOOL_PATH) + " dump " + path);
     EXPECT_EQ(dump.out.substr(0, dump.out.find('\n')), "1\t \tAnn\t42\t3.25\t01/02/1980\tTrue\tline1\\nline2") << kind;
   }
 }
 
 TEST_F(Interop, WeReadPerlXBaseAndGdalTables) {
   std::string perl = dir.File("perl.dbf");
-  RunResult r = RunPeer("perl -MXBase -e " + Quote(R"(
+  PeerResult r = RunPeer("perl -MXBase -e " + Quote(R"(
 my $t = XBase->create(name => $ARGV[0], field_names => ["id", "name", "born", "ok"],
   field_types => ["N", "C", "D", "L"], field_lengths => [5, 10, 8, 1], field_decimals => [0, undef, undef, undef])
   or die XBase->errstr;
@@ -220,7 +194,7 @@ $t->close;
 
 TEST_F(Interop, EditsOnPeerTablesReadBackByPeers) {
   std::string path = dir.File("edit.dbf");
-  RunResult r = RunPeer("dbfcreate " + path + " -s NAME 12 -n AGE 5 0 && dbfadd " + path + " Ann 42 && dbfadd " + path +
+  PeerResult r = RunPeer("dbfcreate " + path + " -s NAME 12 -n AGE 5 0 && dbfadd " + path + " Ann 42 && dbfadd " + path +
                     " Bo 7 && dbfadd " + path + " Cy 9");
   ASSERT_EQ(r.rc, 0) << r.out;
   ASSERT_TRUE(engine.Use(path));
@@ -261,7 +235,7 @@ print(len(t), [(r.name.rstrip(), r.age, dbf.is_deleted(r)) for r in t])
 
 TEST_F(Interop, DbftoolPrintsInfoAndDump) {
   std::string path = WriteOurs();
-  RunResult r = RunPeer(std::string(DBFTOOL_PATH) + " info " + path);
+  PeerResult r = RunPeer(std::string(DBFTOOL_PATH) + " info " + path);
   ASSERT_EQ(r.rc, 0) << r.out;
   EXPECT_EQ(r.out,
             "version=0x03 records=3 header=193 reclen=41\nfield NAME C 20 0\nfield AGE N 3 0\n"
@@ -307,7 +281,6 @@ TEST_F(Interop, DbftoolPrintsInfoAndDump) {
 
 namespace dbase::test {
 namespace {
-
 TEST(Dbftool, EditingCommands) {
   TempDir dir;
   const std::string tool = DBFTOOL_PATH;
@@ -327,7 +300,7 @@ TEST(Dbftool, EditingCommands) {
   EXPECT_EQ(run("dump " + t).out, "1\t \tAnn\t1.2\t01/15/2026\n2\t \tBob\t7\t01/02/2026\n");
   EXPECT_EQ(run("locate " + t + " name zz").rc, 1);
   EXPECT_EQ(run("locate " + t + " name bob nocase").out, "2\n");
-  RunResult bad = run("append " + t + " nofield=1");
+  PeerResult bad = run("append " + t + " nofield=1");
   EXPECT_NE(bad.rc, 0);
   bad = run("create " + dir.File("bad.dbf") + " 'x,C,0,0'");
   EXPECT_EQ(bad.rc, 211);

@@ -9,35 +9,12 @@
 #include "dbase/dbf4.h"
 #include "dbase/memo.h"
 #include "dbase/utzfds.h"
+#include "peers.h"
 #include "support.h"
 
 namespace dbase::test {
 namespace {
 
-struct PeerRun {
-  int rc = -1;
-  std::string out;
-};
-
-PeerRun Peer(const std::string& command) {
-  PeerRun r;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(pipe);
-  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-const char* kPython = "/usr/bin/python3";
 
 // Prints every memo of field NOTE as "<recno>:<hex of the stored bytes>".
 const char* kPerlDump = R"(
@@ -128,16 +105,16 @@ TEST_F(MemoInterop, PeersReadOurMemosAndAppendAfterThem) {
   for (const Case& c : cases) {
     const std::string path = Create(c.type, "ours" + std::to_string(c.type) + ".dbf");
     AppendNotes(path, kNotes);
-    PeerRun r = Peer("perl -e " + Quote(kPerlDump) + " " + path);
+    PeerResult r = RunPeer("perl -e " + Quote(kPerlDump) + " " + path);
     ASSERT_EQ(r.rc, 0) << r.out;
     EXPECT_EQ(r.out, Expected(kNotes)) << int(c.type);
     if (c.python) {
-      r = Peer(std::string(kPython) + " -c " + Quote(kPythonDump) + " " + path);
+      r = RunPeer(std::string(kPython) + " -c " + Quote(kPythonDump) + " " + path);
       ASSERT_EQ(r.rc, 0) << r.out;
       EXPECT_EQ(r.out, Expected(kNotes)) << int(c.type);
     }
     // Perl appends a record with a memo after ours (and rewrites one).
-    r = Peer("perl -MXBase -e " +
+    r = RunPeer("perl -MXBase -e " +
              Quote("$t = XBase->new(shift) or die XBase->errstr; "
                    "$t->set_record($t->last_record + 1, 'perl', 'from perl') or die $t->errstr; "
                    "$t->set_record(3, 'r4', 'rewritten by perl') or die $t->errstr; $t->close") +
@@ -147,7 +124,7 @@ TEST_F(MemoInterop, PeersReadOurMemosAndAppendAfterThem) {
     now[3] = "rewritten by perl";
     now.push_back("from perl");
     if (c.python) {
-      r = Peer(std::string(kPython) + " -c " +
+      r = RunPeer(std::string(kPython) + " -c " +
                Quote("import dbf, sys\nt = dbf.Table(sys.argv[1], codepage='cp437')\nt.open(dbf.READ_WRITE)\n"
                      "t.append(('py', 'from python\\r\\nend'))\nt.close()") +
                " " + path);
@@ -159,7 +136,7 @@ TEST_F(MemoInterop, PeersReadOurMemosAndAppendAfterThem) {
     AppendNotes(path, {"ours again"});
     now.push_back("ours again");
     EXPECT_EQ(OurDump(path), Expected(now)) << int(c.type);
-    r = Peer("perl -e " + Quote(kPerlDump) + " " + path);
+    r = RunPeer("perl -e " + Quote(kPerlDump) + " " + path);
     EXPECT_EQ(r.out, Expected(now)) << int(c.type);
   }
 }
@@ -168,7 +145,7 @@ TEST_F(MemoInterop, WeReadPeerTables) {
   // python3-dbf writes dBASE III and FoxPro (128-byte blocks) tables.
   for (const char* kind : {"db3", "fp"}) {
     const std::string path = dir.File(std::string("py") + kind + ".dbf");
-    PeerRun r = Peer(std::string(kPython) + " -c " +
+    PeerResult r = RunPeer(std::string(kPython) + " -c " +
                  Quote(std::string("import dbf, sys\nt = dbf.Table(sys.argv[1], 'name C(10); note M', dbf_type='") +
                        kind +
                        "', codepage='cp437')\nt.open(dbf.READ_WRITE)\n"
@@ -182,7 +159,7 @@ TEST_F(MemoInterop, WeReadPeerTables) {
   for (const char* kind : {"3", "fpt"}) {
     const std::string path = dir.File(std::string("pl") + kind + ".dbf");
     const std::string extra = std::string(kind) == "3" ? "version => 3" : "memofile => '" + dir.File("plfpt.fpt") + "'";
-    PeerRun r = Peer("perl -MXBase -e " +
+    PeerResult r = RunPeer("perl -MXBase -e " +
                  Quote("$t = XBase->create(name => shift, field_names => ['NAME', 'NOTE'], field_types => ['C', 'M'], "
                        "field_lengths => [10, 10], field_decimals => [0, 0], " +
                        extra +
@@ -214,10 +191,10 @@ TEST_F(MemoInterop, PicturesThroughBlobStreamsReachThePeersIntact) {
     SetUserValue<int32_t>(engine.FieldAddress(2), block);
     engine.Append();
     engine.CloseArea();
-    PeerRun r = Peer("perl -e " + Quote(kPerlDump) + " " + path);
+    PeerResult r = RunPeer("perl -e " + Quote(kPerlDump) + " " + path);
     EXPECT_EQ(r.out, "1:" + Hex(jpeg) + "\n") << int(c.type);
     if (c.python) {
-      r = Peer(std::string(kPython) + " -c " + Quote(kPythonDump) + " " + path);
+      r = RunPeer(std::string(kPython) + " -c " + Quote(kPythonDump) + " " + path);
       EXPECT_EQ(r.out, "1:" + Hex(jpeg) + "\n") << int(c.type);
     }
   }
@@ -259,7 +236,7 @@ TEST_F(MemoInterop, TrackerTableWrittenByTheDatasetReadsInPerl) {
   d.Close();
   ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
   const std::string path = dir.File("notes.DBF");
-  PeerRun r = Peer("perl -MXBase -e " +
+  PeerResult r = RunPeer("perl -MXBase -e " +
                    Quote("$t = XBase->new(shift) or die XBase->errstr; for $i (0 .. $t->last_record) { "
                          "($del, $cat, $img, $name, $notes) = $t->get_record($i); "
                          "print join('|', $cat, $name, unpack('H*', $img // ''), $notes), \"\\n\"; } "
@@ -282,18 +259,18 @@ TEST_F(MemoInterop, DbftoolWritesAndExtractsMemos) {
   const std::string table = dir.File("tool.dbf"), picture = dir.File("in.jpg"), out = dir.File("out.jpg");
   std::string jpeg = std::string("\xFF\xD8\x1A\x1A\x00", 5) + std::string(3000, '\x7F') + "\xFF\xD9";
   WriteFile(picture, jpeg);
-  ASSERT_EQ(Peer(tool + " create " + table + " 'NAME,C,10' 'NOTE,M,10' 'PIC,M,10'").rc, 0);
-  PeerRun r = Peer(tool + " append " + table + " NAME=a 'NOTE=caf\xC3\xA9 text' PIC=@" + picture);
+  ASSERT_EQ(RunPeer(tool + " create " + table + " 'NAME,C,10' 'NOTE,M,10' 'PIC,M,10'").rc, 0);
+  PeerResult r = RunPeer(tool + " append " + table + " NAME=a 'NOTE=caf\xC3\xA9 text' PIC=@" + picture);
   ASSERT_EQ(r.rc, 0) << r.out;
-  r = Peer(tool + " blob " + table + " 1 PIC " + out);
+  r = RunPeer(tool + " blob " + table + " 1 PIC " + out);
   ASSERT_EQ(r.rc, 0) << r.out;
   EXPECT_TRUE(ReadFile(out) == jpeg);
-  r = Peer(tool + " blob " + table + " 1 NOTE " + out);
+  r = RunPeer(tool + " blob " + table + " 1 NOTE " + out);
   ASSERT_EQ(r.rc, 0) << r.out;
   EXPECT_EQ(ReadFile(out), base::AnsiToOem("caf\xE9 text"));
-  r = Peer(tool + " dump " + table);
+  r = RunPeer(tool + " dump " + table);
   EXPECT_EQ(r.out, "1\t \ta\tcaf\xC3\xA9 text\t<" + std::to_string(jpeg.size()) + " bytes>\n");
-  EXPECT_EQ(Peer(tool + " blob " + table + " 1 NAME " + out).rc, 2);
+  EXPECT_EQ(RunPeer(tool + " blob " + table + " 1 NAME " + out).rc, 2);
 }
 
 }  // namespace

@@ -14,10 +14,14 @@
 #include <utility>
 
 #include "popups/ArtForm.h"
+#include "support/qt/eventwait.h"
 
 using namespace popups;
 
 namespace {
+
+using testsupport::PumpFor;
+using testsupport::WaitFor;
 
 // Offscreen windows cannot carry a mask on screen; the widget still keeps it,
 // which is what these tests read. Keep the platform's complaint out of the log.
@@ -37,15 +41,6 @@ void EnsureApp() {
   if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // The first step counter with which an effect ends while showing.
 int LastStep(int effect, QSize size, int steps) {
@@ -234,7 +229,7 @@ TEST_F(ArtFormWindow, ShowEndsUnmaskedAndHideEndsDone) {
   art->StartAnimation();
   EXPECT_TRUE(art->Running());
   EXPECT_EQ(owner->mask(), QRegion(0, 0, 1, 1));
-  ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !art->Running(); }));
   EXPECT_TRUE(owner->mask().isEmpty());
   EXPECT_FALSE(art->Done());
   EXPECT_EQ(art->Step(), 5);
@@ -253,7 +248,7 @@ TEST_F(ArtFormWindow, HideUsesTheSizeTheOwnerHasThen) {
   art->SetSteps(5);
   art->StartAnimation();
   EXPECT_EQ(art->AnimatedSize(), QSize(200, 120));
-  ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !art->Running(); }));
   owner->resize(320, 90);
   art->AnimateAndWait();
   EXPECT_EQ(art->AnimatedSize(), QSize(320, 90));
@@ -281,7 +276,7 @@ TEST_F(ArtFormWindow, RandomChoiceCoversTheRange) {
   for (int i = 0; i < 200; ++i) {
     art->StartAnimation();
     seen.insert(art->Effect());
-    ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }));
+    ASSERT_TRUE(WaitFor([&] { return !art->Running(); }));
   }
   EXPECT_GE(*seen.begin(), 1);
   EXPECT_LE(*seen.rbegin(), kArtEffects);
@@ -309,7 +304,7 @@ TEST_F(ArtFormWindow, ZeroSizedOwnerEndsAtOnce) {
   for (int typ : {0, 1, 12, 29, 54}) {
     art->SetTyp(typ);
     art->StartAnimation();
-    ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }));
+    ASSERT_TRUE(WaitFor([&] { return !art->Running(); }));
     EXPECT_TRUE(child.mask().isEmpty());
     art->AnimateAndWait();
     EXPECT_TRUE(art->Done()) << typ;
@@ -336,7 +331,7 @@ TEST_F(ArtFormWindow, InstalledEffectPlaysOnShowAndClose) {
   owner->hide();
   owner->show();
   EXPECT_TRUE(art->Running());
-  ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !art->Running(); }));
   owner->close();
   EXPECT_TRUE(art->Done());
   EXPECT_FALSE(owner->isVisible());

@@ -15,10 +15,14 @@
 #include <memory>
 
 #include "popups/ArtForm.h"
+#include "support/qt/eventwait.h"
 
 using namespace popups;
 
 namespace {
+
+using testsupport::PumpFor;
+using testsupport::WaitFor;
 
 void EnsureApp() {
   static int argc = 1;
@@ -27,21 +31,7 @@ void EnsureApp() {
   if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
-void Settle(int ms = 150) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 const QRect kPlace(100, 80, 400, 300);
 const QColor kYellow(255, 255, 0);
@@ -56,12 +46,12 @@ class ArtOnScreen : public ::testing::Test {
     window->setStyleSheet("background: #ffff00; color: #000080; font-size: 20px;");
     window->setGeometry(kPlace);
     window->show();
-    ASSERT_TRUE(WaitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-    Settle();
+    ASSERT_TRUE(WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    PumpFor(150);
   }
 
   QImage Grab(const QString& name) {
-    Settle();
+    PumpFor(150);
     QImage shot = QGuiApplication::primaryScreen()
                       ->grabWindow(0, kPlace.x(), kPlace.y(), kPlace.width(), kPlace.height())
                       .toImage();
@@ -99,7 +89,7 @@ TEST_F(ArtOnScreen, ShowEndsWholeAndHideEndsGone) {
   art->SetSteps(20);
   art->SetTyp(4);
   art->StartAnimation();
-  ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return !art->Running(); }));
   QImage shot = Grab("shown");
   for (QPoint p : {QPoint(1, 1), QPoint(398, 1), QPoint(1, 298), QPoint(398, 298)})
     EXPECT_TRUE(Yellow(shot, p.x(), p.y())) << p.x() << "," << p.y();
@@ -117,7 +107,7 @@ TEST_F(ArtOnScreen, RunningShowIsPartlyVisibleMidWay) {
   art->SetTyp(35);  // the rectangle from the centre, turning
   art->StartAnimation();
   // Wait by steps, not by the clock: a loaded machine runs fewer per second.
-  ASSERT_TRUE(WaitUntil([&] { return art->Step() >= 60; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return art->Step() >= 60; }, 30000));
   ASSERT_TRUE(art->Running());
   const QImage shot = Grab("running-effect-35");
   int yellow = 0;
@@ -126,5 +116,5 @@ TEST_F(ArtOnScreen, RunningShowIsPartlyVisibleMidWay) {
   const int all = (shot.height() / 4) * (shot.width() / 4);
   EXPECT_GT(yellow, 0);
   EXPECT_LT(yellow, all);
-  ASSERT_TRUE(WaitUntil([&] { return !art->Running(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !art->Running(); }, 30000));
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/Ticker.h"
+#include "support/qt/eventwait.h"
 
 using namespace core;
 
@@ -48,11 +49,6 @@ void EnsureApp() {
   if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-void Wait(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 }  // namespace
 
@@ -254,19 +250,19 @@ TEST_F(TickerWidget, StopHoldsTheStripAndStartGoesOn) {
   ticker->Tick();  // stopped: nothing happens
   EXPECT_TRUE(ticker->ItemRects().empty());
   ticker->Start();
-  Wait(300);
+  testsupport::PumpFor(300);
   EXPECT_GT(ticker->TickCount(), 5);
   ticker->Stop();
   const int32_t position = ticker->Line(0).Position;
   const int32_t ticks = ticker->TickCount();
   const QImage shown = ticker->Bitmap();
   EXPECT_LT(position, 0);
-  Wait(100);
+  testsupport::PumpFor(100);
   EXPECT_EQ(ticker->Line(0).Position, position);
   EXPECT_EQ(ticker->TickCount(), ticks);
   EXPECT_EQ(ticker->Bitmap(), shown);
   ticker->Start();
-  Wait(300);
+  testsupport::PumpFor(300);
   ticker->Stop();
   EXPECT_LT(ticker->Line(0).Position, position);
 }

@@ -13,16 +13,12 @@
 #include <functional>
 
 #include "core/Ticker.h"
+#include "support/qt/eventwait.h"
 
 using namespace core;
 
 namespace {
 
-void Wait(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 }  // namespace
 
@@ -61,10 +57,10 @@ TEST(TickerOnScreen, ScrollsAlongTheBottomOfAView) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
   ticker->Start();
-  Wait(600);
+  testsupport::PumpFor(600);
   QScreen* screen = QGuiApplication::primaryScreen();
   const QImage first = screen->grabWindow(0, 50, 50, 640, 200).toImage();
-  Wait(400);
+  testsupport::PumpFor(400);
   const QImage second = screen->grabWindow(0, 50, 50, 640, 200).toImage();
   ticker->Stop();
   const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
