@@ -20,6 +20,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "platform/qtext.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -31,7 +33,7 @@ namespace core {
 // Colours come as Windows integers 0x00BBGGRR; 0x80000000 + n names system
 // colour n, taken from the application's palette.
 inline constexpr int32_t kNoColor = 0x1FFFFFFF;  // "no colour": plain fill
-QColor WinColor(int32_t value);
+using platform::WinColor;
 
 enum class TDrawingStyle { dsScrollHorizontal = 0, dsBlending = 1 };
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };

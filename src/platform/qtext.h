@@ -23,9 +23,8 @@ inline std::string FromQ(const QString& text) {
 inline QString PathToQ(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 inline std::string PathFromQ(const QString& path) { return path.toUtf8().toStdString(); }
 
-// A colour stored in the Windows layout 0x00BBGGRR.
-inline QColor WinColor(int32_t bgr) {
-  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
+// A colour stored in the Windows layout 0x00BBGGRR; 0x80000000 + n names
+// system colour n, taken from the application's palette.
+QColor WinColor(int32_t value);
 
 }  // namespace platform
