@@ -91,6 +91,15 @@ QImage Gradient(int w, int h, QColor a, QColor b) {
   return img;
 }
 
+// White bold text centred on a picture.
+QImage Lettered(QImage img, int pointSize, const QString& text) {
+  QPainter p(&img);
+  p.setPen(Qt::white);
+  p.setFont(QFont("Liberation Sans", pointSize, QFont::Bold));
+  p.drawText(img.rect(), Qt::AlignCenter, text);
+  return img;
+}
+
 QString Label(const std::string& action) {
   auto a = core::GetActionParameters(action);
   if (a.overKind == core::okToolTip) return QString::fromStdString(base::Cp1252ToUtf8(a.overParam));
@@ -159,23 +168,12 @@ int main(int argc, char** argv) {
   }
   Save(out, "br_softart.jpg", art);
 
-  QImage banner = Gradient(468, 60, QColor(40, 70, 120), QColor(20, 35, 70));
-  {
-    QPainter p(&banner);
-    p.setPen(Qt::white);
-    p.setFont(QFont("Liberation Sans", 16, QFont::Bold));
-    p.drawText(banner.rect(), Qt::AlignCenter, "Vantle books: read, click, explore");
-  }
+  QImage banner = Lettered(Gradient(468, 60, QColor(40, 70, 120), QColor(20, 35, 70)), 16,
+                           "Vantle books: read, click, explore");
   Save(out, "br_mainbanner.jpg", banner);
   Save(out, "br_aboutbanner.jpg", banner);
 
-  QImage logo = Gradient(64, 64, QColor(230, 120, 40), QColor(160, 60, 20));
-  {
-    QPainter p(&logo);
-    p.setPen(Qt::white);
-    p.setFont(QFont("Liberation Sans", 30, QFont::Bold));
-    p.drawText(logo.rect(), Qt::AlignCenter, "V");
-  }
+  QImage logo = Lettered(Gradient(64, 64, QColor(230, 120, 40), QColor(160, 60, 20)), 30, "V");
   Save(out, "br_logo.jpg", logo);
 
   // The picture the picture popup shows.

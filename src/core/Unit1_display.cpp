@@ -8,14 +8,11 @@
 #include <QPrinter>
 #include <QPainter>
 
-#include "base/filenames.h"
 #include "base/numbers.h"
 #include "base/strings.h"
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "platform/dialogs.h"
-#include "platform/jpegdecode.h"
-#include "platform/jpegmarkers.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
 #include "platform/transitions.h"
