@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/streams.h"
-#include "core/bookarchive.h"
+#include "book/bookarchive.h"
 #include "support/bookbuilder.h"
 
 namespace {
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   std::printf("book: %zu members, %.1f MB uncompressed, %.1f MB archive\n", names.size(), total / 1e6,
               zipBytes.size() / 1e6);
 
-  core::BookArchive book(path, password);
+  book::BookArchive book(path, password);
   std::vector<double> ours, theirs;
   for (int r = 0; r < runs + 1; ++r) {  // the first round warms the caches
     auto t0 = Clock::now();

@@ -12,7 +12,7 @@
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
-#include "core/settings.h"
+#include "book/settings.h"
 #include "platform/jpegdecode.h"
 #include "support/bookbuilder.h"
 

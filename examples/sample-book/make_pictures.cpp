@@ -17,7 +17,7 @@
 #include "base/filenames.h"
 #include "base/streams.h"
 #include "base/strings.h"
-#include "core/actions.h"
+#include "book/actions.h"
 
 namespace {
 
@@ -101,16 +101,16 @@ QImage Lettered(QImage img, int pointSize, const QString& text) {
 }
 
 QString Label(const std::string& action) {
-  auto a = core::GetActionParameters(action);
-  if (a.overKind == core::okToolTip) return QString::fromStdString(base::Cp1252ToUtf8(a.overParam));
-  if (a.clickKind == core::ckPage) {
+  auto a = book::GetActionParameters(action);
+  if (a.overKind == book::okToolTip) return QString::fromStdString(base::Cp1252ToUtf8(a.overParam));
+  if (a.clickKind == book::ckPage) {
     std::string n = base::NameWithoutExt(a.clickParam);
     if (n.rfind("page", 0) == 0) return "Go to screen " + QString::number(std::stoi(n.substr(4)));
   }
-  if (a.clickKind == core::ckMakeFile) return "Write a note file";
-  if (a.clickKind == core::ckCopyTextClip) return "Copy a greeting";
-  if (a.overKind == core::okToolTip) return QString::fromStdString(base::Cp1252ToUtf8(a.overParam));
-  return QString::fromStdString(base::Cp1252ToUtf8(core::ClickKeyword(a.clickKind)));
+  if (a.clickKind == book::ckMakeFile) return "Write a note file";
+  if (a.clickKind == book::ckCopyTextClip) return "Copy a greeting";
+  if (a.overKind == book::okToolTip) return QString::fromStdString(base::Cp1252ToUtf8(a.overParam));
+  return QString::fromStdString(base::Cp1252ToUtf8(book::ClickKeyword(a.clickKind)));
 }
 
 void DrawScreen(const std::string& src, const std::string& out, const Screen& s) {
@@ -130,10 +130,10 @@ void DrawScreen(const std::string& src, const std::string& out, const Screen& s)
   std::string act;
   base::ReadWholeFile(base::JoinPath(src, std::string(s.name) + ".act"), act);
   p.setFont(QFont("Liberation Sans", 11, QFont::Bold));
-  for (const auto& h : core::ParseHotspots(base::SplitLines(act))) {
+  for (const auto& h : book::ParseHotspots(base::SplitLines(act))) {
     QRectF r(h.left, h.top, h.width, h.height);
     QPainterPath path;
-    if (h.shape == core::HotspotShape::Rect) path.addRoundedRect(r, 6, 6);
+    if (h.shape == book::HotspotShape::Rect) path.addRoundedRect(r, 6, 6);
     else path.addEllipse(r);
     p.fillPath(path, QColor(255, 255, 255, 150));
     p.setPen(QPen(QColor(60, 60, 90), 1));

@@ -17,10 +17,12 @@
 #include "base/filenames.h"
 #include "base/strings.h"
 #include "core/pass.h"
-#include "core/placement.h"
+#include "ui/placement.h"
+#include "ui/waitcursor.h"
 #include "core/protectedmsg.h"
-#include "core/selfexe.h"
-#include "core/settings.h"
+#include "book/selfexe.h"
+#include "book/settings.h"
+#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 
@@ -279,15 +281,11 @@ bool TForm1::BookHasAudio() { return ReadBookHasAudio(book_); }
 
 bool TForm1::GetConfig() {
   ConfigExtras extras;
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  bool ok = false;
-  try {
+  bool ok;
+  {
+    WaitCursor wait;
     ok = ReadConfig(book_, Config, extras, services_.advertisements);
-  } catch (...) {
-    QGuiApplication::restoreOverrideCursor();
-    throw;
   }
-  QGuiApplication::restoreOverrideCursor();
   if (!ok) return false;
   if (!extras.exitUpUrl.empty()) ExitUpUrl = extras.exitUpUrl;
   FillTitlePage(extras);
@@ -316,18 +314,12 @@ void TForm1::ExtractDatabases() { TablePaths = core::ExtractDatabases(book_, Con
 void TForm1::ExtractCheckLists() { core::ExtractCheckLists(book_, Config.DataFolder); }
 
 bool TForm1::GetFromZip(const std::string& entryName, const std::string& targetPath) {
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  struct Restore {
-    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-  } restore;
+  WaitCursor wait;
   return book_.GetFromZip(entryName, targetPath);
 }
 
 bool TForm1::GetFromZipAsStream(const std::string& entryName, base::Stream& stream) {
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  struct Restore {
-    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-  } restore;
+  WaitCursor wait;
   return book_.GetFromZipAsStream(entryName, stream);
 }
 

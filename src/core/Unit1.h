@@ -28,12 +28,14 @@
 #include <string>
 
 #include "base/strings.h"
-#include "core/actiontargets.h"
-#include "core/bookarchive.h"
-#include "core/config.h"
+#include "book/actiontargets.h"
+#include "book/bookarchive.h"
+#include "book/config.h"
 #include "core/screencache.h"
 #include "core/services.h"
-#include "core/startupfiles.h"
+#include "book/startupfiles.h"
+#include "ui/windowcontext.h"
+#include "core/layers.h"
 
 namespace core {
 
@@ -79,7 +81,6 @@ class TForm1 : public QWidget {
   // Screens.
   void DisplayPage(int index = 0);
   void DrawActions();
-  static void ProcessMarker(const std::string& comment, std::string& action, int& mode);
   void HandlePageNavigation();
   void btnweblinkClick();
   void btnprintClick();
@@ -128,6 +129,9 @@ class TForm1 : public QWidget {
   int SlideBlink = 0;
 
   const BookArchive& Book() const { return book_; }
+  // What window modules reach of this run (the form, its configuration and
+  // archive); valid for the form's lifetime, filled by start-up.
+  ui::WindowContext Context() { return {this, &Config, &book_}; }
   // The start-up and shutdown hooks; filled by WireAll before FormCreate.
   CoreServices& Services() { return services_; }
   const StartupEnvironment& Environment() const { return env_; }

@@ -2,7 +2,6 @@
 // window or operation it names, pausing the book's audio around the media
 // popups that a click opens.
 #include <QApplication>
-#include <cstdio>
 
 #include "base/cutting.h"
 #include "base/filenames.h"
@@ -12,6 +11,7 @@
 #include "core/Unit2.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
+#include "ui/showonly.h"
 
 namespace core {
 namespace {
@@ -89,10 +89,8 @@ void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
     }
     case ckFileVideo: {
       Paused paused(*this);
-      std::string path;
-      if (!ExtractMember(param, path)) break;
-      Call(t.VideoFormInit, path, pos);
-      std::remove(path.c_str());
+      ShownFile video(book_, param);
+      if (video.Ok()) Call(t.VideoFormInit, video.Path(), pos);
       break;
     }
     case ckFileFlash: {
@@ -360,17 +358,13 @@ void TForm1::ProcessOverPara(int kind, const std::string& param, int pos) {
       break;
     }
     case okFileVideo: {
-      std::string path;
-      if (!ExtractMember(param, path)) break;
-      Call(t.VideoFormInit, path, pos);
-      std::remove(path.c_str());
+      ShownFile video(book_, param);
+      if (video.Ok()) Call(t.VideoFormInit, video.Path(), pos);
       break;
     }
     case okFileFlash: {
-      std::string path;
-      if (!ExtractMember(param, path)) break;
-      Call(t.FlashFormInit, path, pos);
-      std::remove(path.c_str());
+      ShownFile film(book_, param);
+      if (film.Ok()) Call(t.FlashFormInit, film.Path(), pos);
       break;
     }
     case okUrlExt:
@@ -393,10 +387,8 @@ void TForm1::ProcessOverPara(int kind, const std::string& param, int pos) {
       ProcessClickPara(kind, param, pos);
       break;
     case okFileImage: {
-      std::string path;
-      if (!ExtractMember(param, path)) break;
-      Call(t.LoadImageFile, path, pos);
-      std::remove(path.c_str());
+      ShownFile picture(book_, param);
+      if (picture.Ok()) Call(t.LoadImageFile, picture.Path(), pos);
       break;
     }
     case okFile: {

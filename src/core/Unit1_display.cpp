@@ -16,20 +16,9 @@
 #include "platform/qtext.h"
 #include "platform/shell.h"
 #include "platform/transitions.h"
+#include "ui/waitcursor.h"
 
 namespace core {
-
-void TForm1::ProcessMarker(const std::string& comment, std::string& action, int& mode) {
-  mode = -1;
-  action.clear();
-  if (comment.find("MODE:") == std::string::npos) return;
-  std::string rest = comment.size() > 5 ? comment.substr(5) : std::string();
-  size_t end = rest.find(":ENDMODE ");
-  if (end == std::string::npos) return;
-  mode = base::StrToIntDef(rest.substr(0, end), -1);
-  size_t inComment = comment.find(":ENDMODE ");
-  action = comment.substr(inComment + 9);
-}
 
 void TForm1::DisplayPage(int) {
   if (CurrentPage < 0 || CurrentPage >= static_cast<int>(Config.PageNames.size())) return;
@@ -48,9 +37,8 @@ void TForm1::DisplayPage(int) {
   const std::string page = Config.PageNames[static_cast<size_t>(CurrentPage)];
   std::unique_ptr<PreparedScreen> ready = screens_.Take(page);
   if (!ready) {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     ready = std::make_unique<PreparedScreen>(PrepareScreen(book_, page, view->ie->size()));
-    QGuiApplication::restoreOverrideCursor();
   }
   Config.PageConfig = std::move(ready->config);
   Config.PageAudioStream = std::move(ready->audio);

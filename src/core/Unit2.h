@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/actions.h"
+#include "book/actions.h"
+#include "core/layers.h"
 #include "platform/ImageView.h"
 
 namespace core {

@@ -9,9 +9,10 @@
 #include <QUrl>
 
 #include "core/Unit1.h"
-#include "core/config.h"
-#include "core/placement.h"
-#include "core/settings.h"
+#include "book/config.h"
+#include "ui/placement.h"
+#include "book/settings.h"
+#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"

@@ -7,10 +7,14 @@
 class QLabel;
 class QPushButton;
 
+namespace book {
+struct TConfig;
+}  // namespace book
+
 namespace core {
+using namespace ::book;
 
 class TForm1;
-struct TConfig;
 
 constexpr const char* kAboutHint = "Click here to find out about...!";
 

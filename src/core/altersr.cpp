@@ -10,8 +10,9 @@
 #include "base/cp1252.h"
 #include "base/filenames.h"
 #include "base/strings.h"
-#include "core/placement.h"
-#include "core/promptwindows.h"
+#include "ui/placement.h"
+#include "ui/promptwindows.h"
+#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 

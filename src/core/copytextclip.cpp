@@ -8,7 +8,8 @@
 #include <QTimer>
 
 #include "base/strings.h"
-#include "core/placement.h"
+#include "ui/placement.h"
+#include "core/layers.h"
 #include "platform/qtext.h"
 
 namespace core {

@@ -5,7 +5,8 @@
 #include <QPushButton>
 
 #include "base/numbers.h"
-#include "core/placement.h"
+#include "ui/placement.h"
+#include "core/layers.h"
 #include "platform/qtext.h"
 
 namespace core {

@@ -5,10 +5,11 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "core/changecheck.h"
-#include "core/myftp/myftp.h"
-#include "core/placement.h"
-#include "core/settings.h"
+#include "book/changecheck.h"
+#include "platform/myftp/myftp.h"
+#include "ui/placement.h"
+#include "book/settings.h"
+#include "core/layers.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
 

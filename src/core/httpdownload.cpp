@@ -13,8 +13,9 @@
 #include "base/streams.h"
 #include "base/strings.h"
 #include "core/downloadstatus.h"
-#include "core/myftp/myftp.h"
-#include "core/settings.h"
+#include "platform/myftp/myftp.h"
+#include "book/settings.h"
+#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 

@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "core/Unit1.h"
-#include "core/changecheck.h"
+#include "book/changecheck.h"
 #include "core/exitupweb.h"
-#include "core/placement.h"
+#include "ui/placement.h"
+#include "ui/waitcursor.h"
+#include "core/layers.h"
 #include "core/webcheck.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
@@ -36,11 +38,8 @@ void Tmyexitupfrm::showEvent(QShowEvent* event) {
 void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
   ExitUpResult result;
   {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!CanReach(exitUpUrl)) {
-      QApplication::restoreOverrideCursor();
-      return;
-    }
+    WaitCursor wait;
+    if (!CanReach(exitUpUrl)) return;
     auto note = std::make_unique<Tmyexitupfrm>(&form);
     note->show();
     note->repaint();
@@ -50,7 +49,6 @@ void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
     context.online = nullptr;  // asked above, before the note was shown
     result = CheckExitUp(exitUpUrl, context);
     note.reset();
-    QApplication::restoreOverrideCursor();
   }
   if (result != ExitUpResult::Changed) {
     platform::InfoBox(kNoChangesText);

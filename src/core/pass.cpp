@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "core/placement.h"
+#include "ui/placement.h"
+#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 

@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/placement.h"
+#include "ui/placement.h"
+#include "core/layers.h"
 
 namespace core {
 

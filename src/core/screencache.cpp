@@ -1,8 +1,9 @@
 #include "core/screencache.h"
 
 #include "base/filenames.h"
-#include "core/Unit1.h"
-#include "core/bookarchive.h"
+#include "book/marker.h"
+#include "book/bookarchive.h"
+#include "core/layers.h"
 #include "platform/jpegmarkers.h"
 
 namespace core {
@@ -16,7 +17,7 @@ PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, Q
     if (s.Read(base::ChangeFileExt(page, ".cfg"), text)) p.config = base::SplitLines(text);
     if (s.Read(page, p.jpeg)) {
       if (auto comment = platform::FirstJpegComment(p.jpeg))
-        TForm1::ProcessMarker(*comment, p.markerAction, p.markerMode);
+        book::ProcessMarker(*comment, p.markerAction, p.markerMode);
     }
     auto audio = std::make_unique<base::MemoryStream>();
     if (s.Extract(base::ChangeFileExt(page, ".ogg"), *audio)) {

@@ -14,9 +14,12 @@
 #include "base/strings.h"
 #include "platform/jpegdecode.h"
 
-namespace core {
-
+namespace book {
 class BookArchive;
+}  // namespace book
+
+namespace core {
+using namespace ::book;
 
 struct PreparedScreen {
   std::string page;

@@ -6,9 +6,12 @@
 #include <functional>
 #include <string>
 
-namespace core {
-
+namespace book {
 struct TConfig;
+}  // namespace book
+
+namespace core {
+using namespace ::book;
 
 struct CoreServices {
   // Initialises audio; false shows "Unable to initialize audio subsystem!" and

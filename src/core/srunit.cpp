@@ -5,8 +5,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "core/placement.h"
-#include "core/promptwindows.h"
+#include "ui/placement.h"
+#include "ui/promptwindows.h"
+#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 

@@ -8,8 +8,10 @@
 #include "core/Ticker.h"
 #include "core/Unit1.h"
 #include "core/Unit2.h"
-#include "core/adlist.h"
-#include "core/settings.h"
+#include "book/adlist.h"
+#include "book/settings.h"
+#include "ui/waitcursor.h"
+#include "core/layers.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
 
@@ -21,7 +23,7 @@ void WireTickerFeed(TForm1& form) {
 
   form.Services().advertisements = [ads](TConfig& c, const std::string& offline, bool hasOffline) {
     ads->AdListUrl = c.AdListUrl;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     ads->Load(
         Settings().internetAgent,
         [&]() -> std::optional<std::string> {
@@ -29,7 +31,7 @@ void WireTickerFeed(TForm1& form) {
           return offline;
         },
         [] { QCoreApplication::processEvents(); });
-    QGuiApplication::restoreOverrideCursor();
+    wait.Restore();
     c.AdList = ads->AdList;
     c.NextAdIndex = ads->NextAdIndex;
   };

@@ -8,7 +8,8 @@
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
-#include "core/placement.h"
+#include "ui/placement.h"
+#include "core/layers.h"
 #include "platform/qtext.h"
 
 namespace core {

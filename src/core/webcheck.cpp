@@ -8,23 +8,15 @@
 #include <QTemporaryDir>
 
 #include "core/Unit1.h"
-#include "core/placement.h"
-#include "core/settings.h"
+#include "ui/placement.h"
+#include "book/settings.h"
+#include "ui/waitcursor.h"
+#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
 
 namespace core {
-
-namespace {
-
-// The hourglass for the lifetime of the object.
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
 
 Twebcheckfrm::Twebcheckfrm(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -89,7 +81,7 @@ CheckContext MakeCheckContext(const TForm1& form, const std::string& tempFolder)
 void ProcessWebCheck(TForm1& form, const std::string& url, int pos) {
   WebCheckResult result;
   {
-    BusyCursor busy;
+    WaitCursor busy;
     QTemporaryDir temp;
     if (!temp.isValid()) return;
     result = CheckWebPage(url, form.Environment().exePath, MakeCheckContext(form, platform::PathFromQ(temp.path())));

@@ -6,7 +6,8 @@
 #include <QDialog>
 #include <string>
 
-#include "core/changecheck.h"
+#include "book/changecheck.h"
+#include "core/layers.h"
 
 class QLabel;
 class QPushButton;

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "core/Unit1.h"
-#include "core/wiring.h"
+#include "main/wiring.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Vantle 2 Engine");
 
   core::TForm1 form(core::DefaultStartupEnvironment());
-  core::WireAll(form);
+  app::WireAll(form);
   if (!form.FormCreate()) return 1;
   QObject::connect(&form, &core::TForm1::terminateRequested, &app, [] { QCoreApplication::exit(1); });
   form.show();

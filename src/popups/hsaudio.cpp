@@ -3,7 +3,7 @@
 #include <QFont>
 
 #include "base/cp1252.h"
-#include "core/placement.h"
+#include "ui/placement.h"
 
 namespace popups {
 
@@ -32,7 +32,7 @@ Thsaudiofrm::Thsaudiofrm(QWidget* mainForm) : QDialog(mainForm) {
   buttons.onPlay = [this] { Timer1.start(250); };
   Timer1.stop();
   connect(&Timer1, &QTimer::timeout, this, &Thsaudiofrm::Timer1Timer);
-  core::CenterOverForm(*this, mainForm);
+  ui::CenterOverForm(*this, mainForm);
 }
 
 Thsaudiofrm::~Thsaudiofrm() { Release(); }
@@ -79,7 +79,7 @@ void Thsaudiofrm::Timer1Timer() {
 
 void Thsaudiofrm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  core::PlaceByCode(*this, pos_, core::PlacementRule::Popup);
+  ui::PlaceByCode(*this, pos_, ui::PlacementRule::Popup);
 }
 
 void Thsaudiofrm::Release() {

@@ -5,7 +5,7 @@
 
 #include "base/cp1252.h"
 #include "base/filenames.h"
-#include "core/placement.h"
+#include "ui/placement.h"
 #include "popups/effecthost.h"
 
 namespace popups {
@@ -25,7 +25,7 @@ Timageform::Timageform(QWidget* mainForm) : QDialog(mainForm) {
     (*view)->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   }
   iem->hide();
-  core::CenterOverForm(*this, mainForm);
+  ui::CenterOverForm(*this, mainForm);
 }
 
 Timageform::~Timageform() {
@@ -76,7 +76,7 @@ bool Timageform::Load(std::string bytes, const std::string& ext, int pos) {
 
 void Timageform::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  core::PlaceByCode(*this, pos_, core::PlacementRule::Popup);
+  ui::PlaceByCode(*this, pos_, ui::PlacementRule::Popup);
   PlayShowEffect(*this);
 }
 

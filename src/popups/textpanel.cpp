@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QTextDocument>
 
-#include "core/placement.h"
+#include "ui/placement.h"
 #include "platform/qtext.h"
 #include "popups/effecthost.h"
 
@@ -38,7 +38,7 @@ TextPanelForm::TextPanelForm(QWidget* mainForm) : QDialog(mainForm) {
   SpeedButton2->setFocusPolicy(Qt::NoFocus);
   SpeedButton2->setGeometry(381 - 28 - 70, 266, 70, 25);
   connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::reject);
-  core::CenterOverForm(*this, mainForm);
+  ui::CenterOverForm(*this, mainForm);
 }
 
 void TextPanelForm::SetText(const std::string& text) {
@@ -47,11 +47,11 @@ void TextPanelForm::SetText(const std::string& text) {
   memotext->setPlainText(q);
 }
 
-void TextPanelForm::SetColour(const std::string& colourWord) { core::ApplyTheme(*bgpanel, colourWord); }
+void TextPanelForm::SetColour(const std::string& colourWord) { ui::ApplyTheme(*bgpanel, colourWord); }
 
 void TextPanelForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  core::PlaceByCode(*this, pos_, core::PlacementRule::Popup);
+  ui::PlaceByCode(*this, pos_, ui::PlacementRule::Popup);
   PlayShowEffect(*this);
 }
 

@@ -8,8 +8,8 @@
 #include "audio/oggfixture.h"
 #include "core/Unit1.h"
 #include "core/bookaudio.h"
-#include "core/settings.h"
-#include "popups/wireaudiopopups.h"
+#include "book/settings.h"
+#include "popups/wirepopups.h"
 #include "screens/screenbook.h"
 #include "support/bookbuilder.h"
 #include "support/qt/installedbook.h"
@@ -27,7 +27,8 @@ struct AudioBook {
   explicit AudioBook(const testsupport::BookBuilder& book,
                      const std::function<void(core::TForm1&)>& prepare = {}) {
     form = std::make_unique<core::TForm1>(testsupport::InstallBook(book, dir));
-    popups::WireAudioAndPopups(*form);
+    core::WireBookAudio(*form);
+    popups::WirePopups(form->Targets, form->Context());
     audio = core::BookAudioOf(*form);
     if (prepare) prepare(*form);
     if (!form->FormCreate()) throw std::runtime_error("start-up failed");

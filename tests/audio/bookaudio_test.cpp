@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "audio/audiobook.h"
-#include "core/actions.h"
+#include "book/actions.h"
 #include <QBuffer>
 #include <QImage>
 
-#include "core/placement.h"
+#include "ui/placement.h"
 #include "platform/qtext.h"
 #include "popups/effecttext.h"
 #include "popups/hsaudio.h"

@@ -11,7 +11,7 @@
 
 #include "audio/oggfixture.h"
 #include "base/filenames.h"
-#include "core/placement.h"
+#include "ui/placement.h"
 #include "platform/qtext.h"
 #include "popups/effecthost.h"
 #include "popups/effecttext.h"
@@ -186,8 +186,8 @@ TEST(TextPopupTest, TextLinesAndColourWords) {
   struct Case {
     const char* word;
     QColor colour;
-  } cases[] = {{"YELLOW", platform::WinColor(*core::ThemeColor("YELLOW"))},
-               {"BLUE", platform::WinColor(*core::ThemeColor("BLUE"))},
+  } cases[] = {{"YELLOW", platform::WinColor(*ui::ThemeColor("YELLOW"))},
+               {"BLUE", platform::WinColor(*ui::ThemeColor("BLUE"))},
                {"yellow", design},
                {"", design}};
   for (const auto& c : cases) {
@@ -350,7 +350,7 @@ namespace {
 // Position code 9 is not taken: the popup stays centred over the main form;
 // a taken code moves it into the work area.
 TEST(PopupPlacementTest, UntakenCodeKeepsThePopupCentredOverTheMainForm) {
-  core::SetWorkAreaProvider([] { return QRect(0, 0, 1280, 1000); });
+  ui::SetWorkAreaProvider([] { return QRect(0, 0, 1280, 1000); });
   QWidget main;
   main.setGeometry(200, 150, 794, 554);
   base::MemoryStream none;
@@ -369,7 +369,7 @@ TEST(PopupPlacementTest, UntakenCodeKeepsThePopupCentredOverTheMainForm) {
   w.PlayAudioStream(none, 8, 0);
   w.show();
   EXPECT_EQ(w.frameGeometry().bottomRight(), QPoint(1279, 999));
-  core::SetWorkAreaProvider(nullptr);
+  ui::SetWorkAreaProvider(nullptr);
 }
 
 }  // namespace

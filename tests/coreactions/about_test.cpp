@@ -2,7 +2,7 @@
 // the book names one, and the main form's button that opens it.
 #include <gtest/gtest.h>
 
-#include "core/settings.h"
+#include "book/settings.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -16,7 +16,7 @@
 #include "base/cutting.h"
 #include "base/filenames.h"
 #include "base/streams.h"
-#include "core/actions.h"
+#include "book/actions.h"
 #include "core/coreactions.h"
 #include "platform/shell.h"
 #include "support/qt/eventwait.h"

@@ -10,7 +10,7 @@
 
 #include "core/addfilefromuser.h"
 #include "core/altersr.h"
-#include "core/placement.h"
+#include "ui/placement.h"
 #include "core/srunit.h"
 #include "coreactions.h"
 #include "support/loopback_http.h"

@@ -7,7 +7,7 @@
 #include <QTextBrowser>
 #include <filesystem>
 
-#include "core/changecheck.h"
+#include "book/changecheck.h"
 #include "core/exitupweb.h"
 #include "core/webcheck.h"
 #include "coreactions.h"

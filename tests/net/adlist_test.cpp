@@ -2,10 +2,10 @@
 // real loopback server, the offline list and the rotation.
 #include <gtest/gtest.h>
 
-#include "core/adlist.h"
+#include "book/adlist.h"
 #include "loopback_http.h"
 
-using namespace core;
+using namespace book;
 using testsupport::HttpPage;
 using testsupport::LoopbackHttpServer;
 

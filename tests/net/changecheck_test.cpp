@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "base/streams.h"
-#include "core/changecheck.h"
+#include "book/changecheck.h"
 #include "loopback_http.h"
 #include "temp_folder.h"
 
-using namespace core;
+using namespace book;
 using nettest::TempFolder;
 using testsupport::HttpPage;
 using testsupport::LoopbackHttpServer;

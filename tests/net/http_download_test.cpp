@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "base/streams.h"
-#include "core/myftp/myftp.h"
+#include "platform/myftp/myftp.h"
 #include "loopback_http.h"
 #include "temp_folder.h"
 

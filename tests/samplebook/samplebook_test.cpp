@@ -11,7 +11,7 @@
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "core/copytextclip.h"
-#include "core/wiring.h"
+#include "main/wiring.h"
 #include "platform/shell.h"
 #include "support/bookbuilder.h"
 #include "support/qt/recording_dialogs.h"
@@ -33,7 +33,7 @@ struct Sample {
     env.screenWidth = 1280;
     env.isRunningFromCD = 0;
     form = std::make_unique<core::TForm1>(env);
-    core::WireAll(*form);
+    app::WireAll(*form);
     platform::SetShellOpener([](const QString&) { return true; });
     if (!form->FormCreate()) throw std::runtime_error("the sample book did not start");
   }

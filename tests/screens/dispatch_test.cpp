@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/streams.h"
 #include "core/Unit2.h"
 #include "platform/shell.h"
 #include "screenbook.h"
@@ -190,7 +191,48 @@ TEST(Dispatch, ExtractedFilesStayInsideTheDataFolder) {
   EXPECT_EQ(d.Click(10, "..\\..\\doc.RVF"), "open(" + data + "/doc.RVF);");
   EXPECT_EQ(d.Click(10, "a/../../doc.RVF"), "");
   EXPECT_EQ(d.Click(10, ".."), "");
-  // The video is extracted only to be shown, then removed.
-  EXPECT_EQ(d.Click(1, "clip.avi", 0), "VideoFormInit(1,0);");
+}
+
+// Members extracted only to be shown go to the run's private folder: the
+// reader's files of the same name in the data folder are neither shown nor
+// deleted, and the shown copy is gone once its window returns.
+TEST(Dispatch, ShownMembersNeverTouchTheReadersFiles) {
+  BookBuilder b = MediaBook();
+  b.Add("keep.avi", "BOOK VIDEO").Add("keep2.jpg", "BOOK PICTURE").Add("keep3.swf", "BOOK FILM");
+  Dispatch d(b);
+  const std::string data = d.r.form->Config.DataFolder;
+  for (const char* name : {"keep.avi", "keep2.jpg", "keep3.swf"})
+    ASSERT_TRUE(base::WriteWholeFile(data + "/" + name, std::string("READER'S ") + name));
+  struct Seen { std::string path, bytes; };
+  std::vector<Seen> seen;
+  auto record = [&](const std::string& path, int) {
+    std::string bytes;
+    base::ReadWholeFile(path, bytes);
+    seen.push_back({path, bytes});
+  };
+  auto& t = d.r.form->Targets;
+  t.VideoFormInit = t.LoadImageFile = t.FlashFormInit = record;
+  struct Case { bool click; int kind; std::string member, shown; };
+  const Case cases[] = {
+      {true, 1, "keep.avi", "BOOK VIDEO"},     // video click
+      {false, 1, "keep.avi", "BOOK VIDEO"},    // video over
+      {false, 8, "keep2.jpg", "BOOK PICTURE"}, // picture over
+      {false, 2, "keep3.swf", "BOOK FILM"},    // Flash over
+      {true, 1, "clip.avi", "VIDEO"},          // no reader's file: still not in the data folder
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    if (c.click) d.r.form->ProcessClickPara(c.kind, c.member, -1);
+    else d.r.form->ProcessOverPara(c.kind, c.member, -1);
+    ASSERT_EQ(seen.size(), 1u) << c.member;
+    EXPECT_EQ(seen[0].bytes, c.shown) << c.member;
+    EXPECT_NE(std::filesystem::path(seen[0].path).parent_path(), std::filesystem::path(data)) << c.member;
+    EXPECT_FALSE(std::filesystem::exists(seen[0].path)) << c.member;
+  }
+  for (const char* name : {"keep.avi", "keep2.jpg", "keep3.swf"}) {
+    std::string bytes;
+    EXPECT_TRUE(base::ReadWholeFile(data + "/" + name, bytes)) << name;
+    EXPECT_EQ(bytes, std::string("READER'S ") + name);
+  }
   EXPECT_FALSE(std::filesystem::exists(data + "/clip.avi"));
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/Unit1.h"
-#include "core/settings.h"
+#include "book/settings.h"
 #include "support/bookbuilder.h"
 #include "support/qt/installedbook.h"
 #include "support/qt/recording_dialogs.h"

@@ -10,6 +10,7 @@
 #include "core/Unit2.h"
 #include "core/tocnew.h"
 #include "platform/shell.h"
+#include "book/marker.h"
 #include "screenbook.h"
 
 using screentest::Jpeg;
@@ -275,7 +276,7 @@ TEST(ScreenView, ProcessMarkerForms) {
   for (const auto& c : cases) {
     std::string action;
     int mode = 7;
-    core::TForm1::ProcessMarker(c.comment, action, mode);
+    book::ProcessMarker(c.comment, action, mode);
     EXPECT_EQ(mode, c.mode) << c.comment;
     EXPECT_EQ(action, c.action) << c.comment;
   }

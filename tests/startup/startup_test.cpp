@@ -10,7 +10,7 @@
 #include "core/Unit1.h"
 #include "core/pass.h"
 #include "core/protectedmsg.h"
-#include "core/settings.h"
+#include "book/settings.h"
 #include "support/bookbuilder.h"
 #include "support/qt/recording_dialogs.h"
 

@@ -6,11 +6,11 @@
 #include "base/cp1252.h"
 #include "base/filenames.h"
 #include "base/streams.h"
-#include "core/actions.h"
-#include "core/bookarchive.h"
-#include "core/config.h"
-#include "core/selfexe.h"
-#include "core/settings.h"
+#include "book/actions.h"
+#include "book/bookarchive.h"
+#include "book/config.h"
+#include "book/selfexe.h"
+#include "book/settings.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void Line(const char* name, const std::string& value) { std::printf("%s=%s\n", n
 void Line(const char* name, long value) { std::printf("%s=%ld\n", name, value); }
 void Line(const char* name, bool value) { std::printf("%s=%s\n", name, value ? "true" : "false"); }
 
-std::string Style(const core::FontStyle& s) {
+std::string Style(const book::FontStyle& s) {
   std::string out;
   auto add = [&](bool on, const char* n) {
     if (!on) return;
@@ -33,7 +33,7 @@ std::string Style(const core::FontStyle& s) {
   return out;
 }
 
-void Font(const char* suffix, const core::LabelFont& f) {
+void Font(const char* suffix, const book::LabelFont& f) {
   std::string s(suffix);
   Line(("Color" + s).c_str(), static_cast<long>(f.color));
   Line(("Size" + s).c_str(), static_cast<long>(f.size));
@@ -51,13 +51,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string path = argv[1];
-  int appended = core::CheckAppendedArchive(path);
+  int appended = book::CheckAppendedArchive(path);
   if (appended == -3) {
     std::fprintf(stderr, "bookinfo: cannot open %s\n", path.c_str());
     return 1;
   }
   std::string dir = base::ExtractFilePath(path);
-  core::EngineSettings settings = core::LoadEngineSettings(base::JoinPath(dir.empty() ? "." : dir, "engine.ini"));
+  book::EngineSettings settings = book::LoadEngineSettings(base::JoinPath(dir.empty() ? "." : dir, "engine.ini"));
   if (appended != 0) {
     std::fprintf(stderr, "bookinfo: %s carries no book archive\n", path.c_str());
     return 1;
@@ -73,16 +73,16 @@ int main(int argc, char** argv) {
   }
   std::printf("archive: %s\n", head == std::string("PK\x03\x04", 4) ? "book.zip" : "appended");
 
-  core::BookArchive book(path, settings.archivePassword);
-  core::TConfig c;
-  core::ConfigExtras extras;
+  book::BookArchive book(path, settings.archivePassword);
+  book::TConfig c;
+  book::ConfigExtras extras;
   try {
-    if (!core::ReadConfig(book, c, extras)) {
+    if (!book::ReadConfig(book, c, extras)) {
       std::fprintf(stderr, "bookinfo: the book has no settings.dat\n");
       return 1;
     }
-    core::ReadPageList(book, c);
-    core::ReadStartAction(book, c);
+    book::ReadPageList(book, c);
+    book::ReadStartAction(book, c);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bookinfo: %s\n", e.what());
     return 1;
@@ -115,19 +115,19 @@ int main(int argc, char** argv) {
   if (!extras.exitUpUrl.empty()) Line("ExitUpURL", extras.exitUpUrl);
 
   try {
-    core::BookArchive::Session s(book);
+    book::BookArchive::Session s(book);
     for (size_t i = 0; i < c.PageNames.size(); ++i) {
       const std::string& page = c.PageNames[i];
       std::printf("screen %zu %s toc=\"%s\" group=\"%s\"\n", i, U(page).c_str(), U(c.TocEntries[i]).c_str(),
                   U(c.TocGroups[i]).c_str());
       std::string act;
       if (!s.Read(base::ChangeFileExt(page, ".act"), act)) continue;
-      auto spots = core::ParseHotspots(base::SplitLines(act));
+      auto spots = book::ParseHotspots(base::SplitLines(act));
       for (size_t k = 0; k < spots.size(); ++k) {
         const auto& h = spots[k];
-        auto a = core::GetActionParameters(h.action);
+        auto a = book::GetActionParameters(h.action);
         std::printf("hotspot %zu %s %d %d %d %d over=%d/%d \"%s\" click=%d/%d \"%s\"\n", k,
-                    h.shape == core::HotspotShape::Rect ? "RECT" : "ELLIPSE", h.left, h.top, h.width, h.height,
+                    h.shape == book::HotspotShape::Rect ? "RECT" : "ELLIPSE", h.left, h.top, h.width, h.height,
                     a.overKind, a.overPos, U(a.overParam).c_str(), a.clickKind, a.clickPos,
                     U(a.clickParam).c_str());
       }
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!c.StartAction.empty()) {
-    auto a = core::GetActionParameters(c.StartAction);
+    auto a = book::GetActionParameters(c.StartAction);
     std::printf("startaction: %d/%d \"%s\"\n", a.clickKind, a.clickPos, U(a.clickParam).c_str());
   }
   return 0;

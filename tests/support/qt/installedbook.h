@@ -7,7 +7,7 @@
 
 #include "base/streams.h"
 #include "core/Unit1.h"
-#include "core/settings.h"
+#include "book/settings.h"
 #include "support/bookbuilder.h"
 
 namespace testsupport {

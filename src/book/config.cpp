@@ -1,0 +1,140 @@
+#include "book/config.h"
+
+#include "base/filenames.h"
+#include "base/numbers.h"
+#include "book/bookarchive.h"
+
+namespace book {
+namespace {
+
+void ReadFont(const base::StringList& s, const char* suffix, int32_t defaultSize, LabelFont& f) {
+  std::string sfx(suffix);
+  f.color = base::StrToIntDef(base::ValueOf(s, "Color" + sfx), 0);
+  f.size = base::StrToIntDef(base::ValueOf(s, "Size" + sfx), defaultSize);
+  f.name = base::ValueOf(s, "Name" + sfx);
+  if (f.name.empty()) f.name = "arial";
+  f.style = {};
+  if (base::StrToIntDef(base::ValueOf(s, "Bold" + sfx), 0) != 0) f.style.bold = true;
+  if (base::StrToIntDef(base::ValueOf(s, "Italic" + sfx), 0) != 0) f.style.italic = true;
+  if (base::StrToIntDef(base::ValueOf(s, "Underline" + sfx), 0) != 0) f.style.underline = true;
+}
+
+base::StringList ReadLines(BookArchive::Session& s, const std::string& name, bool& present) {
+  std::string bytes;
+  present = s.Read(name, bytes);
+  return base::SplitLines(bytes);
+}
+
+}  // namespace
+
+bool IsFlag(const std::string& value) { return value == "YES"; }
+
+bool ReadConfig(const BookArchive& book, TConfig& c, ConfigExtras& extras,
+                const std::function<void(TConfig&, const std::string&, bool)>& runAdvertisements) {
+  BookArchive::Session s(book);
+  bool present = false;
+  base::StringList set = ReadLines(s, "settings.dat", present);
+  if (!present) return false;
+
+  c.BookTitle = base::ValueOf(set, "BookTitle");
+  c.BookSubTitle = base::ValueOf(set, "BookSubTitle");
+  c.BookVersion = base::ValueOf(set, "BookVersion");
+  c.BookCopyright = base::ValueOf(set, "BookCopyright");
+  c.BookPassword = base::ValueOf(set, "BookPassword");
+  c.BookMainBannerUrl = base::ValueOf(set, "BookMainBannerUrl");
+  c.BookAboutBannerUrl = base::ValueOf(set, "BookAboutBannerUrl");
+  c.BookAutoSlide = IsFlag(base::ValueOf(set, "BookAutoSlide"));
+  c.BookSlideDelay = base::StrToIntDef(base::ValueOf(set, "BookSlideDelay"), 0);
+  c.BookMatchAudio = IsFlag(base::ValueOf(set, "BookMatchAudio"));
+  c.BookAutoPlayBGAudio = IsFlag(base::ValueOf(set, "BookAutoPlayBGAudio"));
+  ReadFont(set, "Title", 24, c.Title);
+  ReadFont(set, "SubTitle", 20, c.SubTitle);
+  ReadFont(set, "Version", 20, c.Version);
+  ReadFont(set, "Copyright", 20, c.Copyright);
+  c.TransitionEffects = base::ValueOf(set, "TransitionEffects") != "FALSE";
+
+  base::StringList exitUp = ReadLines(s, "exitupurl.txt", present);
+  if (present) extras.exitUpUrl = base::ValueOf(exitUp, "ExitUpURL");
+
+  s.Read("br_mainbanner.jpg", extras.mainBanner);
+  s.Read("br_softart.jpg", extras.softArt);
+  s.Read("br_aboutbanner.jpg", c.AboutBanner);
+  s.Read("br_logo.jpg", c.AboutLogo);
+
+  auto bg = std::make_unique<base::MemoryStream>();
+  if (s.Extract("br_bgaudio.ogg", *bg)) {
+    bg->SetPosition(0);
+    c.BGAudioStream = std::move(bg);
+  } else {
+    c.BGAudioStream.reset();
+    c.BookAutoPlayBGAudio = false;
+  }
+
+  c.AdListUrl.clear();
+  c.AdList.clear();
+  c.NextAdIndex = 0;
+  std::string adl;
+  if (s.Read("adl.ini", adl)) c.AdListUrl = base::Trim(adl);
+  std::string offline;
+  bool hasOffline = s.Read("vorplank.tap", offline);
+  if (runAdvertisements) runAdvertisements(c, offline, hasOffline);
+
+  c.HotspotOutLine = false;
+  c.HotspotInactiveColor = 255;
+  c.HotspotActiveColor = 0xFF0000;
+  c.HotspotToolTips = false;
+  base::StringList hs = ReadLines(s, "hotspot.cfg", present);
+  if (present) {
+    c.HotspotOutLine = IsFlag(base::ValueOf(hs, "OutLine"));
+    c.HotspotToolTips = IsFlag(base::ValueOf(hs, "ToolTips"));
+    std::string inactive = base::ValueOf(hs, "Inactive");
+    if (!inactive.empty()) c.HotspotInactiveColor = base::StrToIntDef(inactive, 255);
+    std::string active = base::ValueOf(hs, "Active");
+    if (!active.empty()) c.HotspotActiveColor = base::StrToIntDef(active, 0xFF0000);
+  }
+  return true;
+}
+
+void ReadPageList(const BookArchive& book, TConfig& c) {
+  BookArchive::Session s(book);
+  c.PageNames.clear();
+  c.TocEntries.clear();
+  c.TocGroups.clear();
+  c.PagePasswords.clear();
+  std::string order;
+  bool fromOrder = s.Read("pageorder.dat", order);
+  if (fromOrder) {
+    c.PageNames = base::SplitLines(order);
+  } else {
+    s.ForEach("*.kzv", [&](const std::string& name) { c.PageNames.push_back(name); });
+  }
+  for (const std::string& page : c.PageNames) {
+    std::string toc, group, password;
+    std::string cfg;
+    if (s.Read(base::ChangeFileExt(page, ".cfg"), cfg)) {
+      auto lines = base::SplitLines(cfg);
+      toc = base::ValueOf(lines, "TocEntry");
+      group = base::ValueOf(lines, "Group");
+      password = base::ValueOf(lines, "Password");
+      if (toc.empty() && fromOrder) toc = base::NameWithoutExt(page);
+    } else {
+      toc = base::NameWithoutExt(page);
+    }
+    c.TocEntries.push_back(toc);
+    c.TocGroups.push_back(group);
+    c.PagePasswords.push_back(password);
+  }
+}
+
+void ReadStartAction(const BookArchive& book, TConfig& c) {
+  BookArchive::Session s(book);
+  std::string text;
+  if (s.Read("startaction.act", text)) c.StartAction = base::Trim(text);
+}
+
+bool ReadBookHasAudio(const BookArchive& book) {
+  BookArchive::Session s(book);
+  return s.Has("hasaudio.txt") || s.Has("*.ogg");
+}
+
+}  // namespace book

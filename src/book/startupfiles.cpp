@@ -1,0 +1,97 @@
+#include "book/startupfiles.h"
+
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "base/filenames.h"
+#include "base/streams.h"
+#include "base/strings.h"
+#include "book/bookarchive.h"
+
+namespace book {
+namespace {
+
+constexpr long kIso9660Magic = 0x9660;
+constexpr long kUdfMagic = 0x15013346;
+
+// Written beside the target and renamed, so a failure never leaves a half
+// file that a later run would take as complete.
+void WriteFileWhole(const std::string& path, const std::string& bytes) {
+  std::string temp = path + ".part" + std::to_string(getpid());
+  if (!base::WriteWholeFile(temp, bytes) || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    throw platform::ArchiveError("Cannot write \"" + path + "\"");
+  }
+}
+
+}  // namespace
+
+bool IsRunningFromCD(const std::string& exeFolder) {
+  struct statfs fs;
+  if (statfs(exeFolder.c_str(), &fs) == 0 &&
+      (static_cast<long>(fs.f_type) == kIso9660Magic || static_cast<long>(fs.f_type) == kUdfMagic))
+    return true;
+  struct statvfs vfs;
+  return statvfs(exeFolder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+}
+
+bool WriteTest(const std::string& folder) {
+  std::string probe = base::JoinPath(folder, "~writetest.tmp");
+  if (!base::WriteWholeFile(probe, "Test\r\n")) {
+    return false;
+  }
+  std::remove(probe.c_str());
+  return true;
+}
+
+std::string ProtectedDataFolder(const std::string& appData) {
+  std::string folder = base::JoinPath(appData, "Vantle Softwares");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
+
+TrackerTablePaths ExtractDatabases(const BookArchive& book, const std::string& dataFolder,
+                                   const std::string& exeBase) {
+  TrackerTablePaths paths;
+  struct Kind { const char* name; std::string* path; };
+  const Kind kinds[] = {{"people", &paths.people}, {"web", &paths.web}, {"when", &paths.when},
+                        {"thing", &paths.thing},   {"notes", &paths.notes}};
+  for (const auto& k : kinds) {
+    std::string base = base::JoinPath(dataFolder, std::string(k.name) + "_" + exeBase);
+    *k.path = base + ".dbf";
+    // GetDBF: one session per kind.
+    std::string dbfTarget = base + ".dbf", dbtTarget = base + ".dbt";
+    if (base::FileExists(dbfTarget) && base::FileExists(dbtTarget)) continue;
+    BookArchive::Session s(book);
+    std::string dbfName = std::string(k.name) + ".dbf", dbtName = std::string(k.name) + ".dbt";
+    if (!s.Has(dbfName) || !s.Has(dbtName)) continue;
+    std::string dbf, dbt;
+    s.Read(dbfName, dbf);
+    s.Read(dbtName, dbt);
+    WriteFileWhole(dbfTarget, dbf);
+    WriteFileWhole(dbtTarget, dbt);
+  }
+  return paths;
+}
+
+void ExtractCheckLists(const BookArchive& book, const std::string& dataFolder) {
+  BookArchive::Session s(book);
+  std::vector<std::string> names;
+  s.ForEach("*.ckl", [&](const std::string& n) { names.push_back(n); });
+  for (const auto& n : names) {
+    auto bare = base::SafeBareName(n);
+    if (!bare) continue;
+    std::string target = base::JoinPath(dataFolder, *bare);
+    if (base::FileExists(target)) continue;
+    std::string bytes;
+    s.Read(n, bytes);
+    WriteFileWhole(target, bytes);
+  }
+}
+
+}  // namespace book

@@ -1,0 +1,748 @@
+// TFtp over libcurl. Every operation runs its transfer through a curl multi
+// handle in slices of at most 50 ms, calling the caller's message pump
+// between slices and checking the abort flag, so nothing here waits without
+// a bound and the caller's window keeps painting.
+//
+// The FTP connection lives in the session's multi handle between operations;
+// curl logs in again by itself when the server has closed it. The server's
+// current directory is not trusted across operations: the session keeps the
+// absolute path and every operation names it explicitly.
+#include "platform/myftp/myftp.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "base/cp1252.h"
+#include "base/numbers.h"
+
+namespace myftp {
+
+namespace {
+
+constexpr long kPollSliceMs = 50;
+constexpr size_t kMaxResponseBytes = 32768;
+constexpr size_t kMaxResponsesKept = 64;
+constexpr size_t kMaxListingBytes = 32u << 20;
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+struct EasyDeleter {
+  void operator()(CURL* e) const { curl_easy_cleanup(e); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
+using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
+using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number in the first three characters; a reply that does not start with
+// one gives 0 rather than an error to the caller.
+int CodeOf(const std::string& text) {
+  if (text.size() < 3 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[2])) return 0;
+  return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
+}
+
+// Characters that would change what an FTP command line or a URL says.
+bool HasControlBytes(const std::string& s) {
+  for (char c : s)
+    if (c == '\r' || c == '\n' || c == '\0') return true;
+  return false;
+}
+
+bool ValidHost(const std::string& host) {
+  if (host.empty() || host.size() > 253) return false;
+  for (unsigned char c : host) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(static_cast<char>(c)) ||
+              c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
+void ApplyCommon(CURL* easy, const std::string& agent, int stallSeconds) {
+  long stall = stallSeconds > 0 ? stallSeconds : 30;
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
+  curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stall);
+  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+}
+
+// Runs one transfer to its end, pumping between slices. `stopped` is set when
+// the abort flag ended it from here.
+CURLcode RunTransfer(CURLM* multi, CURL* easy, const std::atomic<bool>& aborted,
+                     const std::function<void()>& pump, bool& stopped) {
+  stopped = false;
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    bool done = false;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+        result = msg->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    if (aborted.load()) {
+      stopped = true;
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
+    if (pump) pump();
+  }
+  curl_multi_remove_handle(multi, easy);
+  return result;
+}
+
+std::string Escape(CURL* easy, const std::string& segment) {
+  char* e = curl_easy_escape(easy, segment.c_str(), static_cast<int>(segment.size()));
+  std::string out = e ? e : "";
+  curl_free(e);
+  return out;
+}
+
+// Joins a relative path to an absolute folder; an absolute path stands alone.
+std::string Resolve(const std::string& folder, const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  if (path.empty()) return folder;
+  std::string out = folder;
+  if (out.empty() || out.back() != '/') out += '/';
+  return out + path;
+}
+
+// The quoted path of a 257 reply, with doubled quotes undone.
+std::string QuotedPath(const std::string& reply) {
+  size_t open = reply.find('"');
+  if (open == std::string::npos) return {};
+  std::string out;
+  for (size_t i = open + 1; i < reply.size(); ++i) {
+    if (reply[i] == '"') {
+      if (i + 1 < reply.size() && reply[i + 1] == '"') {
+        out += '"';
+        ++i;
+      } else {
+        return out;
+      }
+    } else {
+      out += reply[i];
+    }
+  }
+  return {};
+}
+
+// The process's file creation mask, read without changing it: umask() would
+// briefly widen it for every other thread of the program.
+mode_t CurrentUmask() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  mode_t mask = 022;
+  if (!f) return mask;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned value = 0;
+    if (std::sscanf(line, "Umask: %o", &value) == 1) {
+      mask = static_cast<mode_t>(value);
+      break;
+    }
+  }
+  std::fclose(f);
+  return mask;
+}
+
+// Replaces the password in a server's text. A long password goes wherever it
+// appears; a short one only where it stands as a word of its own, so that a
+// password "ok" does not mangle every reply.
+}  // namespace
+
+std::string TFtp::Redact(std::string text, const std::string& password) {
+  if (password.empty()) return text;
+  if (password.size() >= 4) return base::ReplaceAll(text, password, "********");
+  auto isWordChar = [](char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+  };
+  size_t pos = 0;
+  while ((pos = text.find(password, pos)) != std::string::npos) {
+    size_t end = pos + password.size();
+    bool alone = (pos == 0 || !isWordChar(text[pos - 1])) && (end == text.size() || !isWordChar(text[end]));
+    if (alone) {
+      text.replace(pos, password.size(), "********");
+      pos += 8;
+    } else {
+      pos = end;
+    }
+  }
+  return text;
+}
+
+namespace {
+
+size_t AppendToString(char* data, size_t size, size_t count, void* user) {
+  auto* out = static_cast<std::string*>(user);
+  size_t n = size * count;
+  if (out->size() + n > kMaxListingBytes) return 0;
+  out->append(data, n);
+  return n;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The FTP session: the connection cache, the login and the folder we are in.
+
+struct TFtp::Session {
+  MultiPtr multi;
+  EasyPtr easy;
+  std::string host;  // as it goes into a URL
+  int port = 21;
+  std::string user;
+  std::string password;
+  bool passive = true;
+  std::string cwd = "/";
+  std::vector<std::string> replies;  // of the running operation, oldest first
+  std::string pending;               // lines of a reply not yet complete
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* s = static_cast<Session*>(user);
+    size_t n = size * count;
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    if (!s->pending.empty()) s->pending += "\r\n";
+    if (s->pending.size() + line.size() <= kMaxResponseBytes) s->pending += line;
+    bool last = line.size() >= 3 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]) &&
+                (line.size() == 3 || line[3] == ' ');
+    if (last) {
+      if (s->replies.size() >= kMaxResponsesKept) s->replies.erase(s->replies.begin());
+      s->replies.push_back(std::move(s->pending));
+      s->pending.clear();
+    }
+    return n;
+  }
+
+  // Resets the handle for a new operation with the login and the mode.
+  void Prepare(const std::string& agent, int stallSeconds) {
+    CURL* e = easy.get();
+    curl_easy_reset(e);
+    ApplyCommon(e, agent, stallSeconds);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(e, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(e, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Session::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+    if (!passive) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
+    replies.clear();
+    pending.clear();
+  }
+
+  // URL of a folder (with its closing "/") or of a file in it.
+  std::string Url(const std::string& folder, const std::string* file = nullptr) {
+    std::string url = "ftp://" + host + ":" + std::to_string(port) + "/%2F";
+    size_t pos = 0;
+    bool first = true;
+    while (pos <= folder.size()) {
+      size_t end = folder.find('/', pos);
+      if (end == std::string::npos) end = folder.size();
+      std::string seg = folder.substr(pos, end - pos);
+      if (!seg.empty()) {
+        if (!first) url += '/';
+        url += Escape(easy.get(), seg);
+        first = false;
+      }
+      pos = end + 1;
+    }
+    url += '/';
+    if (file) url += Escape(easy.get(), *file);
+    return url;
+  }
+
+  std::string LastReply() const { return replies.empty() ? std::string() : replies.back(); }
+  // The last reply whose code is `code`, or the last reply.
+  std::string ReplyWithCode(int code) const {
+    for (auto it = replies.rbegin(); it != replies.rend(); ++it)
+      if (CodeOf(*it) == code) return *it;
+    return LastReply();
+  }
+};
+
+struct TFtp::Sink {
+  std::FILE* file = nullptr;
+  std::string* memory = nullptr;
+  std::string eventName;
+  TFtp* owner = nullptr;
+  int64_t total = 0;
+  bool writeFailed = false;
+  bool tooBig = false;
+  bool aborted = false;
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* s = static_cast<Sink*>(user);
+    size_t n = size * count;
+    // Blocks of at most 2048 bytes, each written, reported and followed by
+    // the abort check and the pump.
+    for (size_t done = 0; done < n;) {
+      size_t len = std::min(kHttpBlockSize, n - done);
+      if (s->owner->MaxDownloadBytes > 0 && s->total + static_cast<int64_t>(len) > s->owner->MaxDownloadBytes) {
+        s->tooBig = true;
+        return 0;
+      }
+      if (s->file) {
+        if (std::fwrite(data + done, 1, len, s->file) != len) {
+          s->writeFailed = true;
+          return 0;
+        }
+      } else {
+        s->memory->append(data + done, len);
+      }
+      s->total += static_cast<int64_t>(len);
+      done += len;
+      if (s->owner->OnHttpDownload) s->owner->OnHttpDownload(s->eventName, s->total);
+      if (s->owner->aborted_.load()) {
+        s->aborted = true;
+        return 0;
+      }
+      s->owner->Pump();
+    }
+    return n;
+  }
+};
+
+// ---------------------------------------------------------------------------
+
+TFtp::TFtp(std::string agent) : agent_(std::move(agent)) { GlobalInit(); }
+
+TFtp::~TFtp() = default;
+
+void TFtp::Pump() {
+  if (OnProcessMessages) OnProcessMessages();
+}
+
+void TFtp::ClearResponse() {
+  responseText_.clear();
+  responseCode_ = 0;
+}
+
+void TFtp::NoSession() {
+  responseText_ = kNoSessionText;
+  responseCode_ = -1;
+}
+
+std::string TFtp::RedactPassword(std::string text) const {
+  return session_ ? Redact(std::move(text), session_->password) : text;
+}
+
+// A reply becomes the response only when it says something; an operation
+// that got no reply keeps the previous text.
+void TFtp::SetResponse(const std::string& text) {
+  if (text.empty()) return;
+  responseText_ = RedactPassword(text);
+  responseCode_ = CodeOf(responseText_);
+}
+
+bool TFtp::InternetAvailable() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool found = false;
+  for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
+    if (!a->ifa_addr) continue;
+    int family = a->ifa_addr->sa_family;
+    if (family != AF_INET && family != AF_INET6) continue;
+    unsigned flags = a->ifa_flags;
+    found = (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+bool TFtp::Connect(const std::string& server, const std::string& userName,
+                   const std::string& password) {
+  aborted_ = false;
+  if (session_) Disconnect();
+  // A server on this machine needs no network.
+  if (!IsLoopbackHost(server) && !InternetAvailable()) {
+    ClearResponse();
+    return false;
+  }
+  if (!ValidHost(server) || HasControlBytes(userName) || HasControlBytes(password)) {
+    responseText_ = kInvalidNameText;
+    responseCode_ = 0;
+    return false;
+  }
+  auto s = std::make_unique<Session>();
+  s->multi.reset(curl_multi_init());
+  s->easy.reset(curl_easy_init());
+  if (!s->multi || !s->easy) {
+    NoSession();
+    return false;
+  }
+  s->host = (server.find(':') != std::string::npos && server.front() != '[') ? "[" + server + "]" : server;
+  s->port = Port;
+  s->user = userName;
+  s->password = password;
+  s->passive = Passive;
+  session_ = std::move(s);
+
+  session_->Prepare(agent_, StallTimeoutSeconds);
+  std::string url = "ftp://" + session_->host + ":" + std::to_string(session_->port) + "/";
+  curl_easy_setopt(session_->easy.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(session_->easy.get(), CURLOPT_NOBODY, 1L);
+  bool stopped = false;
+  CURLcode rc = RunTransfer(session_->multi.get(), session_->easy.get(), aborted_,
+                            OnProcessMessages, stopped);
+  if (rc != CURLE_OK) {
+    SetResponse(session_->LastReply());
+    session_.reset();
+    return false;
+  }
+  char* entry = nullptr;
+  curl_easy_getinfo(session_->easy.get(), CURLINFO_FTP_ENTRY_PATH, &entry);
+  session_->cwd = (entry && *entry == '/') ? entry : "/";
+  SetResponse(session_->ReplyWithCode(230));
+  connected_ = true;
+  return true;
+}
+
+void TFtp::Disconnect() {
+  if (session_) {
+    NoSession();
+    session_.reset();  // curl says QUIT and closes the connection
+  }
+  connected_ = false;
+}
+
+std::string TFtp::GetRemoteDir() {
+  aborted_ = false;
+  if (!session_) {
+    NoSession();
+    return {};
+  }
+  Session& s = *session_;
+  s.Prepare(agent_, StallTimeoutSeconds);
+  SlistPtr quote(curl_slist_append(nullptr, ("CWD " + s.cwd).c_str()));
+  curl_slist_append(quote.get(), "PWD");
+  std::string url = s.Url("/");
+  curl_easy_setopt(s.easy.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(s.easy.get(), CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(s.easy.get(), CURLOPT_QUOTE, quote.get());
+  bool stopped = false;
+  CURLcode rc = RunTransfer(s.multi.get(), s.easy.get(), aborted_, OnProcessMessages, stopped);
+  std::string reply = s.ReplyWithCode(257);
+  SetResponse(reply);
+  if (rc != CURLE_OK || CodeOf(reply) != 257) return {};
+  std::string dir = QuotedPath(reply);
+  if (!dir.empty()) s.cwd = dir;
+  return dir;
+}
+
+bool TFtp::ChangeRemoteDir(const std::string& directory) {
+  aborted_ = false;
+  if (!session_) {
+    NoSession();
+    return false;
+  }
+  if (HasControlBytes(directory) || directory.empty()) {
+    responseText_ = kInvalidNameText;
+    responseCode_ = 0;
+    return false;
+  }
+  Session& s = *session_;
+  s.Prepare(agent_, StallTimeoutSeconds);
+  SlistPtr quote(curl_slist_append(nullptr, ("CWD " + s.cwd).c_str()));
+  curl_slist_append(quote.get(), ("CWD " + directory).c_str());
+  curl_slist_append(quote.get(), "PWD");
+  std::string url = s.Url("/");
+  curl_easy_setopt(s.easy.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(s.easy.get(), CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(s.easy.get(), CURLOPT_QUOTE, quote.get());
+  bool stopped = false;
+  CURLcode rc = RunTransfer(s.multi.get(), s.easy.get(), aborted_, OnProcessMessages, stopped);
+  if (rc != CURLE_OK) {
+    SetResponse(s.LastReply());
+    return false;
+  }
+  std::string pwd = QuotedPath(s.ReplyWithCode(257));
+  if (!pwd.empty()) s.cwd = pwd;
+  // The reply to the change itself: the one before PWD's.
+  std::string reply = s.replies.size() >= 2 ? s.replies[s.replies.size() - 2] : s.LastReply();
+  SetResponse(reply);
+  return true;
+}
+
+bool TFtp::ListDirs(const std::string& mask, base::StringList& list, bool reload) {
+  (void)reload;  // nothing is cached between listings
+  return List(mask, list, true);
+}
+
+bool TFtp::ListFiles(const std::string& mask, base::StringList& list) {
+  return List(mask, list, false);
+}
+
+bool TFtp::List(const std::string& mask, base::StringList& list, bool dirs) {
+  aborted_ = false;
+  if (!session_) {
+    NoSession();
+    return false;
+  }
+  if (HasControlBytes(mask)) {
+    responseText_ = kInvalidNameText;
+    responseCode_ = 0;
+    return false;
+  }
+  Session& s = *session_;
+  // The mask's folder part picks the folder, its last part filters names.
+  size_t slash = mask.rfind('/');
+  std::string folderPart = slash == std::string::npos ? std::string() : mask.substr(0, slash);
+  std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
+  std::string folder = (slash == 0) ? std::string("/") : Resolve(s.cwd, folderPart);
+
+  s.Prepare(agent_, StallTimeoutSeconds);
+  std::string reply;
+  std::string url = s.Url(folder);
+  curl_easy_setopt(s.easy.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(s.easy.get(), CURLOPT_WRITEFUNCTION, &AppendToString);
+  curl_easy_setopt(s.easy.get(), CURLOPT_WRITEDATA, &reply);
+  bool stopped = false;
+  CURLcode rc = RunTransfer(s.multi.get(), s.easy.get(), aborted_, OnProcessMessages, stopped);
+  if (rc != CURLE_OK) {
+    SetResponse(s.LastReply());
+    return false;
+  }
+  std::vector<FindData> found;
+  for (FindData& entry : ParseListing(reply))
+    if (MatchesMask(pattern, entry.Name())) found.push_back(entry);
+  if (found.empty()) {
+    SetResponse(s.LastReply());
+    return false;
+  }
+
+  list.clear();
+  std::string eventFolder = ExtractRemoteDir(mask);
+  for (const FindData& entry : found) {
+    if (SymbolicLink(entry)) continue;
+    std::string name = entry.Name();
+    bool take = dirs ? (entry.IsDirectory() && name[0] != '.' && !HasInvalidChars(name))
+                     : (!entry.IsDirectory() && !HasInvalidChars(name));
+    if (take) {
+      list.push_back(name);
+      if (OnGetFileList) OnGetFileList(eventFolder + "/" + name, dirs ? 1 : 0);
+    }
+    if (!dirs) Pump();
+    bool stop = aborted_.load();
+    Pump();
+    if (stop || aborted_.load()) {
+      SetResponse(s.LastReply());
+      return false;
+    }
+  }
+  if (dirs)
+    SetResponse(s.LastReply());
+  else
+    ClearResponse();
+  return true;
+}
+
+bool TFtp::UploadStream(base::Stream* stream, const std::string& remoteName) {
+  aborted_ = false;
+  if (!session_) {
+    NoSession();
+    return false;
+  }
+  if (!stream) {
+    responseText_ = kInvalidStreamText;
+    return false;
+  }
+  if (remoteName.empty() || HasControlBytes(remoteName)) {
+    responseText_ = kInvalidNameText;
+    responseCode_ = 0;
+    return false;
+  }
+  Session& s = *session_;
+  std::string target = Resolve(s.cwd, remoteName);
+  size_t slash = target.rfind('/');
+  std::string folder = target.substr(0, slash);
+  std::string file = target.substr(slash + 1);
+
+  struct Upload {
+    TFtp* self;
+    base::Stream* stream;
+    int64_t total;
+    int64_t sent = 0;
+    std::vector<char> block;
+    static size_t OnRead(char* out, size_t size, size_t count, void* user) {
+      auto* u = static_cast<Upload*>(user);
+      size_t room = std::min(size * count, u->block.size());
+      size_t n = u->stream->Read(u->block.data(), room);
+      if (n == 0) return 0;
+      std::memcpy(out, u->block.data(), n);
+      u->self->Pump();
+      if (u->self->aborted_.load()) return CURL_READFUNC_ABORT;
+      u->sent += static_cast<int64_t>(n);
+      if (u->self->OnUploadProgress) {
+        long double percent = static_cast<long double>(u->sent) / u->total * 100.0L;
+        u->self->OnUploadProgress(static_cast<int>(base::RoundHalfEven(percent)));
+      }
+      return n;
+    }
+  };
+  stream->SetPosition(0);
+  Upload up{this, stream, stream->Size(), 0, {}};
+  up.block.resize(ReceiveBufferSize > 0 ? ReceiveBufferSize : 8192);
+
+  s.Prepare(agent_, StallTimeoutSeconds);
+  std::string url = s.Url(folder, &file);
+  curl_easy_setopt(s.easy.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(s.easy.get(), CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(s.easy.get(), CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(s.easy.get(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(up.total));
+  curl_easy_setopt(s.easy.get(), CURLOPT_READFUNCTION, &Upload::OnRead);
+  curl_easy_setopt(s.easy.get(), CURLOPT_READDATA, &up);
+  bool stopped = false;
+  CURLcode rc = RunTransfer(s.multi.get(), s.easy.get(), aborted_, OnProcessMessages, stopped);
+  SetResponse(s.LastReply());
+  return rc == CURLE_OK;
+}
+
+// ---------------------------------------------------------------------------
+// HTTP
+
+int64_t TFtp::Fetch(const std::string& url, Sink& sink) {
+  MultiPtr multi(curl_multi_init());
+  EasyPtr easy(curl_easy_init());
+  if (!multi || !easy) return kHttpSessionFailed;
+  CURL* e = easy.get();
+  ApplyCommon(e, agent_, StallTimeoutSeconds);
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kHttpBlockSize));
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Sink::OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+  sink.owner = this;
+  bool stopped = false;
+  CURLcode rc = RunTransfer(multi.get(), e, aborted_, OnProcessMessages, stopped);
+  if (rc == CURLE_OK) return sink.total;
+  if (stopped || sink.aborted) return kHttpAborted;
+  if (sink.writeFailed) return kHttpWriteFailed;
+  if (sink.tooBig) return kHttpBrokeOff;
+  // A redirect to a scheme other than http or https, or a redirect loop,
+  // never opened a page.
+  if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_TOO_MANY_REDIRECTS) return kHttpOpenFailed;
+  long status = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  return (status != 0 || sink.total > 0) ? kHttpBrokeOff : kHttpOpenFailed;
+}
+
+int64_t TFtp::HttpGet(const std::string& url, std::string& body) {
+  std::string data;
+  Sink sink;
+  sink.memory = &data;
+  int64_t result = Fetch(url, sink);
+  if (result >= 0) body = std::move(data);
+  return result;
+}
+
+int64_t TFtp::HttpDownload(const std::string& url, const std::string& localFile) {
+  // The temporary file sits beside the target so that the rename stays on
+  // one file system.
+  size_t slash = localFile.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : localFile.substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? localFile : localFile.substr(slash + 1);
+  if (name.empty()) return kHttpCreateFailed;
+  // Keep the temporary name within the file system's name limit.
+  std::string temp = (folder == "/" ? "" : folder) + "/." + name.substr(0, 200) + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return kHttpCreateFailed;
+  fchmod(fd, 0666 & ~CurrentUmask());
+  std::FILE* file = fdopen(fd, "w+b");
+  if (!file) {
+    close(fd);
+    unlink(temp.c_str());
+    return kHttpCreateFailed;
+  }
+
+  Sink sink;
+  sink.file = file;
+  sink.eventName = localFile;
+  int64_t result = Fetch(url, sink);
+  bool closed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+  closed = std::fclose(file) == 0 && closed;
+  if (result >= 0 && !closed) result = kHttpWriteFailed;
+  if (result < 0) {
+    unlink(temp.c_str());
+    return result;
+  }
+
+  // An error page stays for the caller to read, but never in place of a
+  // file that was there before.
+  std::string head;
+  if (std::FILE* f = std::fopen(temp.c_str(), "rb")) {
+    char buf[1024];
+    size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    head.assign(buf, n);
+    size_t zero = head.find('\0');
+    if (zero != std::string::npos) head.resize(zero);
+  }
+  bool notFound = base::LowerCase(head).find("404 not found") != std::string::npos;
+  if (notFound && access(localFile.c_str(), F_OK) == 0) {
+    unlink(temp.c_str());
+    return kHttpOpenFailed;
+  }
+  if (std::rename(temp.c_str(), localFile.c_str()) != 0) {
+    unlink(temp.c_str());
+    return kHttpWriteFailed;
+  }
+  return notFound ? kHttpOpenFailed : result;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+bool TFtp::HasInvalidChars(const std::string& name) {
+  static constexpr char kInvalid[] = "\"*/:<>?\\|";
+  for (char c : name)
+    if (std::strchr(kInvalid, c) && c != '\0') return true;
+  return false;
+}
+
+std::string TFtp::ExtractRemoteDir(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (last.find('.') == std::string::npos) return path;
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace myftp

@@ -1,0 +1,137 @@
+// TFtp: the engine's FTP client (one connection at a time: connect, current
+// directory, list, change directory, upload a stream) and its one-call HTTP
+// downloader, over libcurl. No Qt: a GUI caller hands in OnProcessMessages,
+// which every operation calls between blocks and at least every 50 ms while
+// it waits, so the window stays responsive and AbortTransfer can be clicked.
+//
+// Promises:
+//  - every connection carries the agent string given to the constructor and
+//    goes out directly, never through a proxy;
+//  - no wait is unbounded: connecting gives up after 10 s, a server reply
+//    that does not come within StallTimeoutSeconds fails, and so does a
+//    transfer that stalls that long (curl averages the speed over a few
+//    seconds, so a stall after a burst is noticed up to 5 s later);
+//  - the FTP password is never part of ResponseText or any other text this
+//    class produces;
+//  - HttpDownload writes to a temporary file beside the target and renames it
+//    only when the transfer completed: a failure never leaves a partial file
+//    under the final name and never destroys a file already there.
+//
+// Operations block the calling thread. AbortTransfer may be called from
+// OnProcessMessages (the GUI's event loop) or from another thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/streams.h"
+#include "base/strings.h"
+#include "platform/myftp/finddata.h"
+
+namespace myftp {
+
+using TProgressEvent = std::function<void(int percent)>;
+using TGetFileList = std::function<void(const std::string& fname, int ftype)>;
+using THttpDownloadEvent = std::function<void(const std::string& filename, int64_t downloaded)>;
+using TSearchProgress = std::function<void(const std::string& filename)>;
+using TOnCreateDir = std::function<void(const std::string& filename)>;
+
+// HttpDownload results; a completed download returns its byte count (>= 0).
+enum HttpResult : int64_t {
+  kHttpSessionFailed = -1,  // the transfer machinery could not be set up
+  kHttpOpenFailed = -2,     // the URL could not be opened, or the page says "404 not found"
+  kHttpBrokeOff = -3,       // the connection dropped or stalled after it had answered,
+                            // or the body grew past MaxDownloadBytes
+  kHttpCreateFailed = -4,   // the local file could not be created
+  kHttpWriteFailed = -5,    // a block could not be written whole
+  kHttpAborted = -6,        // AbortTransfer
+};
+
+constexpr const char* kNoSessionText = "000 No internet session!";
+constexpr const char* kInvalidStreamText = "000 Input Stream not valid!";
+constexpr const char* kInvalidNameText = "000 Invalid name!";
+
+constexpr int kConnectTimeoutMs = 10000;
+constexpr size_t kHttpBlockSize = 2048;
+
+class TFtp {
+ public:
+  explicit TFtp(std::string agent);
+  ~TFtp();
+  TFtp(const TFtp&) = delete;
+  TFtp& operator=(const TFtp&) = delete;
+
+  // Read-only properties.
+  const std::string& ResponseText() const { return responseText_; }
+  int ResponseCode() const { return responseCode_; }
+  bool Connected() const { return connected_; }
+  bool Aborted() const { return aborted_.load(); }
+
+  // Read/write properties.
+  bool Passive = true;
+  uint32_t ReceiveBufferSize = 8192;  // upload block size
+  int Port = 21;                      // FTP control port
+  int StallTimeoutSeconds = 30;       // no byte and no reply for this long: fail
+  int64_t MaxDownloadBytes = 0;       // 0: no limit
+
+  TProgressEvent OnUploadProgress;
+  TGetFileList OnGetFileList;
+  THttpDownloadEvent OnHttpDownload;
+  // Declared for the forms that assign them; no operation fires them.
+  TProgressEvent OnDownloadProgress;
+  TSearchProgress OnSearchProgress;
+  TOnCreateDir OnCreateDir;
+  // The message pump of the caller's window.
+  std::function<void()> OnProcessMessages;
+
+  // True when the machine has a network interface up other than loopback.
+  static bool InternetAvailable();
+
+  bool Connect(const std::string& server, const std::string& userName, const std::string& password);
+  void Disconnect();
+  std::string GetRemoteDir();
+  bool ListDirs(const std::string& mask, base::StringList& list, bool reload);
+  bool ListFiles(const std::string& mask, base::StringList& list);
+  bool ChangeRemoteDir(const std::string& directory);
+  bool UploadStream(base::Stream* stream, const std::string& remoteName);
+  void AbortTransfer() { aborted_.store(true); }
+
+  // Downloads `url` (http, https or ftp) into `localFile`; see HttpResult.
+  // Does not clear Aborted first.
+  int64_t HttpDownload(const std::string& url, const std::string& localFile);
+  // The same into memory; the file results do not occur. `body` is replaced
+  // only on success.
+  int64_t HttpGet(const std::string& url, std::string& body);
+
+  // Helpers with the given names.
+  static bool HasInvalidChars(const std::string& name);
+  static std::string ExtractRemoteDir(const std::string& path);
+  // `text` with `password` replaced by asterisks: anywhere when it has four
+  // characters or more, only as a word of its own when shorter.
+  static std::string Redact(std::string text, const std::string& password);
+
+ private:
+  struct Session;
+  struct Sink;
+
+  void ClearResponse();
+  void NoSession();
+  void SetResponse(const std::string& text);
+  bool List(const std::string& mask, base::StringList& list, bool dirs);
+  int64_t Fetch(const std::string& url, Sink& sink);
+  std::string RedactPassword(std::string text) const;
+  void Pump();
+
+  std::string agent_;
+  std::string responseText_;
+  int responseCode_ = 0;
+  bool connected_ = false;
+  std::atomic<bool> aborted_{false};
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace myftp

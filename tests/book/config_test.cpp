@@ -1,0 +1,173 @@
+// Book configuration and the screen list as read from real archives.
+#include <gtest/gtest.h>
+
+#include "book/bookarchive.h"
+#include "book/config.h"
+#include "support/bookbuilder.h"
+
+using testsupport::BookBuilder;
+using testsupport::TempDir;
+
+namespace {
+const std::string kPassword = "pw";
+
+struct Book {
+  TempDir dir;
+  book::BookArchive archive;
+  explicit Book(const BookBuilder& b) : archive(dir.File("book.zip"), kPassword) {
+    b.Build(dir.File("book.zip"), kPassword);
+  }
+};
+
+book::TConfig Read(const BookBuilder& b, bool* ok = nullptr, book::ConfigExtras* extras = nullptr) {
+  Book book(b);
+  book::TConfig c;
+  book::ConfigExtras e;
+  bool r = book::ReadConfig(book.archive, c, e);
+  if (ok) *ok = r;
+  if (extras) *extras = e;
+  return c;
+}
+}  // namespace
+
+TEST(Config, MissingSettingsIsTheOnlyFailure) {
+  BookBuilder b;
+  b.Add("pageorder.dat", "a.jpg\r\n");
+  bool ok = true;
+  Read(b, &ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST(Config, DefaultsWhenKeysAreMissing) {
+  BookBuilder b;
+  b.Add("settings.dat", "");
+  bool ok = false;
+  book::TConfig c = Read(b, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(c.Title.size, 24);
+  EXPECT_EQ(c.SubTitle.size, 20);
+  EXPECT_EQ(c.Copyright.name, "arial");
+  EXPECT_TRUE(c.TransitionEffects);
+  EXPECT_EQ(c.HotspotInactiveColor, 255);
+  EXPECT_EQ(c.HotspotActiveColor, 0xFF0000);
+  EXPECT_FALSE(c.BookAutoPlayBGAudio);
+  EXPECT_FALSE(c.BGAudioStream);
+}
+
+TEST(Config, ParseRulesOfSettingsAndHotspots) {
+  BookBuilder b;
+  b.Add("settings.dat",
+        " BookTitle=not me\r\n"
+        "booktitle= My Book \r\n"
+        "BookTitle=second\r\n"
+        "BookAutoSlide=yes\r\n"
+        "BookMatchAudio=YES\r\n"
+        "BookAutoPlayBGAudio=YES\r\n"
+        "BookSlideDelay=3\r\n"
+        "TransitionEffects=false\r\n"
+        "SizeTitle=abc\r\n"
+        "NameCopyright=\r\n"
+        "NameTitle=Liberation Serif\r\n"
+        "BoldTitle=2\r\nItalicTitle=0\r\nUnderlineTitle=-1\r\n"
+        "ColorSubTitle=255\r\n");
+  b.Add("hotspot.cfg", "OutLine=YES\r\nInactive=\r\nActive=xyz\r\nToolTips=Yes\r\n");
+  b.Add("br_bgaudio.ogg", "OggS");
+  b.Add("exitupurl.txt", "ExitUpURL=http://127.0.0.1/up.htm\r\n");
+  b.Add("adl.ini", "  http://127.0.0.1/ads.txt \r\n");
+  book::ConfigExtras e;
+  book::TConfig c = Read(b, nullptr, &e);
+  EXPECT_EQ(c.BookTitle, " My Book ");
+  EXPECT_FALSE(c.BookAutoSlide);
+  EXPECT_TRUE(c.BookMatchAudio);
+  EXPECT_TRUE(c.BookAutoPlayBGAudio);
+  EXPECT_EQ(c.BookSlideDelay, 3);
+  EXPECT_TRUE(c.TransitionEffects);
+  EXPECT_EQ(c.Title.size, 24);
+  EXPECT_EQ(c.Title.name, "Liberation Serif");
+  EXPECT_EQ(c.Copyright.name, "arial");
+  EXPECT_EQ(c.Title.style, (book::FontStyle{true, false, true}));
+  EXPECT_EQ(c.SubTitle.color, 255);
+  EXPECT_TRUE(c.HotspotOutLine);
+  EXPECT_EQ(c.HotspotInactiveColor, 255);
+  EXPECT_EQ(c.HotspotActiveColor, 0xFF0000);
+  EXPECT_FALSE(c.HotspotToolTips);
+  ASSERT_TRUE(c.BGAudioStream);
+  EXPECT_EQ(c.BGAudioStream->Bytes(), "OggS");
+  EXPECT_EQ(e.exitUpUrl, "http://127.0.0.1/up.htm");
+  EXPECT_EQ(c.AdListUrl, "http://127.0.0.1/ads.txt");
+
+  BookBuilder off;
+  off.Add("settings.dat", "TransitionEffects=FALSE\r\nBookAutoPlayBGAudio=YES\r\n");
+  off.Add("hotspot.cfg", "Inactive=65280\r\nActive=$FF\r\n");
+  c = Read(off);
+  EXPECT_FALSE(c.TransitionEffects);
+  EXPECT_FALSE(c.BookAutoPlayBGAudio);  // no background audio
+  EXPECT_EQ(c.HotspotInactiveColor, 65280);
+  EXPECT_EQ(c.HotspotActiveColor, 255);
+}
+
+TEST(Config, AdvertisementStepSeesTheOfflineList) {
+  BookBuilder b;
+  b.Add("settings.dat", "").Add("vorplank.tap", "auth=x\r\n");
+  Book book(b);
+  book::TConfig c;
+  book::ConfigExtras e;
+  std::string seen;
+  bool had = false;
+  book::ReadConfig(book.archive, c, e, [&](book::TConfig&, const std::string& list, bool has) {
+    seen = list;
+    had = has;
+  });
+  EXPECT_TRUE(had);
+  EXPECT_EQ(seen, "auth=x\r\n");
+}
+
+TEST(PageList, PageOrderAndItsTitles) {
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("pageorder.dat", "intro.jpg\r\nmissing.jpg\r\nnotitle.jpg\r\n")
+      .Add("intro.jpg", "j")
+      .Add("intro.cfg", "TocEntry=Welcome\r\nGroup=Start\r\nPassword=secret\r\n")
+      .Add("notitle.jpg", "j")
+      .Add("notitle.cfg", "Group=Start\r\n");
+  Book book(b);
+  book::TConfig c;
+  book::ReadPageList(book.archive, c);
+  EXPECT_EQ(c.PageNames, (base::StringList{"intro.jpg", "missing.jpg", "notitle.jpg"}));
+  EXPECT_EQ(c.TocEntries, (base::StringList{"Welcome", "missing", "notitle"}));
+  EXPECT_EQ(c.TocGroups, (base::StringList{"Start", "", "Start"}));
+  EXPECT_EQ(c.PagePasswords, (base::StringList{"secret", "", ""}));
+}
+
+TEST(PageList, WithoutPageOrderEveryKzvInArchiveOrder) {
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("z.kzv", "j")
+      .Add("z.cfg", "Group=G\r\n")  // no TocEntry: stays empty here
+      .Add("a.kzv", "j")            // no .cfg: its name
+      .Add("other.jpg", "j");
+  Book book(b);
+  book::TConfig c;
+  book::ReadPageList(book.archive, c);
+  EXPECT_EQ(c.PageNames, (base::StringList{"z.kzv", "a.kzv"}));
+  EXPECT_EQ(c.TocEntries, (base::StringList{"", "a"}));
+  EXPECT_EQ(c.TocGroups, (base::StringList{"G", ""}));
+}
+
+TEST(PageList, StartActionAndAudioPresence) {
+  BookBuilder b;
+  b.Add("settings.dat", "").Add("startaction.act", "  BEGINCLICK:PAGE=b.jpg:ENDCLICK \r\n");
+  Book book(b);
+  book::TConfig c;
+  book::ReadStartAction(book.archive, c);
+  EXPECT_EQ(c.StartAction, "BEGINCLICK:PAGE=b.jpg:ENDCLICK");
+  EXPECT_FALSE(book::ReadBookHasAudio(book.archive));
+
+  BookBuilder a;
+  a.Add("settings.dat", "").Add("page.OGG", "x");
+  Book withAudio(a);
+  EXPECT_TRUE(book::ReadBookHasAudio(withAudio.archive));
+  c.StartAction = "kept";
+  book::ReadStartAction(withAudio.archive, c);
+  EXPECT_EQ(c.StartAction, "kept");
+}
