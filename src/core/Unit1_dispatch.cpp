@@ -1,9 +1,9 @@
-// Running actions: each click and over kind cuts its parameter and calls the
+// Running actions: each click and over kind cuts its parameter into its
+// record (book/actionparams.h), resolves the members it names, and calls the
 // window or operation it names, pausing the book's audio around the media
 // popups that a click opens.
 #include <QApplication>
 
-#include "base/cutting.h"
 #include "base/filenames.h"
 #include "base/numbers.h"
 #include "base/strings.h"
@@ -16,12 +16,7 @@
 namespace core {
 namespace {
 
-using base::SplitTail;
-using base::TakeField;
-
-std::string Lower(const std::string& s) { return base::LowerCase(s); }
-bool IsHttp(const std::string& source) { return Lower(source).find("http://") != std::string::npos; }
-std::string LowerExt(const std::string& name) { return Lower(base::ExtractFileExt(name)); }
+std::string LowerExt(const std::string& name) { return base::LowerCase(base::ExtractFileExt(name)); }
 
 // Pauses the book's audio for the lifetime of the object.
 struct Paused {
@@ -73,16 +68,22 @@ void TForm1::GlobalHint() {
 
 void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
   ActionTargets& t = Targets;
+  // A member read into a new stream, rewound.
+  auto member = [this](const std::string& name) {
+    Stream s;
+    StreamMember(name, s);
+    return s;
+  };
   switch (kind) {
     case ckFileAudio:
     case ckAudioNoCtrl: {
       int mode = kind == ckFileAudio ? 0 : 1;
+      SourceParam p = CutSource(param);
       Paused paused(*this);
-      if (IsHttp(param)) {
-        Call(t.PlayAudioFile, param, pos, mode);
+      if (p.isUrl) {
+        Call(t.PlayAudioFile, p.source, pos, mode);
       } else {
-        Stream audio;
-        StreamMember(param, audio);
+        Stream audio = member(p.source);
         Call(t.PlayAudioStream, audio, pos, mode);
       }
       break;
@@ -98,16 +99,11 @@ void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
       Call(t.PreviewForminit, param, pos);
       break;
     }
-    case ckUrlExt:
-      platform::ShellOpen(platform::ToQ(ProcessUrl(param)));
-      break;
+    case ckUrlExt: platform::ShellOpen(platform::ToQ(ProcessUrl(param))); break;
     case ckUrlInt: {
-      std::string rest = param;
-      auto f1 = SplitTail(rest, "");
-      auto f2 = SplitTail(f1.tail, "");
-      auto f3 = SplitTail(f2.tail, "");
-      auto f4 = SplitTail(f3.tail, "");
-      Call(t.WebIntFormInit, true, ProcessUrl(f1.head), f2.head, f3.head, f4.head);
+      WebIntParam p = CutWebInt(param);
+      p.url = ProcessUrl(p.url);
+      Call(t.WebIntFormInit, true, p);
       break;
     }
     case ckPage: {
@@ -115,23 +111,16 @@ void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
       if (i >= 0) GoToPage(i);
       break;
     }
-    case ckText: {
-      auto s = SplitTail(param, "YELLOW");
-      Call(t.EffectTextFormInit, s.head, s.tail, pos);
-      break;
-    }
+    case ckText: Call(t.EffectTextFormInit, CutText(param), pos); break;
     case ckFilePdf: {
-      if (IsHttp(param)) {
-        platform::ShellOpen(platform::ToQ(param));
-      } else {
-        std::string path;
-        if (ExtractMember(param, path)) platform::ShellOpen(platform::PathToQ(path));
-      }
+      SourceParam p = CutSource(param);
+      std::string path;
+      if (p.isUrl) platform::ShellOpen(platform::ToQ(p.source));
+      else if (ExtractMember(p.source, path)) platform::ShellOpen(platform::PathToQ(path));
       break;
     }
     case ckFileImage: {
-      Stream image;
-      StreamMember(param, image);
+      Stream image = member(param);
       Call(t.LoadImageStream, image, LowerExt(param), pos);
       break;
     }
@@ -148,187 +137,108 @@ void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
       break;
     }
     case ckRvf: {
-      auto s = SplitTail(param, "TALL:NO");
-      Stream doc;
-      StreamMember(s.head, doc);
-      Call(t.LoadDocument, doc, LowerExt(s.head), s.tail == "TALL:YES", pos);
+      DocumentParam p = CutDocument(param);
+      Stream doc = member(p.document);
+      Call(t.LoadDocument, doc, p, pos);
       break;
     }
     case ckRunWidget: {
-      std::string rest = param;
-      std::string n = TakeField(rest, ';');
-      TakeField(rest, ';');
-      std::string colour = TakeField(rest, ';');
-      std::string title = TakeField(rest, ';');
-      int which = base::StrToIntDef(n, 4);
-      if (which >= 0 && which <= 4) Call(t.RunWidget, which, pos, colour, title);
+      WidgetParam p = CutWidget(param);
+      if (p.Valid()) Call(t.RunWidget, p, pos);
       break;
     }
-    case ckCalendar:
-      Call(t.CalendarFormInit, pos);
-      break;
+    case ckCalendar: Call(t.CalendarFormInit, pos); break;
     case ckTextRvfAudio: {
-      std::string rest = param;
-      std::string document = TakeField(rest);
-      auto s = SplitTail(rest, "YELLOW");
+      DocumentAudioParam p = CutDocumentAudio(param);
       Paused paused(*this);
-      Stream doc, audio;
-      StreamMember(document, doc);
-      StreamMember(s.head, audio);
-      Call(t.LoadDocumentAndAudio, doc, audio, pos, s.tail, LowerExt(document));
+      Stream doc = member(p.document), audio = member(p.audio);
+      Call(t.LoadDocumentAndAudio, doc, audio, p, pos);
       break;
     }
     case ckTextAudio: {
-      std::string rest = param;
-      std::string text = TakeField(rest);
-      auto s = SplitTail(rest, "YELLOW");
+      TextAudioParam p = CutTextAudio(param);
       Paused paused(*this);
-      Stream audio;
-      StreamMember(s.head, audio);
-      Call(t.LoadTextAndAudio, text, audio, pos, s.tail);
+      Stream audio = member(p.audio);
+      Call(t.LoadTextAndAudio, audio, p, pos);
       break;
     }
     case ckImageAudio: {
-      std::string rest = param;
-      std::string image = TakeField(rest);
-      auto s = SplitTail(rest, "YELLOW");
+      ImageAudioParam p = CutImageAudio(param);
       Paused paused(*this);
-      Stream img, audio;
-      StreamMember(image, img);
-      StreamMember(s.head, audio);
-      Call(t.LoadImageAndAudio, img, audio, pos, s.tail, LowerExt(image));
+      Stream image = member(p.image), audio = member(p.audio);
+      Call(t.LoadImageAndAudio, image, audio, p, pos);
       break;
     }
-    case ckMakeFile: {
-      std::string rest = param;
-      std::string file = base::ExtractFileName(TakeField(rest));
-      Call(t.MakeFile, file, base::ReplaceAll(rest, "|", "\r\n"));
-      break;
-    }
-    case ckSearchReplace: {
-      std::string rest = param;
-      std::string source = base::ExtractFileName(TakeField(rest));
-      std::string output = base::ExtractFileName(TakeField(rest));
-      std::string prompt = TakeField(rest);
-      if (prompt == "NONE") prompt.clear();
-      std::string search = TakeField(rest);
-      Call(t.SearchReplace, source, output, prompt, search, rest, pos);
-      break;
-    }
-    case ckAlterSearch: {
-      std::string rest = param;
-      std::string search = TakeField(rest);
-      Call(t.AlterSearch, search, rest, pos);
-      break;
-    }
+    case ckMakeFile: Call(t.MakeFile, CutMakeFile(param)); break;
+    case ckSearchReplace: Call(t.SearchReplace, CutSearchReplace(param), pos); break;
+    case ckAlterSearch: Call(t.AlterSearch, CutAlterSearch(param), pos); break;
     case ckAddToFileUser: {
-      std::string rest = param;
-      std::string file = base::ExtractFileName(TakeField(rest));
-      auto s = SplitTail(rest, "YELLOW");
-      if (base::IndexOf(AddToFileUserDone, file) >= 0) break;
-      if (!t.AddFileFromUser) break;
-      std::string text = t.AddFileFromUser(s.head, s.tail, pos);
-      if (!text.empty()) Call(t.AddToFileUser, file, text);
+      AddToFileUserParam p = CutAddToFileUser(param);
+      if (base::IndexOf(AddToFileUserDone, p.file) >= 0 || !t.AddFileFromUser) break;
+      std::string text = t.AddFileFromUser(p, pos);
+      if (!text.empty()) Call(t.AddToFileUser, p.file, text);
       break;
     }
     case ckDesktopIcon: {
-      std::string rest = param;
-      std::string name = TakeField(rest);
-      std::string icon = TakeField(rest);
-      if (name.empty() || icon.empty()) break;
+      DesktopIconParam p = CutDesktopIcon(param);
       std::string iconPath;
-      if (!ExtractMember(base::ChangeFileExt(base::ExtractFileName(icon), ".ico"), iconPath)) break;
-      Call(t.CreateDesktopShortcut, name, iconPath, rest.empty() ? Environment().exePath : rest);
+      if (p.name.empty() || p.iconMember.empty() || !ExtractMember(p.iconMember, iconPath)) break;
+      Call(t.CreateDesktopShortcut, p.name, iconPath, p.target.empty() ? Environment().exePath : p.target);
       break;
     }
-    case ckStartWindows:
-      Call(t.WindowsStartup, param == "YES");
-      break;
+    case ckStartWindows: Call(t.WindowsStartup, CutYes(param)); break;
     case ckSystemTray:
-      if (param == "YES") Call(t.SystemTray);
+      if (CutYes(param)) Call(t.SystemTray);
       break;
-    case ckWebFileCheck:
-      Call(t.WebCheck, param, pos);
-      break;
+    case ckWebFileCheck: Call(t.WebCheck, param, pos); break;
     case ckVedivivBrowser: {
-      std::string rest = param;
-      std::string url = ProcessUrl(TakeField(rest));
-      std::string picture = TakeField(rest);
-      std::string video = TakeField(rest);
-      std::string notes = rest;
+      GuideMeParam p = CutGuideMe(param);
+      p.url = ProcessUrl(p.url);
       std::string ignored;
-      for (const std::string* m : {&picture, &video, &notes})
+      for (const std::string* m : {&p.picture, &p.video, &p.notes})
         if (!m->empty()) ExtractMember(*m, ignored);
       Paused paused(*this);
-      Call(t.GuideMeFormInit, url, picture, video, notes);
+      Call(t.GuideMeFormInit, p);
       break;
     }
     case ckSpreadsheet: {
-      std::string rest = param;
-      std::string file = base::ExtractFileName(TakeField(rest));
-      std::string title = TakeField(rest);
-      Call(t.SpreadsheetForminit, base::JoinPath(Config.DataFolder, file), title, pos, rest);
+      SpreadsheetParam p = CutSpreadsheet(param);
+      Call(t.SpreadsheetForminit, base::JoinPath(Config.DataFolder, p.file), p, pos);
       break;
     }
-    case ckNewSpreadsheet:
-      Call(t.SpreadsheetForminit, std::string(), param, pos, std::string());
-      break;
+    case ckNewSpreadsheet: Call(t.SpreadsheetForminit, std::string(), CutNewSpreadsheet(param), pos); break;
     case ckWebLink: {
-      std::string rest = param;
-      std::string label = TakeField(rest);
       if (!t.WebLinkFormInit) break;
-      std::string result = t.WebLinkFormInit(pos, rest, StoredWebLink, label);
+      std::string result = t.WebLinkFormInit(CutWebLink(param), StoredWebLink, pos);
       if (!result.empty()) StoredWebLink = result;
       break;
     }
     case ckSecretBrowser: {
-      std::string rest = param;
-      std::string url = ProcessUrl(TakeField(rest));
-      std::string folder, filter, domains, screen;
-      if (rest.find(base::kParamSep) == std::string::npos) {
-        folder = rest;
-      } else {
-        folder = TakeField(rest);
-        filter = TakeField(rest);
-        domains = TakeField(rest);
-        screen = rest;
-      }
-      Call(t.WebSecretFormInit, url, folder, pos, screen, domains, filter);
+      SecretBrowserParam p = CutSecretBrowser(param);
+      p.url = ProcessUrl(p.url);
+      Call(t.WebSecretFormInit, p, pos);
       break;
     }
-    case ckCopyTextClip:
-      Call(t.CopyTextClip, base::ReplaceAll(param, "|", "\r\n"));
-      break;
+    case ckCopyTextClip: Call(t.CopyTextClip, CutCopyTextClip(param)); break;
     case ckTextMeUser: Call(t.TextMeUserFormInit, param, pos); break;
     case ckImageText: Call(t.ImageTextForminit, param, pos); break;
     case ckFtp: Call(t.FtpFormInit, param, pos); break;
     case ckZip: Call(t.ZipFormInit, param, pos); break;
     case ckTextDay: {
-      std::string rest = param;
-      std::string caption = TakeField(rest);
-      std::string table = base::ExtractFileName(TakeField(rest));
-      std::string order = TakeField(rest);
+      TextDayParam p = CutTextDay(param);
       std::string dbf, dbt;
-      bool a = ExtractMember(base::ChangeFileExt(table, ".dbf"), dbf);
-      bool b = ExtractMember(base::ChangeFileExt(table, ".dbt"), dbt);
-      if (a && b && base::FileExists(dbf) && base::FileExists(dbt))
-        Call(t.TextDayFormInit, caption, dbf, pos, rest, order);
+      bool a = ExtractMember(base::ChangeFileExt(p.table, ".dbf"), dbf);
+      bool b = ExtractMember(base::ChangeFileExt(p.table, ".dbt"), dbt);
+      if (a && b && base::FileExists(dbf) && base::FileExists(dbt)) Call(t.TextDayFormInit, p, dbf, pos);
       break;
     }
     case ck7TextClip: Call(t.TextClipFormInit, param, pos); break;
     case ckHttpDownload: Call(t.HttpDownload, param); break;
     case ckJpgAnimator: Call(t.JpgAnimatorFormInit, param, pos); break;
-    case ckPaypal: Call(t.PayPalFormInit, param, pos); break;
+    case ckPaypal: Call(t.PayPalFormInit, CutPayPal(param), pos); break;
     case ckScript: Call(t.ScriptFormInit, param, pos); break;
     case ckCheckList: Call(t.CheckListFormInit, param, pos); break;
-    case ckFormFiller: {
-      std::string rest = param;
-      std::string url = TakeField(rest);
-      std::string f2 = TakeField(rest);
-      std::string f3 = TakeField(rest);
-      Call(t.FormFillerFormInit, url, f2, f3, rest);
-      break;
-    }
+    case ckFormFiller: Call(t.FormFillerFormInit, CutFormFiller(param)); break;
     case ckMultiAudio: {
       Paused paused(*this);
       Call(t.MultiAudioFormInit, param, pos);
@@ -367,25 +277,17 @@ void TForm1::ProcessOverPara(int kind, const std::string& param, int pos) {
       if (film.Ok()) Call(t.FlashFormInit, film.Path(), pos);
       break;
     }
-    case okUrlExt:
-      platform::ShellOpen(platform::ToQ(param));
-      break;
-    case okUrlInt:
-      Call(t.WebIntFormInit, false, param, std::string(), std::string(), std::string());
-      break;
+    case okUrlExt: platform::ShellOpen(platform::ToQ(param)); break;
+    case okUrlInt: Call(t.WebIntFormInit, false, WebIntParam{param, {}, {}, {}}); break;
     case okPage: {
       int i = PageIndexOf(param);
       if (i >= 0) GoToPage(i);
       else GlobalHint();
       break;
     }
-    case okText:
-      Call(t.EffectTextFormInit, param, std::string("YELLOW"), pos);
-      break;
+    case okText: Call(t.EffectTextFormInit, CutOverText(param), pos); break;
     case okFilePdf:
-    case okAny:
-      ProcessClickPara(kind, param, pos);
-      break;
+    case okAny: ProcessClickPara(kind, param, pos); break;
     case okFileImage: {
       ShownFile picture(book_, param);
       if (picture.Ok()) Call(t.LoadImageFile, picture.Path(), pos);

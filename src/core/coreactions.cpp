@@ -38,17 +38,14 @@ QPushButton* AboutButton(TForm1& form) { return form.findChild<QPushButton*>("bt
 
 void WireCoreActions(TForm1& form) {
   ActionTargets& t = form.Targets;
-  t.MakeFile = [&form](const std::string& file, const std::string& text) { MakeFile(form, file, text); };
-  t.AddFileFromUser = [](const std::string& prompt, const std::string& colour, int pos) {
-    return AddFileFromUser(prompt, colour, pos);
-  };
+  t.MakeFile = [&form](const MakeFileParam& p) { MakeFile(form, p.file, p.text); };
+  t.AddFileFromUser = [](const AddToFileUserParam& p, int pos) { return AddFileFromUser(p.prompt, p.colour, pos); };
   t.AddToFileUser = [&form](const std::string& file, const std::string& text) { AddToFileUser(form, file, text); };
-  t.SearchReplace = [&form](const std::string& source, const std::string& output, const std::string& prompt,
-                            const std::string& search, const std::string& replacement, int pos) {
-    ProcessSearchReplace(form, source, output, pos, replacement, search, prompt);
+  t.SearchReplace = [&form](const SearchReplaceParam& p, int pos) {
+    ProcessSearchReplace(form, p.source, p.output, pos, p.replacement, p.search, p.prompt);
   };
-  t.AlterSearch = [&form](const std::string& search, const std::string& replacement, int pos) {
-    ProcessAlterSearch(form, search, replacement, pos);
+  t.AlterSearch = [&form](const AlterSearchParam& p, int pos) {
+    ProcessAlterSearch(form, p.search, p.replacement, pos);
   };
   t.CreateDesktopShortcut = [](const std::string& name, const std::string& icon, const std::string& target) {
     CreateDesktopShortcut(name, icon, target);

@@ -32,15 +32,14 @@ void WirePopups(book::ActionTargets& t, const ui::WindowContext& context) {
     w.LoadImageFile(path, pos);
     if (!w.Empty()) platform::CurrentDialogs().RunModal(w);
   };
-  t.EffectTextFormInit = [main](const std::string& text, const std::string& colour, int pos) {
+  t.EffectTextFormInit = [main](const book::TextParam& p, int pos) {
     Teffecttextfrm w(main);
-    w.FormInit(text, colour, pos);
+    w.FormInit(p.text, p.colour, pos);
     platform::CurrentDialogs().RunModal(w);
   };
-  t.LoadTextAndAudio = [main](const std::string& text, base::MemoryStream& audio, int pos,
-                              const std::string& colour) {
+  t.LoadTextAndAudio = [main](base::MemoryStream& audio, const book::TextAudioParam& p, int pos) {
     Ttxtaudiofrm w(main);
-    w.LoadTextAndAudio(text, audio, pos, colour);
+    w.LoadTextAndAudio(p.text, audio, pos, p.colour);
     platform::CurrentDialogs().RunModal(w);
   };
 }

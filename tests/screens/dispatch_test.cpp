@@ -50,29 +50,26 @@ struct Dispatch {
     t.VideoFormInit = [&](const std::string& path, int p) {
       log.push_back(Fmt("VideoFormInit", std::filesystem::exists(path), p));
     };
-    t.WebIntFormInit = [&](bool k, const std::string& u, const std::string& a, const std::string& b2,
-                           const std::string& c) { log.push_back(Fmt("WebInt", k, u, a, b2, c)); };
-    t.EffectTextFormInit = [&](const std::string& x, const std::string& c, int p) {
-      log.push_back(Fmt("EffectText", x, c, p));
+    t.WebIntFormInit = [&](bool k, const book::WebIntParam& w) {
+      log.push_back(Fmt("WebInt", k, w.url, w.urlCaption, w.closeFlag, w.sizeFlag));
     };
-    t.LoadDocument = [&](core::Stream& s, const std::string& e, bool tall, int p) {
-      log.push_back(Fmt("LoadDocument", s.Bytes(), e, tall, p));
+    t.EffectTextFormInit = [&](const book::TextParam& x, int p) { log.push_back(Fmt("EffectText", x.text, x.colour, p)); };
+    t.LoadDocument = [&](core::Stream& s, const book::DocumentParam& d, int p) {
+      log.push_back(Fmt("LoadDocument", s.Bytes(), d.ext, d.tall, p));
     };
-    t.RunWidget = [&](int n, int p, const std::string& c, const std::string& title) {
-      log.push_back(Fmt("RunWidget", n, p, c, title));
+    t.RunWidget = [&](const book::WidgetParam& w, int p) { log.push_back(Fmt("RunWidget", w.tracker, p, w.colour, w.title)); };
+    t.LoadTextAndAudio = [&](core::Stream& a, const book::TextAudioParam& x, int p) {
+      log.push_back(Fmt("TextAudio", x.text, a.Bytes(), p, x.colour));
     };
-    t.LoadTextAndAudio = [&](const std::string& x, core::Stream& a, int p, const std::string& c) {
-      log.push_back(Fmt("TextAudio", x, a.Bytes(), p, c));
+    t.MakeFile = [&](const book::MakeFileParam& m) { log.push_back(Fmt("MakeFile", m.file, m.text)); };
+    t.SearchReplace = [&](const book::SearchReplaceParam& s, int) {
+      log.push_back(Fmt("SearchReplace", s.source, s.output, s.prompt, s.search, s.replacement));
     };
-    t.MakeFile = [&](const std::string& f, const std::string& x) { log.push_back(Fmt("MakeFile", f, x)); };
-    t.SearchReplace = [&](const std::string& a, const std::string& b2, const std::string& c, const std::string& d,
-                          const std::string& e, int) { log.push_back(Fmt("SearchReplace", a, b2, c, d, e)); };
-    t.TextDayFormInit = [&](const std::string& c, const std::string& path, int p, const std::string& col,
-                            const std::string& o) {
-      log.push_back(Fmt("TextDay", c, std::filesystem::path(path).filename().string(), p, col, o));
+    t.TextDayFormInit = [&](const book::TextDayParam& d, const std::string& path, int p) {
+      log.push_back(Fmt("TextDay", d.caption, std::filesystem::path(path).filename().string(), p, d.colour, d.order));
     };
-    t.WebLinkFormInit = [&](int p, const std::string& c, const std::string& stored, const std::string& label) {
-      log.push_back(Fmt("WebLink", p, c, stored, label));
+    t.WebLinkFormInit = [&](const book::WebLinkParam& w, const std::string& stored, int p) {
+      log.push_back(Fmt("WebLink", p, w.colour, stored, w.label));
       return std::string("http://127.0.0.1/stored");
     };
     t.CopyTextClip = [&](const std::string& x) { log.push_back(Fmt("CopyTextClip", x)); };

@@ -24,9 +24,9 @@ struct TextLog {
   std::vector<std::string> texts;
   std::vector<std::string> colours;
   void Attach(core::TForm1& f) {
-    f.Targets.EffectTextFormInit = [this](const std::string& t, const std::string& c, int) {
-      texts.push_back(t);
-      colours.push_back(c);
+    f.Targets.EffectTextFormInit = [this](const book::TextParam& p, int) {
+      texts.push_back(p.text);
+      colours.push_back(p.colour);
     };
   }
 };

@@ -1,11 +1,13 @@
-// Action lines, hotspot members and picture markers from arbitrary bytes.
+// Action lines, hotspot members, picture markers and the cutting of every
+// kind's parameter from arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "base/strings.h"
-#include "book/marker.h"
+#include "book/actionparams.h"
 #include "book/actions.h"
+#include "book/marker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -17,5 +19,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string action;
   int mode;
   book::ProcessMarker(text, action, mode);
+  book::CutSource(text);
+  book::CutWebInt(text);
+  book::CutText(text);
+  book::CutDocument(text);
+  book::CutWidget(text);
+  book::CutDocumentAudio(text);
+  book::CutTextAudio(text);
+  book::CutImageAudio(text);
+  book::CutMakeFile(text);
+  book::CutSearchReplace(text);
+  book::CutAlterSearch(text);
+  book::CutAddToFileUser(text);
+  book::CutDesktopIcon(text);
+  book::CutGuideMe(text);
+  book::CutSpreadsheet(text);
+  book::CutWebLink(text);
+  book::CutSecretBrowser(text);
+  book::CutCopyTextClip(text);
+  book::CutTextDay(text);
+  book::CutPayPal(text);
+  book::CutFormFiller(text);
   return 0;
 }
