@@ -42,7 +42,7 @@ const std::vector<Screen> kScreens = {
      QColor(250, 230, 230), QColor(220, 170, 170), nullptr},
     {"page05", "Screen audio", {"This screen carries its own audio.", "The book also has background audio."},
      QColor(240, 230, 250), QColor(190, 170, 220), nullptr},
-    {"page06", "Pictures and text", {"Popups show pictures, text and documents", "over the screen."},
+    {"page06", "Pictures and text", {"Popups show pictures and text", "over the screen."},
      QColor(250, 250, 230), QColor(210, 210, 150), nullptr},
     {"page09", "Audio popups", {"An audio popup with its buttons, one without,", "and a text that comes with audio."},
      QColor(235, 235, 250), QColor(175, 175, 220), nullptr},
@@ -105,7 +105,9 @@ QString Label(const std::string& action) {
   if (a.overKind == book::okToolTip) return QString::fromStdString(base::Cp1252ToUtf8(a.overParam));
   if (a.clickKind == book::ckPage) {
     std::string n = base::NameWithoutExt(a.clickParam);
-    if (n.rfind("page", 0) == 0) return "Go to screen " + QString::number(std::stoi(n.substr(4)));
+    // Screens are numbered as the reader meets them, not by their file names.
+    for (size_t i = 0; i < kScreens.size(); ++i)
+      if (base::LowerCase(n) == kScreens[i].name) return "Go to screen " + QString::number(i + 1);
   }
   if (a.clickKind == book::ckMakeFile) return "Write a note file";
   if (a.clickKind == book::ckCopyTextClip) return "Copy a greeting";

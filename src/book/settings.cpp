@@ -8,7 +8,7 @@ namespace book {
 EngineSettings DefaultEngineSettings() {
   EngineSettings s;
   s.archivePassword = VANTLE_ARCHIVE_PASSWORD;
-  s.internetAgent = "Vantle 2 Engine";
+  s.internetAgent = "Qvd";
   // No maker's update page is built in: a book names its own in
   // "exitupurl.txt", or engine.ini sets one.
   s.exitUpUrl = "";

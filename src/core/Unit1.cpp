@@ -2,6 +2,8 @@
 #include "core/Unit1.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cstdio>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -24,6 +26,7 @@
 #include "book/settings.h"
 #include "core/layers.h"
 #include "platform/dialogs.h"
+#include "platform/hints.h"
 #include "platform/qtext.h"
 
 namespace core {
@@ -36,6 +39,19 @@ const char* kNoBook = "Sorry, this Vantle Software Engine can not run as a stand
 const char* kResolution = "Sorry, this Vantle Software Engine will not run with your current resolution!";
 const char* kNoConfig = "Sorry, this Vantle Software Engine is missing important configuration files!";
 const char* kNoPages = "Sorry, this Vantle Software Engine is missing pages of your Vantle Software!";
+
+// A start-up failure ends the program before any window shows: the reader
+// sees the box, and whoever started it from a terminal or a script gets one
+// line naming what was tried.
+void FatalStartup(const std::string& program, const QString& text, const std::string& tried,
+                  const std::string& reason = {}) {
+  platform::ErrorBox(reason.empty() ? text : text + "\n\n" + platform::PathToQ(reason));
+  std::string line = program + ": " + text.toStdString();
+  if (!reason.empty()) line += " " + reason;
+  if (!tried.empty()) line += " (" + tried + ")";
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 QPushButton* BarButton(QWidget* bar, const char* text, const char* hint) {
   auto* b = new QPushButton(text, bar);
@@ -170,7 +186,7 @@ bool TForm1::FormCreate() {
 
   ArchivePath = LocateArchive(env_.exePath);
   if (ArchivePath.empty()) {
-    platform::ErrorBox(kNoBook);
+    FatalStartup(ExeBaseName(), kNoBook, base::JoinPath(exeFolder, "book.zip"));
     return false;
   }
   book_ = BookArchive(ArchivePath, Settings().archivePassword);
@@ -180,7 +196,7 @@ bool TForm1::FormCreate() {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (width < 0) width = screen ? screen->geometry().width() : 0;
   if (width < 800) {
-    platform::ErrorBox(kResolution);
+    FatalStartup(ExeBaseName(), kResolution, "a screen " + std::to_string(width) + " pixels wide");
     return false;
   }
   if (width == 800) {
@@ -196,12 +212,13 @@ bool TForm1::FormCreate() {
   } catch (const platform::ArchiveError& e) {
     // The archive is there but cannot be read (damaged, or not encrypted with
     // this engine's password): nothing further would work.
-    platform::ErrorBox(QString(kNoConfig) + "\n\n" + platform::PathToQ(e.what()));
+    FatalStartup(ExeBaseName(), kNoConfig, ArchivePath, e.what());
     return false;
   }
   if (services_.initialiseAudio && !services_.initialiseAudio())
     platform::ErrorBox("Unable to initialize audio subsystem!");
 
+  platform::SetHintTiming(100, 20000);
   QFont hintFont("Arial");
   hintFont.setPointSize(10);
   QToolTip::setFont(hintFont);
@@ -214,13 +231,13 @@ bool TForm1::FormCreate() {
   ConfigExtras extras;
   try {
     if (!GetConfig()) {
-      platform::ErrorBox(kNoConfig);
+      FatalStartup(ExeBaseName(), kNoConfig, ArchivePath);
       return false;
     }
     extras.exitUpUrl = ExitUpUrl;
     GetListOfPages();
     if (Config.PageNames.empty()) {
-      platform::ErrorBox(kNoPages);
+      FatalStartup(ExeBaseName(), kNoPages, ArchivePath);
       return false;
     }
     setWindowTitle(platform::ToQ(Config.BookTitle));
@@ -243,11 +260,11 @@ bool TForm1::FormCreate() {
     GetStartAction();
     ExtractDatabases();
     QString appTitle = "Vantle 2 - " + platform::PathToQ(ExeBaseName());
-    QApplication::setApplicationDisplayName(appTitle);
+    platform::SetApplicationTitle(appTitle);
     Config.MarkerDone.clear();
     ExtractCheckLists();
   } catch (const platform::ArchiveError& e) {
-    platform::ErrorBox(QString(kNoConfig) + "\n\n" + platform::PathToQ(e.what()));
+    FatalStartup(ExeBaseName(), kNoConfig, ArchivePath, e.what());
     return false;
   }
   passtimer.start(100);
@@ -350,7 +367,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::btnminimizeClick() { showMinimized(); }
+void TForm1::btnminimizeClick() {
+  if (minimizeToTray && minimizeToTray()) return;
+  showMinimized();
+}
 
 void TForm1::btncloseClick() { close(); }
 

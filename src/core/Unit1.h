@@ -110,7 +110,11 @@ class TForm1 : public QWidget {
   std::function<void()> audioButtons;
   std::function<void()> startBackgroundAudio;
   std::function<void()> startSlideShow;
-  std::function<void()> endSlideShow;
+  // Next on the last screen: ends a running slideshow and the screen track.
+  std::function<void()> nextAtLastScreen;
+  // The minimise button hides the form behind the tray icon where the
+  // desktop has a tray; false leaves it to an ordinary minimise.
+  std::function<bool()> minimizeToTray;
   // Neighbouring screens are read and decoded ahead on a worker thread.
   bool PrefetchScreens = true;
   // True while the slideshow button is down: over actions do not run.

@@ -56,8 +56,9 @@ void TForm1::btnprevClick() {
 void TForm1::btnnextClick() {
   int last = static_cast<int>(Config.PageNames.size()) - 1;
   if (CurrentPage >= last) {
-    // The last screen ends a running slideshow.
-    if (endSlideShow) endSlideShow();
+    // Next on the last screen is how a slideshow ends; it silences the
+    // screen's track too.
+    if (nextAtLastScreen) nextAtLastScreen();
     return;
   }
   GoToPage(CurrentPage + 1);

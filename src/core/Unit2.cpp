@@ -13,11 +13,16 @@ namespace core {
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(TForm1& main, QWidget* container) : QWidget(container), main_(main) {
-  setFixedSize(700, 524 + 17);
+  // The view fills its container, as a form shown in a form container does:
+  // the picture above, centred on its own background colour, and the ticker
+  // along the whole bottom edge.
+  const QSize area = container ? container->size() : QSize(700, 524);
+  constexpr int kTickerHeight = 17;
+  setFixedSize(area);
   ie = new platform::ImageView(this);
-  ie->setGeometry(0, 0, 700, 524);
+  ie->setGeometry(0, 0, area.width(), area.height() - kTickerHeight);
   ticker = new TTicker(this);
-  ticker->setGeometry(0, 524, 700, 17);
+  ticker->setGeometry(0, area.height() - kTickerHeight, area.width(), kTickerHeight);
   ticker->setCursor(Qt::PointingHandCursor);
   // Design values: yellow strip, black 13-pixel Arial, "#" highlights,
   // "+++" separates, half-second fades, scrolling.

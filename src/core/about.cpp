@@ -2,11 +2,13 @@
 #include "core/about.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "core/Unit1.h"
 #include "book/config.h"
@@ -33,6 +35,19 @@ QLabel* Line(QWidget* parent, int x, int y, int w, int h) {
   label->setGeometry(x, y, w, h);
   label->setTextFormat(Qt::PlainText);
   return label;
+}
+
+// A book's line that is wider than its place gets a smaller font, down to a
+// size still easy to read, then an ellipsis with the whole text as its hint.
+void FitLine(QLabel* label, const QString& text) {
+  QFont font = label->font();
+  const qreal smallest = 7.0;
+  while (QFontMetrics(font).horizontalAdvance(text) > label->width() && font.pointSizeF() > smallest)
+    font.setPointSizeF(std::max(smallest, font.pointSizeF() - 0.5));
+  label->setFont(font);
+  const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, label->width());
+  label->setText(shown);
+  label->setToolTip(shown == text ? QString() : text);
 }
 
 }  // namespace
@@ -66,34 +81,49 @@ Taboutfrm::Taboutfrm(const TConfig& config, QWidget* mainForm)
   lblcopyright = Line(this, 86, 56, 223, 16);
   banner = new QLabel(this);
   banner->setGeometry(8, 74, 300, 60);
-  banner->setScaledContents(true);
+  banner->setAlignment(Qt::AlignCenter);
   banner->installEventFilter(this);
   SpeedButton1 = new QPushButton("OK", this);
   SpeedButton1->setGeometry(237, 140, 72, 24);
   connect(SpeedButton1, &QPushButton::clicked, this, &Taboutfrm::SpeedButton1Click);
-  Label2 = Line(this, 8, 166, 170, 16);
+  // The credit block is measured in the font this system gives it, so that
+  // the link follows its sentence and no line runs past the right edge.
+  QFont credit = font();
+  credit.setPointSizeF(std::min(credit.pointSizeF() > 0 ? credit.pointSizeF() : 9.0, 8.0));
+  Label2 = Line(this, 8, 166, 0, 16);
+  Label2->setFont(credit);
   Label2->setText("This software was created with");
-  Label3 = Line(this, 178, 166, 131, 16);
-  Label3->setText("Vantle");
-  QFont link = Label3->font();
+  Label3 = Line(this, 0, 166, 0, 16);
+  QFont link = credit;
   link.setUnderline(true);
   Label3->setFont(link);
+  Label3->setText("Vantle");
   Label3->setStyleSheet("color: blue");
   Label3->setCursor(Qt::PointingHandCursor);
   Label3->installEventFilter(this);
+  const int sentence = Label2->fontMetrics().horizontalAdvance(Label2->text());
+  const int space = Label2->fontMetrics().horizontalAdvance(' ');
+  Label2->resize(sentence + 1, 16);
+  Label3->setGeometry(8 + sentence + space, 166, Label3->fontMetrics().horizontalAdvance("Vantle") + 2, 16);
   Label4 = Line(this, 8, 182, 301, 16);
+  Label4->setFont(credit);
   Label4->setText("Copyright (c) Vantle Softwares. All rights reserved.");
   Label5 = Line(this, 8, 198, 301, 16);
-  Label5->setText("Interactive books with pictures, sound, text and actions.");
+  Label5->setFont(credit);
+  Label5->setText("Interactive books: pictures, sound, text, actions.");
   FormCreate();
 }
 
 void Taboutfrm::FormCreate() {
-  lbltitle->setText(platform::ToQ(config_.BookTitle));
-  lblsubtitle->setText(platform::ToQ(config_.BookSubTitle));
-  lblversion->setText(platform::ToQ("Version " + config_.BookVersion));
-  lblcopyright->setText(platform::ToQ(config_.BookCopyright));
-  banner->setPixmap(FromJpeg(config_.AboutBanner));
+  FitLine(lbltitle, platform::ToQ(config_.BookTitle));
+  FitLine(lblsubtitle, platform::ToQ(config_.BookSubTitle));
+  FitLine(lblversion, platform::ToQ("Version " + config_.BookVersion));
+  FitLine(lblcopyright, platform::ToQ(config_.BookCopyright));
+  // A banner wider than its place is shown whole, in proportion.
+  QPixmap picture = FromJpeg(config_.AboutBanner);
+  if (!picture.isNull() && (picture.width() > banner->width() || picture.height() > banner->height()))
+    picture = picture.scaled(banner->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  banner->setPixmap(picture);
   logo->setPixmap(FromJpeg(config_.AboutLogo));
   bannerLinked_ = !config_.BookAboutBannerUrl.empty();
   if (bannerLinked_) banner->setCursor(Qt::PointingHandCursor);

@@ -312,7 +312,10 @@ BookAudio* WireBookAudio(TForm1& form) {
   form.audioButtons = [audio] { audio->AudioButtons(); };
   form.startBackgroundAudio = [audio] { audio->StartBackgroundAudio(); };
   form.startSlideShow = [audio] { audio->StartSlideshow(); };
-  form.endSlideShow = [audio] { audio->StopSlideshow(); };
+  form.nextAtLastScreen = [audio] {
+    audio->StopSlideshow();
+    audio->btnstopClick();
+  };
   return audio;
 }
 

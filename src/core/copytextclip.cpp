@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "ui/placement.h"
 #include "core/layers.h"
+#include "platform/dialogs.h"
 #include "platform/qtext.h"
 
 namespace core {
@@ -28,7 +29,7 @@ void ProcessCopyTextClip(QWidget& mainForm, const std::string& text) {
   QGuiApplication::clipboard()->setText(platform::ToQ(base::ReplaceAll(text, "\r\n", "\n")));
   mainForm.setEnabled(false);
   {
-    QMessageBox notice(QMessageBox::Information, QGuiApplication::applicationDisplayName(), kCopiedText,
+    QMessageBox notice(QMessageBox::Information, platform::ApplicationTitle(), kCopiedText,
                        QMessageBox::NoButton);
     notice.setObjectName("copynotice");
     notice.setStandardButtons(QMessageBox::NoButton);

@@ -51,11 +51,12 @@ void WireCoreActions(TForm1& form) {
     CreateDesktopShortcut(name, icon, target);
   };
   t.WindowsStartup = [&form](bool add) { ProcessWindowsStartup(add, form.Environment().exePath); };
-  t.SystemTray = [&form] {
+  auto trayHost = [&form] {
     auto* tray = form.findChild<TTrayHost*>();
-    if (!tray) tray = new TTrayHost(form);
-    tray->ProcessSystemTray();
+    return tray ? tray : new TTrayHost(form);
   };
+  t.SystemTray = [trayHost] { trayHost()->ProcessSystemTray(); };
+  form.minimizeToTray = [trayHost] { return trayHost()->MinimizeToTray(); };
   t.CopyTextClip = [&form](const std::string& text) { ProcessCopyTextClip(form, text); };
   t.WebCheck = [&form](const std::string& url, int pos) { ProcessWebCheck(form, url, pos); };
   t.HttpDownload = [&form](const std::string& url) { ProcessHTTPDownload(form, url); };

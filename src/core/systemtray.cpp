@@ -27,11 +27,14 @@ TTrayHost::TTrayHost(QWidget& mainForm) : QObject(&mainForm), form_(mainForm) {
 TTrayHost::~TTrayHost() = default;
 
 bool TTrayHost::ProcessSystemTray() {
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    platform::InfoBox(kNoTrayText);
-    return false;
-  }
-  cooltrayicon1->setToolTip(form_.windowTitle());
+  if (MinimizeToTray()) return true;
+  platform::InfoBox(kNoTrayText);
+  return false;
+}
+
+bool TTrayHost::MinimizeToTray() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  cooltrayicon1->setToolTip(platform::ApplicationTitle());
   cooltrayicon1->show();
   form_.hide();
   return true;

@@ -26,6 +26,8 @@ class TTrayHost : public QObject {
   // Shows the tray icon and hides the main form; false (with the message)
   // when there is no tray.
   bool ProcessSystemTray();
+  // The same without the message: false when the desktop has no tray.
+  bool MinimizeToTray();
   void Restore1Click();
   void CoolTrayIcon1Click();
   void Exit1Click();

@@ -1,6 +1,8 @@
 // The program entry: the application, the main form, the message loop.
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <exception>
 
@@ -40,6 +42,24 @@ bool HasSoundOutput() {
   return false;
 }
 
+// Without a display Qt gives up with a long hint about reinstalling and an
+// abort. The reader gets one line saying what is missing, and exit code 1.
+[[noreturn]] void NoDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* display = std::getenv("DISPLAY");
+  if (platform && std::string(platform) != "xcb")
+    std::fprintf(stderr, "vantle: the display platform \"%s\" could not start\n", platform);
+  else if (display && *display)
+    std::fprintf(stderr, "vantle: an X11 display is needed; none answers at DISPLAY=%s\n", display);
+  else
+    std::fprintf(stderr, "vantle: an X11 display is needed; DISPLAY is not set\n");
+  std::_Exit(1);
+}
+
+void FatalBeforeTheApplication(QtMsgType type, const QMessageLogContext&, const QString&) {
+  if (type == QtFatalMsg) NoDisplay();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +69,13 @@ int main(int argc, char** argv) {
   // Without any sound output, playback still runs in real time into a silent
   // sink, so the end of a track and everything timed by it still come.
   if (!HasSoundOutput()) setenv("GST_PLUGIN_FEATURE_RANK", "fakeaudiosink:MAX", 0);
+  const char* platformName = std::getenv("QT_QPA_PLATFORM");
+  if (platformName && std::string(platformName) == "xcb" && !std::getenv("DISPLAY")) NoDisplay();
+  // Until the application stands, Qt's only fatal error is a missing
+  // display; its warnings about it are replaced by our one line.
+  QtMessageHandler previous = qInstallMessageHandler(FatalBeforeTheApplication);
   Application app(argc, argv);
+  qInstallMessageHandler(previous);
   QApplication::setApplicationName("Vantle 2 Engine");
 
   core::TForm1 form(core::DefaultStartupEnvironment());

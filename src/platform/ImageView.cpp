@@ -45,8 +45,20 @@ void ImageView::paintEvent(QPaintEvent*) {
   }
 }
 
+// A double click arrives as press, release, double-click, release: the
+// first release already clicked, so the second must not click again (a
+// PAGE= hotspot would otherwise turn two screens).
+void ImageView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) releaseEndsDoubleClick_ = true;
+}
+
 void ImageView::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && onClick) onClick(e->position().toPoint());
+  if (e->button() != Qt::LeftButton) return;
+  if (releaseEndsDoubleClick_) {
+    releaseEndsDoubleClick_ = false;
+    return;
+  }
+  if (onClick) onClick(e->position().toPoint());
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* e) {

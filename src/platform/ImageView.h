@@ -47,6 +47,7 @@ class ImageView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
 
@@ -55,6 +56,7 @@ class ImageView : public QWidget {
   QSize fullSize_;
   QColor background_ = Qt::white;
   std::vector<VectorObject> objects_;
+  bool releaseEndsDoubleClick_ = false;
 };
 
 }  // namespace platform

@@ -39,14 +39,20 @@ QtDialogs& Real() {
 
 Dialogs* current = nullptr;
 
+QString& TitleStore() {
+  static QString title = "Vantle 2 Engine";
+  return title;
+}
+
 }  // namespace
 
 Dialogs& CurrentDialogs() { return current ? *current : Real(); }
 void SetDialogs(Dialogs* dialogs) { current = dialogs; }
 
-void ErrorBox(const QString& text) { CurrentDialogs().Message(BoxKind::Error, QApplication::applicationName(), text); }
-void InfoBox(const QString& text) {
-  CurrentDialogs().Message(BoxKind::Information, QApplication::applicationName(), text);
-}
+const QString& ApplicationTitle() { return TitleStore(); }
+void SetApplicationTitle(const QString& title) { TitleStore() = title; }
+
+void ErrorBox(const QString& text) { CurrentDialogs().Message(BoxKind::Error, ApplicationTitle(), text); }
+void InfoBox(const QString& text) { CurrentDialogs().Message(BoxKind::Information, ApplicationTitle(), text); }
 
 }  // namespace platform

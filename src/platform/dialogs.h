@@ -26,6 +26,12 @@ Dialogs& CurrentDialogs();
 // Installs `dialogs` (not owned); nullptr restores the real ones.
 void SetDialogs(Dialogs* dialogs);
 
+// The caption of the engine's message boxes and the tray icon's hint:
+// "Vantle 2 Engine" until start-up names the program after its executable.
+// It is ours, not Qt's display name, which Qt would append to every title.
+const QString& ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
 // Shorthands over CurrentDialogs() with the application title as caption.
 void ErrorBox(const QString& text);
 void InfoBox(const QString& text);

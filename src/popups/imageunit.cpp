@@ -1,6 +1,7 @@
 #include "popups/imageunit.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 #include "base/cp1252.h"
@@ -9,6 +10,25 @@
 #include "popups/effecthost.h"
 
 namespace popups {
+
+namespace {
+
+// Transparent parts of a picture show a chessboard, so that a reader sees
+// they are transparent rather than white.
+QPixmap OnChessboard(const QImage& picture) {
+  if (!picture.hasAlphaChannel()) return QPixmap::fromImage(picture);
+  constexpr int kSquare = 8;
+  QImage board(picture.size(), QImage::Format_RGB32);
+  QPainter p(&board);
+  for (int y = 0; y < board.height(); y += kSquare)
+    for (int x = 0; x < board.width(); x += kSquare)
+      p.fillRect(x, y, kSquare, kSquare, ((x + y) / kSquare) % 2 ? QColor(204, 204, 204) : QColor(Qt::white));
+  p.drawImage(0, 0, picture);
+  p.end();
+  return QPixmap::fromImage(board);
+}
+
+}  // namespace
 
 Timageform::Timageform(QWidget* mainForm) : QDialog(mainForm) {
   setWindowTitle("Image Display");
@@ -25,7 +45,6 @@ Timageform::Timageform(QWidget* mainForm) : QDialog(mainForm) {
     (*view)->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   }
   iem->hide();
-  ui::CenterOverForm(*this, mainForm);
 }
 
 Timageform::~Timageform() {
@@ -64,13 +83,15 @@ bool Timageform::Load(std::string bytes, const std::string& ext, int pos) {
     ie->show();
     QImage img = QImage::fromData(bytes_);
     pictureSize_ = img.size();
-    if (!img.isNull()) ie->setPixmap(QPixmap::fromImage(img));
+    if (!img.isNull()) ie->setPixmap(OnChessboard(img));
   }
   // A picture that does not decode leaves an empty view; the opener shows
   // no window for it.
   QSize client = pictureSize_.isEmpty() ? QSize(0, 0) : pictureSize_;
   setFixedSize(client.width() + 2, client.height() + 2);
   view->setGeometry(1, 1, client.width(), client.height());
+  // Centred now that the size is known; a position code moves it on show.
+  ui::CenterOverForm(*this, parentWidget());
   return true;
 }
 

@@ -29,7 +29,7 @@ TextPanelForm::TextPanelForm(QWidget* mainForm) : QDialog(mainForm) {
   QFont f("Arial");
   f.setPixelSize(13);
   memotext->setFont(f);
-  memotext->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memotext->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memotext->setFocusPolicy(Qt::ClickFocus);
   // The text keeps 16 pixels from every edge of the box.
   memotext->document()->setDocumentMargin(16);

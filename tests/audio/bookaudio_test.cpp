@@ -102,6 +102,14 @@ TEST_F(BookAudioTest, ScreenTrackGivesWayToTheBackgroundAndHandsItBack) {
   EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Playing);
   Spin(100);
   EXPECT_LT(a.BGAudio()->Position(), 1500);
+
+  // Next on the last screen stops its track and gives the background back.
+  a.btnplay->click();
+  ASSERT_EQ(StateOf(a.PageAudio()), AudioState::Playing);
+  f.btnnextClick();
+  EXPECT_EQ(f.CurrentPage, 2);
+  EXPECT_EQ(StateOf(a.PageAudio()), AudioState::Stopped);
+  EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Playing);
 }
 
 // Around a popup exactly the tracks that were playing pause and play on; a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QScrollBar>
 #include <QImage>
 #include <QImageWriter>
 #include <QMouseEvent>
@@ -201,6 +202,19 @@ TEST(TextPopupTest, TextLinesAndColourWords) {
   }
 }
 
+// A scroll bar only when the text needs one.
+TEST(TextPopupTest, ScrollBarOnlyForLongTexts) {
+  for (int lines : {2, 200}) {
+    popups::Teffecttextfrm w;
+    std::string text = "line";
+    for (int i = 1; i < lines; ++i) text += "|line";
+    w.FormInit(text, "", -1);
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.memotext->verticalScrollBar()->isVisible(), lines > 2) << lines;
+  }
+}
+
 // Each effect popup plays its effect once as it appears and once, before it
 // goes, when it closes.
 TEST(TextPopupTest, EffectHooksRunOnShowAndClose) {
@@ -369,7 +383,27 @@ TEST(PopupPlacementTest, UntakenCodeKeepsThePopupCentredOverTheMainForm) {
   w.PlayAudioStream(none, 8, 0);
   w.show();
   EXPECT_EQ(w.frameGeometry().bottomRight(), QPoint(1279, 999));
+
+  // The picture popup is centred by its picture's size, not its first one.
+  QImage still(300, 200, QImage::Format_RGB32);
+  still.fill(Qt::darkCyan);
+  base::MemoryStream jpeg(Encoded(still, "JPG"));
+  popups::Timageform picture(&main);
+  picture.LoadImageStream(jpeg, ".jpg", 9);
+  picture.show();
+  EXPECT_EQ(picture.pos(), QPoint(200 + (794 - 302) / 2, 150 + (554 - 202) / 2));
   ui::SetWorkAreaProvider(nullptr);
+}
+
+TEST(PicturePopupTest, TransparentPartsShowAChessboard) {
+  QImage clear(32, 32, QImage::Format_ARGB32);
+  clear.fill(Qt::transparent);
+  base::MemoryStream png(Encoded(clear, "PNG"));
+  popups::Timageform w;
+  w.LoadImageStream(png, ".png", -1);
+  QImage shown = w.ie->pixmap().toImage();
+  EXPECT_NE(shown.pixelColor(0, 0), shown.pixelColor(8, 0)) << "neighbouring squares differ";
+  EXPECT_EQ(shown.pixelColor(0, 0), shown.pixelColor(8, 8));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "book/settings.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -47,6 +49,40 @@ TEST(About, ShowsTheBooksTextsAndPictures) {
   EXPECT_FALSE(box.banner->pixmap().isNull());
   EXPECT_FALSE(box.logo->pixmap().isNull());
   EXPECT_EQ(box.Label2->text(), "This software was created with");
+}
+
+// In the fonts this system has, every line of the box fits inside it, none
+// overlaps another, and a wide banner is shown whole in proportion.
+TEST(About, NothingOverlapsOrRunsPastTheEdge) {
+  Book b(AboutBook(""));
+  QImage wide(468, 60, QImage::Format_RGB32);
+  wide.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  wide.save(&buf, "JPG");
+  b.form->Config.AboutBanner = bytes.toStdString();
+  core::Taboutfrm box(b.form->Config, b.form.get());
+  const QRect inside = box.rect();
+  std::vector<QRect> drawn;
+  for (QLabel* l : {box.Label2, box.Label3, box.Label4, box.Label5}) {
+    const QRect text(l->geometry().topLeft(), QSize(l->fontMetrics().horizontalAdvance(l->text()),
+                                                    l->fontMetrics().height()));
+    EXPECT_TRUE(inside.contains(text)) << l->text().toStdString();
+    EXPECT_LE(text.width(), l->width()) << l->text().toStdString() << " is cut";
+    for (const QRect& other : drawn) EXPECT_FALSE(other.intersects(text)) << l->text().toStdString();
+    drawn.push_back(text);
+  }
+  // A book's line too long for its place is made to fit, the whole text
+  // kept as its hint.
+  b.form->Config.BookCopyright = "Copyright (c) 2026 The Garden Society of the Northern Valleys and Hills";
+  core::Taboutfrm longer(b.form->Config, b.form.get());
+  QLabel* line = longer.lblcopyright;
+  EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+  EXPECT_EQ(line->toolTip().toStdString(), b.form->Config.BookCopyright);
+  const QSize banner = box.banner->pixmap().size();
+  EXPECT_EQ(banner.width(), 300);
+  EXPECT_NEAR(banner.height(), 60 * 300 / 468, 1);
 }
 
 TEST(About, TheBannerIsALinkOnlyWhenTheBookNamesOne) {

@@ -255,9 +255,15 @@ TEST(PromptWindows, ArePlacedByTheirPositionCodeAndCentredWithout) {
     for (QWidget* w : std::initializer_list<QWidget*>{&a, &s, &t}) {
       w->show();
       QRect frame = w->frameGeometry();
-      if (pos == 0) EXPECT_EQ(frame.topLeft(), work.topLeft());
-      if (pos == 8) EXPECT_EQ(frame.bottomRight(), work.bottomRight());
-      if (pos == -1) EXPECT_LE(std::abs(frame.center().x() - work.center().x()), 1);
+      if (pos == 0) {
+        EXPECT_EQ(frame.topLeft(), work.topLeft());
+      }
+      if (pos == 8) {
+        EXPECT_EQ(frame.bottomRight(), work.bottomRight());
+      }
+      if (pos == -1) {
+        EXPECT_LE(std::abs(frame.center().x() - work.center().x()), 1);
+      }
       w->hide();
     }
   }

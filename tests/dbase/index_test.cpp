@@ -307,7 +307,9 @@ TEST_F(Index, RandomAppendsAndReplacesKeepEveryTagSound) {
       engine.Replace();
       ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
     }
-    if (step % 500 == 499) ASSERT_EQ(CheckIndexes(engine), "") << step;
+    if (step % 500 == 499) {
+      ASSERT_EQ(CheckIndexes(engine), "") << step;
+    }
   }
   ASSERT_EQ(CheckIndexes(engine), "");
   std::vector<int32_t> order = Order();

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
+#include "core/Ticker.h"
 #include "core/Unit2.h"
 #include "core/tocnew.h"
 #include "platform/shell.h"
@@ -75,7 +77,7 @@ TEST(Navigation, StartAndTheFourButtons) {
   EXPECT_EQ(f.CurrentPage, 3);
   EXPECT_FALSE(f.btnnext->isEnabled());
   bool ended = false;
-  f.endSlideShow = [&] { ended = true; };
+  f.nextAtLastScreen = [&] { ended = true; };
   f.btnnextClick();  // the last screen: next ends the slideshow and stays
   EXPECT_TRUE(ended);
   EXPECT_EQ(f.CurrentPage, 3);
@@ -187,10 +189,49 @@ TEST(ScreenView, ClickOnAPageHotspotReplacesTheViewSafely) {
 
   f.CurrentPage = 0;
   f.DisplayPage(0);
-  f.View()->ieClick(QPoint(120, 120));  // only the unknown PAGE= hotspot is there
+  const QPoint offset = f.View()->ie->PictureOffset();
+  f.View()->ieClick(QPoint(120, 120) + offset);  // only the unknown PAGE= hotspot is there
   EXPECT_EQ(f.CurrentPage, 0);
-  f.View()->ieClick(QPoint(600, 20));  // no hotspot
+  f.View()->ieClick(QPoint(600, 20) + offset);  // no hotspot
   EXPECT_EQ(f.CurrentPage, 0);
+}
+
+// The view fills the main form beside the button bar: no band beside the
+// picture, no strip under the ticker.
+TEST(ScreenView, FillsTheFormBesideTheButtonBar) {
+  Running r(FourScreens());
+  auto& f = *r.form;
+  f.btnstartClick();
+  core::TForm2& view = *f.View();
+  EXPECT_EQ(view.geometry(), f.FormContainer1->rect());
+  EXPECT_EQ(f.FormContainer1->width() + f.buttonpanel->width(), f.width());
+  EXPECT_EQ(view.ticker->geometry().bottom(), f.height() - 1);
+  EXPECT_EQ(view.ticker->width(), view.width());
+  EXPECT_EQ(view.ie->height() + view.ticker->height(), view.height());
+}
+
+TEST(ScreenView, ADoubleClickRunsTheClickActionOnce) {
+  BookBuilder b;
+  b.Add("settings.dat", "BookTitle=Double\r\n")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\n")
+      .Add("a.jpg", Jpeg(Qt::white)).Add("b.jpg", Jpeg(Qt::red)).Add("c.jpg", Jpeg(Qt::green))
+      .Add("a.act", "BEGINCLICK:PAGE=b.jpg:ENDCLICK\r\nRECT:0,0,100,100\r\n")
+      .Add("b.act", "BEGINCLICK:PAGE=c.jpg:ENDCLICK\r\nRECT:0,0,100,100\r\n");
+  Running r(b);
+  auto& f = *r.form;
+  f.btnstartClick();
+  // A double click reaches the widget under the mouse as press, release,
+  // double-click, release; the first release already turned the screen, so
+  // the rest goes to the new screen's view.
+  const QPointF at = QPoint(10, 10) + f.View()->ie->PictureOffset();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    auto* view = f.View()->ie;
+    QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+  }
+  EXPECT_EQ(f.CurrentPage, 1);
 }
 
 TEST(ScreenView, HoverRunsOverActionsOncePerEntry) {
@@ -200,12 +241,14 @@ TEST(ScreenView, HoverRunsOverActionsOncePerEntry) {
   log.Attach(f);
   f.btnstartClick();
   auto* v = f.View();
-  v->ieMouseMove({10, 10});  // A
-  v->ieMouseMove({20, 20});  // still A
-  v->ieMouseMove({300, 300});  // B, straight from A
-  v->ieMouseMove({10, 10});  // A again
-  v->ieMouseMove({650, 10});  // nothing
-  v->ieMouseMove({10, 10});  // A after leaving
+  // Points on the picture, wherever the view places it.
+  auto at = [v](int x, int y) { return QPoint(x, y) + v->ie->PictureOffset(); };
+  v->ieMouseMove(at(10, 10));  // A
+  v->ieMouseMove(at(20, 20));  // still A
+  v->ieMouseMove(at(300, 300));  // B, straight from A
+  v->ieMouseMove(at(10, 10));  // A again
+  v->ieMouseMove(at(650, 10));  // nothing
+  v->ieMouseMove(at(10, 10));  // A after leaving
   EXPECT_EQ(log.texts, (std::vector<std::string>{"over A", "over B", "over A", "over A"}));
   EXPECT_EQ(log.colours.front(), "YELLOW");
   // Only the hotspot under the pointer is in the active colour.

@@ -3,7 +3,11 @@
 // the book, and the book password.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QStyle>
 #include <QLineEdit>
+#include <algorithm>
 #include <filesystem>
 
 #include "base/streams.h"
@@ -76,11 +80,18 @@ TEST(Startup, FatalMessagesEndTheProgram) {
     RecordingDialogs dialogs;
     Install install(c.book, c.withBook);
     core::TForm1 form(install.Env(c.width));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(form.FormCreate()) << c.what;
+    const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(dialogs.boxes.size(), 1u) << c.what;
     EXPECT_EQ(dialogs.boxes[0].text, c.message) << c.what;
     EXPECT_EQ(dialogs.boxes[0].kind, platform::BoxKind::Error);
     EXPECT_FALSE(form.isVisible());
+    // The same failure, one line on standard error, naming what was tried.
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    const std::string tried = c.width < 800 ? "799 pixels" : install.exeDir.File("book.zip");
+    EXPECT_NE(err.find(tried), std::string::npos) << c.what << ": " << err;
   }
 }
 
@@ -103,12 +114,18 @@ TEST(Startup, TitlePageAndWindowPlacementAt800) {
   ASSERT_TRUE(form.FormCreate());
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(form.pos(), QPoint(0, 0));
+  // The program's own title names the executable; windows keep their own
+  // captions, with nothing appended.
+  EXPECT_EQ(platform::ApplicationTitle(), "Vantle 2 - reader");
+  EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName());
   EXPECT_EQ(form.windowTitle(), "Sample");
   EXPECT_EQ(form.lbltitle->text(), "Sample");
   EXPECT_EQ(form.lblversion->text(), "Version 2.0");
   EXPECT_EQ(form.pages->currentWidget(), form.p1);
   EXPECT_TRUE(form.buttonpanel->isHidden());
   EXPECT_EQ(form.Config.PageNames, (base::StringList{"a.kzv", "b.kzv"}));
+  // Hints come quickly.
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 100);
   EXPECT_EQ(form.Config.DataFolder, install.exeDir.Path());
   EXPECT_FALSE(fs::exists(install.exeDir.File("~writetest.tmp")));
   EXPECT_TRUE(form.passtimer.isActive());
@@ -241,6 +258,8 @@ TEST(Startup, BookPassword) {
     EXPECT_EQ(form.passtimerTimer(), c.ok);
     EXPECT_EQ(dialogs.modalTitles, (std::vector<QString>{"Vantle Book Password Required"}));
     EXPECT_EQ(dialogs.boxes.size(), c.wrongBoxes);
-    if (c.wrongBoxes) EXPECT_EQ(dialogs.LastText(), "Sorry, you have entered the wrong password!");
+    if (c.wrongBoxes) {
+      EXPECT_EQ(dialogs.LastText(), "Sorry, you have entered the wrong password!");
+    }
   }
 }
