@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "book/changecheck.h"
+#include "book/deadlines.h"
 #include "platform/myftp/myftp.h"
 #include "ui/placement.h"
 #include "book/settings.h"
@@ -35,6 +36,7 @@ Texitupwebfrm::Texitupwebfrm(const std::string& url, QWidget* parent) : QDialog(
   myftp::TFtp client(Settings().internetAgent);
   client.MaxDownloadBytes = kMaxCheckedPageBytes;
   client.StallTimeoutSeconds = 15;
+  client.DeadlineMs = Deadlines().pageCheckMs;
   client.OnProcessMessages = [] { QCoreApplication::processEvents(); };
   std::string page;
   if (client.HttpGet(url, page) >= 0) wb->setHtml(platform::ToQ(page));
