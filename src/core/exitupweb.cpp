@@ -8,6 +8,7 @@
 #include "book/changecheck.h"
 #include "book/deadlines.h"
 #include "platform/myftp/myftp.h"
+#include "ui/boundedtext.h"
 #include "ui/placement.h"
 #include "book/settings.h"
 #include "core/layers.h"
@@ -39,7 +40,10 @@ Texitupwebfrm::Texitupwebfrm(const std::string& url, QWidget* parent) : QDialog(
   client.DeadlineMs = Deadlines().pageCheckMs;
   client.OnProcessMessages = [] { QCoreApplication::processEvents(); };
   std::string page;
-  if (client.HttpGet(url, page) >= 0) wb->setHtml(platform::ToQ(page));
+  if (client.HttpGet(url, page) < 0) return;
+  wb->setHtml(platform::ToQ(page));
+  // Laid out only when shown; a long unbroken word must not make that slow.
+  wb->setWordWrapMode(WrapModeFor(wb->toPlainText()));
 }
 
 }  // namespace core

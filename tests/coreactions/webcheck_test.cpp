@@ -153,6 +153,7 @@ TEST(WebCheck, OnlyHttpUrlsAreChecked) {
 struct ExitUp : Book {
   testsupport::LoopbackHttpServer server;
   std::vector<QString> pages;
+  std::vector<QTextOption::WrapMode> wraps;
   bool hiddenWhenShown = false;
   ExitUp() {
     dialogs.onModal = [this](QDialog& d) {
@@ -161,6 +162,7 @@ struct ExitUp : Book {
       EXPECT_EQ(w->windowTitle(), "Changes or Information Found");
       EXPECT_EQ(w->size(), QSize(790, 590));
       pages.push_back(w->wb->toPlainText());
+      wraps.push_back(w->wb->wordWrapMode());
       hiddenWhenShown = !form->isVisible();
       return int(QDialog::Accepted);
     };
@@ -186,6 +188,13 @@ TEST(ExitUp, AChangedUpdatePageIsShownOnCloseAndOtherwiseNoChangesAreReported) {
   e.form->Services().exitUpCheck(e.server.Url("/missing.htm"));
   EXPECT_EQ(e.dialogs.LastText(), core::kNoChangesText);
   EXPECT_EQ(e.pages.size(), 1u);
+
+  // A page with a word longer than any line wraps it anywhere.
+  e.server.SetPage("/update.htm", "<html><body>Version 4: " + std::string(5000, 'v') + "</body></html>");
+  e.form->Services().exitUpCheck(e.server.Url("/update.htm"));
+  ASSERT_EQ(e.wraps.size(), 2u);
+  EXPECT_EQ(e.wraps[0], QTextOption::WrapAtWordBoundaryOrAnywhere);
+  EXPECT_EQ(e.wraps[1], QTextOption::WrapAnywhere);
 }
 
 TEST(ExitUp, ClosingTheNoteEndsACheckOfADrippingServerWithoutAWord) {
