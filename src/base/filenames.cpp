@@ -18,6 +18,7 @@ std::optional<std::string> SafeBareName(std::string_view name) {
   if (bare.empty() || bare == "." || bare == "..") return std::nullopt;
   if (bare.find('/') != std::string_view::npos) return std::nullopt;
   if (bare.find('\0') != std::string_view::npos) return std::nullopt;
+  if (bare.find_first_of("*?") != std::string_view::npos) return std::nullopt;
   return std::string(bare);
 }
 

@@ -14,7 +14,9 @@ namespace base {
 std::string ExtractFileName(std::string_view path);
 
 // The name after ExtractFileName's rule for "\" and ":", refused when it is
-// "", "." or "..", or still holds a "/" or a NUL byte.
+// "", "." or "..", or still holds a "/", a NUL byte or a wildcard ("*" or
+// "?"): a name from a book names one file, and the archive would take a
+// wildcard for a pattern.
 std::optional<std::string> SafeBareName(std::string_view name);
 
 // Extension with its dot ("" when none): the text from the last "." of the

@@ -84,6 +84,7 @@ const char* ClickKeyword(int kind) { return kind >= 0 && kind < kClickCount ? kC
 
 ActionParameters GetActionParameters(const std::string& line) {
   ActionParameters a;
+  if (line.size() > kMaxActionLineBytes) return a;
   std::string over = PartBetween(line, "BEGINOVER:", 10, ":ENDOVER");
   a.overKind = KindOf(over, kOver, kOverCount);
   a.overParam = ParamOf(over);
@@ -100,6 +101,7 @@ std::vector<Hotspot> ParseHotspots(const base::StringList& lines) {
   for (size_t k = 0; 2 * k + 1 < lines.size(); ++k) {
     const std::string& action = lines[2 * k];
     const std::string& shape = lines[2 * k + 1];
+    if (action.size() > kMaxActionLineBytes) continue;
     Hotspot h;
     h.action = action;
     int n[4];

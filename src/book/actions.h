@@ -8,6 +8,10 @@
 // An action is a keyword ending in "=" and its parameter. Every test is exact,
 // letter case included; anything unknown has kind -1 and does nothing.
 //
+// A line longer than kMaxActionLineBytes is no action (kinds -1) and a hotspot
+// with one is skipped: no action needs that much, and cutting one would make
+// it do something else.
+//
 // A screen's hotspot member is a list of line pairs: an action line, then
 // "RECT:x,y,w,h" (left-top corner and size) or "ELLIPSE:cx,cy,w,h" (centre and
 // size). A pair with a number that does not read (-1) or another prefix is
@@ -20,6 +24,8 @@
 #include "base/strings.h"
 
 namespace book {
+
+constexpr size_t kMaxActionLineBytes = 64 * 1024;
 
 enum OverKind {
   okNone = -1, okFileAudio = 0, okFileVideo, okFileFlash, okUrlExt, okUrlInt, okPage, okText,

@@ -2,6 +2,7 @@
 #include "book/adlist.h"
 
 #include "base/cp1252.h"
+#include "book/deadlines.h"
 #include "platform/myftp/myftp.h"
 
 namespace book {
@@ -74,6 +75,7 @@ bool GetTickerTape(const std::string& url, const std::string& agent, base::Strin
   if (url.empty()) return false;
   myftp::TFtp client(agent);
   client.MaxDownloadBytes = kMaxAdListBytes;
+  client.DeadlineMs = Deadlines().startupFetchMs;
   client.OnProcessMessages = processMessages;
   std::string body;
   if (client.HttpGet(url, body) <= 0) return false;
@@ -141,12 +143,12 @@ TickerFeed FeedTicker(AdState& ads, const std::string& description) {
   if (ads.AdList.empty()) {
     if (description.empty()) return feed;
     feed.visible = true;
-    feed.topText = description;
+    feed.topText = description.substr(0, kMaxTickerTextBytes);
     return feed;
   }
   ads.GetNextAd();
   feed.visible = true;
-  feed.topText = ads.AdText;
+  feed.topText = ads.AdText.substr(0, kMaxTickerTextBytes);
   feed.hint = kAdHint;
   feed.handCursor = true;
   return feed;

@@ -28,6 +28,8 @@ constexpr const char* kAdHint =
     "Click to see this item. It will open a new window and not affect your eBook.";
 // A list bigger than this is not an advertisement list.
 constexpr size_t kMaxAdListBytes = 1u << 20;
+// The ticker shows at most this much of an advertisement or description.
+constexpr size_t kMaxTickerTextBytes = 4096;
 
 // MIME Base64 of `url` with its first "www." (any letter case) removed.
 std::string AdAuthEncoding(std::string_view url);
@@ -44,7 +46,8 @@ std::optional<base::StringList> AcceptOfflineAdList(std::string_view bytes, std:
 
 // Downloads the list at `url` (http, https or ftp). On success `list` holds its
 // advertisements and the result is true; otherwise `list` is left alone.
-// Failures are silent.
+// Failures are silent; an error status is a failure, and the whole download
+// ends after Deadlines().startupFetchMs.
 bool GetTickerTape(const std::string& url, const std::string& agent, base::StringList& list,
                    const std::function<void()>& processMessages = {});
 
@@ -87,7 +90,8 @@ struct TickerFeed {
 };
 
 // Takes the next advertisement when there is a list; otherwise the screen's
-// description, and a hidden ticker when that is empty too.
+// description, and a hidden ticker when that is empty too. The text is cut
+// to kMaxTickerTextBytes.
 TickerFeed FeedTicker(AdState& ads, const std::string& description);
 
 }  // namespace book

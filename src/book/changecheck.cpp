@@ -25,23 +25,32 @@ std::string HostOf(const std::string& url) {
   return authority.substr(0, authority.find(':'));
 }
 
+enum class Fetched { NoFile, Cancelled, Text };
+
 // Downloads `url` to `name` in the temporary folder and gives its trimmed
-// text; false when no file came of it. The file is deleted after reading.
-bool DownloadText(const std::string& url, const std::string& name, const CheckContext& context,
-                  std::string& text) {
-  if (context.tempFolder.empty()) return false;
+// text (empty for an error page, which is never a page). The file is deleted
+// after reading.
+Fetched DownloadText(const std::string& url, const std::string& name, const CheckContext& context,
+                     std::string& text) {
+  if (context.tempFolder.empty()) return Fetched::NoFile;
   std::string path = base::JoinPath(context.tempFolder, name);
   myftp::TFtp client(context.agent);
   client.StallTimeoutSeconds = context.stallTimeoutSeconds;
   client.MaxDownloadBytes = kMaxCheckedPageBytes;
-  client.OnProcessMessages = context.processMessages;
+  client.DeadlineMs = context.deadlineMs;
+  client.OnProcessMessages = [&client, &context] {
+    if (context.processMessages) context.processMessages();
+    if (context.cancelled && context.cancelled()) client.AbortTransfer();
+  };
   std::remove(path.c_str());  // never read a page left from an earlier run
+  if (context.cancelled && context.cancelled()) return Fetched::Cancelled;
   client.HttpDownload(url, path);
+  if (client.Aborted()) return Fetched::Cancelled;
   std::string bytes;
-  if (!base::ReadWholeFile(path, bytes)) return false;
+  if (!base::ReadWholeFile(path, bytes)) return Fetched::NoFile;
   std::remove(path.c_str());
-  text = base::Trim(bytes);
-  return true;
+  text = client.HttpStatus() >= 400 ? std::string() : base::Trim(bytes);
+  return Fetched::Text;
 }
 
 }  // namespace
@@ -84,7 +93,9 @@ bool CanReach(const std::string& url) {
 ExitUpResult CheckExitUp(const std::string& exitUpUrl, const CheckContext& context) {
   if (context.online && !context.online(exitUpUrl)) return ExitUpResult::Offline;
   std::string text;
-  if (!DownloadText(exitUpUrl, kExitCheckPage, context, text)) return ExitUpResult::NoChanges;
+  Fetched fetched = DownloadText(exitUpUrl, kExitCheckPage, context, text);
+  if (fetched == Fetched::Cancelled) return ExitUpResult::Cancelled;
+  if (fetched == Fetched::NoFile) return ExitUpResult::NoChanges;
   if (!IsWebPage(text)) return ExitUpResult::NoChanges;
   std::string state = base::JoinPath(context.appDataFolder, kExitUpStateFile);
   int64_t n = static_cast<int64_t>(text.size());
@@ -101,8 +112,9 @@ WebCheckResult CheckWebPage(const std::string& url, const std::string& executabl
   result.kind = Kind::Offline;
   if (context.online && !context.online(url)) return result;
   std::string text;
-  result.kind = Kind::NoFile;
-  if (!DownloadText(url, kWebCheckPage, context, text)) return result;
+  Fetched fetched = DownloadText(url, kWebCheckPage, context, text);
+  result.kind = fetched == Fetched::Cancelled ? Kind::Cancelled : Kind::NoFile;
+  if (fetched != Fetched::Text) return result;
   if (!IsWebPage(text)) {
     result.kind = Kind::Down;
     result.message = "The Web Page (or file) at\r\n" + url + "\r\nappear to be down?";

@@ -13,12 +13,19 @@
 //     in long double, in that order, rounded to the nearest whole number with
 //     exact halves going to the even neighbour.
 //  4. A change of 10 percent or more counts; only a counted change stores n.
+//  5. An answer with an error status (a server error, a missing page) is no
+//     page, whatever its body holds.
+//  6. The download ends after `deadlineMs` as a whole, and at once when
+//     `cancelled` says so (the reader closed the busy window): a cancelled
+//     check stores nothing and reports nothing.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "book/deadlines.h"
 
 namespace book {
 
@@ -50,13 +57,16 @@ struct CheckContext {
   std::string tempFolder;     // a private folder for the downloaded page
   std::function<bool(const std::string& url)> online = CanReach;
   std::function<void()> processMessages;
+  std::function<bool()> cancelled;  // asked while the page comes
   int stallTimeoutSeconds = 30;
+  int64_t deadlineMs = Deadlines().pageCheckMs;
 };
 
 enum class ExitUpResult {
   Offline,    // no network: say nothing
   NoChanges,  // show kNoChangesText
   Changed,    // the new length is stored: show the page in the browser window
+  Cancelled,  // the reader closed the note window: say nothing
 };
 
 ExitUpResult CheckExitUp(const std::string& exitUpUrl, const CheckContext& context);
@@ -69,6 +79,7 @@ struct WebCheckResult {
     Unchanged,  // silent
     Changed,    // the new length is stored: ask with message and flags
     Down,       // not a page: say so with message and flags
+    Cancelled,  // the reader ended the check: silent
   };
   Kind kind = Kind::Ignored;
   std::string message;  // for the web-check window, lines joined with CR LF

@@ -2,16 +2,31 @@
 
 #include "base/filenames.h"
 #include "base/numbers.h"
+#include "book/actions.h"
 #include "book/bookarchive.h"
 
 namespace book {
 namespace {
 
+std::string Caption(const base::StringList& s, const std::string& key) {
+  std::string v = base::ValueOf(s, key);
+  if (v.size() > kMaxCaptionBytes) v.resize(kMaxCaptionBytes);
+  return v;
+}
+
+// A value that names something: whole or not at all.
+std::string Name(std::string v) {
+  if (v.size() > kMaxSettingBytes) v.clear();
+  return v;
+}
+
+std::string Name(const base::StringList& s, const std::string& key) { return Name(base::ValueOf(s, key)); }
+
 void ReadFont(const base::StringList& s, const char* suffix, int32_t defaultSize, LabelFont& f) {
   std::string sfx(suffix);
   f.color = base::StrToIntDef(base::ValueOf(s, "Color" + sfx), 0);
   f.size = base::StrToIntDef(base::ValueOf(s, "Size" + sfx), defaultSize);
-  f.name = base::ValueOf(s, "Name" + sfx);
+  f.name = Name(s, "Name" + sfx);
   if (f.name.empty()) f.name = "arial";
   f.style = {};
   if (base::StrToIntDef(base::ValueOf(s, "Bold" + sfx), 0) != 0) f.style.bold = true;
@@ -36,13 +51,13 @@ bool ReadConfig(const BookArchive& book, TConfig& c, ConfigExtras& extras,
   base::StringList set = ReadLines(s, "settings.dat", present);
   if (!present) return false;
 
-  c.BookTitle = base::ValueOf(set, "BookTitle");
-  c.BookSubTitle = base::ValueOf(set, "BookSubTitle");
-  c.BookVersion = base::ValueOf(set, "BookVersion");
-  c.BookCopyright = base::ValueOf(set, "BookCopyright");
+  c.BookTitle = Caption(set, "BookTitle");
+  c.BookSubTitle = Caption(set, "BookSubTitle");
+  c.BookVersion = Caption(set, "BookVersion");
+  c.BookCopyright = Caption(set, "BookCopyright");
   c.BookPassword = base::ValueOf(set, "BookPassword");
-  c.BookMainBannerUrl = base::ValueOf(set, "BookMainBannerUrl");
-  c.BookAboutBannerUrl = base::ValueOf(set, "BookAboutBannerUrl");
+  c.BookMainBannerUrl = Name(set, "BookMainBannerUrl");
+  c.BookAboutBannerUrl = Name(set, "BookAboutBannerUrl");
   c.BookAutoSlide = IsFlag(base::ValueOf(set, "BookAutoSlide"));
   c.BookSlideDelay = base::StrToIntDef(base::ValueOf(set, "BookSlideDelay"), 0);
   c.BookMatchAudio = IsFlag(base::ValueOf(set, "BookMatchAudio"));
@@ -54,7 +69,7 @@ bool ReadConfig(const BookArchive& book, TConfig& c, ConfigExtras& extras,
   c.TransitionEffects = base::ValueOf(set, "TransitionEffects") != "FALSE";
 
   base::StringList exitUp = ReadLines(s, "exitupurl.txt", present);
-  if (present) extras.exitUpUrl = base::ValueOf(exitUp, "ExitUpURL");
+  if (present) extras.exitUpUrl = Name(exitUp, "ExitUpURL");
 
   s.Read("br_mainbanner.jpg", extras.mainBanner);
   s.Read("br_softart.jpg", extras.softArt);
@@ -74,7 +89,7 @@ bool ReadConfig(const BookArchive& book, TConfig& c, ConfigExtras& extras,
   c.AdList.clear();
   c.NextAdIndex = 0;
   std::string adl;
-  if (s.Read("adl.ini", adl)) c.AdListUrl = base::Trim(adl);
+  if (s.Read("adl.ini", adl)) c.AdListUrl = Name(base::Trim(adl));
   std::string offline;
   bool hasOffline = s.Read("vorplank.tap", offline);
   if (runAdvertisements) runAdvertisements(c, offline, hasOffline);
@@ -113,13 +128,14 @@ void ReadPageList(const BookArchive& book, TConfig& c) {
     std::string cfg;
     if (s.Read(base::ChangeFileExt(page, ".cfg"), cfg)) {
       auto lines = base::SplitLines(cfg);
-      toc = base::ValueOf(lines, "TocEntry");
-      group = base::ValueOf(lines, "Group");
+      toc = Caption(lines, "TocEntry");
+      group = Caption(lines, "Group");
       password = base::ValueOf(lines, "Password");
       if (toc.empty() && fromOrder) toc = base::NameWithoutExt(page);
     } else {
       toc = base::NameWithoutExt(page);
     }
+    if (toc.size() > kMaxCaptionBytes) toc.resize(kMaxCaptionBytes);
     c.TocEntries.push_back(toc);
     c.TocGroups.push_back(group);
     c.PagePasswords.push_back(password);
@@ -129,7 +145,10 @@ void ReadPageList(const BookArchive& book, TConfig& c) {
 void ReadStartAction(const BookArchive& book, TConfig& c) {
   BookArchive::Session s(book);
   std::string text;
-  if (s.Read("startaction.act", text)) c.StartAction = base::Trim(text);
+  if (!s.Read("startaction.act", text)) return;
+  // An action line longer than any action needs is no action.
+  std::string action = base::Trim(text);
+  if (action.size() <= kMaxActionLineBytes) c.StartAction = std::move(action);
 }
 
 bool ReadBookHasAudio(const BookArchive& book) {

@@ -8,6 +8,13 @@
 //   number   a whole number; missing or malformed gives the default.
 //   colour   a whole number in the layout 0x00BBGGRR.
 //   style    Bold.., Italic.., Underline.. numbers; non-zero switches it on.
+//
+// Caps: a caption (the title page's four texts, a table-of-screens entry or
+// group) keeps its first kMaxCaptionBytes; any other text value its first
+// kMaxSettingBytes. A value that names something (a URL, a font) and is
+// longer than kMaxSettingBytes is dropped rather than cut, since a cut one
+// would name something else. Passwords are compared, never shown, and keep
+// their length.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +28,9 @@
 namespace book {
 
 class BookArchive;
+
+constexpr size_t kMaxCaptionBytes = 256;
+constexpr size_t kMaxSettingBytes = 4096;
 
 struct FontStyle {
   bool bold = false;

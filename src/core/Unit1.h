@@ -166,6 +166,9 @@ class TForm1 : public QWidget {
   QPushButton* btnminimize = nullptr;
   QPushButton* btnclose = nullptr;
   class TForm2* View() const { return view_; }
+  // True once the reader has closed the main form: work still running for it
+  // (a page check) ends without asking anything more.
+  bool Closing() const { return closed_; }
   QTimer passtimer, slidetimer, slidetimerbuttonchange, tickerdelaytimer, tickerstarttimer;
 
  signals:

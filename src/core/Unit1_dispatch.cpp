@@ -11,6 +11,7 @@
 #include "core/Unit2.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
+#include "ui/boundedtext.h"
 #include "ui/showonly.h"
 
 namespace core {
@@ -303,7 +304,7 @@ void TForm1::ProcessOverPara(int kind, const std::string& param, int pos) {
       break;
     }
     case okToolTip:
-      if (view_) view_->ie->setToolTip(platform::ToQ(param));
+      if (view_) view_->ie->setToolTip(LabelText(param));
       break;
     default:
       GlobalHint();

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPainter>
 
+#include "ui/boundedtext.h"
 #include "base/numbers.h"
 #include "base/strings.h"
 #include "core/Unit1.h"
@@ -56,7 +57,7 @@ void TForm1::DisplayPage(int) {
   const auto& pc = Config.PageConfig;
   std::string url = base::ValueOf(pc, "URL");
   btnweblink->setEnabled(!url.empty());
-  btnweblink->setToolTip(platform::ToQ(base::ValueOf(pc, "URLDesc")));
+  btnweblink->setToolTip(LabelText(base::ValueOf(pc, "URLDesc")));
   btnprint->setEnabled(base::ValueOf(pc, "CanPrintPage") == "YES");
   btncopy->setEnabled(base::ValueOf(pc, "CanSaveToClipboard") == "YES");
   if (feedTicker) feedTicker();

@@ -8,6 +8,7 @@
 #include "ui/placement.h"
 #include "ui/promptwindows.h"
 #include "core/layers.h"
+#include "ui/boundedtext.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 
@@ -39,7 +40,7 @@ Taddfilefromuserfrm::Taddfilefromuserfrm(QWidget* parent) : QDialog(parent) {
 
 void Taddfilefromuserfrm::FormInit(const std::string& prompt, const std::string& colour, int pos) {
   pos_ = pos;
-  Label1->setText(platform::ToQ(prompt));
+  Label1->setText(ui::LabelText(prompt));
   Memo1->clear();
   ApplyTheme(*bgpanel, colour);
 }

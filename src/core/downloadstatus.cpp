@@ -1,10 +1,12 @@
 // The download status window.
 #include "core/downloadstatus.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include "base/numbers.h"
+#include "ui/boundedtext.h"
 #include "ui/placement.h"
 #include "core/layers.h"
 #include "platform/qtext.h"
@@ -43,7 +45,7 @@ void Tdownloadstatusfrm::showEvent(QShowEvent* event) {
 }
 
 void Tdownloadstatusfrm::Forminit(const std::string& text) {
-  Label1->setText(platform::ToQ(text));
+  Label1->setText(ui::LabelText(text));
   Label3->setText("0 bytes downloaded so far...");
   Label1->repaint();
   Label3->repaint();
@@ -62,5 +64,11 @@ void Tdownloadstatusfrm::Timer1Timer() {
 }
 
 void Tdownloadstatusfrm::SpeedButton1Click() { abort_ = true; }
+
+void Tdownloadstatusfrm::closeEvent(QCloseEvent* event) {
+  // The download loop closes the window when it ends.
+  event->ignore();
+  abort_ = true;
+}
 
 }  // namespace core

@@ -39,8 +39,10 @@ class Tdownloadstatusfrm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Escape does not hide the window while the download goes on.
+  // Escape does not hide the window while the download goes on; closing it
+  // is the Abort.
   void reject() override {}
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QWidget* mainForm_;

@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 
 #include "book/changecheck.h"
+#include "book/deadlines.h"
 #include "platform/myftp/myftp.h"
+#include "ui/boundedtext.h"
 #include "ui/placement.h"
 #include "book/settings.h"
 #include "core/layers.h"
@@ -35,9 +37,13 @@ Texitupwebfrm::Texitupwebfrm(const std::string& url, QWidget* parent) : QDialog(
   myftp::TFtp client(Settings().internetAgent);
   client.MaxDownloadBytes = kMaxCheckedPageBytes;
   client.StallTimeoutSeconds = 15;
+  client.DeadlineMs = Deadlines().pageCheckMs;
   client.OnProcessMessages = [] { QCoreApplication::processEvents(); };
   std::string page;
-  if (client.HttpGet(url, page) >= 0) wb->setHtml(platform::ToQ(page));
+  if (client.HttpGet(url, page) < 0) return;
+  wb->setHtml(platform::ToQ(page));
+  // Laid out only when shown; a long unbroken word must not make that slow.
+  wb->setWordWrapMode(WrapModeFor(wb->toPlainText()));
 }
 
 }  // namespace core

@@ -11,6 +11,7 @@
 #include "core/Unit1.h"
 #include "core/altersr.h"
 #include "platform/myftp/myftp.h"
+#include "book/deadlines.h"
 #include "book/settings.h"
 #include "core/layers.h"
 #include "core/srunit.h"
@@ -124,6 +125,10 @@ void ProcessAlterSearch(TForm1& form, const std::string& search, const std::stri
       path = base::JoinPath(form.Config.AlterSearchFolder, *bare);
       myftp::TFtp client(Settings().internetAgent);
       client.OnProcessMessages = [] { QCoreApplication::processEvents(); };
+      // No window offers an Abort here: the download is held to the size the
+      // action can edit and to a deadline.
+      client.MaxDownloadBytes = kMaxEditedFileBytes;
+      client.DeadlineMs = Deadlines().unattendedDownloadMs;
       bool existed = base::FileExists(path);
       got = client.HttpDownload(chosen, path);
       // The client leaves a "404 not found" page for its caller to read;

@@ -86,7 +86,9 @@ void DownloadInto(QWidget& mainForm, const std::string& url, const std::string& 
     if (window->AbortRequested()) client.AbortTransfer();
   };
   int64_t result = client.HttpDownload(url, received);
-  bool notFound = base::FileExists(received) && StartsLikeNotFound(received);
+  // A missing page is "not found" by its status or by its words; any other
+  // error status means the site did not give the file.
+  bool notFound = client.HttpStatus() == 404 || (base::FileExists(received) && StartsLikeNotFound(received));
   switch (result) {
     case myftp::kHttpSessionFailed: return finish("Unable to establish internet session!");
     case myftp::kHttpCreateFailed: return finish("Unable to save file!");

@@ -3,9 +3,13 @@
 //
 // Promises:
 //  - the file is received under a private temporary name in the chosen
-//    folder and takes its final name only when it arrived whole and is not
-//    a "404 not found" page: an abort, a drop or a full disk never leaves a
-//    partial file there and never touches a file already there;
+//    folder and takes its final name only when it arrived whole, with no
+//    error status, and is not a "404 not found" page: an abort, a drop, a
+//    server error or a full disk never leaves a partial file there and never
+//    touches a file already there;
+//  - the reader started it and can abort it (Abort, or closing the status
+//    window), so it has neither a deadline nor a size cap: the status window
+//    shows what has come so far;
 //  - the final name is the URL's last part as a bare name; a URL without
 //    one saves nothing.
 #pragma once

@@ -20,7 +20,8 @@ namespace core {
 
 Tmyexitupfrm::Tmyexitupfrm(QWidget* mainForm) : QDialog(nullptr), mainForm_(mainForm) {
   setWindowTitle("Checking for Updates and News");
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // The close icon lets the reader end a check that takes long.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(303, 47);
   Label1 = new QLabel("Looking For Updates, News or Information", this);
   Label1->setGeometry(0, 0, 303, 47);
@@ -35,6 +36,16 @@ void Tmyexitupfrm::showEvent(QShowEvent* event) {
   CenterOverForm(*this, mainForm_);
 }
 
+void Tmyexitupfrm::closeEvent(QCloseEvent* event) {
+  cancelled_ = true;
+  QDialog::closeEvent(event);
+}
+
+void Tmyexitupfrm::reject() {
+  cancelled_ = true;
+  QDialog::reject();
+}
+
 void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
   ExitUpResult result;
   {
@@ -47,9 +58,12 @@ void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
     QTemporaryDir temp;
     CheckContext context = MakeCheckContext(form, temp.isValid() ? platform::PathFromQ(temp.path()) : std::string());
     context.online = nullptr;  // asked above, before the note was shown
+    Tmyexitupfrm* shown = note.get();
+    context.cancelled = [shown] { return shown->Cancelled(); };
     result = CheckExitUp(exitUpUrl, context);
     note.reset();
   }
+  if (result == ExitUpResult::Cancelled) return;
   if (result != ExitUpResult::Changed) {
     platform::InfoBox(kNoChangesText);
     return;

@@ -1,6 +1,8 @@
 // The exit-up check at close: a note window while the update page is
 // fetched, then either "No Changes or Information Found" or the page in its
-// own window. The decision is made by CheckExitUp (changecheck.h).
+// own window. The decision is made by CheckExitUp (changecheck.h). The fetch
+// ends after the page-check deadline (book/deadlines.h), and closing the
+// note ends it at once without a word.
 #pragma once
 
 #include <QDialog>
@@ -17,12 +19,16 @@ class Tmyexitupfrm : public QDialog {
  public:
   explicit Tmyexitupfrm(QWidget* mainForm = nullptr);
   QLabel* Label1 = nullptr;
+  bool Cancelled() const { return cancelled_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
 
  private:
   QWidget* mainForm_;
+  bool cancelled_ = false;
 };
 
 void DoExitUp(TForm1& form, const std::string& exitUpUrl);

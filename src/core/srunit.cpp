@@ -8,6 +8,7 @@
 #include "ui/placement.h"
 #include "ui/promptwindows.h"
 #include "core/layers.h"
+#include "ui/boundedtext.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 
@@ -33,7 +34,7 @@ Tsrform::Tsrform(QWidget* parent) : QDialog(parent) {
 void Tsrform::FormInit(const std::string& prompt, const std::string& search, int pos) {
   pos_ = pos;
   search_ = search;
-  Label1->setText(platform::ToQ(prompt));
+  Label1->setText(ui::LabelText(prompt));
   Memo1->clear();
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/Unit1.h"
+#include "ui/boundedtext.h"
 #include "ui/placement.h"
 #include "book/settings.h"
 #include "ui/waitcursor.h"
@@ -35,10 +36,10 @@ Twebcheckfrm::Twebcheckfrm(QWidget* parent) : QDialog(parent) {
 }
 
 void Twebcheckfrm::FormInit(const std::string& message, const std::string& url, int pos, int flags) {
-  setWindowTitle(platform::ToQ("Web Check for " + url));
+  setWindowTitle(LabelText("Web Check for " + url));
   url_ = url;
   pos_ = pos;
-  Label1->setText(platform::ToQ(message).replace("\r\n", "\n"));
+  Label1->setText(LabelText(message).replace("\r\n", "\n"));
   if (flags & 2) btncancel->setText("No");
   if (flags & 1) btnok->setText("YES");
   if (flags & 4) {
@@ -84,7 +85,10 @@ void ProcessWebCheck(TForm1& form, const std::string& url, int pos) {
     WaitCursor busy;
     QTemporaryDir temp;
     if (!temp.isValid()) return;
-    result = CheckWebPage(url, form.Environment().exePath, MakeCheckContext(form, platform::PathFromQ(temp.path())));
+    CheckContext context = MakeCheckContext(form, platform::PathFromQ(temp.path()));
+    // The main form stays usable while the page comes; closing it ends the check.
+    context.cancelled = [&form] { return form.Closing(); };
+    result = CheckWebPage(url, form.Environment().exePath, context);
   }
   using Kind = WebCheckResult::Kind;
   if (result.kind == Kind::Changed || result.kind == Kind::Down) PopupDialog(result.message, url, pos, result.flags);

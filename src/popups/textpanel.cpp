@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QTextDocument>
 
+#include "ui/boundedtext.h"
 #include "ui/placement.h"
 #include "platform/qtext.h"
 #include "popups/effecthost.h"
@@ -42,8 +43,9 @@ TextPanelForm::TextPanelForm(QWidget* mainForm) : QDialog(mainForm) {
 }
 
 void TextPanelForm::SetText(const std::string& text) {
-  QString q = platform::ToQ(text);
+  QString q = platform::ToQ(ui::BoundedText(text, ui::kMaxBoxTextBytes));
   q.replace(QLatin1Char('|'), QLatin1Char('\n'));
+  memotext->setWordWrapMode(ui::WrapModeFor(q));
   memotext->setPlainText(q);
 }
 

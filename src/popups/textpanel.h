@@ -16,7 +16,8 @@ class TextPanelForm : public QDialog {
  public:
   explicit TextPanelForm(QWidget* mainForm);
 
-  // Every "|" becomes a line break.
+  // Every "|" becomes a line break. The text is bounded and a long unbroken
+  // word wraps anywhere (ui/boundedtext.h).
   void SetText(const std::string& text);
   void SetColour(const std::string& colourWord);
   void SetPosition(int pos) { pos_ = pos; }

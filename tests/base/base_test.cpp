@@ -95,12 +95,13 @@ TEST(Numbers, RoundsHalfWayCasesToEven) {
   for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.v), c.r) << static_cast<double>(c.v);
 }
 
-TEST(FileNames, BareNamesRejectWhatCouldLeaveTheFolder) {
+TEST(FileNames, BareNamesRejectWhatCouldLeaveTheFolderOrMatchMany) {
   struct Case { const char* in; const char* out; };  // nullptr: refused
   const Case cases[] = {
       {"intro.jpg", "intro.jpg"}, {"C:\\books\\intro.jpg", "intro.jpg"}, {"d:x.txt", "x.txt"},
       {"", nullptr}, {".", nullptr}, {"..", nullptr}, {"folder\\..", nullptr}, {"a/b.txt", nullptr},
       {"../x", nullptr}, {"/", nullptr}, {"x\\", nullptr},
+      {"*", nullptr}, {"*.pdf", nullptr}, {"page?.jpg", nullptr}, {"C:\\docs\\*", nullptr},
   };
   for (const auto& c : cases) {
     auto r = SafeBareName(c.in);

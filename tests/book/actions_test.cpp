@@ -97,3 +97,18 @@ TEST(Hotspots, RegionsExcludeRightAndBottomEdges) {
   EXPECT_TRUE(book::HotspotContains(e, 1, 25));
   EXPECT_FALSE(book::HotspotContains(e, 100, 25));
 }
+
+TEST(ActionLine, ALineLongerThanTheCapIsNoAction) {
+  const std::string head = "BEGINCLICK:TEXT=";
+  const std::string tail = ":ENDCLICK";
+  const size_t room = book::kMaxActionLineBytes - head.size() - tail.size();
+  const std::string fits = head + std::string(room, 't') + tail;
+  const std::string over = head + std::string(room + 1, 't') + tail;
+  EXPECT_EQ(book::GetActionParameters(fits).clickKind, book::ckText);
+  EXPECT_EQ(book::GetActionParameters(fits).clickParam.size(), room);
+  EXPECT_EQ(book::GetActionParameters(over).clickKind, book::ckNone);
+  EXPECT_TRUE(book::GetActionParameters(over).clickParam.empty());
+  auto spots = book::ParseHotspots({over, "RECT:1,1,1,1", fits, "RECT:2,2,2,2"});
+  ASSERT_EQ(spots.size(), 1u);
+  EXPECT_EQ(spots[0].left, 2);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "book/bookarchive.h"
+#include "book/actions.h"
 #include "book/config.h"
 #include "support/bookbuilder.h"
 
@@ -170,4 +171,35 @@ TEST(PageList, StartActionAndAudioPresence) {
   c.StartAction = "kept";
   book::ReadStartAction(withAudio.archive, c);
   EXPECT_EQ(c.StartAction, "kept");
+}
+
+TEST(Config, ValuesAreCappedCaptionsCutAndNamesDropped) {
+  const std::string huge(100000, 'v');
+  BookBuilder b;
+  b.Add("settings.dat", "BookTitle=" + huge + "\r\nBookSubTitle=Short\r\nBookCopyright=" + huge +
+                            "\r\nBookMainBannerUrl=http://x/" + huge + "\r\nNameTitle=" + huge +
+                            "\r\nBookPassword=" + huge + "\r\n")
+      .Add("adl.ini", "http://ads/" + huge)
+      .Add("exitupurl.txt", "ExitUpURL=http://up/" + huge + "\r\n")
+      .Add("pageorder.dat", "a.kzv\r\n")
+      .Add("a.cfg", "TocEntry=" + huge + "\r\nGroup=" + huge + "\r\n")
+      .Add("startaction.act", "BEGINCLICK:TEXT=" + std::string(book::kMaxActionLineBytes, 't') + ":ENDCLICK");
+  Book book(b);
+  book::TConfig c;
+  book::ConfigExtras e;
+  ASSERT_TRUE(book::ReadConfig(book.archive, c, e));
+  EXPECT_EQ(c.BookTitle, std::string(book::kMaxCaptionBytes, 'v'));
+  EXPECT_EQ(c.BookSubTitle, "Short");
+  EXPECT_EQ(c.BookCopyright.size(), book::kMaxCaptionBytes);
+  EXPECT_EQ(c.BookPassword, huge);  // compared, never shown
+  EXPECT_EQ(c.BookMainBannerUrl, "");
+  EXPECT_EQ(c.Title.name, "arial");
+  EXPECT_EQ(c.AdListUrl, "");
+  EXPECT_EQ(e.exitUpUrl, "");
+  book::ReadPageList(book.archive, c);
+  EXPECT_EQ(c.TocEntries, base::StringList{std::string(book::kMaxCaptionBytes, 'v')});
+  EXPECT_EQ(c.TocGroups, base::StringList{std::string(book::kMaxCaptionBytes, 'v')});
+  c.StartAction.clear();
+  book::ReadStartAction(book.archive, c);
+  EXPECT_EQ(c.StartAction, "");
 }

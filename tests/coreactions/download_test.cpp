@@ -112,6 +112,10 @@ TEST(HttpDownload, FailuresLeaveNoFileAndNeverTouchAnExistingOne) {
     const char* text;
   } cases[] = {
       {"missing.zip", HttpPage(404, "<html><title>404 NOT FOUND</title></html>"), "File not found on web!"},
+      // An error status fails whatever the page says.
+      {"quiet404.zip", HttpPage(404, "<html>Sorry</html>"), "File not found on web!"},
+      {"broken.zip", HttpPage(500, "<html>Internal error</html>"),
+       "Unable to access the target website to download the file!"},
       {"errorpage.zip", HttpPage(200, "<h1>404 Not Found</h1>"), "File not found on web!"},
       {"dropped.zip", HttpPage(200, std::string(50000, 'd'), HttpPage::Mode::DropHalfWay, 20000),
        "Unable to access the target website to download the file!"},
@@ -143,30 +147,49 @@ TEST(HttpDownload, AUrlWithoutAFileNameSavesNothing) {
   EXPECT_TRUE(d.Entries().empty());
 }
 
-TEST(HttpDownload, AbortInTheMiddleDeletesThePartialFile) {
-  Download d;
-  // Half the body arrives, then the server goes quiet.
-  d.server.SetPage("/big.bin", HttpPage(200, std::string(400000, 'b'), HttpPage::Mode::StallHalfWay, 100000));
-  bool formDisabled = false;
-  int64_t seen = 0;
-  QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* status = qobject_cast<core::Tdownloadstatusfrm*>(w);
-      if (!status || !status->isVisible() || status->BytesSoFar() < 100000) continue;
-      formDisabled = !d.form->isEnabled();
-      seen = status->BytesSoFar();
-      status->SpeedButton1->click();
-    }
-  });
-  probe.start(20);
-  d.Click(core::ckHttpDownload, d.server.Url("/big.bin"));
-  probe.stop();
-  EXPECT_EQ(seen, 100000);
-  EXPECT_TRUE(formDisabled);
-  EXPECT_EQ(d.dialogs.LastText(), "Download aborted");
-  EXPECT_TRUE(d.Entries().empty());
-  EXPECT_TRUE(d.form->isEnabled());
+// The reader started this download: it has no deadline and no size cap, but
+// shows what has come and stops on Abort or when its window is closed.
+TEST(HttpDownload, AbortOrClosingTheWindowEndsItAndDeletesThePartialFile) {
+  struct Case {
+    const char* what;
+    HttpPage page;
+    bool closeWindow;
+  } cases[] = {
+      // Half the body arrives, then the server goes quiet.
+      {"stalled, Abort", HttpPage(200, std::string(400000, 'b'), HttpPage::Mode::StallHalfWay, 100000), false},
+      // A body that never ends, a little at a time: no stall to notice.
+      {"endless, Abort", testsupport::DripPage(HttpPage::Mode::DripBody, 20000, 20, 200, "b"), false},
+      {"endless, closed", testsupport::DripPage(HttpPage::Mode::DripBody, 20000, 20, 200, "b"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Download d;
+    d.server.SetPage("/big.bin", c.page);
+    bool formDisabled = false;
+    int64_t seen = 0;
+    QString progress;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* status = qobject_cast<core::Tdownloadstatusfrm*>(w);
+        if (!status || !status->isVisible() || status->BytesSoFar() < 100000 || seen) continue;
+        formDisabled = !d.form->isEnabled();
+        seen = status->BytesSoFar();
+        progress = status->Label3->text();
+        if (c.closeWindow) status->close();
+        else status->SpeedButton1->click();
+      }
+    });
+    probe.start(20);
+    d.Click(core::ckHttpDownload, d.server.Url("/big.bin"));
+    probe.stop();
+    EXPECT_GE(seen, 100000);
+    EXPECT_TRUE(progress.startsWith(QString::number(seen) + " bytes downloaded so far")) << progress.toStdString();
+    EXPECT_TRUE(formDisabled);
+    EXPECT_EQ(d.dialogs.LastText(), "Download aborted");
+    EXPECT_TRUE(d.Entries().empty());
+    EXPECT_TRUE(d.form->isEnabled());
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <filesystem>
 
+#include "book/deadlines.h"
 #include "core/addfilefromuser.h"
 #include "core/altersr.h"
 #include "ui/placement.h"
@@ -235,6 +236,35 @@ TEST(AlterSearch, AUrlIsDownloadedIntoTheDataFolderAndChangedThere) {
   b.Click(core::ckAlterSearch, Param({"colour", "color"}));
   EXPECT_EQ(b.dialogs.LastText().toStdString(), "Unable to download " + url + "!");
   EXPECT_FALSE(base::FileExists(b.DataFile("gone.htm")));
+}
+
+// Nothing offers an Abort for this download: it is held to a size and a time.
+TEST(AlterSearch, ADownloadThatNeverEndsIsCutOffBySizeOrTime) {
+  testsupport::LoopbackHttpServer server;
+  using testsupport::HttpPage;
+  // An endless body, fast (a megabyte a turn) or slow (a byte every 50 ms);
+  // and a server error page.
+  server.SetPage("/flood.txt", testsupport::DripPage(HttpPage::Mode::DripBody, 1 << 20, 0, 200, "Colour "));
+  server.SetPage("/drip.txt", testsupport::DripPage(HttpPage::Mode::DripBody, 1, 50, 200, "Colour "));
+  server.SetPage("/error.txt", HttpPage(500, "Colour of the error page"));
+  const int64_t saved = book::Deadlines().unattendedDownloadMs;
+  book::Deadlines().unattendedDownloadMs = 500;
+  for (const char* name : {"flood.txt", "drip.txt", "error.txt"}) {
+    SCOPED_TRACE(name);
+    Book b;
+    std::string url = server.Url(std::string("/") + name);
+    b.dialogs.onModal = [&](QDialog& d) {
+      auto& w = dynamic_cast<core::Taltersrform&>(d);
+      w.edurl->setText(QString::fromStdString(url));
+      w.rburl->setChecked(true);
+      w.SpeedButton2Click();
+      return w.result();
+    };
+    b.Click(core::ckAlterSearch, Param({"colour", "color"}));
+    EXPECT_EQ(b.dialogs.LastText().toStdString(), "Unable to download " + url + "!");
+    EXPECT_FALSE(base::FileExists(b.DataFile(name)));
+  }
+  book::Deadlines().unattendedDownloadMs = saved;
 }
 
 }  // namespace

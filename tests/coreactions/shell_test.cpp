@@ -40,6 +40,21 @@ QString Key(const std::string& path, const char* key) {
   return entry.value(key).toString();
 }
 
+TEST(AnyFile, OneNamedMemberIsExtractedAndOpenedButAWildcardNamesNone) {
+  Book b;
+  b.Click(core::ckAny, "template.txt");
+  EXPECT_EQ(b.opened, std::vector<QString>{QString::fromStdString(b.DataFile("template.txt"))});
+  for (const char* name : {"*", "*.txt", "templat?.txt", "C:\\docs\\*"}) {
+    SCOPED_TRACE(name);
+    b.opened.clear();
+    b.Click(core::ckAny, name);
+    b.form->ProcessOverPara(core::okAny, name, -1);
+    EXPECT_TRUE(b.opened.empty());
+    EXPECT_FALSE(base::FileExists(b.DataFile("*")));
+    EXPECT_FALSE(base::FileExists(b.DataFile("*.txt")));
+  }
+}
+
 TEST(DesktopEntry, FieldsAreEscapedSoTheyCannotAddKeysOrArguments) {
   struct Case {
     QString in, value, exec;

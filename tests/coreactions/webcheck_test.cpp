@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <filesystem>
 
 #include "book/changecheck.h"
+#include "book/deadlines.h"
+#include "core/myexitup.h"
 #include "core/exitupweb.h"
 #include "core/webcheck.h"
 #include "coreactions.h"
@@ -106,6 +109,37 @@ TEST(WebCheck, APageThatIsDownIsReportedWithOkOnly) {
   EXPECT_FALSE(base::FileExists(c.StateFile()));
 }
 
+TEST(WebCheck, AServerErrorIsDownNotChanged) {
+  Check c;
+  std::string url = c.server.Url("/news.htm");
+  c.server.SetPage("/news.htm", testsupport::HttpPage(500, PageOf(1000)));
+  c.Click(core::ckWebFileCheck, url);
+  ASSERT_EQ(c.windows.size(), 1u);
+  EXPECT_EQ(c.windows[0].message.toStdString(), "The Web Page (or file) at\n" + url + "\nappear to be down?");
+  EXPECT_FALSE(base::FileExists(c.StateFile()));
+}
+
+// The main form stays usable while the page comes; closing it ends the
+// check at once, with nothing asked afterwards.
+TEST(WebCheck, ClosingTheMainFormEndsACheckOfADrippingServer) {
+  Check c;
+  c.form->ExitUpUrl.clear();
+  c.form->show();
+  c.server.SetPage("/drip.htm", testsupport::DripPage(testsupport::HttpPage::Mode::DripBody, 1, 50, 200, PageOf(500)));
+  const int64_t saved = book::Deadlines().pageCheckMs;
+  book::Deadlines().pageCheckMs = 600000;
+  QTimer::singleShot(300, c.form.get(), [&] { c.form->close(); });
+  QElapsedTimer clock;
+  clock.start();
+  c.Click(core::ckWebFileCheck, c.server.Url("/drip.htm"));
+  book::Deadlines().pageCheckMs = saved;
+  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_TRUE(c.form->Closing());
+  EXPECT_TRUE(c.windows.empty());
+  EXPECT_TRUE(c.dialogs.boxes.empty());
+  EXPECT_FALSE(base::FileExists(c.StateFile()));
+}
+
 TEST(WebCheck, OnlyHttpUrlsAreChecked) {
   Check c;
   c.server.SetPage("/news.htm", PageOf(500));
@@ -119,6 +153,7 @@ TEST(WebCheck, OnlyHttpUrlsAreChecked) {
 struct ExitUp : Book {
   testsupport::LoopbackHttpServer server;
   std::vector<QString> pages;
+  std::vector<QTextOption::WrapMode> wraps;
   bool hiddenWhenShown = false;
   ExitUp() {
     dialogs.onModal = [this](QDialog& d) {
@@ -127,6 +162,7 @@ struct ExitUp : Book {
       EXPECT_EQ(w->windowTitle(), "Changes or Information Found");
       EXPECT_EQ(w->size(), QSize(790, 590));
       pages.push_back(w->wb->toPlainText());
+      wraps.push_back(w->wb->wordWrapMode());
       hiddenWhenShown = !form->isVisible();
       return int(QDialog::Accepted);
     };
@@ -152,6 +188,44 @@ TEST(ExitUp, AChangedUpdatePageIsShownOnCloseAndOtherwiseNoChangesAreReported) {
   e.form->Services().exitUpCheck(e.server.Url("/missing.htm"));
   EXPECT_EQ(e.dialogs.LastText(), core::kNoChangesText);
   EXPECT_EQ(e.pages.size(), 1u);
+
+  // A page with a word longer than any line wraps it anywhere.
+  e.server.SetPage("/update.htm", "<html><body>Version 4: " + std::string(5000, 'v') + "</body></html>");
+  e.form->Services().exitUpCheck(e.server.Url("/update.htm"));
+  ASSERT_EQ(e.wraps.size(), 2u);
+  EXPECT_EQ(e.wraps[0], QTextOption::WrapAtWordBoundaryOrAnywhere);
+  EXPECT_EQ(e.wraps[1], QTextOption::WrapAnywhere);
+}
+
+TEST(ExitUp, ClosingTheNoteEndsACheckOfADrippingServerWithoutAWord) {
+  ExitUp e;
+  e.server.SetPage("/update.htm",
+                   testsupport::DripPage(testsupport::HttpPage::Mode::DripBody, 1, 50, 200, "<html><body>x</body></html>"));
+  e.form->show();
+  e.form->ExitUpUrl = e.server.Url("/update.htm");
+  const int64_t saved = book::Deadlines().pageCheckMs;
+  book::Deadlines().pageCheckMs = 600000;
+  bool noteClosable = false;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* note = qobject_cast<core::Tmyexitupfrm*>(w);
+      if (!note || !note->isVisible()) continue;
+      noteClosable = note->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+      note->close();
+    }
+  });
+  probe.start(200);
+  QElapsedTimer clock;
+  clock.start();
+  e.form->FormClose();
+  probe.stop();
+  book::Deadlines().pageCheckMs = saved;
+  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_TRUE(noteClosable);
+  EXPECT_TRUE(e.pages.empty());
+  EXPECT_TRUE(e.dialogs.boxes.empty());
+  EXPECT_FALSE(base::FileExists(base::JoinPath(e.form->Environment().appDataFolder, core::kExitUpStateFile)));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // real loopback server, the offline list and the rotation.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "book/adlist.h"
+#include "book/deadlines.h"
 #include "loopback_http.h"
 
 using namespace book;
@@ -79,13 +82,15 @@ TEST(AdList, DownloadsOnlyAGenuineListAndKeepsTheOldOneOtherwise) {
   server.SetPage("/with404.tap", listFor("/with404.tap", "http://a==Error 404\r\n"));
   server.SetPage("/drop.tap", HttpPage{200, listFor("/drop.tap", std::string(5000, 'x')),
                                        HttpPage::Mode::DropHalfWay, 100});
+  // A genuine list behind an error status is no list.
+  server.SetPage("/error.tap", HttpPage(500, listFor("/error.tap", "http://a==A\r\n")));
 
   base::StringList list{"old"};
   EXPECT_TRUE(GetTickerTape(server.Url("/good.tap"), "ad agent", list));
   EXPECT_EQ(list, (base::StringList{"http://a==Ad A", "http://b==Ad B"}));
   EXPECT_EQ(server.LastAgent(), "ad agent");
 
-  for (const char* path : {"/bad.tap", "/with404.tap", "/missing.tap", "/drop.tap"}) {
+  for (const char* path : {"/bad.tap", "/with404.tap", "/missing.tap", "/drop.tap", "/error.tap"}) {
     base::StringList kept{"old"};
     EXPECT_FALSE(GetTickerTape(server.Url(path), "agent", kept)) << path;
     EXPECT_EQ(kept, base::StringList{"old"}) << path;
@@ -126,6 +131,27 @@ TEST(AdList, OfflineListOnlyWhenTheDownloadFailsAndUnderTheSameRule) {
   EXPECT_EQ(noUrl.AdList, base::StringList{"http://x==X"});
 }
 
+TEST(AdList, AServerThatDripsIsLeftAtTheStartUpDeadlineForTheBooksList) {
+  LoopbackHttpServer server;
+  const std::string url = server.Url("/ads.tap");
+  // A genuine list, a byte every 50 ms, repeated for ever.
+  server.SetPage("/ads.tap", testsupport::DripPage(HttpPage::Mode::DripBody, 1, 50, 200,
+                                                   "auth=" + AdAuthEncoding(url) + "\r\nhttp://net==Net\r\n"));
+  const int64_t saved = Deadlines().startupFetchMs;
+  Deadlines().startupFetchMs = 400;
+  AdState ads;
+  ads.AdListUrl = url;
+  auto start = std::chrono::steady_clock::now();
+  ads.Load("agent", [&]() -> std::optional<std::string> {
+    return "auth=" + AdAuthEncoding(url) + "\r\nhttp://book==Book\r\n";
+  });
+  auto took = std::chrono::steady_clock::now() - start;
+  Deadlines().startupFetchMs = saved;
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(ads.source, AdSource::Book);
+  EXPECT_EQ(ads.AdList, base::StringList{"http://book==Book"});
+}
+
 TEST(AdList, RotatesOneAdvertisementPerScreen) {
   AdState ads;
   ads.AdList = {"http://one==One", "http://two==Two", "no separator"};
@@ -149,6 +175,7 @@ TEST(AdList, RotatesOneAdvertisementPerScreen) {
   EXPECT_FALSE(described.handCursor);
   EXPECT_FALSE(FeedTicker(none, "").visible);
   EXPECT_FALSE(none.ClickUrl());
+  EXPECT_EQ(FeedTicker(none, std::string(50000, 'd')).topText, std::string(kMaxTickerTextBytes, 'd'));
 }
 
 TEST(AdList, AClickOpensOnlyWebUrlsFromTheNetwork) {

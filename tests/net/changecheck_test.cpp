@@ -2,6 +2,8 @@
 // its rounding, the state files, and whole checks against a loopback server.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "base/streams.h"
 #include "book/changecheck.h"
 #include "loopback_http.h"
@@ -185,6 +187,47 @@ TEST_F(ChangeCheckFlow, WebCheckIgnoresOtherSchemesAndIsSilentOffline) {
   server_.SetPage("/news.htm", PageOfLength(5000));
   EXPECT_EQ(CheckWebPage(server_.Url("/news.htm"), exe, context_).kind, WebCheckResult::Kind::Offline);
   EXPECT_EQ(server_.Requests("/news.htm"), 1);
+}
+
+TEST_F(ChangeCheckFlow, AnErrorStatusIsNeverAChangedPage) {
+  // A server error page that looks like any other page.
+  server_.SetPage("/news.htm", HttpPage(500, PageOfLength(1200)));
+  WebCheckResult r = CheckWebPage(server_.Url("/news.htm"), "engine", context_);
+  EXPECT_EQ(r.kind, WebCheckResult::Kind::Down);
+  EXPECT_EQ(r.flags, 4);
+  EXPECT_EQ(CheckExitUp(server_.Url("/news.htm"), context_), ExitUpResult::NoChanges);
+  // ...nor is a missing page whose text does not say so.
+  server_.SetPage("/gone.htm", HttpPage(404, PageOfLength(900)));
+  EXPECT_EQ(CheckWebPage(server_.Url("/gone.htm"), "engine", context_).kind, WebCheckResult::Kind::Down);
+  EXPECT_EQ(CheckExitUp(server_.Url("/gone.htm"), context_), ExitUpResult::NoChanges);
+  EXPECT_EQ(Stored(WebCheckStateName("engine")), 0);
+  EXPECT_EQ(Stored(kExitUpStateFile), 0);
+  EXPECT_TRUE(temp_.Names().empty());
+}
+
+TEST_F(ChangeCheckFlow, ADrippingServerEndsAtTheDeadlineOrWhenTheReaderCloses) {
+  server_.SetPage("/drip.htm", testsupport::DripPage(HttpPage::Mode::DripBody, 1, 50, 200, PageOfLength(500)));
+  const std::string url = server_.Url("/drip.htm");
+  context_.stallTimeoutSeconds = 60;
+
+  context_.deadlineMs = 400;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CheckExitUp(url, context_), ExitUpResult::NoChanges);
+  EXPECT_EQ(CheckWebPage(url, "engine", context_).kind, WebCheckResult::Kind::NoFile);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+
+  // No deadline to speak of: the reader's close ends it.
+  context_.deadlineMs = 600000;
+  int pumps = 0;
+  context_.processMessages = [&] { ++pumps; };
+  context_.cancelled = [&] { return pumps >= 5; };
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CheckExitUp(url, context_), ExitUpResult::Cancelled);
+  pumps = 0;
+  EXPECT_EQ(CheckWebPage(url, "engine", context_).kind, WebCheckResult::Kind::Cancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Stored(kExitUpStateFile), 0);
+  EXPECT_TRUE(temp_.Names().empty());
 }
 
 TEST(ChangeCheckReach, LoopbackNeedsNoNetwork) {

@@ -196,6 +196,67 @@ TEST(HttpDownload, SizeCap) {
   EXPECT_EQ(body, Pattern(8000));
 }
 
+TEST(HttpDownload, ADeadlineEndsServersThatDripForEver) {
+  // A byte every 50 ms never looks like a stall.
+  LoopbackHttpServer server;
+  server.SetPage("/slow-head", testsupport::DripPage(HttpPage::Mode::DripHeaders, 1, 50));
+  server.SetPage("/slow-body", testsupport::DripPage(HttpPage::Mode::DripBody, 1, 50));
+  for (const char* path : {"/slow-head", "/slow-body"}) {
+    for (bool toFile : {false, true}) {
+      SCOPED_TRACE(std::string(path) + (toFile ? " to a file" : " to memory"));
+      TempFolder dir;
+      base::WriteWholeFile(dir.File("page.htm"), "previous content");
+      TFtp ftp("agent");
+      ftp.StallTimeoutSeconds = 60;
+      ftp.DeadlineMs = 400;
+      int pumps = 0;
+      ftp.OnProcessMessages = [&] { ++pumps; };
+      std::string body = "untouched";
+      auto start = std::chrono::steady_clock::now();
+      int64_t r = toFile ? ftp.HttpDownload(server.Url(path), dir.File("page.htm"))
+                         : ftp.HttpGet(server.Url(path), body);
+      auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_LT(r, 0);
+      EXPECT_NE(r, myftp::kHttpAborted);
+      EXPECT_GE(took, std::chrono::milliseconds(350));
+      EXPECT_LT(took, std::chrono::seconds(5));
+      EXPECT_GT(pumps, 0);
+      EXPECT_EQ(body, "untouched");
+      EXPECT_EQ(ReadFile(dir.File("page.htm")), "previous content");
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"page.htm"});
+    }
+  }
+}
+
+TEST(HttpDownload, AnErrorStatusIsAFailureWhateverTheBodySays) {
+  LoopbackHttpServer server;
+  const std::string page = "<html><body>Sorry, try later</body></html>";
+  struct Case {
+    int status;
+    int64_t result;
+  } cases[] = {{200, static_cast<int64_t>(page.size())}, {403, myftp::kHttpOpenFailed},
+               {404, myftp::kHttpOpenFailed}, {500, myftp::kHttpOpenFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    server.SetPage("/p.htm", HttpPage(c.status, page));
+    TFtp ftp("agent");
+    std::string body = "untouched";
+    EXPECT_EQ(ftp.HttpGet(server.Url("/p.htm"), body), c.result);
+    EXPECT_EQ(ftp.HttpStatus(), c.status);
+    EXPECT_EQ(body, c.result >= 0 ? page : "untouched");
+
+    // The page stays for the caller to read under a fresh name, never over
+    // a file that was there.
+    TempFolder dir;
+    EXPECT_EQ(ftp.HttpDownload(server.Url("/p.htm"), dir.File("fresh.htm")), c.result);
+    EXPECT_EQ(ReadFile(dir.File("fresh.htm")), page);
+    base::WriteWholeFile(dir.File("kept.htm"), "mine");
+    EXPECT_EQ(ftp.HttpDownload(server.Url("/p.htm"), dir.File("kept.htm")), c.result);
+    EXPECT_EQ(ReadFile(dir.File("kept.htm")), c.result >= 0 ? page : "mine");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fresh.htm", "kept.htm"}));
+  }
+}
+
 TEST(HttpDownload, FollowsRedirectsToWebPagesOnly) {
   LoopbackHttpServer server;
   server.SetPage("/page.htm", "the page");

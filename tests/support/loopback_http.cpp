@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -111,6 +112,16 @@ void LoopbackHttpServer::WaitUntilStopped() {
   stopped_.wait(lock, [this] { return stopping_.load(); });
 }
 
+bool LoopbackHttpServer::Drip(int fd, const std::string& text, size_t& at, size_t bytes, int ms) {
+  if (text.empty()) return false;
+  std::string piece;
+  for (size_t i = 0; i < bytes; ++i) piece += text[(at + i) % text.size()];
+  at = (at + bytes) % text.size();
+  if (!SendAll(fd, piece.data(), piece.size())) return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+}
+
 void LoopbackHttpServer::Serve(int fd) {
   std::string request;
   char buf[4096];
@@ -145,6 +156,21 @@ void LoopbackHttpServer::Serve(int fd) {
 
   if (page.mode == HttpPage::Mode::StallBeforeHeaders) {
     WaitUntilStopped();
+    ::close(fd);
+    return;
+  }
+  if (page.mode == HttpPage::Mode::DripHeaders || page.mode == HttpPage::Mode::DripBody) {
+    std::string status = "HTTP/1.0 " + std::to_string(page.status) + " " + Reason(page.status) + "\r\n";
+    bool ok = SendAll(fd, status.data(), status.size());
+    size_t at = 0;
+    if (page.mode == HttpPage::Mode::DripHeaders) {
+      while (ok) ok = Drip(fd, "X-Slow: a\r\n", at, page.dripBytes, page.dripMs);
+    } else {
+      std::string head = "Content-Type: text/html\r\nConnection: close\r\n" + page.extraHeaders + "\r\n";
+      ok = ok && SendAll(fd, head.data(), head.size());
+      while (ok) ok = Drip(fd, page.body, at, page.dripBytes, page.dripMs);
+    }
+    ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
     return;
   }

@@ -1,7 +1,9 @@
 // A small HTTP/1.0 server on 127.0.0.1 for tests: one thread accepts, one
 // thread serves each connection. Pages are set and changed while it runs; a
-// page can stall (before its headers or half-way) or drop the connection
-// half-way. Unknown paths answer 404 with a "404 Not Found" page.
+// page can stall (before its headers or half-way), drop the connection
+// half-way, or drip a few bytes now and then for ever (in its headers or in
+// its body), which no stall time-out notices. Unknown paths answer 404 with
+// a "404 Not Found" page.
 #pragma once
 
 #include <atomic>
@@ -20,6 +22,9 @@ struct HttpPage {
     StallBeforeHeaders,  // read the request, answer nothing until the server stops
     StallHalfWay,        // headers and `cutAt` bytes of the body, then silence
     DropHalfWay,         // headers and `cutAt` bytes of the body, then close
+    DripHeaders,         // the status line, then header bytes, `dripBytes` every `dripMs`
+    DripBody,            // headers without a length, then the body repeated for ever,
+                         // `dripBytes` every `dripMs`
   };
   HttpPage() = default;
   HttpPage(int status, std::string body, Mode mode = Mode::Normal, size_t cutAt = 0,
@@ -32,7 +37,18 @@ struct HttpPage {
   Mode mode = Mode::Normal;
   size_t cutAt = 0;
   std::string extraHeaders;  // lines with their CR LF, e.g. "Location: /x\r\n"
+  size_t dripBytes = 1;
+  int dripMs = 100;
 };
+
+// A page that never ends: `dripBytes` of `body` every `dripMs`.
+inline HttpPage DripPage(HttpPage::Mode mode, size_t dripBytes, int dripMs, int status = 200,
+                         std::string body = "<html><body>x</body></html>") {
+  HttpPage page(status, std::move(body), mode);
+  page.dripBytes = dripBytes;
+  page.dripMs = dripMs;
+  return page;
+}
 
 class LoopbackHttpServer {
  public:
@@ -56,6 +72,9 @@ class LoopbackHttpServer {
   void AcceptLoop();
   void Serve(int fd);
   void WaitUntilStopped();
+  // Sends `bytes` from `text` (cyclically, from `*at`) and waits `ms`; false
+  // when the client is gone or the server stops.
+  bool Drip(int fd, const std::string& text, size_t& at, size_t bytes, int ms);
 
   int listenFd_ = -1;
   int port_ = 0;

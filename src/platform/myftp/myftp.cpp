@@ -80,8 +80,11 @@ bool IsLoopbackHost(const std::string& host) {
   return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
 }
 
-void ApplyCommon(CURL* easy, const std::string& agent, int stallSeconds) {
+void ApplyCommon(CURL* easy, const std::string& agent, int stallSeconds, int64_t deadlineMs) {
   long stall = stallSeconds > 0 ? stallSeconds : 30;
+  // A server that drips a byte now and then never stalls; only a deadline
+  // for the whole operation ends it.
+  if (deadlineMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -251,10 +254,10 @@ struct TFtp::Session {
   }
 
   // Resets the handle for a new operation with the login and the mode.
-  void Prepare(const std::string& agent, int stallSeconds) {
+  void Prepare(const std::string& agent, int stallSeconds, int64_t deadlineMs) {
     CURL* e = easy.get();
     curl_easy_reset(e);
-    ApplyCommon(e, agent, stallSeconds);
+    ApplyCommon(e, agent, stallSeconds, deadlineMs);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(e, CURLOPT_USERNAME, user.c_str());
     curl_easy_setopt(e, CURLOPT_PASSWORD, password.c_str());
@@ -413,7 +416,7 @@ bool TFtp::Connect(const std::string& server, const std::string& userName,
   s->passive = Passive;
   session_ = std::move(s);
 
-  session_->Prepare(agent_, StallTimeoutSeconds);
+  session_->Prepare(agent_, StallTimeoutSeconds, DeadlineMs);
   std::string url = "ftp://" + session_->host + ":" + std::to_string(session_->port) + "/";
   curl_easy_setopt(session_->easy.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(session_->easy.get(), CURLOPT_NOBODY, 1L);
@@ -448,7 +451,7 @@ std::string TFtp::GetRemoteDir() {
     return {};
   }
   Session& s = *session_;
-  s.Prepare(agent_, StallTimeoutSeconds);
+  s.Prepare(agent_, StallTimeoutSeconds, DeadlineMs);
   SlistPtr quote(curl_slist_append(nullptr, ("CWD " + s.cwd).c_str()));
   curl_slist_append(quote.get(), "PWD");
   std::string url = s.Url("/");
@@ -477,7 +480,7 @@ bool TFtp::ChangeRemoteDir(const std::string& directory) {
     return false;
   }
   Session& s = *session_;
-  s.Prepare(agent_, StallTimeoutSeconds);
+  s.Prepare(agent_, StallTimeoutSeconds, DeadlineMs);
   SlistPtr quote(curl_slist_append(nullptr, ("CWD " + s.cwd).c_str()));
   curl_slist_append(quote.get(), ("CWD " + directory).c_str());
   curl_slist_append(quote.get(), "PWD");
@@ -526,7 +529,7 @@ bool TFtp::List(const std::string& mask, base::StringList& list, bool dirs) {
   std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
   std::string folder = (slash == 0) ? std::string("/") : Resolve(s.cwd, folderPart);
 
-  s.Prepare(agent_, StallTimeoutSeconds);
+  s.Prepare(agent_, StallTimeoutSeconds, DeadlineMs);
   std::string reply;
   std::string url = s.Url(folder);
   curl_easy_setopt(s.easy.get(), CURLOPT_URL, url.c_str());
@@ -619,7 +622,7 @@ bool TFtp::UploadStream(base::Stream* stream, const std::string& remoteName) {
   Upload up{this, stream, stream->Size(), 0, {}};
   up.block.resize(ReceiveBufferSize > 0 ? ReceiveBufferSize : 8192);
 
-  s.Prepare(agent_, StallTimeoutSeconds);
+  s.Prepare(agent_, StallTimeoutSeconds, DeadlineMs);
   std::string url = s.Url(folder, &file);
   curl_easy_setopt(s.easy.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(s.easy.get(), CURLOPT_UPLOAD, 1L);
@@ -641,7 +644,7 @@ int64_t TFtp::Fetch(const std::string& url, Sink& sink) {
   EasyPtr easy(curl_easy_init());
   if (!multi || !easy) return kHttpSessionFailed;
   CURL* e = easy.get();
-  ApplyCommon(e, agent_, StallTimeoutSeconds);
+  ApplyCommon(e, agent_, StallTimeoutSeconds, DeadlineMs);
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -651,9 +654,19 @@ int64_t TFtp::Fetch(const std::string& url, Sink& sink) {
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Sink::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
   sink.owner = this;
+  httpStatus_ = 0;
   bool stopped = false;
   CURLcode rc = RunTransfer(multi.get(), e, aborted_, OnProcessMessages, stopped);
-  if (rc == CURLE_OK) return sink.total;
+  if (rc == CURLE_OK) {
+    // An error page arrived whole, but it is not what was asked for.
+    char* scheme = nullptr;
+    curl_easy_getinfo(e, CURLINFO_SCHEME, &scheme);
+    bool web = scheme && (base::SameText(scheme, "http") || base::SameText(scheme, "https"));
+    long status = 0;
+    if (web) curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    httpStatus_ = static_cast<int>(status);
+    return status >= 400 ? kHttpOpenFailed : sink.total;
+  }
   if (stopped || sink.aborted) return kHttpAborted;
   if (sink.writeFailed) return kHttpWriteFailed;
   if (sink.tooBig) return kHttpBrokeOff;
@@ -700,6 +713,11 @@ int64_t TFtp::HttpDownload(const std::string& url, const std::string& localFile)
   bool closed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
   closed = std::fclose(file) == 0 && closed;
   if (result >= 0 && !closed) result = kHttpWriteFailed;
+  // A whole error page is kept for the caller to read, as a "404 not found"
+  // page is below, but never in place of a file that was there before.
+  bool errorPage = result == kHttpOpenFailed && httpStatus_ >= 400 && closed;
+  if (errorPage && access(localFile.c_str(), F_OK) != 0 && std::rename(temp.c_str(), localFile.c_str()) == 0)
+    return result;
   if (result < 0) {
     unlink(temp.c_str());
     return result;

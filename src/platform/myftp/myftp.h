@@ -11,6 +11,12 @@
 //    that does not come within StallTimeoutSeconds fails, and so does a
 //    transfer that stalls that long (curl averages the speed over a few
 //    seconds, so a stall after a burst is noticed up to 5 s later);
+//  - a server that keeps sending a byte now and then is cut off only by
+//    DeadlineMs, the time the whole operation may take: each caller sets the
+//    one that fits its purpose; without one (0) the caller must offer an
+//    abort;
+//  - an http or https answer with an error status (400 and above) is a
+//    failure (kHttpOpenFailed), whatever its body says; HttpStatus tells it;
 //  - the FTP password is never part of ResponseText or any other text this
 //    class produces;
 //  - HttpDownload writes to a temporary file beside the target and renames it
@@ -43,7 +49,8 @@ using TOnCreateDir = std::function<void(const std::string& filename)>;
 // HttpDownload results; a completed download returns its byte count (>= 0).
 enum HttpResult : int64_t {
   kHttpSessionFailed = -1,  // the transfer machinery could not be set up
-  kHttpOpenFailed = -2,     // the URL could not be opened, or the page says "404 not found"
+  kHttpOpenFailed = -2,     // the URL could not be opened, the server answered with an error
+                            // status, or the page says "404 not found"
   kHttpBrokeOff = -3,       // the connection dropped or stalled after it had answered,
                             // or the body grew past MaxDownloadBytes
   kHttpCreateFailed = -4,   // the local file could not be created
@@ -70,6 +77,9 @@ class TFtp {
   int ResponseCode() const { return responseCode_; }
   bool Connected() const { return connected_; }
   bool Aborted() const { return aborted_.load(); }
+  // The status of the last HttpDownload or HttpGet answered over http or
+  // https; 0 when there was none.
+  int HttpStatus() const { return httpStatus_; }
 
   // Read/write properties.
   bool Passive = true;
@@ -77,6 +87,7 @@ class TFtp {
   int Port = 21;                      // FTP control port
   int StallTimeoutSeconds = 30;       // no byte and no reply for this long: fail
   int64_t MaxDownloadBytes = 0;       // 0: no limit
+  int64_t DeadlineMs = 0;             // the whole operation, connecting included; 0: no limit
 
   TProgressEvent OnUploadProgress;
   TGetFileList OnGetFileList;
@@ -101,7 +112,8 @@ class TFtp {
   void AbortTransfer() { aborted_.store(true); }
 
   // Downloads `url` (http, https or ftp) into `localFile`; see HttpResult.
-  // Does not clear Aborted first.
+  // A page with an error status, or one saying "404 not found", is left in
+  // `localFile` when no file was there before. Does not clear Aborted first.
   int64_t HttpDownload(const std::string& url, const std::string& localFile);
   // The same into memory; the file results do not occur. `body` is replaced
   // only on success.
@@ -129,6 +141,7 @@ class TFtp {
   std::string agent_;
   std::string responseText_;
   int responseCode_ = 0;
+  int httpStatus_ = 0;
   bool connected_ = false;
   std::atomic<bool> aborted_{false};
   std::unique_ptr<Session> session_;
