@@ -29,6 +29,36 @@ namespace trackers {
 using platform::FromQ;
 using platform::ToQ;
 
+namespace {
+
+// Small drawn glyphs for the speed buttons: two sheets (copy), an envelope
+// (mail), an arrow out of a box (open the web site).
+QIcon Glyph(char kind) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 1.2));
+  p.setBrush(Qt::white);
+  if (kind == 'c') {
+    p.drawRect(QRectF(2.5, 1.5, 8, 10));
+    p.drawRect(QRectF(5.5, 4.5, 8, 10));
+  } else if (kind == 'm') {
+    p.drawRect(QRectF(1.5, 3.5, 13, 9));
+    p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
+    p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
+  } else {
+    p.drawRect(QRectF(1.5, 4.5, 10, 10));
+    p.setPen(QPen(QColor(20, 90, 180), 1.8));
+    p.drawLine(QPointF(6, 10), QPointF(14, 2));
+    p.drawLine(QPointF(9, 2), QPointF(14, 2));
+    p.drawLine(QPointF(14, 2), QPointF(14, 7));
+  }
+  return QIcon(pm);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- PictureBox
 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
@@ -153,7 +183,7 @@ void TTrackerForm::BuildControls() {
   tvinfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvinfo->setSelectionBehavior(QAbstractItemView::SelectRows);
   tvinfo->setAllColumnsShowFocus(true);
-  tvinfo->setMinimumWidth(170);
+  tvinfo->setMinimumWidth(150);
   connect(tvinfo, &QTreeWidget::itemClicked, this, [this] { tvinfoClick(); });
   left->addWidget(tvinfo, 1);
   auto* findRow = new QHBoxLayout;
@@ -174,7 +204,7 @@ void TTrackerForm::BuildControls() {
   btnlast = new QPushButton("Last", bgpanel);
   for (QPushButton* b : {btnfirst, btnprev, btnnext, btnlast}) navRow->addWidget(b);
   left->addLayout(navRow);
-  middle->addLayout(left, 5);
+  middle->addLayout(left, kind_.edits.size() > 8 ? 4 : 1);
 
   // Right: the edits with their copy and extra buttons, then the notes.
   auto* right = new QVBoxLayout;
@@ -191,6 +221,7 @@ void TTrackerForm::BuildControls() {
     auto* edit = new QLineEdit(bgpanel);
     edit->setObjectName(QString::fromStdString(e.control));
     edit->setMaxLength(e.maxLength);
+    edit->setMinimumWidth(110);
     edit->setReadOnly(e.readOnly);
     if (e.masked) edit->setEchoMode(QLineEdit::Password);
     edits_[e.control] = edit;
@@ -200,7 +231,7 @@ void TTrackerForm::BuildControls() {
     for (const CopyDef& c : kind_.copies) {
       if (c.edit != e.control) continue;
       auto* b = new QToolButton(bgpanel);
-      b->setText("Copy");
+      b->setIcon(Glyph('c'));
       b->setToolTip(QString::fromStdString(c.hint));
       b->setCursor(Qt::PointingHandCursor);
       b->setProperty("tag", c.tag);
@@ -211,7 +242,7 @@ void TTrackerForm::BuildControls() {
     if (e.control == kind_.emailEdit) {
       mailButton = new QToolButton(bgpanel);
       mailButton->setObjectName("SpeedButton3");
-      mailButton->setText("Mail");
+      mailButton->setIcon(Glyph('m'));
       mailButton->setToolTip("Send an Email to the Email Address with your default email client");
       mailButton->setCursor(Qt::PointingHandCursor);
       connect(mailButton, &QToolButton::clicked, this, [this] { SendMail(); });
@@ -220,7 +251,7 @@ void TTrackerForm::BuildControls() {
     if (e.control == kind_.webEdit) {
       siteButton = new QToolButton(bgpanel);
       siteButton->setObjectName("SpeedButton5");
-      siteButton->setText("Open");
+      siteButton->setIcon(Glyph('o'));
       siteButton->setToolTip("Open the Web Site in your default browser");
       siteButton->setCursor(Qt::PointingHandCursor);
       connect(siteButton, &QToolButton::clicked, this, [this] { OpenWebSite(); });
@@ -240,7 +271,7 @@ void TTrackerForm::BuildControls() {
   memonotes = new QPlainTextEdit(bgpanel);
   memonotes->setObjectName("memonotes");
   right->addWidget(memonotes, 1);
-  middle->addLayout(right, 6);
+  middle->addLayout(right, kind_.edits.size() > 8 ? 7 : 1);
   main->addLayout(middle, 1);
 
   auto* bottom = new QHBoxLayout;
