@@ -34,6 +34,11 @@ struct Trackers {
         return MakeTracker(kByNumber[i], Engine(), PathOf(this->paths(), kByNumber[i]), this->main).release();
       });
   }
+  // The windows go before the engine their tables use.
+  ~Trackers() {
+    for (auto& w : windows)
+      if (w && w->IfExists()) delete w->IfExists();
+  }
   dbase::Engine& Engine() {
     if (!engine) engine = std::make_unique<TableEngine>();
     return engine->engine;

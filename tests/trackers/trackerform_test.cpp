@@ -12,6 +12,7 @@
 #include "trackers/catsel.h"
 #include "trackers/imgview.h"
 #include "trackers/trackerform.h"
+#include "ui/placement.h"
 
 namespace trackers::test {
 namespace {
@@ -431,6 +432,57 @@ TEST_F(OneTracker, CancelInTheChooserChangesNothing) {
   form.btnaddClick();
   EXPECT_TRUE(form.CurrentCategory().empty());
   EXPECT_TRUE(form.lblcat->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace trackers::test
+
+namespace trackers::test {
+namespace {
+
+TEST_F(OneTracker, EngineFailuresAreShownAndLeaveTheWindowUsable) {
+  // A table file that is no table: the engine's box, an empty tree.
+  const std::string broken = folder.File("thing_broken.dbf");
+  ASSERT_TRUE(base::WriteWholeFile(broken, std::string(40, '\x07')));
+  Twthingfrm damaged(host.engine, broken);
+  damaged.FormInit(-1, "", "");
+  EXPECT_FALSE(host.gui.halts.empty());
+  EXPECT_TRUE(damaged.TreeNodes().empty());
+
+  // Another program packs records away under an open window: the stale
+  // node's record is gone, the box says so, the fields stay empty and the
+  // window goes on working.
+  const std::string path = folder.File("thing_book.dbf");
+  Twthingfrm form(host.engine, path);
+  TrackerTable table(host.engine, form.Kind(), path);
+  for (const char* name : {"Kept", "Gone"}) {
+    TrackerRecord r;
+    r.category = "Box";
+    r.fields = {{"name", name}};
+    ASSERT_EQ(table.Save(-1, r), SaveOutcome::Saved);
+  }
+  form.FormInit(-1, "", "");
+  ASSERT_TRUE(table.DeleteRecord(2));
+  host.gui.halts.clear();
+  form.btnlastClick();
+  EXPECT_FALSE(host.gui.halts.empty());
+  EXPECT_TRUE(form.Edit("edname")->text().isEmpty());
+  form.btnfirstClick();
+  EXPECT_EQ(form.Edit("edname")->text(), "Kept");
+}
+
+TEST_F(OneTracker, PositionCodesPlaceTheWindowAndMinusOneLeavesItTopLeft) {
+  Twnotesfrm form(host.engine, folder.File("notes_book.dbf"));
+  const QRect work = ui::WorkArea();
+  form.FormInit(-1, "YELLOW", "t");
+  form.show();
+  EXPECT_EQ(form.frameGeometry().topLeft(), work.topLeft());
+  form.hide();
+  form.FormInit(8, "YELLOW", "t");
+  form.show();
+  EXPECT_EQ(form.frameGeometry().bottomRight(), work.bottomRight());
+  form.close();
+  EXPECT_FALSE(form.isVisible());  // hidden, kept
 }
 
 }  // namespace
