@@ -71,11 +71,8 @@ void Tcatselfrm::InitCategoryChoice(const std::vector<std::string>& categories, 
   for (const std::string& c : categories) catcombo->addItem(platform::ToQ(c));
   catcombo->setCurrentIndex(-1);
   catcombo->setEditText(QString());
-  if (caller) {
-    QRect c = caller->frameGeometry();
-    QRect own = frameGeometry();
-    move(c.left() + (c.width() - own.width()) / 2, c.top() + (c.height() - own.height()) / 2);
-  }
+  caller_ = caller;
+  CentreOverCaller();
   btndate->hide();
   // The combo ends where OK ends.
   catcombo->setGeometry(8, 32, btnok->geometry().right() - 8 + 1, 24);
@@ -93,6 +90,18 @@ void Tcatselfrm::InitChoiceWithMode(const std::vector<std::string>& categories, 
     btndate->show();
     catcombo->setGeometry(8, 32, btndate->geometry().left() - 2 - 8, 24);
   }
+}
+
+void Tcatselfrm::CentreOverCaller() {
+  if (!caller_) return;
+  QRect c = caller_->frameGeometry();
+  QRect own = frameGeometry();
+  move(c.left() + (c.width() - own.width()) / 2, c.top() + (c.height() - own.height()) / 2);
+}
+
+void Tcatselfrm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  CentreOverCaller();
 }
 
 bool Tcatselfrm::eventFilter(QObject* watched, QEvent* event) {

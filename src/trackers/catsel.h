@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <string>
@@ -36,9 +37,13 @@ class Tcatselfrm : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The frame's size is known once the window is mapped: centre again.
+  void showEvent(QShowEvent* e) override;
 
  private:
   void FormCreate();
+  void CentreOverCaller();
+  QPointer<const QWidget> caller_;
   std::string mode_;
   bool ok_ = false;
 };

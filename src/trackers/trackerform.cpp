@@ -31,6 +31,8 @@ using platform::ToQ;
 
 namespace {
 
+constexpr int kNotesLength = 100;
+
 // Small drawn glyphs for the speed buttons: two sheets (copy), an envelope
 // (mail), an arrow out of a box (open the web site).
 QIcon Glyph(char kind) {
@@ -270,6 +272,18 @@ void TTrackerForm::BuildControls() {
   right->addWidget(new QLabel("Notes:", bgpanel));
   memonotes = new QPlainTextEdit(bgpanel);
   memonotes->setObjectName("memonotes");
+  // Typing stops at 100 characters, as the memo's edit allowed; a longer
+  // memo read from the table is shown and kept whole.
+  connect(memonotes, &QPlainTextEdit::textChanged, this, [this] {
+    const QString text = memonotes->toPlainText();
+    if (text.size() > kNotesLength && text.size() > notesShown_.size() && !loadingNotes_) {
+      QSignalBlocker block(memonotes);
+      memonotes->setPlainText(notesShown_);
+      memonotes->moveCursor(QTextCursor::End);
+      return;
+    }
+    notesShown_ = text;
+  });
   right->addWidget(memonotes, 1);
   middle->addLayout(right, kind_.edits.size() > 8 ? 7 : 1);
   main->addLayout(middle, 1);
@@ -448,7 +462,9 @@ void TTrackerForm::GetRecord(int32_t n) {
   for (const EditDef& e : kind_.edits) edits_[e.control]->setText(ToQ(r.fields[e.field]));
   QStringList lines;
   for (const std::string& l : r.notes) lines << ToQ(l);
+  loadingNotes_ = true;
   memonotes->setPlainText(lines.join('\n'));
+  loadingNotes_ = false;
   if (!r.picture.empty()) ShowPicture(r.picture);
 }
 

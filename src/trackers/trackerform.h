@@ -150,6 +150,8 @@ class TTrackerForm : public QDialog {
   int matchIndex_ = -1;
   std::string pictureBytes_;
   int pos_ = -1;
+  QString notesShown_;
+  bool loadingNotes_ = false;
 };
 
 class Twpeoplefrm : public TTrackerForm {

@@ -471,6 +471,31 @@ TEST_F(OneTracker, EngineFailuresAreShownAndLeaveTheWindowUsable) {
   EXPECT_EQ(form.Edit("edname")->text(), "Kept");
 }
 
+TEST_F(OneTracker, TypingStopsAtOneHundredCharactersButLongerNotesStayWhole) {
+  const std::string path = folder.File("thing_book.dbf");
+  Twthingfrm form(host.engine, path);
+  TrackerTable table(host.engine, form.Kind(), path);
+  TrackerRecord r;
+  r.category = "Box";
+  r.fields = {{"name", "Long"}};
+  r.notes = {std::string(150, 'n')};
+  ASSERT_EQ(table.Save(-1, r), SaveOutcome::Saved);
+  form.FormInit(-1, "", "");
+  form.btnfirstClick();
+  EXPECT_EQ(form.memonotes->toPlainText().size(), 150);
+  form.btnsaveClick();
+  TrackerRecord back;
+  ASSERT_TRUE(table.Get(1, back));
+  EXPECT_EQ(back.notes, r.notes);
+
+  form.memonotes->clear();
+  form.memonotes->insertPlainText(QString(99, 'a'));
+  form.memonotes->insertPlainText("bc");
+  EXPECT_EQ(form.memonotes->toPlainText(), QString(99, 'a'));
+  form.memonotes->insertPlainText("b");
+  EXPECT_EQ(form.memonotes->toPlainText().size(), 100);
+}
+
 TEST_F(OneTracker, PositionCodesPlaceTheWindowAndMinusOneLeavesItTopLeft) {
   Twnotesfrm form(host.engine, folder.File("notes_book.dbf"));
   const QRect work = ui::WorkArea();
