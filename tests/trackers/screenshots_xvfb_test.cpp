@@ -9,7 +9,9 @@
 #include "support.h"
 #include "support/qt/eventwait.h"
 #include "support/qt/recording_dialogs.h"
+#include "trackers/catcal.h"
 #include "trackers/catsel.h"
+#include "trackers/imgview.h"
 #include "trackers/textday.h"
 #include "trackers/trackerform.h"
 
@@ -74,6 +76,14 @@ TEST(Screenshots, TrackersChooserAndTextOfTheDay) {
   chooser.InitChoiceWithMode({"03/14/2026", "04/02/2026"}, nullptr, "DATE");
   chooser.catcombo->setCurrentIndex(1);
   EXPECT_TRUE(Shoot(chooser, "chooser-date"));
+
+  Tcatcalfrm calendar;
+  calendar.cal->setSelectedDate(QDate(2026, 3, 14));
+  EXPECT_TRUE(Shoot(calendar, "calendar"));
+
+  Timgviewfrm view;
+  view.Forminit(PictureBytes(400, 300, "JPG"), "Anna Lee", QRect(900, 100, 75, 75));
+  EXPECT_TRUE(Shoot(view, "picture-view"));
 
   const std::string quotes = folder.File("quotes.dbf");
   {

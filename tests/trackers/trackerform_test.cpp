@@ -496,6 +496,38 @@ TEST_F(OneTracker, TypingStopsAtOneHundredCharactersButLongerNotesStayWhole) {
   EXPECT_EQ(form.memonotes->toPlainText().size(), 100);
 }
 
+TEST_F(OneTracker, TextIsStoredInTheOemCodePageAndPicturesAreNot) {
+  const std::string path = folder.File("people_book.dbf");
+  Twpeoplefrm form(host.engine, path);
+  form.FormInit(-1, "", "");
+  dialogs.onModal = [](QDialog& d) {
+    auto* chooser = dynamic_cast<Tcatselfrm*>(&d);
+    chooser->catcombo->setEditText(QString::fromUtf8("Fr\u00fchling"));
+    chooser->btnokClick();
+    return chooser->result();
+  };
+  form.btnaddClick();
+  form.Edit("edfirstname")->setText(QString::fromUtf8("J\u00fcrgen"));
+  form.Edit("edlastname")->setText(QString::fromUtf8("M\u00fcller"));
+  form.memonotes->setPlainText(QString::fromUtf8("\u00e9t\u00e9"));
+  const std::string jpeg = JpegWithEndMarks();  // holds bytes that OEM translation would change
+  const std::string file = folder.File("p.jpg");
+  base::WriteWholeFile(file, jpeg);
+  form.pickPictureFile = [file] { return file; };
+  form.AddReplaceImage1Click();
+  form.btnsaveClick();
+  std::vector<PeerRecord> peer = ReadWithPeer(path);
+  ASSERT_EQ(peer.size(), 1u);
+  EXPECT_EQ(peer[0].Text("cat"), "Fr\x81hling");  // code page 437
+  EXPECT_EQ(peer[0].Text("lname"), "M\x81ller");
+  EXPECT_EQ(peer[0].fields["notes"], "\x82t\x82");
+  EXPECT_EQ(peer[0].fields["img"], jpeg);
+  form.btnfirstClick();
+  EXPECT_EQ(form.Edit("edfirstname")->text(), QString::fromUtf8("J\u00fcrgen"));
+  EXPECT_EQ(form.memonotes->toPlainText(), QString::fromUtf8("\u00e9t\u00e9"));
+  EXPECT_EQ(form.TreeNodes()[0]->text(0), QString::fromUtf8("Fr\u00fchling"));
+}
+
 TEST_F(OneTracker, PositionCodesPlaceTheWindowAndMinusOneLeavesItTopLeft) {
   Twnotesfrm form(host.engine, folder.File("notes_book.dbf"));
   const QRect work = ui::WorkArea();
