@@ -50,6 +50,9 @@ const std::vector<Screen> kScreens = {
      QColor(230, 250, 245), QColor(150, 210, 195),
      "MODE:0:ENDMODE BEGINCLICK:TEXT=This text comes from the picture itself.|It shows on the first visit "
      "only.\xE7YELLOW:ENDCLICK"},
+    {"zipftp", "Your own files", {"A ZIP tool for your own archives, and an FTP upload", "to your own server: files this book provides,",
+                                  "or files you pick on your computer."},
+     QColor(235, 245, 240), QColor(165, 200, 185), nullptr},
     {"page08", "The end", {"Thank you for reading.", "The W button opens this screen's web link."},
      QColor(245, 235, 225), QColor(200, 180, 150), nullptr},
 };

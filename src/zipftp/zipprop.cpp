@@ -15,6 +15,10 @@ Tzippropfrm::Tzippropfrm(QWidget* widget) : QDialog(widget), widget_(widget) {
   setWindowTitle("Compression and Password");
   setWindowFlags(ui::kPromptWindowFlags);
   setFixedSize(236, 194);
+  // The design's small window holds its texts in a face of Arial's widths.
+  QFont face("Liberation Sans");
+  face.setPointSize(9);
+  setFont(face);
   auto* heading = new QLabel("Select Compression (0=lowest, 9=best)", this);
   heading->setGeometry(10, 8, 220, 18);
   tbcompression = new QSlider(Qt::Horizontal, this);
