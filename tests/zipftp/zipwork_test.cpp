@@ -250,6 +250,33 @@ TEST_F(ZipWorkTest, ListsDosTimesAndEntriesOfOtherTools) {
   EXPECT_EQ(rows[1].ratio, 0);
 }
 
+TEST_F(ZipWorkTest, ListsSizesBeyondFourGigabytes) {
+  // A ZIP64 central directory entry that claims 5,000,000,000 bytes; the
+  // list reads only the directory, so five stored bytes stand in for them.
+  Python(
+      "import struct, sys\n"
+      "name, data = b'huge.bin', b'hello'\n"
+      "z64 = struct.pack('<HHQQ', 1, 16, 5000000000, len(data))\n"
+      "local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0x6000, 0x5022, 0, 0xFFFFFFFF, 0xFFFFFFFF,"
+      " len(name), len(z64)) + name + z64 + data\n"
+      "cd = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 0, 0x6000, 0x5022, 0, 0xFFFFFFFF,"
+      " 0xFFFFFFFF, len(name), len(z64), 0, 0, 0, 0, 0) + name + z64\n"
+      "end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(cd), len(local), 0)\n"
+      "open(sys.argv[1], 'wb').write(local + cd + end)\n",
+      {archive});
+  std::string out;
+  ASSERT_EQ(Peer({"unzip", "-l", archive}, &out), 0) << out;
+  ASSERT_NE(out.find("5000000000"), std::string::npos) << out;
+  ZipWork zip;
+  ASSERT_EQ(zip.Open(archive, 9, ""), "");
+  std::vector<ZipRow> rows;
+  ASSERT_EQ(zip.List(rows), "");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].size, 5000000000u);
+  EXPECT_EQ(rows[0].packed, 5u);
+  EXPECT_EQ(rows[0].ratio, 100);
+}
+
 TEST_F(ZipWorkTest, DamagedArchivesGiveAMessage) {
   testsupport::BookBuilder book;
   book.Add("a.txt", std::string(2000, 'a')).Add("b.txt", "b");
