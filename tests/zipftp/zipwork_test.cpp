@@ -184,14 +184,22 @@ TEST_F(ZipWorkTest, APasswordEncryptsEveryEntryWithAes256) {
     EXPECT_NE(out.find("Wrong password"), std::string::npos) << out;
   }
 
-  ZipWork again;
-  EXPECT_EQ(again.Open(archive, 5, "Tr0ub4dor"), "");
-  std::string message = again.Open(archive, 5, "nope");
-  EXPECT_EQ(message, "The archive " + archive + " could not be opened.\nThe password is wrong.");
-  EXPECT_FALSE(again.IsOpen());
-  // Without a password the archive still opens and lists.
-  EXPECT_EQ(again.Open(archive, 5, ""), "");
-  EXPECT_EQ(Names(again).size(), 2u);
+  // Opening checks the password on an entry, for our AES archive and for
+  // one Info-ZIP encrypted with the traditional method.
+  testsupport::BookBuilder traditional;
+  traditional.Add("big.txt", std::string(5000, 't')).Add("small.txt", "s");
+  traditional.Build(dir.File("trad.zip"), "Tr0ub4dor");
+  for (const std::string& path : {archive, dir.File("trad.zip")}) {
+    SCOPED_TRACE(path);
+    ZipWork again;
+    EXPECT_EQ(again.Open(path, 5, "Tr0ub4dor"), "");
+    std::string message = again.Open(path, 5, "nope");
+    EXPECT_EQ(message.rfind("The archive " + path + " could not be opened.\nThe password is wrong", 0), 0u) << message;
+    EXPECT_FALSE(again.IsOpen());
+    // Without a password the archive still opens and lists.
+    EXPECT_EQ(again.Open(path, 5, ""), "");
+    EXPECT_EQ(Names(again).size(), 2u);
+  }
 }
 
 TEST_F(ZipWorkTest, DeleteTouchesOnlyTheExactStoredNames) {
