@@ -92,6 +92,15 @@ Archive OpenArchive(const std::string& path, int flags, std::string& reason) {
   return Archive(za);
 }
 
+// libzip replaces the archive by a rename, which a read-only file does not
+// stop: the file's own write bits are asked first, as the reader set them.
+std::string WritableReason(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return ReasonOfSystem(errno);
+  if ((st.st_mode & 0222) == 0) return ReasonOfSystem(EROFS);
+  return {};
+}
+
 // Writes `bytes` to `path` through a temporary file in the same folder and a
 // rename, so the old file stays whole until the new one is.
 std::string ReplaceFile(const std::string& path, const char* bytes, size_t size) {
@@ -253,7 +262,8 @@ std::string ZipWork::AddItems(const std::vector<Item>& items) {
     if (fd < 0) return lead + "The file " + item.source + " could not be read: " + ReasonOfSystem(errno) + unchanged;
     ::close(fd);
   }
-  std::string reason;
+  std::string reason = WritableReason(path_);
+  if (!reason.empty()) return lead + reason + unchanged;
   Archive za = OpenArchive(path_, 0, reason);
   if (!za) return lead + reason + unchanged;
   zip_int32_t method = level_ == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
@@ -286,7 +296,8 @@ std::string ZipWork::Delete(const std::vector<std::string>& storedNames) {
   const std::string lead = "The entries could not be deleted from the archive " + path_ + ".\n";
   const std::string unchanged = "\nThe archive was not changed.";
   if (!open_) return lead + "No archive is open.";
-  std::string reason;
+  std::string reason = WritableReason(path_);
+  if (!reason.empty()) return lead + reason + unchanged;
   Archive za = OpenArchive(path_, 0, reason);
   if (!za) return lead + reason + unchanged;
   zip_int64_t count = zip_get_num_entries(za.get(), 0);

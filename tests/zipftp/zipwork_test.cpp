@@ -359,6 +359,11 @@ TEST_F(ZipWorkTest, AFailedChangeLeavesTheArchiveAsItWas) {
        "The file or its folder is locked or read-only."},
       {"read-only folder, delete", true, asNobody, [&](ZipWork& z) { return z.Delete({"small.txt"}); },
        "The file or its folder is locked or read-only."},
+      {"read-only archive", false, [&] { fs::permissions(kept, fs::perms(0444)); },
+       [&](ZipWork& z) { return z.AddFiles({dir.File("in/small.txt")}); },
+       "The file or its folder is locked or read-only."},
+      {"read-only archive, delete", false, [&] { fs::permissions(kept, fs::perms(0444)); },
+       [&](ZipWork& z) { return z.Delete({"small.txt"}); }, "The file or its folder is locked or read-only."},
       {"full disk", false, fileLimit, [&](ZipWork& z) { return z.AddFiles({dir.File("in/big.txt")}); },
        "There is not enough room on the disk."},
   };
@@ -374,6 +379,7 @@ TEST_F(ZipWorkTest, AFailedChangeLeavesTheArchiveAsItWas) {
     EXPECT_NE(message.find("The archive was not changed."), std::string::npos) << message;
     EXPECT_EQ(Read(kept), before);
     EXPECT_EQ(leftovers(), std::vector<std::string>{"kept.zip"});
+    fs::permissions(kept, fs::perms(0644));
   }
   fs::permissions(dir.File("ro"), fs::perms(0755));
 }
