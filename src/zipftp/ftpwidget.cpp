@@ -256,6 +256,11 @@ void Tftpwidgetfrm::GetDir() {
     entries = work_.GetDir();
   }
   if (ClosedMeanwhile()) return;
+  ShowListing(entries);
+}
+
+void Tftpwidgetfrm::ShowListing(const std::vector<RemoteEntry>& entries) {
+  lbfiles->clear();
   QIcon images[] = {style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileIcon)};
   for (const RemoteEntry& e : entries) {
     int image = e.directory ? kDirectoryImage : kFileImage;
@@ -302,13 +307,7 @@ void Tftpwidgetfrm::lbfilesDblClick() {
     changed = work_.ChangeDir(platform::FromQ(item->text()), listing);
   }
   if (ClosedMeanwhile() || !changed) return;
-  lbfiles->clear();
-  QIcon images[] = {style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileIcon)};
-  for (const RemoteEntry& e : listing) {
-    int image = e.directory ? kDirectoryImage : kFileImage;
-    auto* entry = new QListWidgetItem(images[image], platform::ToQ(e.name), lbfiles);
-    entry->setData(Qt::UserRole, image);
-  }
+  ShowListing(listing);
 }
 
 void Tftpwidgetfrm::btnuploadClick() {

@@ -99,6 +99,8 @@ class Tftpwidgetfrm : public QDialog {
  private:
   void FormCreate();
   void PlaceSentence();
+  // Fills the remote list: picture 0 for a folder, 1 for a file.
+  void ShowListing(const std::vector<RemoteEntry>& entries);
   void SetConnectedButtons(bool connected);
   // Counts running client operations; the window may close meanwhile.
   struct Busy;
