@@ -238,12 +238,16 @@ bool Tftpwidgetfrm::ClosedMeanwhile() {
   return true;
 }
 
-void Tftpwidgetfrm::done(int result) {
-  // FormCloseQuery: the window always closes.
+bool Tftpwidgetfrm::FormCloseQuery() {
   ftp_->AbortTransfer();
   if (busy_ > 0) closing_ = true;  // the running operation disconnects when it returns
   else if (ftp_->Connected()) ftp_->Disconnect();
-  QDialog::done(result);
+  return true;
+}
+
+void Tftpwidgetfrm::done(int result) {
+  // Every way of closing (the close box, Close, Escape) ends here.
+  if (FormCloseQuery()) QDialog::done(result);
 }
 
 void Tftpwidgetfrm::GetDir() {

@@ -40,6 +40,9 @@ class Tftpwidgetfrm : public QDialog {
   ~Tftpwidgetfrm() override;
 
   void FormInit(const std::string& parameter, int pos);
+  // Sets the client's abort flag and disconnects it, at once or, while an
+  // operation runs, once the client has returned. The window always closes.
+  bool FormCloseQuery();
   void Status(const std::string& text);
   void GetDir();
   void SetToAllFiles(const base::StringList& list);
