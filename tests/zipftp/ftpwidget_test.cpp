@@ -244,7 +244,7 @@ TEST_F(FtpWidget, UploadsTheReadersOwnFilesAndClosingAbortsARunningUpload) {
   bool closed = false;
   w->Client().ReceiveBufferSize = 8192;
   w->Client().OnUploadProgress = [&](int percent) {
-    if (percent >= 5 && !closed) {
+    if (percent >= 5 && percent < 100 && !closed) {  // the big file, not the one-block small one
       closed = true;
       QTimer::singleShot(0, w.get(), [&] { w->close(); });
     }
