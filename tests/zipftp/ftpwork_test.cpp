@@ -159,9 +159,9 @@ TEST_F(FtpWorkTest, UploadsEveryReadableEntryByteForByteAndReportsTheOthers) {
 TEST_F(FtpWorkTest, AnAbortEndsTheRunningUploadAndTheRest) {
   std::string big(4 << 20, 'b');
   client.ReceiveBufferSize = 8192;
-  int pumps = 0;
-  client.OnProcessMessages = [&] {
-    if (++pumps == 20) client.AbortTransfer();  // the window closes
+  // The window closes once some of the first file has gone.
+  client.OnUploadProgress = [&](int percent) {
+    if (percent >= 2) client.AbortTransfer();
   };
   SourceOpener open = [&](const std::string&, std::string&) -> std::unique_ptr<base::Stream> {
     return std::make_unique<base::MemoryStream>(big);
