@@ -143,7 +143,9 @@ void Tzipwidgetfrm::btnnewClick() {
 void Tzipwidgetfrm::CreateArchive(const std::string& path, int level, const std::string& password) {
   CloseArchive();
   std::string message = zip_.Create(path, level, password);
-  if (!message.empty()) platform::ErrorBox(platform::PathToQ(message));
+  if (message.empty()) return;
+  StatusBar1->clearMessage();  // no archive is open to name
+  platform::ErrorBox(platform::PathToQ(message));
 }
 
 void Tzipwidgetfrm::btnopenClick() {
@@ -164,9 +166,13 @@ void Tzipwidgetfrm::btnopenClick() {
   path_ = path;
   std::string message = zip_.Open(path, level, password);
   if (!message.empty()) {
+    StatusBar1->clearMessage();
     platform::ErrorBox(platform::PathToQ(message));
     return;
   }
+  // Named here too: the bar would otherwise go on naming an archive made
+  // before with New.
+  StatusBar1->showMessage("Current archive: " + platform::PathToQ(path_));
   DisplayZip();
 }
 

@@ -208,6 +208,7 @@ TEST(ZipWidget, OpensWithThePropertiesAndTellsWhatWentWrong) {
     EXPECT_EQ(d.dialogs.boxes[0].text.toStdString(), c.box);
   }
   EXPECT_TRUE(d.w.ArchiveOpen());
+  EXPECT_EQ(d.w.StatusBar1->currentMessage().toStdString(), "Current archive: " + dir.File("theirs.zip"));
   auto rows = d.Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0], "a.txt");
