@@ -17,6 +17,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all
   python3 python3-pyftpdlib python3-dbf
+  # ZIP peers and the desktop secret store for the FTP password
+  p7zip-full dbus gnome-keyring libsecret-tools
   # black-box peers for the table formats
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
   # fuzzing and benchmarks
