@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libzip-dev zipcmp zipmerge ziptool libcurl4-openssl-dev libjpeg-dev libpng-dev zlib1g-dev
   libsndfile1-dev qtkeychain-qt6-dev libfreexl-dev libxlsxwriter-dev
+  libstb-dev  # the trackers resample their pictures with its Mitchell filter
   # audio through the media layer, with a null sink when there is no device
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
@@ -16,6 +17,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all
   python3 python3-pyftpdlib python3-dbf
+  # ZIP peers and the desktop secret store for the FTP password
+  p7zip-full dbus gnome-keyring libsecret-tools
   # black-box peers for the table formats
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
   # fuzzing and benchmarks

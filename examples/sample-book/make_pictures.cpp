@@ -50,6 +50,12 @@ const std::vector<Screen> kScreens = {
      QColor(230, 250, 245), QColor(150, 210, 195),
      "MODE:0:ENDMODE BEGINCLICK:TEXT=This text comes from the picture itself.|It shows on the first visit "
      "only.\xE7YELLOW:ENDCLICK"},
+    {"page10", "Trackers", {"Keep your own people, notes, things, dates and", "web sites here; they stay between runs.",
+                            "A new tip shows every time you ask."},
+     QColor(245, 250, 230), QColor(200, 215, 150), nullptr},
+    {"zipftp", "Your own files", {"A ZIP tool for your own archives, and an FTP upload", "to your own server: files this book provides,",
+                                  "or files you pick on your computer."},
+     QColor(235, 245, 240), QColor(165, 200, 185), nullptr},
     {"page08", "The end", {"Thank you for reading.", "The W button opens this screen's web link."},
      QColor(245, 235, 225), QColor(200, 180, 150), nullptr},
 };

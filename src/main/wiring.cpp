@@ -6,6 +6,8 @@
 #include "core/tickerfeed.h"
 #include "popups/wirepopups.h"
 #include "widgets/wirewidgets.h"
+#include "trackers/wiretrackers.h"
+#include "zipftp/wirezipftp.h"
 
 namespace app {
 
@@ -18,6 +20,8 @@ void WireAll(core::TForm1& form) {
   const ui::WindowContext context = form.Context();
   popups::WirePopups(form.Targets, context);
   widgets::WireWidgets(form.Targets, context);
+  trackers::WireTrackers(form.Targets, context, [&form] { return form.TablePaths; });
+  zipftp::WireZipFtp(form.Targets, context);
 }
 
 }  // namespace app

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <filesystem>
 #include <set>
 
@@ -101,4 +104,32 @@ TEST(SampleBook, MakeFileWritesItsFileOnceAndCopyTextFillsTheClipboard) {
 
   ASSERT_TRUE(s.Click("COPYTEXTCLIP="));
   EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Greetings from the Vantle sample book!"));
+}
+
+TEST(SampleBook, TheTrackerScreenOpensEachTrackerAndATipOfTheDay) {
+  Sample s;
+  auto& f = *s.form;
+  f.btnstartClick();
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page10.jpg")));
+  std::vector<std::string> trees;
+  QString tip;
+  s.dialogs.onModal = [&](QDialog& d) {
+    if (auto* tree = d.findChild<QTreeWidget*>("tvinfo")) {
+      std::string texts;
+      for (QTreeWidgetItemIterator it(tree); *it; ++it) texts += (*it)->text(0).toStdString() + ";";
+      trees.push_back(d.windowTitle().toStdString() + ":" + texts);
+    }
+    if (auto* memo = d.findChild<QPlainTextEdit*>("Memo1")) tip = memo->toPlainText();
+    return 0;
+  };
+  for (const char* n : {"RUNWIDGET=0", "RUNWIDGET=4", "RUNWIDGET=3", "RUNWIDGET=2", "RUNWIDGET=1"})
+    ASSERT_TRUE(s.Click(n)) << n;
+  EXPECT_EQ(trees, (std::vector<std::string>{"People Tracker Widget:Friends;Lovelace, Ada;",
+                                             "Notes Tracker Widget:Ideas;First note;",
+                                             "Thing Tracker Widget:Tools;Ladder;", "When Tracker Widget:",
+                                             "Web Tracker Widget:Reading;Sample site;"}));
+  EXPECT_TRUE(fs::exists(f.Config.DataFolder + "/people_vantle.dbf"));
+  ASSERT_TRUE(s.Click("TEXTDAY="));
+  EXPECT_FALSE(tip.isEmpty());
+  EXPECT_TRUE(fs::exists(f.Config.DataFolder + "/tips.rnd"));
 }

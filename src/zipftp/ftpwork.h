@@ -1,0 +1,72 @@
+// The FTP upload widget's work on a TFtp client, without Qt: connect, list
+// the current remote folder, change folder, upload the ticked entries,
+// disconnect. Every step reports through status lines, the texts the widget's
+// status list shows.
+//
+// An upload that fails for one file (it cannot be read, the server refuses
+// it) adds a line with the reason and the others go on; the run still ends
+// with "Upload complete.". An abort (the window closing) stops the run after
+// the client returns, without further lines. The password never reaches a
+// status line: the client keeps it out of its response texts.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/streams.h"
+#include "base/strings.h"
+#include "platform/myftp/myftp.h"
+
+namespace zipftp {
+
+struct RemoteEntry {
+  std::string name;
+  bool directory = false;
+};
+
+struct UploadEntry {
+  std::string text;  // a bare member name, or a path on disk
+  bool ticked = true;
+};
+
+// The upload list from a list member's lines (each line's bare file name)
+// or from paths (as they are), every entry ticked.
+std::vector<UploadEntry> UploadListFrom(const base::StringList& lines, bool listGiven);
+
+using StatusSink = std::function<void(const std::string& line)>;
+// Opens what to send for an upload-list entry; nullptr with a reason when it
+// cannot be read.
+using SourceOpener = std::function<std::unique_ptr<base::Stream>(const std::string& entry, std::string& reason)>;
+
+class FtpWork {
+ public:
+  FtpWork(myftp::TFtp& client, StatusSink status) : client_(client), status_(std::move(status)) {}
+
+  // Clears nothing itself; adds the connect lines. False when the client
+  // could not connect ("Error connect to server ...!" is the last line).
+  bool Connect(const std::string& server, const std::string& user, const std::string& password, bool passive);
+  // The current remote folder: ".." first unless it is "/", then the
+  // folders, then the files, each in the server's order.
+  std::vector<RemoteEntry> GetDir();
+  // Into the entry (a file entry fails); on success `listing` is the new
+  // folder's GetDir. Adds the success or failure line.
+  bool ChangeDir(const std::string& entry, std::vector<RemoteEntry>& listing);
+
+  enum class UploadResult { Done, NothingTicked, Aborted };
+  // Uploads `entries` (the ticked ones, in order) into the current remote
+  // folder under their bare file names.
+  UploadResult Upload(const std::vector<std::string>& entries, const SourceOpener& open);
+  void Disconnect(const std::string& server);
+
+ private:
+  void Status(const std::string& line) {
+    if (status_) status_(line);
+  }
+
+  myftp::TFtp& client_;
+  StatusSink status_;
+};
+
+}  // namespace zipftp

@@ -1,0 +1,72 @@
+#include "zipftp/zipprop.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "ui/placement.h"
+#include "ui/promptwindows.h"
+
+namespace zipftp {
+
+Tzippropfrm::Tzippropfrm(QWidget* widget) : QDialog(widget), widget_(widget) {
+  setObjectName("zippropfrm");
+  setWindowTitle("Compression and Password");
+  setWindowFlags(ui::kPromptWindowFlags);
+  setFixedSize(236, 194);
+  // The design's small window holds its texts in a face of Arial's widths.
+  QFont face("Liberation Sans");
+  face.setPointSize(9);
+  setFont(face);
+  auto* heading = new QLabel("Select Compression (0=lowest, 9=best)", this);
+  heading->setGeometry(10, 8, 220, 18);
+  tbcompression = new QSlider(Qt::Horizontal, this);
+  tbcompression->setRange(0, 9);
+  tbcompression->setTickPosition(QSlider::TicksBothSides);
+  tbcompression->setTickInterval(1);
+  tbcompression->setPageStep(1);
+  tbcompression->setGeometry(14, 28, 208, 30);
+  // The digits under the ticks: the handle's centre runs from half a
+  // handle's width in from either end.
+  for (int i = 0; i <= 9; ++i) {
+    auto* digit = new QLabel(QString::number(i), this);
+    digit->setAlignment(Qt::AlignHCenter);
+    digit->setGeometry(14 + 5 + i * 198 / 9 - 8, 58, 16, 16);
+  }
+  auto* hint = new QLabel("If you want to password protect your\nfiles, enter a password below.", this);
+  hint->setGeometry(10, 82, 220, 34);
+  edpw = new QLineEdit(this);
+  edpw->setEchoMode(QLineEdit::Password);
+  edpw->setGeometry(10, 120, 216, 24);
+  SpeedButton1 = new QPushButton("OK", this);
+  SpeedButton1->setGeometry(40, 156, 75, 28);
+  SpeedButton1->setDefault(true);
+  SpeedButton2 = new QPushButton("Cancel", this);
+  SpeedButton2->setGeometry(121, 156, 75, 28);
+  connect(SpeedButton1, &QPushButton::clicked, this, &Tzippropfrm::SpeedButton1Click);
+  connect(SpeedButton2, &QPushButton::clicked, this, &Tzippropfrm::SpeedButton2Click);
+  // FormCreate: empty password, best compression, not OK.
+  edpw->clear();
+  tbcompression->setValue(9);
+  ok_ = false;
+}
+
+void Tzippropfrm::SpeedButton1Click() {
+  ok_ = true;
+  accept();
+}
+
+void Tzippropfrm::SpeedButton2Click() { reject(); }
+
+int Tzippropfrm::Level() const { return tbcompression->value(); }
+
+// UTF-8, as 7-Zip and WinZip take AES passwords.
+std::string Tzippropfrm::Password() const { return edpw->text().toUtf8().toStdString(); }
+
+void Tzippropfrm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ui::CenterOverForm(*this, widget_);
+}
+
+}  // namespace zipftp

@@ -1,0 +1,179 @@
+// The FTP upload widget's work against a real pyftpdlib server on 127.0.0.1:
+// the status lines of connecting, the listing with "..", changing folders,
+// uploads that arrive byte for byte, a failure of one file among others, and
+// an abort in the middle of an upload.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "base/streams.h"
+#include "support/bookbuilder.h"
+#include "support/loopback_ftp.h"
+#include "zipftp/ftpwork.h"
+
+using namespace zipftp;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kUser = "reader";
+const char* kPassword = "Pa55-w0rd-xyz";
+
+std::string Read(const std::string& path) {
+  std::string bytes;
+  base::ReadWholeFile(path, bytes);
+  return bytes;
+}
+
+std::vector<std::string> Texts(const std::vector<RemoteEntry>& entries) {
+  std::vector<std::string> out;
+  for (const RemoteEntry& e : entries) out.push_back((e.directory ? "[" : "") + e.name + (e.directory ? "]" : ""));
+  return out;
+}
+
+// root/
+//   readme.txt
+//   pub/ a.txt  deep/
+//   incoming/  taken.bin/ (a folder where an upload wants a file)
+class FtpWorkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base::WriteWholeFile(root.File("readme.txt"), "read me");
+    fs::create_directories(root.File("pub/deep"));
+    base::WriteWholeFile(root.File("pub/a.txt"), "a");
+    fs::create_directories(root.File("incoming/taken.bin"));
+    server = std::make_unique<testsupport::LoopbackFtpServer>(root.Path(), kUser, kPassword);
+    ASSERT_GT(server->Port(), 0) << "pyftpdlib did not start";
+    client.Port = server->Port();
+  }
+
+  bool Connect(const std::string& password = kPassword) {
+    return work.Connect("127.0.0.1", kUser, password, true);
+  }
+
+  TempDir root;
+  std::unique_ptr<testsupport::LoopbackFtpServer> server;
+  myftp::TFtp client{"test agent"};
+  std::vector<std::string> lines;
+  FtpWork work{client, [this](const std::string& line) { lines.push_back(line); }};
+};
+
+}  // namespace
+
+TEST_F(FtpWorkTest, AWrongPasswordGivesTheConnectFailureLines) {
+  EXPECT_FALSE(Connect("not-the-password"));
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Trying to connect to server 127.0.0.1...",
+                                             "Error connect to server 127.0.0.1!"}));
+}
+
+TEST_F(FtpWorkTest, ListsWithDotDotBelowTheRootAndChangesFolders) {
+  ASSERT_TRUE(Connect());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Trying to connect to server 127.0.0.1...",
+                                             "Connected to server 127.0.0.1.", "Current Directory is /",
+                                             "Getting File and Directory List from server..."}));
+  auto sorted = [](std::vector<std::string> v, size_t from) {
+    std::sort(v.begin() + from, v.end());
+    return v;
+  };
+  // Folders first, then files; no ".." at the root.
+  std::vector<std::string> top = Texts(work.GetDir());
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(sorted({top[0], top[1]}, 0), (std::vector<std::string>{"[incoming]", "[pub]"}));
+  EXPECT_EQ(top[2], "readme.txt");
+
+  lines.clear();
+  std::vector<RemoteEntry> listing;
+  ASSERT_TRUE(work.ChangeDir("pub", listing));
+  EXPECT_EQ(Texts(listing), (std::vector<std::string>{"[..]", "[deep]", "a.txt"}));
+  EXPECT_EQ(lines, std::vector<std::string>{"Current directory is /pub"});
+
+  ASSERT_TRUE(work.ChangeDir("deep", listing));
+  EXPECT_EQ(Texts(listing), std::vector<std::string>{"[..]"});  // an empty folder
+  ASSERT_TRUE(work.ChangeDir("..", listing));
+  ASSERT_TRUE(work.ChangeDir("..", listing));
+  EXPECT_EQ(Texts(listing).size(), 3u);
+  EXPECT_EQ(lines.back(), "Current directory is /");
+
+  // A file entry cannot be entered: a status line, nothing else changes.
+  lines.clear();
+  listing.clear();
+  EXPECT_FALSE(work.ChangeDir("readme.txt", listing));
+  EXPECT_TRUE(listing.empty());
+  EXPECT_EQ(lines, std::vector<std::string>{"Unable to change to directory readme.txt"});
+  EXPECT_EQ(client.GetRemoteDir(), "/");
+
+  lines.clear();
+  work.Disconnect("127.0.0.1");
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Disconnecting from server 127.0.0.1...",
+                                             "Disconnected from server 127.0.0.1."}));
+}
+
+TEST_F(FtpWorkTest, UploadsEveryReadableEntryByteForByteAndReportsTheOthers) {
+  std::string big;
+  for (int i = 0; i < 30000; ++i) big += char(i * 31 % 251);
+  std::map<std::string, std::string> sources = {
+      {"/home/r/big.bin", big}, {"/home/r/empty.txt", ""}, {"/home/r/taken.bin", "refused by the server"},
+      {"C:\\books\\note.txt", "a Windows path's bare name"}};
+  SourceOpener open = [&](const std::string& entry, std::string& reason) -> std::unique_ptr<base::Stream> {
+    auto it = sources.find(entry);
+    if (it == sources.end()) {
+      reason = "the file could not be read.";
+      return nullptr;
+    }
+    return std::make_unique<base::MemoryStream>(it->second);
+  };
+  ASSERT_TRUE(Connect());
+  std::vector<RemoteEntry> listing;
+  ASSERT_TRUE(work.ChangeDir("incoming", listing));
+  lines.clear();
+
+  EXPECT_EQ(work.Upload({}, open), FtpWork::UploadResult::NothingTicked);
+  EXPECT_EQ(lines, std::vector<std::string>{"Preparing upload..."});
+  lines.clear();
+
+  auto result = work.Upload(
+      {"/home/r/big.bin", "/home/r/gone.txt", "/home/r/taken.bin", "/home/r/empty.txt", "C:\\books\\note.txt"}, open);
+  EXPECT_EQ(result, FtpWork::UploadResult::Done);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "Preparing upload...");
+  EXPECT_EQ(lines[1], "Uploading big.bin");
+  EXPECT_EQ(lines[2], "Uploading gone.txt");
+  EXPECT_EQ(lines[3], "Unable to upload gone.txt: the file could not be read.");
+  EXPECT_EQ(lines[4], "Uploading taken.bin");
+  EXPECT_EQ(lines[5].rfind("Unable to upload taken.bin: 55", 0), 0u) << lines[5];
+  EXPECT_EQ(lines[6], "Uploading empty.txt");
+  EXPECT_EQ(lines[7], "Uploading note.txt");
+  EXPECT_EQ(lines[8], "Upload complete.");
+  EXPECT_EQ(Read(root.File("incoming/big.bin")), big);
+  EXPECT_TRUE(fs::exists(root.File("incoming/empty.txt")));
+  EXPECT_EQ(fs::file_size(root.File("incoming/empty.txt")), 0u);
+  EXPECT_EQ(Read(root.File("incoming/note.txt")), "a Windows path's bare name");
+  EXPECT_TRUE(fs::is_directory(root.File("incoming/taken.bin")));
+  for (const std::string& line : lines) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+}
+
+TEST_F(FtpWorkTest, AnAbortEndsTheRunningUploadAndTheRest) {
+  std::string big(4 << 20, 'b');
+  client.ReceiveBufferSize = 8192;
+  // The window closes once some of the first file has gone.
+  client.OnUploadProgress = [&](int percent) {
+    if (percent >= 2) client.AbortTransfer();
+  };
+  SourceOpener open = [&](const std::string&, std::string&) -> std::unique_ptr<base::Stream> {
+    return std::make_unique<base::MemoryStream>(big);
+  };
+  ASSERT_TRUE(Connect());
+  lines.clear();
+  EXPECT_EQ(work.Upload({"first.bin", "second.bin"}, open), FtpWork::UploadResult::Aborted);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Preparing upload...", "Uploading first.bin"}));
+  EXPECT_FALSE(fs::exists(root.File("second.bin")));
+  std::error_code ec;
+  EXPECT_LT(fs::file_size(root.File("first.bin"), ec), big.size());
+  // The client is still usable: the window's close disconnects it.
+  client.Disconnect();
+  EXPECT_FALSE(client.Connected());
+}
