@@ -15,7 +15,7 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-liberation2
   # tests
-  libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all
+  libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all poppler-utils
   python3 python3-pyftpdlib python3-dbf
   # ZIP peers and the desktop secret store for the FTP password
   p7zip-full dbus gnome-keyring libsecret-tools

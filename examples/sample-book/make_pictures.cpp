@@ -56,6 +56,8 @@ const std::vector<Screen> kScreens = {
     {"zipftp", "Your own files", {"A ZIP tool for your own archives, and an FTP upload", "to your own server: files this book provides,",
                                   "or files you pick on your computer."},
      QColor(235, 245, 240), QColor(165, 200, 185), nullptr},
+    {"page11", "Little helpers", {"A checklist that keeps your ticks, text clips, a diary,", "your own web link, a calendar and a picture show."},
+     QColor(240, 240, 250), QColor(180, 185, 220), nullptr},
     {"page08", "The end", {"Thank you for reading.", "The W button opens this screen's web link."},
      QColor(245, 235, 225), QColor(200, 180, 150), nullptr},
 };
