@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "ui/placement.h"
+#include "widgets/widgetframe.h"
 
 namespace widgets {
 
@@ -31,29 +32,13 @@ QFont Arial(int pixels) {
   return f;
 }
 
-bool ReadSmallFile(const std::string& path, std::string& bytes) {
-  base::FileStream in(path, base::FileStream::Mode::Read);
-  if (!in.IsOpen()) return false;
-  int64_t size = in.Size();
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxWidgetFileBytes) return false;
-  bytes.resize(static_cast<size_t>(size));
-  return in.ReadExact(bytes.data(), bytes.size());
-}
 
 }  // namespace
 
 Tchecklistfrm::Tchecklistfrm(const std::string& dataFolder, QWidget* parent)
     : QDialog(parent), dataFolder_(dataFolder) {
-  setWindowTitle("CheckList/Item list Widget");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(kDesignWidth, kDesignHeight);
-  bgpanel = new QWidget(this);
-  bgpanel->setGeometry(0, 0, kDesignWidth, kDesignHeight);
-  QPalette pal = bgpanel->palette();
-  pal.setColor(QPalette::Window, platform::WinColor(0x00FFF2E6));
-  bgpanel->setPalette(pal);
-  bgpanel->setAutoFillBackground(true);
+  UseWidgetFrame(*this, "CheckList/Item list Widget", QSize(kDesignWidth, kDesignHeight));
+  bgpanel = DesignPanel(*this);
   Label1 = new QLabel(bgpanel);
   Label1->setFont(Arial(15));
   Label1->setTextFormat(Qt::PlainText);
@@ -92,7 +77,7 @@ void Tchecklistfrm::LoadList() {
   list->clear();
   std::string bytes;
   std::optional<CheckListFile> file;
-  if (!ListPath().empty() && ReadSmallFile(ListPath(), bytes)) file = ParseCheckList(bytes);
+  if (!ListPath().empty() && ReadWidgetFile(ListPath(), bytes)) file = ParseCheckList(bytes);
   if (!file) {
     Label1->setText(kNoList);
   } else {

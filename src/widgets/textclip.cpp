@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "ui/placement.h"
+#include "widgets/widgetframe.h"
 
 namespace widgets {
 
@@ -30,17 +31,9 @@ std::string MemoFromQ(const QString& text) { return base::ReplaceAll(platform::F
 
 Ttextclipfrm::Ttextclipfrm(const std::string& dataFolder, QWidget* parent)
     : QDialog(parent), dataFolder_(dataFolder) {
-  setWindowTitle("ClipBoard QuickForm");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  UseWidgetFrame(*this, "ClipBoard QuickForm", QSize(kWidth, kHeight));
   setModal(false);
-  setFixedSize(kWidth, kHeight);
-  bgpanel = new QWidget(this);
-  bgpanel->setGeometry(0, 0, kWidth, kHeight);
-  QPalette pal = bgpanel->palette();
-  pal.setColor(QPalette::Window, platform::WinColor(0x00FFF2E6));
-  bgpanel->setPalette(pal);
-  bgpanel->setAutoFillBackground(true);
+  bgpanel = DesignPanel(*this);
   int y = 6;
   for (int i = 0; i < kQuickFields; ++i) {
     labels[i] = new QLabel(bgpanel);
@@ -99,16 +92,9 @@ void Ttextclipfrm::SetTexts(const QuickForm& texts) {
 }
 
 void Ttextclipfrm::btnloadClick() {
-  std::string bytes;
   if (!base::FileExists(FilePath())) return;
-  base::FileStream in(FilePath(), base::FileStream::Mode::Read);
-  int64_t size = in.IsOpen() ? in.Size() : -1;
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxWidgetFileBytes) {
-    platform::ErrorBox("Unable to read " + platform::PathToQ(FilePath()) + ".");
-    return;
-  }
-  bytes.resize(static_cast<size_t>(size));
-  if (!in.ReadExact(bytes.data(), bytes.size())) {
+  std::string bytes;
+  if (!ReadWidgetFile(FilePath(), bytes)) {
     platform::ErrorBox("Unable to read " + platform::PathToQ(FilePath()) + ".");
     return;
   }

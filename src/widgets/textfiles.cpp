@@ -1,6 +1,7 @@
 #include "widgets/textfiles.h"
 
 #include "base/cutting.h"
+#include "base/streams.h"
 #include "base/strings.h"
 
 namespace widgets {
@@ -13,6 +14,15 @@ std::string MemoToLine(const std::string& memo) { return base::ReplaceAll(memo, 
 std::string LineToMemo(const std::string& line) { return base::ReplaceAll(line, std::string(1, kMemoBreak), "\r\n"); }
 
 }  // namespace
+
+bool ReadWidgetFile(const std::string& path, std::string& bytes) {
+  base::FileStream in(path, base::FileStream::Mode::Read);
+  if (!in.IsOpen()) return false;
+  int64_t size = in.Size();
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxWidgetFileBytes) return false;
+  bytes.resize(static_cast<size_t>(size));
+  return in.ReadExact(bytes.data(), bytes.size());
+}
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;

@@ -25,6 +25,10 @@ namespace widgets {
 // a reader comes near it, and a damaged or hostile one must not exhaust memory.
 inline constexpr size_t kMaxWidgetFileBytes = 8u << 20;
 
+// Reads a whole widget file; false when it is missing, unreadable or over
+// the bound above.
+bool ReadWidgetFile(const std::string& path, std::string& bytes);
+
 // The lines of a text, as a string list reads them: CR LF or LF ends a line,
 // and a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);

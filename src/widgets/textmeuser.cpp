@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "ui/placement.h"
+#include "widgets/widgetframe.h"
 
 namespace widgets {
 
@@ -20,29 +21,13 @@ namespace {
 constexpr int kWidth = 484;
 constexpr int kHeight = 256;
 
-bool ReadBounded(const std::string& path, std::string& bytes) {
-  base::FileStream in(path, base::FileStream::Mode::Read);
-  if (!in.IsOpen()) return false;
-  int64_t size = in.Size();
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxWidgetFileBytes) return false;
-  bytes.resize(static_cast<size_t>(size));
-  return in.ReadExact(bytes.data(), bytes.size());
-}
 
 }  // namespace
 
 Ttextmeuserfrm::Ttextmeuserfrm(const std::string& dataFolder, QWidget* parent)
     : QDialog(parent), dataFolder_(dataFolder) {
-  setWindowTitle("Add Text to File");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(kWidth, kHeight);
-  bgpanel = new QWidget(this);
-  bgpanel->setGeometry(0, 0, kWidth, kHeight);
-  QPalette pal = bgpanel->palette();
-  pal.setColor(QPalette::Window, platform::WinColor(0x00FFF2E6));
-  bgpanel->setPalette(pal);
-  bgpanel->setAutoFillBackground(true);
+  UseWidgetFrame(*this, "Add Text to File", QSize(kWidth, kHeight));
+  bgpanel = DesignPanel(*this);
   lblask = new QLabel(bgpanel);
   lblask->setTextFormat(Qt::PlainText);
   lblask->setWordWrap(true);
@@ -79,7 +64,7 @@ void Ttextmeuserfrm::SpeedButton1Click() {
   // The file is replaced whole: what it held, plus the new lines when adding.
   std::string bytes;
   bool ok = !path.empty();
-  if (ok && param_.add && base::FileExists(path)) ok = ReadBounded(path, bytes);
+  if (ok && param_.add && base::FileExists(path)) ok = ReadWidgetFile(path, bytes);
   if (ok) {
     bytes += TextMeUserLines(param_, answer);
     ok = base::ReplaceWholeFile(path, bytes);
