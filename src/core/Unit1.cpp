@@ -1,5 +1,6 @@
 // The main form: window, start-up and shutdown.
 #include "core/Unit1.h"
+#include "ui/promptwindows.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -100,8 +101,7 @@ TForm1::~TForm1() {
 
 void TForm1::BuildWindow() {
   setFixedSize(794, 554);
-  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | ui::kSystemMenuOnly);
   pages = new QStackedWidget(this);
   pages->setGeometry(0, 0, 794, 554);
 

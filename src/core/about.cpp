@@ -1,5 +1,6 @@
 // The About box.
 #include "core/about.h"
+#include "ui/promptwindows.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -66,8 +67,7 @@ QString ToolMakerSite() {
 Taboutfrm::Taboutfrm(const TConfig& config, QWidget* mainForm)
     : QDialog(mainForm), config_(config), mainForm_(mainForm) {
   setWindowTitle("About");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | ui::kSystemMenuOnly);
   setFixedSize(317, 220);
   logo = new QLabel(this);
   logo->setGeometry(8, 8, 71, 60);

@@ -1,5 +1,6 @@
 // The web-page check window and the action that opens it.
 #include "core/webcheck.h"
+#include "ui/promptwindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,8 +21,7 @@
 namespace core {
 
 Twebcheckfrm::Twebcheckfrm(QWidget* parent) : QDialog(parent) {
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | ui::kSystemMenuOnly);
   setFixedSize(419, 118);
   Label1 = new QLabel(this);
   Label1->setGeometry(10, 8, 399, 62);

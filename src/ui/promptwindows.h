@@ -10,9 +10,13 @@
 
 namespace ui {
 
-inline constexpr Qt::WindowFlags kPromptWindowFlags =
-    Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-    Qt::WindowCloseButtonHint;
+// A fixed single border whose only icon is the system menu with its close
+// box. Without CustomizeWindowHint Qt asks the window manager for every
+// button, minimise and maximise included, whatever else the flags say.
+inline constexpr Qt::WindowFlags kSystemMenuOnly = Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                                                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                   Qt::WindowCloseButtonHint;
+inline constexpr Qt::WindowFlags kPromptWindowFlags = Qt::Dialog | kSystemMenuOnly;
 
 // The memo's lines joined by CR LF, in Windows-1252.
 inline std::string MemoText(const QPlainTextEdit& memo) {

@@ -1,4 +1,5 @@
 #include "widgets/mycalendar.h"
+#include "ui/promptwindows.h"
 
 #include <QCalendarWidget>
 #include <QClipboard>
@@ -14,8 +15,7 @@ QString CalendarText(const QDate& date) { return QLocale(QLocale::English).toStr
 
 Tmycalendarfrm::Tmycalendarfrm(QWidget* parent) : QDialog(parent) {
   setWindowTitle("mycalendarfrm");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | ui::kSystemMenuOnly);
   setFixedSize(284, 310);
   mxCalendar1 = new QCalendarWidget(this);
   // English day and month names, as the rest of the book's windows speak.

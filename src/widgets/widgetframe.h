@@ -7,13 +7,13 @@
 #include <QWidget>
 
 #include "platform/qtext.h"
+#include "ui/promptwindows.h"
 
 namespace widgets {
 
 inline void UseWidgetFrame(QDialog& window, const QString& caption, QSize client) {
   window.setWindowTitle(caption);
-  window.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  window.setWindowFlags(Qt::Dialog | ui::kSystemMenuOnly);
   window.setFixedSize(client);
 }
 
