@@ -559,8 +559,7 @@ void TTzDataSet::RecordToBuffer(std::vector<uint8_t>& data) {
       }
       case 'N': case 'F':
         if (f.decimals > 0) {
-          const std::string t = FloatToStrDec(0, f.decimals, Load<double>(u), '.');
-          Store<double>(p, std::strtod(t.c_str(), nullptr));
+          Store<double>(p, TextToDouble(FixedText(Load<double>(u), f.decimals)));
         } else {
           Store<int32_t>(p, Load<int32_t>(u));
         }

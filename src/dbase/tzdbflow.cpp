@@ -682,10 +682,13 @@ void UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
         break;
       }
       case 'N': case 'F': {
-        char buf[400];
-        if (f.decimals > 0) std::snprintf(buf, sizeof buf, "%*.*f", int(f.width), int(f.decimals), Load<double>(u));
-        else std::snprintf(buf, sizeof buf, "%*d", int(f.width), Load<int32_t>(u));
-        text = buf;
+        if (f.decimals > 0) {
+          text = FixedText(Load<double>(u), f.decimals, f.width);
+        } else {
+          char buf[400];
+          std::snprintf(buf, sizeof buf, "%*d", int(f.width), Load<int32_t>(u));
+          text = buf;
+        }
         if (text.size() > f.width) text.assign(f.width, '*');
         break;
       }

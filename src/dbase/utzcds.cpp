@@ -29,7 +29,7 @@ std::string TTzCDataSet::GetField(const std::string& fieldName) {
   char buf[400];
   switch (d.type) {
     case 'N': case 'F':
-      if (d.decimals > 0) std::snprintf(buf, sizeof buf, "%*.*f", int(d.width), int(d.decimals), v.number);
+      if (d.decimals > 0) return FixedText(v.number, d.decimals, d.width);
       else std::snprintf(buf, sizeof buf, "%*d", int(d.width), v.integer);
       return buf;
     case 'L': return v.boolean ? "T" : "F";

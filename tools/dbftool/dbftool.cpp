@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -73,15 +74,9 @@ bool IsText(const std::string& bytes) {
 
 // A double as the platform prints it: the shortest text that reads back.
 std::string FloatText(double v) {
-  char buf[64];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  std::string s = buf;
+  std::string s = ShortestText(v);
   if (s.find('e') != std::string::npos) {
-    std::snprintf(buf, sizeof buf, "%.15f", v);
-    s = buf;
+    s = FixedText(v, 15);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
   }
@@ -106,7 +101,7 @@ std::string FieldValueText(Engine& e, int n) {
         std::memcpy(&v, u, sizeof v);
         // Rounded to the field's decimals, as the dataset reads it.
         std::string t = FloatToStrDec(0, f.decimals, v, '.');
-        return FloatText(std::strtod(t.c_str(), nullptr));
+        return FloatText(TextToDouble(t));
       } else {
         int32_t v;
         std::memcpy(&v, u, sizeof v);
@@ -176,7 +171,7 @@ bool SetFieldText(Engine& e, int n, const std::string& utf8) {
     case 'N': case 'F': {
       std::string t = text;
       NormalizeNumberText(t, '.');
-      double v = t.empty() || t == "-" ? 0 : std::strtod(t.c_str(), nullptr);
+      double v = t.empty() || t == "-" ? 0 : TextToDouble(t);
       if (f.decimals > 0) {
         std::memcpy(u, &v, sizeof v);
       } else {
@@ -355,6 +350,8 @@ std::string ValueText(Engine& e, const Value& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As every program of this system does; the table texts must not notice.
+  std::setlocale(LC_ALL, "");
   if (argc < 3) return Usage();
   std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
