@@ -489,6 +489,19 @@ bool CreateDbf(Engine& engine, const std::string& fileName, const std::vector<Fi
   Table table;
   const std::string given = Trim(fileName);
   table.fileName = FSplit(given).ext.empty() ? given + "." + ExtensionInCaseOf(given, "DBF") : given;
+  if (memo) {
+    // On a file system that tells letter cases apart, "notes.DBF" and
+    // "notes.dbf" are two tables with one memo file "notes.dbt": creating the
+    // one must not empty the other's memos.
+    const std::string ext = FSplit(table.fileName).ext;
+    const std::string memoFile = FindSibling(table.fileName, MemoExtension(engine, memoType));
+    const std::string owner = ext.size() < 2 ? std::string() : FindSibling(table.fileName, ext.substr(1));
+    if (FileExistsShort(memoFile) && owner != table.fileName && FileExistsShort(owner)) {
+      engine.SetError(err::kAccessDenied,
+                      "Memo file " + memoFile + " belongs to table " + owner + ". [CreateDbf]");
+      return false;
+    }
+  }
   uint16_t code = 0;
   table.file = CreateRawFile(table.fileName, code);
   if (table.file) code = table.file->WriteAt(0, header.data(), header.size());

@@ -26,11 +26,25 @@ void TTzFileDataSet::SetExclusive(bool on) {
   }
 }
 
-bool TTzFileDataSet::OpenTable(const std::string& fileName) {
-  std::error_code ec;
-  if (createIfNotFound && !std::filesystem::exists(fileName, ec)) {
+namespace {
+// The table file a name stands for: the name itself, else a file of that name
+// in the name's case pattern, then in any case ("notes.DBF" finds
+// "notes.dbf"); the name itself when there is none.
+std::string ExistingTableFile(const std::string& fileName) {
+  if (FileExistsShort(fileName)) return fileName;
+  const std::string ext = FSplit(fileName).ext;
+  if (ext.size() < 2) return fileName;
+  const std::string sibling = FindSibling(fileName, ext.substr(1));
+  return FileExistsShort(sibling) ? sibling : fileName;
+}
+}  // namespace
+
+bool TTzFileDataSet::OpenTable(const std::string& name) {
+  const std::string fileName = ExistingTableFile(name);
+  if (createIfNotFound && !FileExistsShort(fileName)) {
     if (!CreateTableFromDbfFields()) engine_.ShowNotice("Could not create \"" + dbfFileName_ + "\"");
   }
+  tableFile_ = fileName;
   std::string command = fileName;
   if (exclusive_) command += " EXCLUSIVE";
   if (!Trim(name).empty()) command += " ALIAS " + Trim(name);
@@ -56,7 +70,12 @@ void TTzFileDataSet::PrepareIndex() {
   } else if (!engine_.HasProductionIndex()) {
     return;
   }
-  const std::string indexFile = ForceExtension(dbfFileName_, "MDX");
+  // The index beside the table that is open, in whatever case it was written.
+  std::string indexFile = ForceExtension(tableFile_, "MDX");
+  if (!FileExistsShort(indexFile)) {
+    const std::string sibling = FindSibling(tableFile_, "MDX");
+    if (FileExistsShort(sibling)) indexFile = sibling;
+  }
   // Without the index layer there is nothing to open or build.
   if (!indexHooks.setIndexTo) return;
   if (mode == TCreateIndexType::ciNever) {

@@ -139,6 +139,7 @@ class TTzFileDataSet : public TTzCDataSet {
   void SetBlockOf(int fieldNo, int32_t block);
 
   bool exclusive_ = false;
+  std::string tableFile_;  // the file the open found for DbfFileName
 };
 
 // The component the widgets place: a TTzFileDataSet under its own name.

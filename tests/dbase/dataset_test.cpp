@@ -432,3 +432,62 @@ TEST(ProgressBarsRow, EmptiesAndRefills) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A table name given without extension finds the table in any letter case,
+// and creating a table never empties the memo file of another one.
+TEST_F(Dataset, NameWithoutExtensionFindsTheTableInAnyCase) {
+  struct Case {
+    const char* stored;  // the table file on disk, its memo in the same case
+    const char* given;   // DbfFileName
+  } cases[] = {{"notes.dbf", "notes"}, {"notes.dbf", "NOTES"}, {"Notes.DBF", "notes"}, {"NOTES.DBF", "Notes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " as " + c.given);
+    TempDir folder;
+    const std::string table = folder.File(c.stored);
+    ASSERT_TRUE(CreateDbf(engine, table, {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}}));
+    ASSERT_TRUE(engine.Use(table));
+    engine.ClearRecord();
+    SetUserText(engine.FieldAddress(1), "kept", 10);
+    int32_t block = 0;
+    ASSERT_TRUE(WriteMemoText(engine, block, "a memo worth keeping"));
+    SetUserValue<int32_t>(engine.FieldAddress(2), block);
+    ASSERT_TRUE(engine.ALock());
+    engine.Append();
+    engine.CloseArea();
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path())) before.push_back(ReadFile(e.path()));
+
+    TTzDbf d(engine);
+    d.name = "dbf";
+    d.dbfFields = {"name, C, 10, 0", "notes, M, 10, 0"};
+    d.SetDbfFileName(folder.File(c.given));
+    EXPECT_EQ(d.DbfFileName(), folder.File(c.given) + ".DBF");
+    d.Open();
+    EXPECT_EQ(d.RecordCount(), 1);
+    std::vector<std::string> lines;
+    d.GetMField("notes", lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a memo worth keeping"}));
+    d.Close();
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path())) after.push_back(ReadFile(e.path()));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+
+    // Creating the other-case table is refused rather than emptying the memo.
+    const std::string other = folder.File(std::string(c.given) + ".DBF");
+    if (!std::filesystem::exists(other)) {
+      EXPECT_FALSE(CreateDbf(engine, other, {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}}));
+      EXPECT_EQ(engine.ErrorCode(), err::kAccessDenied);
+      EXPECT_NE(engine.LastErrorText().find("belongs to table"), std::string::npos) << engine.LastErrorText();
+      after.clear();
+      for (const auto& e : std::filesystem::directory_iterator(folder.Path())) after.push_back(ReadFile(e.path()));
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
