@@ -39,8 +39,8 @@ std::string ExistingTableFile(const std::string& fileName) {
 }
 }  // namespace
 
-bool TTzFileDataSet::OpenTable(const std::string& name) {
-  const std::string fileName = ExistingTableFile(name);
+bool TTzFileDataSet::OpenTable(const std::string& givenName) {
+  const std::string fileName = ExistingTableFile(givenName);
   if (createIfNotFound && !FileExistsShort(fileName)) {
     if (!CreateTableFromDbfFields()) engine_.ShowNotice("Could not create \"" + dbfFileName_ + "\"");
   }
