@@ -6,9 +6,15 @@
 
 #include "base/oem437.h"
 #include "dbase/memo.h"
+#include "dbase/tzmsg.h"
+#include "dbase/tzsema.h"
 #include "dbase/tzutils.h"
 
 namespace dbase {
+
+namespace {
+constexpr uint16_t kIndexNotOpen = 221;
+}  // namespace
 
 TTzFileDataSet::~TTzFileDataSet() {
   try {
@@ -45,6 +51,7 @@ bool TTzFileDataSet::OpenTable(const std::string& givenName) {
     if (!CreateTableFromDbfFields()) engine_.ShowNotice("Could not create \"" + dbfFileName_ + "\"");
   }
   tableFile_ = fileName;
+  indexFailure_.clear();
   std::string command = fileName;
   if (exclusive_) command += " EXCLUSIVE";
   if (!Trim(name).empty()) command += " ALIAS " + Trim(name);
@@ -79,12 +86,23 @@ void TTzFileDataSet::PrepareIndex() {
   // Without the index layer there is nothing to open or build.
   if (!indexHooks.setIndexTo) return;
   if (mode == TCreateIndexType::ciNever) {
-    indexHooks.setIndexTo(engine_, indexFile);
+    if (!indexHooks.setIndexTo(engine_, indexFile)) NoteIndexFailure(indexFile);
     return;
   }
   const bool dispatch = engine_.SetDispatchErrors(false);
-  std::error_code ec;
-  if (!std::filesystem::exists(indexFile, ec)) mode = TCreateIndexType::ciAlways;
+  if (!FileExistsShort(indexFile)) {
+    mode = TCreateIndexType::ciAlways;
+  } else if (mode == TCreateIndexType::ciAlways || mode == TCreateIndexType::ciVerifyHeader) {
+    // A semaphore file written today means another program has the index
+    // open: it cannot be rebuilt under that program, so it is only opened.
+    // One from an earlier day was left behind and goes.
+    const std::string semaphore = Semaphore::FileNameFor(tableFile_);
+    if (FileExistsShort(semaphore) && (engine_.FileDateIsToday(semaphore) || engine_.EraseFile(semaphore) != 0)) {
+      mode = TCreateIndexType::ciNotFound;
+      engine_.SetErrorCode(0);
+      engine_.TakeErrorDetail();
+    }
+  }
   if (mode == TCreateIndexType::ciVerifyHeader) {
     mode = TCreateIndexType::ciNotFound;
     std::vector<std::string> stored = indexHooks.readTagList ? indexHooks.readTagList(engine_, indexFile)
@@ -102,7 +120,10 @@ void TTzFileDataSet::PrepareIndex() {
     }
   }
   engine_.SetDispatchErrors(dispatch);
-  if (mode != TCreateIndexType::ciAlways) return;
+  if (mode != TCreateIndexType::ciAlways) {
+    if (mode == TCreateIndexType::ciNotFound) NoteIndexFailure(indexFile);
+    return;
+  }
   bool canMake = true;
   if (onBeforeMakeIndex) onBeforeMakeIndex(indexFile, canMake);
   if (!canMake) {
@@ -115,6 +136,20 @@ void TTzFileDataSet::PrepareIndex() {
   progress.reset();
   if (onAfterMakeIndex) onAfterMakeIndex(indexFile);
   if (engine_.ErrorCode() == 0) indexHooks.setIndexTo(engine_, indexFile);
+  NoteIndexFailure(indexFile);
+}
+
+void TTzFileDataSet::NoteIndexFailure(const std::string& indexFile) {
+  const uint16_t code = engine_.ErrorCode();
+  if (code == 0) return;
+  indexFailure_ = "The index " + indexFile + " could not be opened or built (" + ErrorCodeText(code) +
+                  "); the table takes no changes until it is opened again with its index";
+}
+
+bool TTzFileDataSet::RefuseChange(const char* operation) {
+  if (indexFailure_.empty()) return false;
+  engine_.SetError(kIndexNotOpen, indexFailure_ + " [" + name + "." + operation + "]");
+  return true;
 }
 
 bool TTzFileDataSet::ALock() {
@@ -303,7 +338,7 @@ void TTzFileDataSet::WithLock(const char* operation, const char* noticeName, boo
                               const TTzLockFailedEvent& failed, const std::function<void()>& write, bool alwaysUnlock) {
   if (!CanModify()) return;
   for (;;) {
-    if (!SelectWorkArea(operation)) return;
+    if (!SelectWorkArea(operation) || RefuseChange(operation)) return;
     bool retry = false;
     if (append ? engine_.ALock() : engine_.RLock()) {
       write();
