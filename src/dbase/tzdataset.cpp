@@ -366,6 +366,7 @@ int TTzDataSet::TziSetFieldData(const Field& field, std::vector<uint8_t>& buffer
   if (!props_ || field.FieldNo() < 1 || field.FieldNo() > props_->Count()) return 0;
   const TDTField& f = props_->Item(field.FieldNo());
   uint8_t* p = buffer.data() + f.slot;
+  const int32_t oldBlock = f.type == 'M' ? Load<int32_t>(p) : 0;
   std::memset(p, 0, f.SlotSize());
   if (value) {
     switch (f.type) {
@@ -392,9 +393,15 @@ int TTzDataSet::TziSetFieldData(const Field& field, std::vector<uint8_t>& buffer
       case 'L':
         p[0] = value->boolean ? 1 : 0;
         break;
-      case 'M':
-        Store<int32_t>(p, value->integer);
+      case 'M': {
+        // A memo field reads as its text, so a text given is its new memo:
+        // the slot alone would only hold a block number and lose the memo.
+        int32_t block = oldBlock;
+        const std::string text = tableLanguage == TTzTableLanguage::tlOem ? base::AnsiToOem(value->text) : value->text;
+        if (!SelectWorkArea("SetMemoText") || !WriteMemoText(engine_, block, text)) block = oldBlock;
+        Store<int32_t>(p, block);
         break;
+      }
     }
   }
   if (SelectWorkArea("TziSetFieldData")) BufferToRecord(buffer, field.FieldNo());

@@ -491,3 +491,38 @@ TEST_F(Dataset, NameWithoutExtensionFindsTheTableInAnyCase) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A memo field set as text, by SetField or through the field, takes the
+// text as its memo; the other memo of the record stays as it was.
+TEST_F(Dataset, SetFieldOnAMemoWritesTheMemo) {
+  auto d = Tracker(kTrackers[1]);
+  Save(*d, kTrackers[1], -1, "one", "Friends", {"first", "note"}, nullptr);
+  d->Open();
+  d->Go(1);
+  d->RLock();
+  d->SetField("notes", "new text\r\ncaf\xE9");
+  d->SetField("name", "renamed");
+  d->ReplaceRec();
+  d->UnLock();
+  EXPECT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  d->Close();
+  d->Open();
+  d->Go(1);
+  std::vector<std::string> lines;
+  d->GetMField("notes", lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"new text", "caf\xE9"}));
+  EXPECT_EQ(d->GetField("notes"), "new text\r\ncaf\xE9");
+  d->Edit();
+  d->FieldByName("notes").SetAsString("through the field");
+  d->Post();
+  d->Go(1);
+  EXPECT_EQ(d->FieldByName("notes").AsString(), "through the field");
+  EXPECT_EQ(RTrim(d->GetField("name")), "renamed");
+  d->Close();
+}
+
+}  // namespace
+}  // namespace dbase::test
