@@ -165,9 +165,20 @@ void Engine::CloseArea() {
   if (a->table.file && !a->exclusive && settings.network && a->table.state != HeaderState::kUnchanged) {
     // Another area holds the append lock only for one append; wait up to
     // two seconds for it rather than give up the header.
+    // When it does not come, the count and end mark are not ours to write:
+    // the other area is appending past them and writes its own at close.
     const int64_t appendByte = settings.lockBase + 1;
-    for (int tries = 0; tries < 2000 && a->table.file->LockRange(false, appendByte, 1) != 0; ++tries) ::usleep(1000);
-    RefreshRecordCount(*a);
+    bool locked = false;
+    for (int waited = 0;; ++waited) {
+      if (a->table.file->LockRange(false, appendByte, 1) == 0) {
+        locked = true;
+        break;
+      }
+      if (waited >= settings.closeLockWaitMs) break;
+      ::usleep(1000);
+    }
+    if (locked) RefreshRecordCount(*a);
+    else a->table.state = HeaderState::kUnchanged;
   }
   CloseMemofile(*this, *a);
   CloseDbf(*this, a->table);  // closing the file releases the lock

@@ -750,8 +750,13 @@ bool PackMemofile(Engine& engine) {
   FlushFile(engine, *a.table.file);
   const std::string name = m.fileName;
   m.file.reset();
-  if (::rename(newName.c_str(), name.c_str()) != 0) {
-    engine.SetError(DosCodeOfErrno(errno), name + " [PackMemofile]");
+  const uint16_t renamed = RenameFile(newName, name);
+  if (renamed != 0) {
+    // The old file still holds every memo under its old numbers: the
+    // records take them back and the new file goes.
+    for (const Change& c : changes) engine.Poke(c.oldText, c.field, c.record);
+    FlushFile(engine, *a.table.file);
+    ::unlink(newName.c_str());
   }
   uint16_t mode = engine.settings.network && !a.exclusive ? openmode::kShared : openmode::kExclusive;
   if (engine.settings.openModeOverride != 0xFFFF) mode = engine.settings.openModeOverride;
@@ -763,6 +768,10 @@ bool PackMemofile(Engine& engine) {
   }
   m.blob = BlobDescriptor{};
   m.locked = false;
+  if (renamed != 0) {
+    engine.SetError(renamed, "Cannot replace " + name + " by " + newName + " [PackMemofile]");
+    return false;
+  }
   return engine.ErrorCode() == 0;
 }
 

@@ -13,6 +13,7 @@
 #include "dbase/tzndxlow.h"
 #include "dbase/tzparser.h"
 #include "dbase/tzsema.h"
+#include "faultfiles.h"
 #include "support.h"
 
 namespace dbase::test {
@@ -626,6 +627,32 @@ TEST(IndexSharing, TwoProcessesKeepEveryTagConsistent) {
   EXPECT_EQ(CheckIndexes(engine), "");
   EXPECT_EQ(int(TagEntries(engine, 1).size()), engine.RecCount());
   EXPECT_FALSE(std::filesystem::exists(dir.File("s.@S@")));
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A key that cannot be written during an append takes back the keys the
+// other tags already got: no tag holds the new record.
+TEST_F(Index, FailedKeyInsertRollsBackTheOtherTags) {
+  FaultFiles files;
+  files.writeSuffix = ".mdx";
+  Add("BRAVO", 2);
+  Add("ALPHA", 1);
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}, {"AMOUNT", "AMOUNT", "", false, false}}));
+  Add("CHARLIE", 3);
+  // The first tag's leaf and header go in; the second tag's leaf fails.
+  files.countWrites = true;
+  files.failWrite = 3;
+  Put("DELTA", 4);
+  engine.Append();
+  files.countWrites = false;
+  EXPECT_EQ(engine.ErrorCode(), 101) << engine.LastErrorText();
+  EXPECT_EQ(EntryRecords(1), (std::vector<int32_t>{2, 1, 3}));
+  EXPECT_EQ(EntryRecords(2), (std::vector<int32_t>{2, 1, 3}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/oem437.h"
 #include "dbase/dbf4.h"
 #include "dbase/tzutils.h"
+#include "faultfiles.h"
 #include "support.h"
 
 namespace dbase::test {
@@ -447,6 +448,44 @@ TEST_F(Memo, LocateSearchesMemoText) {
   engine.Continue();
   EXPECT_EQ(engine.RecNo(), 3);
   EXPECT_FALSE(engine.LocateField("NOTE", "absent", true, false));
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// The new memo file cannot take the old one's name: the records keep
+// pointing into the old file, which is left as it was.
+TEST_F(Memo, RefusedRenameAtPackKeepsTheRecordsOnTheOldFile) {
+  const std::string t = Create(0x8B);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  AppendNote("a", "first");
+  AppendNote("b", "second");
+  AppendNote("c", "third");
+  engine.Go(2);
+  engine.DeleteRec();
+  const std::string before = ReadFile(MemoPath(t));
+  {
+    FaultFiles files;
+    files.renameFails = [](const std::string&, const std::string&) -> uint16_t { return 5; };
+    EXPECT_FALSE(engine.Pack());
+  }
+  EXPECT_EQ(engine.ErrorCode(), 5);
+  EXPECT_NE(engine.LastErrorText().find("Cannot replace"), std::string::npos) << engine.LastErrorText();
+  EXPECT_EQ(ReadFile(MemoPath(t)), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("notes.$$$")));
+  ASSERT_EQ(engine.RecCount(), 2);
+  engine.Go(1);
+  EXPECT_EQ(Note(), "first");
+  engine.Go(2);
+  EXPECT_EQ(Note(), "third");
+  // Once the rename goes through, the pack finishes.
+  EXPECT_TRUE(engine.Pack()) << engine.LastErrorText();
+  EXPECT_LT(ReadFile(MemoPath(t)).size(), before.size());
+  engine.Go(2);
+  EXPECT_EQ(Note(), "third");
 }
 
 }  // namespace
