@@ -657,3 +657,51 @@ TEST_F(Index, FailedKeyInsertRollsBackTheOtherTags) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Damaged links in a two-level tag: every walk ends with 222 within a
+// bounded number of steps instead of giving a silently short order.
+TEST_F(Index, DamagedLinksEndWalksWith222) {
+  for (int i = 1; i <= 200; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "R%03d", i);
+    Add(name, i);
+  }
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}}));
+  CloseIndexes(engine);
+  const std::string good = ReadFile(dir.File("t.mdx"));
+  auto u = [](std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); };
+  std::string probe = good;
+  const uint32_t header = mdx::Get32(u(probe) + 544);
+  const uint32_t root = mdx::Get32(u(probe) + size_t(header) * 512);
+  const size_t rootAt = size_t(root) * 512;
+  ASSERT_GT(mdx::Get16(u(probe) + rootAt), 1) << "the tag needs a branch root";
+  const size_t secondChild = rootAt + 8 + 24;
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"root without keys", [&](std::string& s) { mdx::Put16(u(s) + rootAt, 0); }},
+      {"child in the file header", [&](std::string& s) { mdx::Put32(u(s) + secondChild, 1); }},
+      {"child on the tag header", [&](std::string& s) { mdx::Put32(u(s) + secondChild, header); }},
+      {"child loops to the root", [&](std::string& s) { mdx::Put32(u(s) + secondChild, root); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    c.damage(bytes);
+    WriteFile(dir.File("t.mdx"), bytes);
+    engine.SetErrorCode(0);
+    ASSERT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
+    int steps = 0;
+    for (engine.GoTop(); !engine.dEOF() && engine.ErrorCode() == 0 && steps <= 200; engine.Skip(1)) ++steps;
+    EXPECT_EQ(engine.ErrorCode(), err::kCorruptedIndex) << steps << " records";
+    EXPECT_LT(steps, 200);
+    CloseIndexes(engine);
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test

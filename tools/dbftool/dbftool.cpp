@@ -368,6 +368,13 @@ int main(int argc, char** argv) {
   } else if (command == "order" || command == "seek") {
     if (args.size() < (command == "seek" ? 3u : 2u)) return Usage();
     if ((TagCount(e) == 0 && !SetIndexTo(e, "")) || !SetOrderToTag(e, args[1])) return e.ErrorCode() ? e.ErrorCode() : 1;
+    // A damaged tag would give a short or wrong answer that looks right:
+    // the whole index is checked against the table before any answer.
+    const std::string problem = CheckIndexes(e);
+    if (!problem.empty()) {
+      std::cerr << "dbftool: the index of " << table << " is damaged (" << problem << ")\n";
+      return err::kCorruptedIndex;
+    }
     if (command == "seek") {
       if (!Find(e, base::Utf8ToCp1252(args[2]))) {
         if (e.ErrorCode() != 0) return e.ErrorCode();
@@ -378,8 +385,8 @@ int main(int argc, char** argv) {
     } else {
       std::string out;
       for (e.GoTop(); !e.dEOF() && e.ErrorCode() == 0; e.Skip(1)) out += std::to_string(e.RecNo()) + "\n";
-      std::fwrite(out.data(), 1, out.size(), stdout);
       rc = e.ErrorCode();
+      if (rc == 0) std::fwrite(out.data(), 1, out.size(), stdout);
     }
   } else if (command == "eval") {
     if (args.size() < 3) return Usage();
