@@ -184,6 +184,10 @@ uint16_t WriteLink(MemoFile& m, int64_t block, uint32_t next) {
   return m.file->WriteAt(block * m.blockSize, b, 4);
 }
 bool EndsChain(uint32_t link, int64_t blocks) { return link == 0 || int64_t(link) >= blocks || (link & 0xFFFF) == 0xFFFF; }
+// A run whose first bytes are a stored memo's header (FF FF 08 00) is no
+// released run but a live memo the chain was damaged into: writing a link
+// or a memo there would destroy it.
+bool LiveMemo(uint32_t runNext) { return (runNext & 0xFFFF) == 0xFFFF; }
 }  // namespace
 
 uint16_t ReleaseRun(MemoFile& m, int32_t first, uint32_t count) {
@@ -199,6 +203,7 @@ uint16_t ReleaseRun(MemoFile& m, int32_t first, uint32_t count) {
   for (int visits = 0; visits < memo::kMaxChainVisits; ++visits) {
     uint32_t next = 0, runCount = 0;
     if (!ReadRun(m, at, next, runCount)) return memo::code::kReadFault;
+    if (LiveMemo(next)) return 0;  // nothing recorded: the blocks stay unused
     if (next > uint32_t(first) || EndsChain(next, blocks)) {
       if (uint16_t code = WriteLink(m, at, uint32_t(first)); code != 0) return code;
       return WriteRun(m, first, next, count);
@@ -232,15 +237,17 @@ uint16_t Allocate(MemoFile& m, uint32_t blocksNeeded, int32_t oldBlock, int64_t 
   uint32_t next = 0;
   if (ReadFirstField(m, next) != 0) return memo::code::kReadFault;
   for (int visits = 1;; ++visits) {
-    if (visits > memo::kMaxChainVisits || EndsChain(next, blocks)) {
+    uint32_t runNext = 0, runCount = 0;
+    const bool ends = visits > memo::kMaxChainVisits || EndsChain(next, blocks);
+    if (!ends && !ReadRun(m, next, runNext, runCount)) return memo::code::kReadFault;
+    // A link onto a live memo ends the chain there and is cut off with it.
+    if (ends || LiveMemo(runNext) || runCount == 0) {
       placed = int32_t(blocks);
       const uint32_t after = uint32_t(blocks + blocksNeeded);
       uint16_t code = prev == 0 ? WriteFirstField(*m.file, m.type, after) : WriteLink(m, prev, after);
       if (code == 0 && visits > memo::kMaxChainVisits) code = WriteFirstField(*m.file, m.type, after);
       return code;
     }
-    uint32_t runNext = 0, runCount = 0;
-    if (!ReadRun(m, next, runNext, runCount)) return memo::code::kReadFault;
     if (runCount >= blocksNeeded && int64_t(next) + runCount <= blocks) {
       placed = int32_t(next);
       // The run leaves the chain; what is left of it takes its place there.

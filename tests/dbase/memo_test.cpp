@@ -490,3 +490,55 @@ TEST_F(Memo, RefusedRenameAtPackKeepsTheRecordsOnTheOldFile) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A released-block chain damaged into live memos: new memos go to the end
+// of the file and every stored memo stays as it was.
+TEST_F(Memo, DamagedFreeChainNeverHandsOutALiveMemo) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"head on a live memo", [](std::string& f) { f[0] = 2, f[1] = f[2] = f[3] = 0; }},
+      {"released run linked to a live memo",
+       [](std::string& f) {
+         // Block 4 (past the three memos) becomes a released run whose link
+         // points at memo 2.
+         f.resize(5 * 512, '\0');
+         f[0] = 4, f[1] = f[2] = f[3] = 0;
+         const char run[8] = {2, 0, 0, 0, 1, 0, 0, 0};
+         std::copy(run, run + 8, f.begin() + 4 * 512);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    engine.settings.memoType = 0x8B;
+    const std::string t = folder.File("notes.dbf");
+    ASSERT_TRUE(CreateDbf(engine, t, {{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}, {"PIC", 'M', 10, 0}}));
+    ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+    EXPECT_EQ(AppendNote("a", "first"), 1);
+    EXPECT_EQ(AppendNote("b", "second"), 2);
+    EXPECT_EQ(AppendNote("c", "third"), 3);
+    engine.CloseArea();
+    std::string memo = ReadFile(MemoPath(t));
+    c.damage(memo);
+    WriteFile(MemoPath(t), memo);
+    ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+    AppendNote("d", "a new memo longer than one would think");
+    engine.Go(1);
+    int32_t released = Block(2);
+    WriteMemoText(engine, released, std::string(700, 'x'));  // releases block 1
+    const char* expected[] = {nullptr, "second", "third", "a new memo longer than one would think"};
+    for (int r = 2; r <= 4; ++r) {
+      engine.Go(r);
+      EXPECT_EQ(Note(), expected[r - 1]) << "record " << r;
+    }
+    engine.CloseArea();
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
