@@ -180,6 +180,7 @@ void Engine::CloseArea() {
     if (locked) RefreshRecordCount(*a);
     else a->table.state = HeaderState::kUnchanged;
   }
+  a->index.reset();  // logs out of the semaphore while the table is open
   CloseMemofile(*this, *a);
   CloseDbf(*this, a->table);  // closing the file releases the lock
   areas_[current_ - 1].reset();
@@ -266,7 +267,7 @@ void Engine::RefreshRecordCount(WorkArea& a) {
   int64_t size = 0;
   if (a.table.file->Size(size) != 0) return;
   int64_t count = size > a.table.headerLength ? (size - a.table.headerLength) / a.table.recordLength : 0;
-  a.table.recordCount = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+  a.table.recordCount = static_cast<int32_t>(std::min<int64_t>(count, dbf::kMaxRecords));
 }
 
 int32_t Engine::RecCount() {

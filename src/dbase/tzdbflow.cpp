@@ -155,7 +155,7 @@ bool ReadDbaseHeader(Engine& engine, Table& table) {
     return false;
   }
   table.lastUpdate = DateOf(1900 + p[1], p[2], p[3]);
-  table.recordCount = Le32(p + 4);
+  table.recordCount = static_cast<int32_t>(std::min<uint32_t>(Le32(p + 4), uint32_t(dbf::kMaxRecords)));
   table.recordLength = Le16(p + 10);
   table.record.assign(table.recordLength, ' ');
   table.state = HeaderState::kUnchanged;
@@ -253,7 +253,7 @@ bool ReadDbfHeader(Engine& engine, Table& table) {
   AssignUserOffsets(table);
   if (engine.settings.fixRecordCount) {
     int64_t count = fileSize > table.headerLength ? (fileSize - table.headerLength) / table.recordLength : 0;
-    table.recordCount = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+    table.recordCount = static_cast<int32_t>(std::min<int64_t>(count, dbf::kMaxRecords));
   }
   if (table.recordCount <= 0) {
     table.recNo = 0;
@@ -319,6 +319,10 @@ bool PutDbfRecord(Engine& engine, Table& table, int32_t n) {
   }
   const int32_t oldCount = table.recordCount, oldRecNo = table.recNo;
   const bool append = n > table.recordCount;
+  if (append && table.recordCount >= dbf::kMaxRecords) {
+    engine.SetError(err::kBeyondRange, "File:  " + table.fileName + " holds the most records a table can [Append]");
+    return false;
+  }
   if (append) {
     n = table.recordCount + 1;
     table.recordCount = n;

@@ -64,6 +64,9 @@ constexpr int kDbase2DescriptorSize = 16;
 constexpr uint8_t kTerminator = 0x0D;
 constexpr uint8_t kEofByte = 0x1A;
 constexpr int kMaxFields = 255;
+// The most records a table holds here: one less than the largest record
+// number, so that "the record after the last" is a number too.
+constexpr int32_t kMaxRecords = 0x7FFFFFFE;
 
 bool IsVersionByte(uint8_t v);
 inline bool IsLevel7(uint8_t v) { return v == 0x04 || v == 0x8C; }

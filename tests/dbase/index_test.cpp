@@ -705,3 +705,33 @@ TEST_F(Index, DamagedLinksEndWalksWith222) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// The last LOGOUT deletes the semaphore file only under the table's
+// semaphore byte: while another program's LOGIN holds it, the file stays.
+TEST_F(Index, LogoutDeletesTheSemaphoreFileOnlyUnderTheTableLock) {
+  engine.CloseAll();
+  engine.settings.network = true;
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf")));
+  engine.Select(2);
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " ALIAS OTHER"));
+  FileIo& other = *engine.Area()->table.file;
+  engine.Select(1);
+  const std::string file = dir.File("t.@S@");
+  for (bool loginUnderway : {true, false}) {
+    SCOPED_TRACE(loginUnderway ? "another LOGIN underway" : "alone");
+    Semaphore s(engine);
+    s.tableLockAttempts = 3;
+    ASSERT_TRUE(s.Login(dir.File("t.dbf")));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    if (loginUnderway) ASSERT_EQ(engine.LockRange(false, other, engine.settings.lockBase, 1), 0);
+    EXPECT_TRUE(s.Logout());
+    EXPECT_EQ(std::filesystem::exists(file), loginUnderway);
+    if (loginUnderway) engine.LockRange(true, other, engine.settings.lockBase, 1);
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
