@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,12 @@
 #include "dbase/tzutils.h"
 
 namespace dbase {
+
+namespace {
+// A negative block number stands for its size; the most negative one has
+// none and is no block at all (0 reads as an invalid address).
+int32_t BlockNumber(int32_t block) { return block == INT32_MIN ? -1 : block < 0 ? -block : block; }
+}  // namespace
 
 using namespace memofmt;
 
@@ -118,7 +125,7 @@ int32_t PlaceMemo(Engine& engine, MemoFile& m, int32_t oldBlock, int64_t length,
   if (!IsDbase4(m.type)) return int32_t(end / m.blockSize);
   const uint32_t blocks = uint32_t((length + memo::kHeaderSize) / m.blockSize + 1);
   int32_t placed = 0;
-  if (uint16_t code = Allocate(m, blocks, std::abs(oldBlock), end, placed); code != 0) {
+  if (uint16_t code = Allocate(m, blocks, BlockNumber(oldBlock), end, placed); code != 0) {
     MemoError(engine, code, m.fileName + " [Allocate]");
     return 0;
   }
@@ -222,7 +229,7 @@ bool GetMemo(Engine& engine, int32_t block, MemoLines& lines, int limit) {
   if (CheckMemoArea(engine, "GetMemo")) return false;
   MemoFile& m = *AreaMemo(engine);
   BlockInfo info;
-  uint16_t code = DetectBlock(m, std::abs(block), info);
+  uint16_t code = DetectBlock(m, BlockNumber(block), info);
   std::string data;
   if (code == 0) code = ReadData(m, info, data);
   if (code == memo::code::kInvalidAddress) {
@@ -439,7 +446,7 @@ int32_t CreateBlobDescriptor(Engine& engine, int32_t block, BlobMode mode, int64
   BlobDescriptor& b = m.blob;
   b = BlobDescriptor{};
   b.translation = oem ? -1 : 0;
-  b.block = std::abs(block);
+  b.block = BlockNumber(block);
   auto fail = [&](uint16_t code) {
     MemoError(engine, code, std::to_string(b.block) + " " + m.fileName + " Record # " + RecordText(engine) + " [" +
                                 operation + "]");
@@ -583,12 +590,12 @@ int32_t StoreBlob(Engine& engine, int32_t block, const void* buffer, int64_t len
   if (placed == 0) return 0;
   const int64_t written = WriteBlobStream(engine, const_cast<void*>(buffer), length);
   DestroyBlobDescriptor(engine);
-  return written == length ? std::abs(placed) : 0;
+  return written == length ? BlockNumber(placed) : 0;
 }
 
 void ReleaseMemo(Engine& engine, int32_t block) {
   MemoFile* m = AreaMemo(engine);
-  block = std::abs(block);
+  block = BlockNumber(block);
   if (!m || block == 0 || !IsDbase4(m->type) || !LockMemo(engine)) return;
   uint8_t h[8];
   size_t got = 0;
@@ -607,7 +614,7 @@ bool ReadMemoBytes(Engine& engine, int32_t block, std::string& bytes) {
   if (CheckMemoArea(engine, "ReadMemoBytes")) return false;
   MemoFile& m = *AreaMemo(engine);
   BlockInfo info;
-  uint16_t code = DetectBlock(m, std::abs(block), info);
+  uint16_t code = DetectBlock(m, BlockNumber(block), info);
   if (code == 0) code = ReadData(m, info, bytes);
   if (code != 0) {
     engine.SetError(code, m.fileName + " Record # " + RecordText(engine) + " [ReadMemoBytes]");
@@ -716,7 +723,7 @@ bool PackMemofile(Engine& engine) {
       const std::string text = engine.Peek(f, r);
       const int32_t block = int32_t(std::strtol(Trim(text).c_str(), nullptr, 10));
       if (block == 0) continue;
-      const int32_t placed = CopyMemoData(m, std::abs(block), pack, code);
+      const int32_t placed = CopyMemoData(m, BlockNumber(block), pack, code);
       if (placed == 0) {
         if (code == memo::code::kInvalidAddress) {
           return abandon(code, m.fileName + " Memo block # " + std::to_string(block) + " Record # " +

@@ -2,6 +2,7 @@
 #include "dbase/tzdbflow.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -308,7 +309,7 @@ bool GetDbfRecord(Engine& engine, Table& table, int32_t n, bool sequential) {
     return false;
   }
   table.recNo = n;
-  TranslateRecord(Direction::kToAnsi, table.oem, table.record.data(), table.record.size(), table.recordLength);
+  TranslateTableRecord(Direction::kToAnsi, table);
   return true;
 }
 
@@ -329,9 +330,9 @@ bool PutDbfRecord(Engine& engine, Table& table, int32_t n) {
     table.recNo = n;
   }
   table.window.Clear();
-  TranslateRecord(Direction::kToOem, table.oem, table.record.data(), table.record.size(), table.recordLength);
+  TranslateTableRecord(Direction::kToOem, table);
   uint16_t code = table.file->WriteAt(table.RecordOffset(n), table.record.data(), table.recordLength);
-  TranslateRecord(Direction::kToAnsi, table.oem, table.record.data(), table.record.size(), table.recordLength);
+  TranslateTableRecord(Direction::kToAnsi, table);
   if (code != 0) {
     // A record that never reached the file is not counted.
     if (append) table.recordCount = oldCount, table.recNo = oldRecNo;
@@ -565,6 +566,19 @@ bool WriteEmptyMemoFile(Engine& engine, const std::string& fileName, uint8_t mem
   return true;
 }
 
+void TranslateTableRecord(Direction direction, Table& table) {
+  // Binary memo block numbers are no text: they keep their bytes.
+  std::vector<std::pair<size_t, std::array<char, 4>>> kept;
+  for (const auto& f : table.fields)
+    if (f.type == 'M' && f.width == 4 && size_t(f.offset) + 4 <= table.record.size()) {
+      std::array<char, 4> b;
+      std::memcpy(b.data(), table.record.data() + f.offset, 4);
+      kept.emplace_back(f.offset, b);
+    }
+  TranslateRecord(direction, table.oem, table.record.data(), table.record.size(), table.recordLength);
+  for (const auto& k : kept) std::memcpy(table.record.data() + k.first, k.second.data(), 4);
+}
+
 void TranslateRecord(Direction direction, bool oem, char* buffer, size_t length, size_t recordLength) {
   if (!oem || recordLength == 0) return;
   for (size_t at = 0; at < length; at += recordLength) {
@@ -673,7 +687,10 @@ void RecordToUser(Engine& engine, const Table& table, uint8_t* user) {
         break;
       }
       case 'M':
-        Store<int32_t>(u, ParseInt32(text));
+        // A memo field four bytes wide holds its block number in binary.
+        if (f.width == 4) Store<int32_t>(u, int32_t(uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 |
+                                                    uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24));
+        else Store<int32_t>(u, ParseInt32(text));
         break;
       default: break;
     }
@@ -715,7 +732,10 @@ void UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
       case 'M': {
         // Block 0 is the memo file's header, never a memo: no memo is blank.
         int32_t block = Load<int32_t>(u);
-        if (block != 0) {
+        if (f.width == 4) {
+          const uint32_t b = uint32_t(block);
+          text.assign({char(b), char(b >> 8), char(b >> 16), char(b >> 24)});
+        } else if (block != 0) {
           char buf[400];
           std::snprintf(buf, sizeof buf, "%*d", int(f.width), block);
           text = buf;

@@ -151,6 +151,8 @@ bool WriteEmptyMemoFile(Engine& engine, const std::string& fileName, uint8_t mem
 // Writing converts ANSI to OEM, reading OEM to ANSI; delete flags stay.
 enum class Direction { kToOem, kToAnsi };
 void TranslateRecord(Direction direction, bool oem, char* buffer, size_t length, size_t recordLength);
+// The table's record buffer, binary memo block numbers left as they are.
+void TranslateTableRecord(Direction direction, Table& table);
 void RecordToUser(Engine& engine, const Table& table, uint8_t* user);
 void UserToRecord(Engine& engine, Table& table, const uint8_t* user);
 

@@ -400,7 +400,7 @@ TTzBlobStream::TTzBlobStream(TTzFileDataSet& dataset, int fieldNo, Mode mode)
     const int32_t placed = CreateBlobDescriptor(e, block, BlobMode::kWrite, 0, oem);
     if (placed == 0) return;
     open_ = true;
-    const int32_t stored = std::abs(placed);
+    const int32_t stored = (placed == INT32_MIN ? 0 : std::abs(placed));
     std::memcpy(slot, &stored, 4);
   }
   valid_ = true;

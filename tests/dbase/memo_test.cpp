@@ -542,3 +542,47 @@ TEST_F(Memo, DamagedFreeChainNeverHandsOutALiveMemo) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Memo fields four bytes wide hold binary block numbers; the extreme ones
+// point at no memo and say so instead of reading as empty.
+TEST_F(Memo, BinaryBlockNumbersAndTheirExtremes) {
+  const std::string t = Create(0xF5);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  ASSERT_EQ(AppendNote("a", "hello"), 1);  // FoxPro memos start past the header
+  engine.CloseArea();
+  const std::string memo = ReadFile(MemoPath(t));
+  const std::string binary = dir.File("bin.dbf");
+  WriteFile(binary, BuildTable(0xF5, {{"NAME", 'C', 3, 0}, {"NOTE", 'M', 4, 0}},
+                               {std::string("one\x01\0\0\0", 7), std::string("min\0\0\0\x80", 7),
+                                std::string("max\xFF\xFF\xFF\x7F", 7), std::string("no \0\0\0\0", 7)}));
+  WriteFile(dir.File("bin.fpt"), memo);
+  ASSERT_TRUE(engine.Use(binary + " EXCLUSIVE"));
+  struct Case {
+    int32_t record, block;
+    uint16_t code;
+    const char* text;
+  } cases[] = {{1, 1, 0, "hello"}, {2, INT32_MIN, 1003, ""}, {3, INT32_MAX, 1003, ""}, {4, 0, 0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    engine.Go(c.record);
+    EXPECT_EQ(Block(2), c.block);
+    engine.SetErrorCode(0);
+    std::string raw;
+    EXPECT_EQ(ReadMemoBytes(engine, Block(2), raw), c.code == 0);
+    EXPECT_EQ(engine.ErrorCode(), c.code);
+    EXPECT_EQ(raw, c.text);
+  }
+  // A replaced record keeps its binary number.
+  engine.Go(1);
+  SetUserText(engine.FieldAddress(1), "uno", 3);
+  engine.Replace();
+  engine.CloseArea();
+  const std::string after = ReadFile(binary);
+  EXPECT_EQ(after.substr(after.size() - 33, 8), std::string(" uno\x01\0\0\0", 8));
+}
+
+}  // namespace
+}  // namespace dbase::test

@@ -430,8 +430,13 @@ int main(int argc, char** argv) {
     rc = e.ErrorCode();
   } else if (command == "pack") {
     if (!e.Pack()) {
-      std::cerr << "dbftool: cannot pack " << table << " (is another program using it?)\n";
-      return e.ErrorCode() ? e.ErrorCode() : 3;
+      // Only a sharing or lock conflict points at another program; a damaged
+      // table or memo file says what is wrong with it.
+      const uint16_t code = e.ErrorCode();
+      const bool shared = code == 0 || code == err::kSharingViolation || code == err::kLockViolation || code == 225;
+      std::cerr << "dbftool: cannot pack " << table << " ("
+                << (shared ? std::string("is another program using it?") : ErrorMessage(code)) << ")\n";
+      return code ? code : 3;
     }
   } else if (command == "blob") {
     rc = Blob(e, args);
