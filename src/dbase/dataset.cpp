@@ -224,7 +224,7 @@ void DataSet::Edit() {
     return;
   }
   Fire(beforeEdit);
-  InternalEdit();
+  if (!WithErrorEvent(onEditError, [this] { InternalEdit(); })) return;
   state_ = DataSetState::kEdit;
   Fire(afterEdit);
 }
@@ -244,7 +244,7 @@ void DataSet::Append() {
 void DataSet::DoPost() {
   if (state_ != DataSetState::kEdit && state_ != DataSetState::kInsert) return;
   Fire(beforePost);
-  InternalPost();
+  if (!WithErrorEvent(onPostError, [this] { InternalPost(); })) return;
   state_ = DataSetState::kBrowse;
   modified_ = false;
   Resync();
@@ -269,10 +269,24 @@ void DataSet::Delete() {
   }
   if (IsEmpty()) throw DataSetError("Cannot perform this operation on an empty dataset");
   Fire(beforeDelete);
-  InternalDelete();
+  if (!WithErrorEvent(onDeleteError, [this] { InternalDelete(); })) return;
   state_ = DataSetState::kBrowse;
   Resync();
   Fire(afterDelete);
+}
+
+bool DataSet::WithErrorEvent(const DataSetErrorEvent& event, const std::function<void()>& operation) {
+  for (;;) {
+    try {
+      operation();
+      return true;
+    } catch (const DataSetError& e) {
+      DataAction action = DataAction::kFail;
+      if (event) event(*this, e, action);
+      if (action == DataAction::kFail) throw;
+      if (action == DataAction::kAbort) return false;
+    }
+  }
 }
 
 Field* DataSet::FindField(const std::string& fieldName) {

@@ -239,12 +239,13 @@ int TTzDataSet::TziAppendRecord(std::vector<uint8_t>& buffer) {
   BufferToRecord(buffer);
   s_AppendWithLock();
   atBegin_ = atEnd_ = false;
-  return 0;
+  // A refused or failed write is no success: Post raises it (and its event).
+  return engine_.ErrorCode();
 }
 
 int TTzDataSet::TziDeleteRecord() {
   s_DeleteWithLock();
-  return 0;
+  return engine_.ErrorCode();
 }
 
 int TTzDataSet::TziInitRecord(std::vector<uint8_t>&) {
@@ -259,7 +260,7 @@ int TTzDataSet::TziReplaceRecord(std::vector<uint8_t>& buffer) {
   if (!SelectWorkArea("TziReplaceRecord")) return err::kInvalidOperation;
   BufferToRecord(buffer);
   s_ReplaceWithLock();
-  return 0;
+  return engine_.ErrorCode();
 }
 
 int TTzDataSet::TziGetRecordSize() { return props_ ? props_->RecordSize() : 1; }

@@ -325,6 +325,24 @@ TEST_F(DatasetIndex, TableWhoseIndexFailedRefusesChanges) {
   engine.SetDispatchErrors(false);
   d->Go(1);
   EXPECT_EQ(RTrim(d->GetField("name")), "alpha");
+  // The refused Post and Delete reach their error events: an aborted Post
+  // keeps the new record in the buffer, a failed Delete raises.
+  std::vector<std::string> seen;
+  d->onPostError = [&](DataSet&, const DataSetError& e, DataAction& a) {
+    seen.push_back(std::string("post: ") + e.what());
+    a = DataAction::kAbort;
+  };
+  d->onDeleteError = [&](DataSet&, const DataSetError& e, DataAction&) { seen.push_back(std::string("delete: ") + e.what()); };
+  d->Append();
+  d->FieldByName("name").SetAsString("posted");
+  EXPECT_NO_THROW(d->Post());
+  EXPECT_EQ(d->State(), DataSetState::kInsert);
+  d->Cancel();
+  d->Go(1);
+  EXPECT_THROW(d->Delete(), DataSetError);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("could not be opened or built"), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[1].rfind("delete: Dataset error: ", 0), 0u) << seen[1];
   d->Close();
   other.CloseArea();
   EXPECT_EQ(int32_t(std::filesystem::file_size(dir.File("people.DBF"))), size);

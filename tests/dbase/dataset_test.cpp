@@ -526,3 +526,71 @@ TEST_F(Dataset, SetFieldOnAMemoWritesTheMemo) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// FindRecord walks from the current record or restarts at an end;
+// GetCurrentRecord reads the current record's data; the dataset works on
+// the live table.
+TEST_F(Dataset, FindRecordAndGetCurrentRecord) {
+  auto d = Tracker(kTrackers[1]);
+  d->Open();
+  std::vector<uint8_t> buffer;
+  EXPECT_FALSE(d->GetCurrentRecord(buffer));  // empty
+  EXPECT_FALSE(d->FindRecord(true, true));
+  d->Close();
+  for (int i = 1; i <= 4; ++i) Save(*d, kTrackers[1], -1, "n" + std::to_string(i), "c" + std::to_string(i), {}, nullptr);
+  d->Open();
+  EXPECT_TRUE(d->IsLiveTable());
+  int scrolls = 0;
+  d->afterScroll = [&](DataSet&) { ++scrolls; };
+  struct Step {
+    bool restart, forward, found;
+    int32_t recNo;
+  } steps[] = {{true, true, true, 1},  {false, true, true, 2},  {false, true, true, 3}, {false, true, true, 4},
+               {false, true, false, 4}, {true, false, true, 4}, {false, false, true, 3}, {true, true, true, 1},
+               {false, false, false, 1}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.restart) + std::to_string(s.forward) + " to " + std::to_string(s.recNo));
+    const int before = scrolls;
+    EXPECT_EQ(d->FindRecord(s.restart, s.forward), s.found);
+    EXPECT_EQ(d->RecNo(), s.recNo);
+    EXPECT_EQ(scrolls - before, s.found ? 1 : 0);
+  }
+  d->Go(3);
+  ASSERT_TRUE(d->GetCurrentRecord(buffer));
+  // The deleted byte, then the "cat" slot: its length byte and its text.
+  const std::string cat(reinterpret_cast<const char*>(buffer.data()) + 2, 2);
+  EXPECT_EQ(cat, "c3");
+  d->Close();
+}
+
+// Edit, Post and Delete failures go to their error events, whose action
+// fails, aborts or retries the operation.
+TEST_F(Dataset, EditErrorEventDecides) {
+  auto d = Tracker(kTrackers[1]);
+  Save(*d, kTrackers[1], -1, "one", "c1", {}, nullptr);
+  for (DataAction action : {DataAction::kFail, DataAction::kAbort, DataAction::kRetry}) {
+    d->Open();
+    int calls = 0;
+    d->onEditError = [&](DataSet&, const DataSetError&, DataAction& a) {
+      a = ++calls < 3 ? action : DataAction::kAbort;
+    };
+    engine.CloseAll();  // the table goes away under the dataset
+    bool thrown = false;
+    try {
+      d->Edit();
+    } catch (const DataSetError&) {
+      thrown = true;
+    }
+    EXPECT_EQ(thrown, action == DataAction::kFail);
+    EXPECT_EQ(calls, action == DataAction::kRetry ? 3 : 1);
+    EXPECT_EQ(d->State(), DataSetState::kBrowse);
+    d->Close();
+    engine.SetErrorCode(0);
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
