@@ -116,8 +116,12 @@ int64_t LockMemoPadAndSeekEOF(Engine& engine, MemoFile& m, const std::string& op
   return end;
 }
 
-bool DiskHasRoom(const MemoFile& m, int64_t length) {
-  return DiskFreeKB(FolderOf(m.fileName)) > length / 1024;
+bool DiskHasRoom(MemoFile& m, int64_t length) {
+  constexpr int64_t kMargin = int64_t(64) << 20;
+  if (m.roomLeft < length + kMargin) m.roomLeft = DiskFreeKB(FolderOf(m.fileName)) * 1024;
+  if (m.roomLeft / 1024 <= length / 1024) return false;
+  m.roomLeft -= length;
+  return true;
 }
 
 // Where a memo of `length` data bytes goes; 0 on failure (error set).
@@ -244,10 +248,10 @@ bool GetMemo(Engine& engine, int32_t block, MemoLines& lines, int limit) {
   return true;
 }
 
-bool UpdateMemoHeader(Engine& engine) {
+bool UpdateMemoHeader(Engine& engine, int64_t fileSize) {
   MemoFile* m = AreaMemo(engine);
   if (!m) return false;
-  const int64_t size = FileSize(*m);
+  const int64_t size = fileSize >= 0 ? fileSize : FileSize(*m);
   const uint32_t blocks = uint32_t((std::max<int64_t>(size, 0) + m->blockSize - 1) / m->blockSize);
   if (uint16_t code = WriteFirstField(*m->file, m->type, std::max<uint32_t>(blocks, 1)); code != 0) {
     MemoError(engine, memo::code::kWriteFault, m->fileName + " [UpdateMemoHeader()]");
@@ -298,7 +302,7 @@ int32_t EditMemo(Engine& engine, int32_t oldBlock, const MemoLines& lines, bool&
     MemoError(engine, memo::code::kWriteFault, m.fileName + "[" + operation + "]");
     return 0;
   }
-  ok = UpdateMemoHeader(engine);
+  ok = UpdateMemoHeader(engine, std::max<int64_t>(end, int64_t(block) * m.blockSize + int64_t(bytes.size())));
   return ok ? block : 0;
 }
 
@@ -481,6 +485,7 @@ int32_t CreateBlobDescriptor(Engine& engine, int32_t block, BlobMode mode, int64
     }
     b.dataStart = int64_t(b.block) * m.blockSize + memo::kHeaderSize;
     b.headerSize = memo::kHeaderSize;
+    b.fileEnd = end;
   } else {
     return fail(err::kInvalidParameter);
   }
@@ -572,8 +577,9 @@ void DestroyBlobDescriptor(Engine& engine) {
     }
     // The header's next-free field follows the new end, so that other
     // writers of the file append after this memo and not over it.
+    const int64_t size = std::max(b.fileEnd, b.dataStart + b.written);
     m->blob = BlobDescriptor{};
-    UpdateMemoHeader(engine);
+    UpdateMemoHeader(engine, b.unknownSize ? -1 : size);
   } else {
     m->blob = BlobDescriptor{};
     UnlockMemo(engine);
@@ -588,9 +594,23 @@ int32_t StoreBlob(Engine& engine, int32_t block, const void* buffer, int64_t len
   }
   const int32_t placed = CreateBlobDescriptor(engine, block, BlobMode::kWrite, length);
   if (placed == 0) return 0;
-  const int64_t written = WriteBlobStream(engine, const_cast<void*>(buffer), length);
-  DestroyBlobDescriptor(engine);
-  return written == length ? BlockNumber(placed) : 0;
+  // The block header and the data are adjacent: one write.
+  MemoFile& m = *AreaMemo(engine);
+  BlobDescriptor& b = m.blob;
+  std::string bytes = BlockHeader(m.type, length);
+  bytes.append(static_cast<const char*>(buffer), size_t(length));
+  const int64_t at = b.dataStart - memo::kHeaderSize;
+  if (m.file->WriteAt(at, bytes.data(), bytes.size()) != 0) {
+    MemoError(engine, memo::code::kWriteFault, m.fileName + " [WriteBlobStream]");
+    m.blob = BlobDescriptor{};
+    UnlockMemo(engine);
+    return 0;
+  }
+  const int64_t size = std::max(b.fileEnd, at + int64_t(bytes.size()));
+  m.blob = BlobDescriptor{};
+  UpdateMemoHeader(engine, size);
+  if (engine.settings.flushAfterWrite) m.file->Flush();
+  return BlockNumber(placed);
 }
 
 void ReleaseMemo(Engine& engine, int32_t block) {

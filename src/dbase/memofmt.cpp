@@ -25,9 +25,11 @@ int64_t FileSize(MemoFile& m) {
   return m.file && m.file->Size(size) == 0 ? size : -1;
 }
 
+// Blocks the file holds, a last partial one included: writes leave the
+// gap before a block to the file system's zeros instead of padding first.
 int64_t FileBlocks(MemoFile& m) {
   const int64_t size = FileSize(m);
-  return std::max<int64_t>(1, size / m.blockSize);
+  return std::max<int64_t>(1, (size + m.blockSize - 1) / m.blockSize);
 }
 
 uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info) {
@@ -121,10 +123,6 @@ uint16_t PadToBlock(MemoFile& m, int64_t& end) {
   if (m.type == memo::kDbase3 && size == 513) size = 512;
   int64_t padded = (size + m.blockSize - 1) / m.blockSize * m.blockSize;
   if (padded < m.blockSize) padded = m.blockSize;
-  if (padded > size) {
-    std::string zeros(size_t(padded - size), '\0');
-    if (uint16_t code = m.file->WriteAt(size, zeros.data(), zeros.size()); code != 0) return code;
-  }
   end = padded;
   return 0;
 }
@@ -214,7 +212,7 @@ uint16_t ReleaseRun(MemoFile& m, int32_t first, uint32_t count) {
 }
 
 uint16_t Allocate(MemoFile& m, uint32_t blocksNeeded, int32_t oldBlock, int64_t end, int32_t& placed) {
-  const int64_t size = FileSize(m);
+  const int64_t size = end;
   if (oldBlock > 0 && int64_t(oldBlock) * m.blockSize < size) {
     uint8_t h[8];
     size_t got = 0;
@@ -243,10 +241,9 @@ uint16_t Allocate(MemoFile& m, uint32_t blocksNeeded, int32_t oldBlock, int64_t 
     // A link onto a live memo ends the chain there and is cut off with it.
     if (ends || LiveMemo(runNext) || runCount == 0) {
       placed = int32_t(blocks);
-      const uint32_t after = uint32_t(blocks + blocksNeeded);
-      uint16_t code = prev == 0 ? WriteFirstField(*m.file, m.type, after) : WriteLink(m, prev, after);
-      if (code == 0 && visits > memo::kMaxChainVisits) code = WriteFirstField(*m.file, m.type, after);
-      return code;
+      // The last run's link is cut to the new end; the header's first
+      // field is rewritten after the memo by UpdateMemoHeader.
+      return prev == 0 ? 0 : WriteLink(m, prev, uint32_t(blocks + blocksNeeded));
     }
     if (runCount >= blocksNeeded && int64_t(next) + runCount <= blocks) {
       placed = int32_t(next);

@@ -27,6 +27,7 @@ class FaultFiles : public FileSystem {
   bool countWrites = false;
   int failWrite = 0;
   int writes = 0;
+  int sizes = 0;  // size queries on those files while counting
 
   std::unique_ptr<FileIo> Open(const std::string& path, uint16_t mode, uint16_t& code) override {
     return Wrap(path, PosixFileSystem().Open(path, mode, code));
@@ -52,7 +53,10 @@ class FaultFiles : public FileSystem {
       if (owner_.countWrites && ++owner_.writes == owner_.failWrite) return 101;
       return file_->WriteAt(offset, buffer, count);
     }
-    uint16_t Size(int64_t& size) override { return file_->Size(size); }
+    uint16_t Size(int64_t& size) override {
+      if (owner_.countWrites) ++owner_.sizes;
+      return file_->Size(size);
+    }
     uint16_t Truncate(int64_t size) override { return file_->Truncate(size); }
     uint16_t Flush() override { return file_->Flush(); }
     uint16_t LockRange(bool unlock, int64_t offset, int64_t length) override {

@@ -586,3 +586,47 @@ TEST_F(Memo, BinaryBlockNumbersAndTheirExtremes) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A record's memos cost one write for each memo and one for the header,
+// and one size query each: no padding write ahead of a memo, no header
+// written twice, a blob's header written with its data.
+TEST_F(Memo, EachMemoIsOneWritePlusTheHeader) {
+  for (uint8_t type : {uint8_t(0x83), uint8_t(0x8B), uint8_t(0xF5)}) {
+    SCOPED_TRACE(int(type));
+    TempDir folder;
+    FaultFiles files;
+    files.writeSuffix = type == 0xF5 ? ".fpt" : ".dbt";
+    engine.settings.memoType = type;
+    const std::string t = folder.File("notes.dbf");
+    ASSERT_TRUE(CreateDbf(engine, t, {{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}, {"PIC", 'M', 10, 0}}));
+    ASSERT_TRUE(engine.Use(t));
+    const std::string picture(2048, 'p');
+    constexpr int kRecords = 20;
+    files.countWrites = true;
+    for (int i = 0; i < kRecords; ++i) {
+      ASSERT_TRUE(engine.ALock());
+      engine.ClearRecord();
+      int32_t note = 0;
+      ASSERT_TRUE(WriteMemoText(engine, note, "a note of some length " + std::to_string(i)));
+      SetBlock(2, note);
+      SetBlock(3, StoreBlob(engine, 0, picture.data(), int64_t(picture.size())));
+      engine.Append();
+      engine.Unlock();
+    }
+    files.countWrites = false;
+    EXPECT_LE(files.writes, 4 * kRecords);
+    EXPECT_LE(files.sizes, 2 * kRecords);
+    engine.Go(kRecords);
+    EXPECT_EQ(Note(), "a note of some length 19");
+    std::string bytes;
+    ASSERT_TRUE(ReadMemoBytes(engine, Block(3), bytes));
+    EXPECT_TRUE(bytes == picture);
+    engine.CloseArea();
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
