@@ -664,9 +664,9 @@ struct PackTarget {
 
 // Copies one memo from `source` to the end of `target`; the new block, 0
 // with `code` set on failure.
-int32_t CopyMemoData(MemoFile& source, int32_t block, PackTarget& target, uint16_t& code) {
+int32_t CopyMemoData(MemoFile& source, int64_t sourceSize, int32_t block, PackTarget& target, uint16_t& code) {
   BlockInfo info;
-  code = DetectBlock(source, block, info);
+  code = DetectBlock(source, block, info, sourceSize);
   std::string data;
   if (code == 0) code = ReadData(source, info, data);
   if (code != 0) return 0;
@@ -736,14 +736,25 @@ bool PackMemofile(Engine& engine) {
   std::vector<Change> changes;
   const int32_t count = engine.RecCount();
   const int fields = int(a.table.fields.size());
+  // The table is exclusive: the old file keeps its size, and each record is
+  // read once for all its memo fields.
+  const int64_t sourceSize = size;
+  std::string record(a.table.recordLength, ' ');
   for (int32_t r = 1; r <= count; ++r) {
+    size_t got = 0;
+    if (a.table.file->ReadAt(a.table.RecordOffset(r), record.data(), record.size(), got) != 0 || got != record.size())
+      return abandon(err::kDiskRead, a.table.fileName + " Record # " + std::to_string(r) + " [PackMemo]");
     for (int f = 1; f <= fields; ++f) {
       const FieldInfo& fi = a.table.fields[size_t(f - 1)];
       if (fi.type != 'M') continue;
-      const std::string text = engine.Peek(f, r);
-      const int32_t block = int32_t(std::strtol(Trim(text).c_str(), nullptr, 10));
+      const std::string text = record.substr(size_t(fi.offset), fi.width);
+      // Four bytes wide: the block number in binary, as the record layer reads it.
+      const bool binary = fi.width == 4;
+      int32_t block = 0;
+      if (binary) std::memcpy(&block, text.data(), 4);
+      else block = int32_t(std::strtol(Trim(text).c_str(), nullptr, 10));
       if (block == 0) continue;
-      const int32_t placed = CopyMemoData(m, BlockNumber(block), pack, code);
+      const int32_t placed = CopyMemoData(m, sourceSize, BlockNumber(block), pack, code);
       if (placed == 0) {
         if (code == memo::code::kInvalidAddress) {
           return abandon(code, m.fileName + " Memo block # " + std::to_string(block) + " Record # " +
@@ -751,7 +762,9 @@ bool PackMemofile(Engine& engine) {
         }
         return abandon(code, m.fileName + " [AppendFrom/CopyTo]");
       }
-      changes.push_back({r, f, text, IntToStrWidth(placed, fi.width)});
+      std::string placedText = IntToStrWidth(placed, fi.width);
+      if (binary) placedText.assign(reinterpret_cast<const char*>(&placed), 4);
+      changes.push_back({r, f, text, placedText});
     }
   }
   if (pack.Spill() != 0) return abandon(memo::code::kWriteError, m.fileName + " [AppendFrom/CopyTo]");

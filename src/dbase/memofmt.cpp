@@ -32,14 +32,14 @@ int64_t FileBlocks(MemoFile& m) {
   return std::max<int64_t>(1, (size + m.blockSize - 1) / m.blockSize);
 }
 
-uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info) {
+uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info, int64_t knownSize) {
   info = BlockInfo{};
-  const int64_t size = FileSize(m);
+  const int64_t size = knownSize >= 0 ? knownSize : FileSize(m);
   const int64_t offset = int64_t(block) * m.blockSize;
   if (size < 0) return memo::code::kReadFault;
   if (block <= 0 || offset >= size) return memo::code::kInvalidAddress;
   // One read brings the header and, for most memos, all of the data.
-  info.head.resize(size_t(std::min<int64_t>(std::max<int>(m.blockSize, 512), size - offset)));
+  info.head.resize(size_t(std::min<int64_t>(std::max<int>(m.blockSize, 4096), size - offset)));
   size_t got = 0;
   if (m.file->ReadAt(offset, info.head.data(), info.head.size(), got) != 0) return memo::code::kReadFault;
   info.head.resize(got);

@@ -23,7 +23,8 @@ struct BlockInfo {
 };
 // 1003 for a block outside the file, 30 for an unreadable block or a
 // dBASE IV length below its own header.
-uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info);
+// `knownSize`: the file's size when the caller knows it (-1: ask).
+uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info, int64_t knownSize = -1);
 uint16_t ReadData(MemoFile& m, const BlockInfo& info, std::string& out);
 // Bytes from dataStart to the first 0x1A or the file's end.
 int64_t UnknownLength(MemoFile& m, int64_t dataStart);

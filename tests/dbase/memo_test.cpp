@@ -630,3 +630,35 @@ TEST_F(Memo, EachMemoIsOneWritePlusTheHeader) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Packing a table with binary block numbers keeps them binary and keeps
+// every memo of the records that stay.
+TEST_F(Memo, PackKeepsBinaryBlockNumbers) {
+  const std::string t = Create(0xF5);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  std::vector<int32_t> blocks;
+  for (const char* note : {"first", "second", "third"}) blocks.push_back(AppendNote("x", note));
+  engine.CloseArea();
+  auto binary = [](int32_t b) { return std::string(reinterpret_cast<const char*>(&b), 4); };
+  const std::string table = dir.File("bin.dbf");
+  WriteFile(table, BuildTable(0xF5, {{"NAME", 'C', 3, 0}, {"NOTE", 'M', 4, 0}},
+                              {"one" + binary(blocks[0]), "two" + binary(blocks[1]), "six" + binary(blocks[2])}));
+  WriteFile(dir.File("bin.fpt"), ReadFile(MemoPath(t)));
+  ASSERT_TRUE(engine.Use(table + " EXCLUSIVE"));
+  engine.Go(2);
+  engine.DeleteRec();
+  ASSERT_TRUE(engine.Pack()) << engine.LastErrorText();
+  ASSERT_EQ(engine.RecCount(), 2);
+  const char* expected[] = {"first", "third"};
+  for (int r = 1; r <= 2; ++r) {
+    engine.Go(r);
+    EXPECT_EQ(Note(), expected[r - 1]);
+  }
+  engine.CloseArea();
+}
+
+}  // namespace
+}  // namespace dbase::test
