@@ -19,6 +19,8 @@ packages=(
   python3 python3-pyftpdlib python3-dbf
   # ZIP peers and the desktop secret store for the FTP password
   p7zip-full dbus gnome-keyring libsecret-tools
+  # number conversions are tested under a German and a French locale
+  locales
   # black-box peers for the table formats
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
   # fuzzing and benchmarks
@@ -37,3 +39,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The table tests run under locales whose decimal separator is a comma.
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+for l in de_DE fr_FR; do
+  locale -a 2>/dev/null | grep -qi "^${l}\.utf-\?8$" || $SUDO localedef -i "$l" -f UTF-8 "$l.UTF-8"
+done

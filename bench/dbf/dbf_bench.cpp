@@ -13,10 +13,13 @@
 //   mappend N records with a text memo (notes) and a 2 KB picture (img);
 //   mscan   every record with both memos read;
 //   mpack   every tenth record deleted, then Pack (records and memo file).
-// Peers: the Free Pascal dBASE dataset on the people table, and GDAL's
-// shapefile driver (through its Python bindings) on the same schema without
-// its memo fields. The peers' times include starting their process once per
-// job (a few ms; for the Python peer also the interpreter, about 0.1 s).
+// Peers: the Free Pascal dBASE dataset on the people table, and GDAL's own
+// ogr2ogr on the same schema without its memo fields: append converts a CSV
+// file of the N records (written before the clock starts) into a shapefile
+// table, scan converts that table back to CSV, every field of every record.
+// ogr2ogr has no open-read-close cycle, so the GDAL cycles and the memo jobs
+// have no figure. The peers' times include starting their process once per
+// job (a few ms).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,7 +185,10 @@ void Print(const char* title, int records, int cycles, const Times& ours, const 
   std::printf("  job            ours (s)   peer (s)   peer/ours\n");
   std::printf("  append %-7d %9.3f  %9.3f  %9.2f\n", records, ours.append, peer.append, peer.append / ours.append);
   std::printf("  scan           %9.3f  %9.3f  %9.2f\n", ours.scan, peer.scan, peer.scan / ours.scan);
-  std::printf("  cycles %-7d %9.3f  %9.3f  %9.2f\n", cycles, ours.cycles, peer.cycles, peer.cycles / ours.cycles);
+  if (peer.cycles > 0)
+    std::printf("  cycles %-7d %9.3f  %9.3f  %9.2f\n", cycles, ours.cycles, peer.cycles, peer.cycles / ours.cycles);
+  else
+    std::printf("  cycles %-7d %9.3f          -          -\n", cycles, ours.cycles);
   if (peer.index > 0) {
     std::printf("  index          %9.3f  %9.3f  %9.2f\n", ours.index, peer.index, peer.index / ours.index);
     std::printf("  seek %-9d %9.3f  %9.3f  %9.2f\n", cycles, ours.seek, peer.seek, peer.seek / ours.seek);
@@ -249,20 +255,47 @@ int main(int argc, char** argv) {
   Shell(peer + " mpack " + theirsMemo + " > /dev/null");
   pascalMemo.pack = Seconds(t0);
 
-  const std::string python = "/usr/bin/python3 " + std::string(GDALPEER_SOURCE) + " ";
+  // GDAL: the same records as a CSV file, with their widths beside it, then
+  // ogr2ogr into a dBASE table and back out.
+  {
+    std::FILE* csv = std::fopen((dir + "/plainin.csv").c_str(), "w");
+    std::FILE* types = std::fopen((dir + "/plainin.csvt").c_str(), "w");
+    if (!csv || !types) return 1;
+    std::string header, typeLine;
+    for (const auto& f : plain) {
+      header += (header.empty() ? "" : ",") + f.name;
+      typeLine += (typeLine.empty() ? "" : ",") + std::string("String(") + std::to_string(f.width) + ")";
+    }
+    std::fprintf(csv, "%s\n", header.c_str());
+    std::fprintf(types, "%s\n", typeLine.c_str());
+    for (int i = 1; i <= records; ++i) {
+      const std::string n = std::to_string(i);
+      for (const auto& f : plain) {
+        std::string v = f.name == "cat"     ? "Friends"
+                        : f.name == "fname" ? "First" + n
+                        : f.name == "lname" ? "Last" + n
+                        : f.name == "email" ? "person" + n + "@example.org"
+                        : f.name == "city"  ? "Springfield"
+                        : f.name == "web"   ? "http://www.example.org/" + n
+                                            : "";
+        std::fprintf(csv, "%s%s", &f == &plain.front() ? "" : ",", v.c_str());
+      }
+      std::fputc('\n', csv);
+    }
+    std::fclose(csv);
+    std::fclose(types);
+  }
   Times gdal;
   t0 = Steady::now();
-  Shell(python + "append " + dir + " " + std::to_string(records) + " > /dev/null");
+  const int gdalAppend = Shell("ogr2ogr -f 'ESRI Shapefile' " + dir + "/plainpeer.dbf " + dir + "/plainin.csv > /dev/null 2>&1");
   gdal.append = Seconds(t0);
   t0 = Steady::now();
-  Shell(python + "scan " + dir + " > /dev/null");
+  const int gdalScan = Shell("ogr2ogr -f CSV /vsistdout/ " + dir + "/plainpeer.dbf > /dev/null 2>&1");
   gdal.scan = Seconds(t0);
-  t0 = Steady::now();
-  Shell(python + "cycles " + dir + " " + std::to_string(cycles) + " > /dev/null");
-  gdal.cycles = Seconds(t0);
+  if (gdalAppend != 0 || gdalScan != 0) std::fprintf(stderr, "ogr2ogr failed (%d, %d)\n", gdalAppend, gdalScan);
 
   Print("people tracker table (with memo fields) vs the Free Pascal dBASE dataset", records, cycles, ours, pascal);
-  Print("plain table (no memo fields) vs GDAL through its Python bindings", records, cycles, oursPlain, gdal);
+  Print("plain table (no memo fields) vs GDAL's ogr2ogr", records, cycles, oursPlain, gdal);
   std::printf("memo jobs vs the Free Pascal dBASE dataset\n");
   std::printf("  job            ours (s)   peer (s)   peer/ours\n");
   std::printf("  mappend %-6d %9.3f  %9.3f  %9.2f\n", records, oursMemo.append, pascalMemo.append,

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/cp1252.h"
+#include "dbase/tzutils.h"
 
 namespace dbase {
 
@@ -22,17 +23,11 @@ bool Field::IsNull() const {
 std::string Field::AsString() const {
   FieldValue v;
   if (!Get(v)) return {};
-  char buf[64];
   switch (def_.kind) {
     case FieldKind::kString: case FieldKind::kMemo: return v.text;
     case FieldKind::kInteger: return std::to_string(v.integer);
     case FieldKind::kBoolean: return v.boolean ? "True" : "False";
-    case FieldKind::kFloat:
-      for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, v.number);
-        if (std::strtod(buf, nullptr) == v.number) break;
-      }
-      return buf;
+    case FieldKind::kFloat: return ShortestText(v.number);
     case FieldKind::kDate: return v.text;
   }
   return {};
@@ -43,7 +38,7 @@ void Field::SetAsString(const std::string& text) {
   switch (def_.kind) {
     case FieldKind::kString: case FieldKind::kMemo: case FieldKind::kDate: v.text = text; break;
     case FieldKind::kInteger: v.integer = int32_t(std::strtol(text.c_str(), nullptr, 10)); break;
-    case FieldKind::kFloat: v.number = std::strtod(text.c_str(), nullptr); break;
+    case FieldKind::kFloat: v.number = TextToDouble(text); break;
     case FieldKind::kBoolean: v.boolean = !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y'); break;
   }
   if (text.empty() && def_.kind != FieldKind::kString) {
@@ -73,7 +68,7 @@ double Field::AsFloat() const {
   FieldValue v;
   if (!Get(v)) return 0;
   if (def_.kind == FieldKind::kInteger) return v.integer;
-  if (def_.kind == FieldKind::kString) return std::strtod(v.text.c_str(), nullptr);
+  if (def_.kind == FieldKind::kString) return TextToDouble(v.text);
   return v.number;
 }
 
@@ -229,7 +224,7 @@ void DataSet::Edit() {
     return;
   }
   Fire(beforeEdit);
-  InternalEdit();
+  if (!WithErrorEvent(onEditError, [this] { InternalEdit(); })) return;
   state_ = DataSetState::kEdit;
   Fire(afterEdit);
 }
@@ -249,7 +244,7 @@ void DataSet::Append() {
 void DataSet::DoPost() {
   if (state_ != DataSetState::kEdit && state_ != DataSetState::kInsert) return;
   Fire(beforePost);
-  InternalPost();
+  if (!WithErrorEvent(onPostError, [this] { InternalPost(); })) return;
   state_ = DataSetState::kBrowse;
   modified_ = false;
   Resync();
@@ -274,10 +269,24 @@ void DataSet::Delete() {
   }
   if (IsEmpty()) throw DataSetError("Cannot perform this operation on an empty dataset");
   Fire(beforeDelete);
-  InternalDelete();
+  if (!WithErrorEvent(onDeleteError, [this] { InternalDelete(); })) return;
   state_ = DataSetState::kBrowse;
   Resync();
   Fire(afterDelete);
+}
+
+bool DataSet::WithErrorEvent(const DataSetErrorEvent& event, const std::function<void()>& operation) {
+  for (;;) {
+    try {
+      operation();
+      return true;
+    } catch (const DataSetError& e) {
+      DataAction action = DataAction::kFail;
+      if (event) event(*this, e, action);
+      if (action == DataAction::kFail) throw;
+      if (action == DataAction::kAbort) return false;
+    }
+  }
 }
 
 Field* DataSet::FindField(const std::string& fieldName) {

@@ -74,6 +74,11 @@ class Field {
 };
 
 using DataSetNotifyEvent = std::function<void(DataSet&)>;
+// What a failed Edit, Post or Delete does after its error event: fail
+// (the error goes on to the caller), abort (silently, the state unchanged)
+// or retry the operation.
+enum class DataAction { kFail, kAbort, kRetry };
+using DataSetErrorEvent = std::function<void(DataSet&, const DataSetError&, DataAction&)>;
 
 struct LocateOptions {
   bool caseInsensitive = false;
@@ -90,6 +95,7 @@ class DataSet {
   DataSetNotifyEvent beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert, beforeEdit,
       afterEdit, beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete, beforeScroll,
       afterScroll, onNewRecord, onCalcFields;
+  DataSetErrorEvent onEditError, onPostError, onDeleteError;
 
   void Open();
   void Close();
@@ -126,6 +132,9 @@ class DataSet {
   virtual std::vector<std::string> Lookup(const std::string& keyFields, const std::vector<std::string>& values,
                                           const std::string& resultFields);
   virtual bool CanModify() const { return true; }
+  // From the current record (or the first / last one when restarting) to
+  // the next or prior one; true, with the scroll events, when there is one.
+  virtual bool FindRecord(bool restart, bool forward) = 0;
 
   // Field data through the active buffer (the Field class calls these).
   virtual bool GetFieldData(const Field& field, FieldValue& value) = 0;
@@ -165,6 +174,9 @@ class DataSet {
   }
   void CheckBrowse();
   void CheckActive() const;
+  // Runs `operation` until it succeeds or the error event does not ask for
+  // a retry; false when the event aborted it.
+  bool WithErrorEvent(const DataSetErrorEvent& event, const std::function<void()>& operation);
 
   std::vector<FieldDefEntry> fieldDefs_;
   std::vector<std::unique_ptr<Field>> fields_;

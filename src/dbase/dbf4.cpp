@@ -165,10 +165,22 @@ void Engine::CloseArea() {
   if (a->table.file && !a->exclusive && settings.network && a->table.state != HeaderState::kUnchanged) {
     // Another area holds the append lock only for one append; wait up to
     // two seconds for it rather than give up the header.
+    // When it does not come, the count and end mark are not ours to write:
+    // the other area is appending past them and writes its own at close.
     const int64_t appendByte = settings.lockBase + 1;
-    for (int tries = 0; tries < 2000 && a->table.file->LockRange(false, appendByte, 1) != 0; ++tries) ::usleep(1000);
-    RefreshRecordCount(*a);
+    bool locked = false;
+    for (int waited = 0;; ++waited) {
+      if (a->table.file->LockRange(false, appendByte, 1) == 0) {
+        locked = true;
+        break;
+      }
+      if (waited >= settings.closeLockWaitMs) break;
+      ::usleep(1000);
+    }
+    if (locked) RefreshRecordCount(*a);
+    else a->table.state = HeaderState::kUnchanged;
   }
+  a->index.reset();  // logs out of the semaphore while the table is open
   CloseMemofile(*this, *a);
   CloseDbf(*this, a->table);  // closing the file releases the lock
   areas_[current_ - 1].reset();
@@ -255,7 +267,7 @@ void Engine::RefreshRecordCount(WorkArea& a) {
   int64_t size = 0;
   if (a.table.file->Size(size) != 0) return;
   int64_t count = size > a.table.headerLength ? (size - a.table.headerLength) / a.table.recordLength : 0;
-  a.table.recordCount = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+  a.table.recordCount = static_cast<int32_t>(std::min<int64_t>(count, dbf::kMaxRecords));
 }
 
 int32_t Engine::RecCount() {

@@ -14,7 +14,14 @@
 //      area writes them at close while holding the append lock, with the
 //      record count re-read from the file size, so a closing area never
 //      writes its end mark over a record another process has just
-//      appended, nor a count below the records in the file.
+//      appended, nor a count below the records in the file. When the
+//      append lock does not come, it writes neither: the appending area
+//      writes its own at close.
+// After step 2, with an index open, the record's keys go into every tag or
+// into none: a key that cannot be inserted takes back those already in.
+//
+// Record counts stop at dbf::kMaxRecords, so "the record after the last"
+// is always a record number.
 //
 // A shared area re-reads its record count from the file size before
 // RecCount, dEOF, Append, RecallRec, GoBottom, GO past the end and forward

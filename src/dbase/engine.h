@@ -42,6 +42,9 @@ struct Settings {
   uint8_t retryWait = 0;
   std::function<bool()> retryCallback;
   uint16_t recordLockLimit = 0;
+  // How long a closing shared area waits for another area's append before
+  // it leaves the header to that area (tests shorten it).
+  int closeLockWaitMs = 2000;
 };
 
 struct MemoFile;  // memo.h

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,12 @@
 #include "dbase/tzutils.h"
 
 namespace dbase {
+
+namespace {
+// A negative block number stands for its size; the most negative one has
+// none and is no block at all (0 reads as an invalid address).
+int32_t BlockNumber(int32_t block) { return block == INT32_MIN ? -1 : block < 0 ? -block : block; }
+}  // namespace
 
 using namespace memofmt;
 
@@ -109,8 +116,12 @@ int64_t LockMemoPadAndSeekEOF(Engine& engine, MemoFile& m, const std::string& op
   return end;
 }
 
-bool DiskHasRoom(const MemoFile& m, int64_t length) {
-  return DiskFreeKB(FolderOf(m.fileName)) > length / 1024;
+bool DiskHasRoom(MemoFile& m, int64_t length) {
+  constexpr int64_t kMargin = int64_t(64) << 20;
+  if (m.roomLeft < length + kMargin) m.roomLeft = DiskFreeKB(FolderOf(m.fileName)) * 1024;
+  if (m.roomLeft / 1024 <= length / 1024) return false;
+  m.roomLeft -= length;
+  return true;
 }
 
 // Where a memo of `length` data bytes goes; 0 on failure (error set).
@@ -118,7 +129,7 @@ int32_t PlaceMemo(Engine& engine, MemoFile& m, int32_t oldBlock, int64_t length,
   if (!IsDbase4(m.type)) return int32_t(end / m.blockSize);
   const uint32_t blocks = uint32_t((length + memo::kHeaderSize) / m.blockSize + 1);
   int32_t placed = 0;
-  if (uint16_t code = Allocate(m, blocks, std::abs(oldBlock), end, placed); code != 0) {
+  if (uint16_t code = Allocate(m, blocks, BlockNumber(oldBlock), end, placed); code != 0) {
     MemoError(engine, code, m.fileName + " [Allocate]");
     return 0;
   }
@@ -222,7 +233,7 @@ bool GetMemo(Engine& engine, int32_t block, MemoLines& lines, int limit) {
   if (CheckMemoArea(engine, "GetMemo")) return false;
   MemoFile& m = *AreaMemo(engine);
   BlockInfo info;
-  uint16_t code = DetectBlock(m, std::abs(block), info);
+  uint16_t code = DetectBlock(m, BlockNumber(block), info);
   std::string data;
   if (code == 0) code = ReadData(m, info, data);
   if (code == memo::code::kInvalidAddress) {
@@ -237,10 +248,10 @@ bool GetMemo(Engine& engine, int32_t block, MemoLines& lines, int limit) {
   return true;
 }
 
-bool UpdateMemoHeader(Engine& engine) {
+bool UpdateMemoHeader(Engine& engine, int64_t fileSize) {
   MemoFile* m = AreaMemo(engine);
   if (!m) return false;
-  const int64_t size = FileSize(*m);
+  const int64_t size = fileSize >= 0 ? fileSize : FileSize(*m);
   const uint32_t blocks = uint32_t((std::max<int64_t>(size, 0) + m->blockSize - 1) / m->blockSize);
   if (uint16_t code = WriteFirstField(*m->file, m->type, std::max<uint32_t>(blocks, 1)); code != 0) {
     MemoError(engine, memo::code::kWriteFault, m->fileName + " [UpdateMemoHeader()]");
@@ -291,7 +302,7 @@ int32_t EditMemo(Engine& engine, int32_t oldBlock, const MemoLines& lines, bool&
     MemoError(engine, memo::code::kWriteFault, m.fileName + "[" + operation + "]");
     return 0;
   }
-  ok = UpdateMemoHeader(engine);
+  ok = UpdateMemoHeader(engine, std::max<int64_t>(end, int64_t(block) * m.blockSize + int64_t(bytes.size())));
   return ok ? block : 0;
 }
 
@@ -439,7 +450,7 @@ int32_t CreateBlobDescriptor(Engine& engine, int32_t block, BlobMode mode, int64
   BlobDescriptor& b = m.blob;
   b = BlobDescriptor{};
   b.translation = oem ? -1 : 0;
-  b.block = std::abs(block);
+  b.block = BlockNumber(block);
   auto fail = [&](uint16_t code) {
     MemoError(engine, code, std::to_string(b.block) + " " + m.fileName + " Record # " + RecordText(engine) + " [" +
                                 operation + "]");
@@ -474,6 +485,7 @@ int32_t CreateBlobDescriptor(Engine& engine, int32_t block, BlobMode mode, int64
     }
     b.dataStart = int64_t(b.block) * m.blockSize + memo::kHeaderSize;
     b.headerSize = memo::kHeaderSize;
+    b.fileEnd = end;
   } else {
     return fail(err::kInvalidParameter);
   }
@@ -565,8 +577,9 @@ void DestroyBlobDescriptor(Engine& engine) {
     }
     // The header's next-free field follows the new end, so that other
     // writers of the file append after this memo and not over it.
+    const int64_t size = std::max(b.fileEnd, b.dataStart + b.written);
     m->blob = BlobDescriptor{};
-    UpdateMemoHeader(engine);
+    UpdateMemoHeader(engine, b.unknownSize ? -1 : size);
   } else {
     m->blob = BlobDescriptor{};
     UnlockMemo(engine);
@@ -581,14 +594,28 @@ int32_t StoreBlob(Engine& engine, int32_t block, const void* buffer, int64_t len
   }
   const int32_t placed = CreateBlobDescriptor(engine, block, BlobMode::kWrite, length);
   if (placed == 0) return 0;
-  const int64_t written = WriteBlobStream(engine, const_cast<void*>(buffer), length);
-  DestroyBlobDescriptor(engine);
-  return written == length ? std::abs(placed) : 0;
+  // The block header and the data are adjacent: one write.
+  MemoFile& m = *AreaMemo(engine);
+  BlobDescriptor& b = m.blob;
+  std::string bytes = BlockHeader(m.type, length);
+  bytes.append(static_cast<const char*>(buffer), size_t(length));
+  const int64_t at = b.dataStart - memo::kHeaderSize;
+  if (m.file->WriteAt(at, bytes.data(), bytes.size()) != 0) {
+    MemoError(engine, memo::code::kWriteFault, m.fileName + " [WriteBlobStream]");
+    m.blob = BlobDescriptor{};
+    UnlockMemo(engine);
+    return 0;
+  }
+  const int64_t size = std::max(b.fileEnd, at + int64_t(bytes.size()));
+  m.blob = BlobDescriptor{};
+  UpdateMemoHeader(engine, size);
+  if (engine.settings.flushAfterWrite) m.file->Flush();
+  return BlockNumber(placed);
 }
 
 void ReleaseMemo(Engine& engine, int32_t block) {
   MemoFile* m = AreaMemo(engine);
-  block = std::abs(block);
+  block = BlockNumber(block);
   if (!m || block == 0 || !IsDbase4(m->type) || !LockMemo(engine)) return;
   uint8_t h[8];
   size_t got = 0;
@@ -607,7 +634,7 @@ bool ReadMemoBytes(Engine& engine, int32_t block, std::string& bytes) {
   if (CheckMemoArea(engine, "ReadMemoBytes")) return false;
   MemoFile& m = *AreaMemo(engine);
   BlockInfo info;
-  uint16_t code = DetectBlock(m, std::abs(block), info);
+  uint16_t code = DetectBlock(m, BlockNumber(block), info);
   if (code == 0) code = ReadData(m, info, bytes);
   if (code != 0) {
     engine.SetError(code, m.fileName + " Record # " + RecordText(engine) + " [ReadMemoBytes]");
@@ -637,9 +664,9 @@ struct PackTarget {
 
 // Copies one memo from `source` to the end of `target`; the new block, 0
 // with `code` set on failure.
-int32_t CopyMemoData(MemoFile& source, int32_t block, PackTarget& target, uint16_t& code) {
+int32_t CopyMemoData(MemoFile& source, int64_t sourceSize, int32_t block, PackTarget& target, uint16_t& code) {
   BlockInfo info;
-  code = DetectBlock(source, block, info);
+  code = DetectBlock(source, block, info, sourceSize);
   std::string data;
   if (code == 0) code = ReadData(source, info, data);
   if (code != 0) return 0;
@@ -709,14 +736,25 @@ bool PackMemofile(Engine& engine) {
   std::vector<Change> changes;
   const int32_t count = engine.RecCount();
   const int fields = int(a.table.fields.size());
+  // The table is exclusive: the old file keeps its size, and each record is
+  // read once for all its memo fields.
+  const int64_t sourceSize = size;
+  std::string record(a.table.recordLength, ' ');
   for (int32_t r = 1; r <= count; ++r) {
+    size_t got = 0;
+    if (a.table.file->ReadAt(a.table.RecordOffset(r), record.data(), record.size(), got) != 0 || got != record.size())
+      return abandon(err::kDiskRead, a.table.fileName + " Record # " + std::to_string(r) + " [PackMemo]");
     for (int f = 1; f <= fields; ++f) {
       const FieldInfo& fi = a.table.fields[size_t(f - 1)];
       if (fi.type != 'M') continue;
-      const std::string text = engine.Peek(f, r);
-      const int32_t block = int32_t(std::strtol(Trim(text).c_str(), nullptr, 10));
+      const std::string text = record.substr(size_t(fi.offset), fi.width);
+      // Four bytes wide: the block number in binary, as the record layer reads it.
+      const bool binary = fi.width == 4;
+      int32_t block = 0;
+      if (binary) std::memcpy(&block, text.data(), 4);
+      else block = int32_t(std::strtol(Trim(text).c_str(), nullptr, 10));
       if (block == 0) continue;
-      const int32_t placed = CopyMemoData(m, std::abs(block), pack, code);
+      const int32_t placed = CopyMemoData(m, sourceSize, BlockNumber(block), pack, code);
       if (placed == 0) {
         if (code == memo::code::kInvalidAddress) {
           return abandon(code, m.fileName + " Memo block # " + std::to_string(block) + " Record # " +
@@ -724,7 +762,9 @@ bool PackMemofile(Engine& engine) {
         }
         return abandon(code, m.fileName + " [AppendFrom/CopyTo]");
       }
-      changes.push_back({r, f, text, IntToStrWidth(placed, fi.width)});
+      std::string placedText = IntToStrWidth(placed, fi.width);
+      if (binary) placedText.assign(reinterpret_cast<const char*>(&placed), 4);
+      changes.push_back({r, f, text, placedText});
     }
   }
   if (pack.Spill() != 0) return abandon(memo::code::kWriteError, m.fileName + " [AppendFrom/CopyTo]");
@@ -750,8 +790,13 @@ bool PackMemofile(Engine& engine) {
   FlushFile(engine, *a.table.file);
   const std::string name = m.fileName;
   m.file.reset();
-  if (::rename(newName.c_str(), name.c_str()) != 0) {
-    engine.SetError(DosCodeOfErrno(errno), name + " [PackMemofile]");
+  const uint16_t renamed = RenameFile(newName, name);
+  if (renamed != 0) {
+    // The old file still holds every memo under its old numbers: the
+    // records take them back and the new file goes.
+    for (const Change& c : changes) engine.Poke(c.oldText, c.field, c.record);
+    FlushFile(engine, *a.table.file);
+    ::unlink(newName.c_str());
   }
   uint16_t mode = engine.settings.network && !a.exclusive ? openmode::kShared : openmode::kExclusive;
   if (engine.settings.openModeOverride != 0xFFFF) mode = engine.settings.openModeOverride;
@@ -763,6 +808,10 @@ bool PackMemofile(Engine& engine) {
   }
   m.blob = BlobDescriptor{};
   m.locked = false;
+  if (renamed != 0) {
+    engine.SetError(renamed, "Cannot replace " + name + " by " + newName + " [PackMemofile]");
+    return false;
+  }
   return engine.ErrorCode() == 0;
 }
 

@@ -100,6 +100,7 @@ struct BlobDescriptor {
   int8_t translation = 0;  // -1 undecided, 0 none, 1 OEM/ANSI
   bool unknownSize = false;
   int64_t written = 0;
+  int64_t fileEnd = 0;  // the file's block-aligned size when the write began
 };
 
 // The memo descriptor of one work area, from USE to CloseArea.
@@ -110,6 +111,9 @@ struct MemoFile {
   uint16_t blockSize = 512;
   bool locked = false;
   BlobDescriptor blob;
+  // Free bytes on the volume as last measured, less what was written since:
+  // the volume is asked again only when a write comes near it.
+  int64_t roomLeft = -1;
 };
 
 // A memo as lines: a hard end (CR), a soft end (0x8D) or none (the line
@@ -140,7 +144,8 @@ bool GetMemo(Engine& engine, int32_t block, MemoLines& lines, int limit = 0);
 // Writes lines as a new memo (or over the old place where dBASE IV allows);
 // the new block number, 0 for no text. `ok` false with the error set.
 int32_t EditMemo(Engine& engine, int32_t oldBlock, const MemoLines& lines, bool& ok);
-bool UpdateMemoHeader(Engine& engine);
+// `fileSize` is the size after the write when the caller knows it (-1: ask).
+bool UpdateMemoHeader(Engine& engine, int64_t fileSize = -1);
 
 // The text driver: the memo as a text file of lines. Read gives hard-ended
 // lines with CR LF and joins soft-ended and cut lines with the next one, so

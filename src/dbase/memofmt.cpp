@@ -25,19 +25,21 @@ int64_t FileSize(MemoFile& m) {
   return m.file && m.file->Size(size) == 0 ? size : -1;
 }
 
+// Blocks the file holds, a last partial one included: writes leave the
+// gap before a block to the file system's zeros instead of padding first.
 int64_t FileBlocks(MemoFile& m) {
   const int64_t size = FileSize(m);
-  return std::max<int64_t>(1, size / m.blockSize);
+  return std::max<int64_t>(1, (size + m.blockSize - 1) / m.blockSize);
 }
 
-uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info) {
+uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info, int64_t knownSize) {
   info = BlockInfo{};
-  const int64_t size = FileSize(m);
+  const int64_t size = knownSize >= 0 ? knownSize : FileSize(m);
   const int64_t offset = int64_t(block) * m.blockSize;
   if (size < 0) return memo::code::kReadFault;
   if (block <= 0 || offset >= size) return memo::code::kInvalidAddress;
   // One read brings the header and, for most memos, all of the data.
-  info.head.resize(size_t(std::min<int64_t>(std::max<int>(m.blockSize, 512), size - offset)));
+  info.head.resize(size_t(std::min<int64_t>(std::max<int>(m.blockSize, 4096), size - offset)));
   size_t got = 0;
   if (m.file->ReadAt(offset, info.head.data(), info.head.size(), got) != 0) return memo::code::kReadFault;
   info.head.resize(got);
@@ -121,10 +123,6 @@ uint16_t PadToBlock(MemoFile& m, int64_t& end) {
   if (m.type == memo::kDbase3 && size == 513) size = 512;
   int64_t padded = (size + m.blockSize - 1) / m.blockSize * m.blockSize;
   if (padded < m.blockSize) padded = m.blockSize;
-  if (padded > size) {
-    std::string zeros(size_t(padded - size), '\0');
-    if (uint16_t code = m.file->WriteAt(size, zeros.data(), zeros.size()); code != 0) return code;
-  }
   end = padded;
   return 0;
 }
@@ -184,6 +182,10 @@ uint16_t WriteLink(MemoFile& m, int64_t block, uint32_t next) {
   return m.file->WriteAt(block * m.blockSize, b, 4);
 }
 bool EndsChain(uint32_t link, int64_t blocks) { return link == 0 || int64_t(link) >= blocks || (link & 0xFFFF) == 0xFFFF; }
+// A run whose first bytes are a stored memo's header (FF FF 08 00) is no
+// released run but a live memo the chain was damaged into: writing a link
+// or a memo there would destroy it.
+bool LiveMemo(uint32_t runNext) { return (runNext & 0xFFFF) == 0xFFFF; }
 }  // namespace
 
 uint16_t ReleaseRun(MemoFile& m, int32_t first, uint32_t count) {
@@ -199,6 +201,7 @@ uint16_t ReleaseRun(MemoFile& m, int32_t first, uint32_t count) {
   for (int visits = 0; visits < memo::kMaxChainVisits; ++visits) {
     uint32_t next = 0, runCount = 0;
     if (!ReadRun(m, at, next, runCount)) return memo::code::kReadFault;
+    if (LiveMemo(next)) return 0;  // nothing recorded: the blocks stay unused
     if (next > uint32_t(first) || EndsChain(next, blocks)) {
       if (uint16_t code = WriteLink(m, at, uint32_t(first)); code != 0) return code;
       return WriteRun(m, first, next, count);
@@ -209,7 +212,7 @@ uint16_t ReleaseRun(MemoFile& m, int32_t first, uint32_t count) {
 }
 
 uint16_t Allocate(MemoFile& m, uint32_t blocksNeeded, int32_t oldBlock, int64_t end, int32_t& placed) {
-  const int64_t size = FileSize(m);
+  const int64_t size = end;
   if (oldBlock > 0 && int64_t(oldBlock) * m.blockSize < size) {
     uint8_t h[8];
     size_t got = 0;
@@ -232,15 +235,16 @@ uint16_t Allocate(MemoFile& m, uint32_t blocksNeeded, int32_t oldBlock, int64_t 
   uint32_t next = 0;
   if (ReadFirstField(m, next) != 0) return memo::code::kReadFault;
   for (int visits = 1;; ++visits) {
-    if (visits > memo::kMaxChainVisits || EndsChain(next, blocks)) {
-      placed = int32_t(blocks);
-      const uint32_t after = uint32_t(blocks + blocksNeeded);
-      uint16_t code = prev == 0 ? WriteFirstField(*m.file, m.type, after) : WriteLink(m, prev, after);
-      if (code == 0 && visits > memo::kMaxChainVisits) code = WriteFirstField(*m.file, m.type, after);
-      return code;
-    }
     uint32_t runNext = 0, runCount = 0;
-    if (!ReadRun(m, next, runNext, runCount)) return memo::code::kReadFault;
+    const bool ends = visits > memo::kMaxChainVisits || EndsChain(next, blocks);
+    if (!ends && !ReadRun(m, next, runNext, runCount)) return memo::code::kReadFault;
+    // A link onto a live memo ends the chain there and is cut off with it.
+    if (ends || LiveMemo(runNext) || runCount == 0) {
+      placed = int32_t(blocks);
+      // The last run's link is cut to the new end; the header's first
+      // field is rewritten after the memo by UpdateMemoHeader.
+      return prev == 0 ? 0 : WriteLink(m, prev, uint32_t(blocks + blocksNeeded));
+    }
     if (runCount >= blocksNeeded && int64_t(next) + runCount <= blocks) {
       placed = int32_t(next);
       // The run leaves the chain; what is left of it takes its place there.

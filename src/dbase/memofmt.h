@@ -23,12 +23,14 @@ struct BlockInfo {
 };
 // 1003 for a block outside the file, 30 for an unreadable block or a
 // dBASE IV length below its own header.
-uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info);
+// `knownSize`: the file's size when the caller knows it (-1: ask).
+uint16_t DetectBlock(MemoFile& m, int32_t block, BlockInfo& info, int64_t knownSize = -1);
 uint16_t ReadData(MemoFile& m, const BlockInfo& info, std::string& out);
 // Bytes from dataStart to the first 0x1A or the file's end.
 int64_t UnknownLength(MemoFile& m, int64_t dataStart);
 
-// Pads the file with zeros to a block boundary; `end` is the padded size.
+// `end`: the file's size rounded up to a block boundary, where a memo at the
+// end goes. Nothing is written: a write there fills the gap with zeros.
 uint16_t PadToBlock(MemoFile& m, int64_t& end);
 uint16_t ReadFirstField(MemoFile& m, uint32_t& value);
 uint16_t WriteFirstField(FileIo& file, uint8_t type, uint32_t value);
@@ -37,7 +39,8 @@ std::string BlockHeader(uint8_t type, int64_t dataLength);
 
 // dBASE IV space: give a run back to the chain, and find `blocksNeeded`
 // blocks (the old memo's place when large enough, a released run, or the
-// end of the file padded to `end`).
+// end of the file padded to `end`). A memo placed at the end leaves the
+// header's first field to UpdateMemoHeader, which follows every write.
 uint16_t ReleaseRun(MemoFile& m, int32_t first, uint32_t count);
 uint16_t Allocate(MemoFile& m, uint32_t blocksNeeded, int32_t oldBlock, int64_t end, int32_t& placed);
 

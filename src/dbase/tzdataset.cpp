@@ -239,12 +239,13 @@ int TTzDataSet::TziAppendRecord(std::vector<uint8_t>& buffer) {
   BufferToRecord(buffer);
   s_AppendWithLock();
   atBegin_ = atEnd_ = false;
-  return 0;
+  // A refused or failed write is no success: Post raises it (and its event).
+  return engine_.ErrorCode();
 }
 
 int TTzDataSet::TziDeleteRecord() {
   s_DeleteWithLock();
-  return 0;
+  return engine_.ErrorCode();
 }
 
 int TTzDataSet::TziInitRecord(std::vector<uint8_t>&) {
@@ -259,7 +260,7 @@ int TTzDataSet::TziReplaceRecord(std::vector<uint8_t>& buffer) {
   if (!SelectWorkArea("TziReplaceRecord")) return err::kInvalidOperation;
   BufferToRecord(buffer);
   s_ReplaceWithLock();
-  return 0;
+  return engine_.ErrorCode();
 }
 
 int TTzDataSet::TziGetRecordSize() { return props_ ? props_->RecordSize() : 1; }
@@ -366,6 +367,7 @@ int TTzDataSet::TziSetFieldData(const Field& field, std::vector<uint8_t>& buffer
   if (!props_ || field.FieldNo() < 1 || field.FieldNo() > props_->Count()) return 0;
   const TDTField& f = props_->Item(field.FieldNo());
   uint8_t* p = buffer.data() + f.slot;
+  const int32_t oldBlock = f.type == 'M' ? Load<int32_t>(p) : 0;
   std::memset(p, 0, f.SlotSize());
   if (value) {
     switch (f.type) {
@@ -392,9 +394,15 @@ int TTzDataSet::TziSetFieldData(const Field& field, std::vector<uint8_t>& buffer
       case 'L':
         p[0] = value->boolean ? 1 : 0;
         break;
-      case 'M':
-        Store<int32_t>(p, value->integer);
+      case 'M': {
+        // A memo field reads as its text, so a text given is its new memo:
+        // the slot alone would only hold a block number and lose the memo.
+        int32_t block = oldBlock;
+        const std::string text = tableLanguage == TTzTableLanguage::tlOem ? base::AnsiToOem(value->text) : value->text;
+        if (!SelectWorkArea("SetMemoText") || !WriteMemoText(engine_, block, text)) block = oldBlock;
+        Store<int32_t>(p, block);
         break;
+      }
     }
   }
   if (SelectWorkArea("TziSetFieldData")) BufferToRecord(buffer, field.FieldNo());
@@ -559,8 +567,7 @@ void TTzDataSet::RecordToBuffer(std::vector<uint8_t>& data) {
       }
       case 'N': case 'F':
         if (f.decimals > 0) {
-          const std::string t = FloatToStrDec(0, f.decimals, Load<double>(u), '.');
-          Store<double>(p, std::strtod(t.c_str(), nullptr));
+          Store<double>(p, TextToDouble(FixedText(Load<double>(u), f.decimals)));
         } else {
           Store<int32_t>(p, Load<int32_t>(u));
         }

@@ -82,6 +82,8 @@ class TTzDataSet : public TTzPrimDataset {
   bool CreateTableFromDbfFields();
   void RefreshAfterCommand();
 
+  // Every record-cursor operation works on the open table (no cached copy).
+  virtual bool IsLiveTable() const { return true; }
  protected:
   // ---- Abstract here, filled by the file dataset.
   virtual bool OpenTable(const std::string& fileName) = 0;

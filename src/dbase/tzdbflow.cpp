@@ -2,6 +2,7 @@
 #include "dbase/tzdbflow.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -155,7 +156,7 @@ bool ReadDbaseHeader(Engine& engine, Table& table) {
     return false;
   }
   table.lastUpdate = DateOf(1900 + p[1], p[2], p[3]);
-  table.recordCount = Le32(p + 4);
+  table.recordCount = static_cast<int32_t>(std::min<uint32_t>(Le32(p + 4), uint32_t(dbf::kMaxRecords)));
   table.recordLength = Le16(p + 10);
   table.record.assign(table.recordLength, ' ');
   table.state = HeaderState::kUnchanged;
@@ -253,7 +254,7 @@ bool ReadDbfHeader(Engine& engine, Table& table) {
   AssignUserOffsets(table);
   if (engine.settings.fixRecordCount) {
     int64_t count = fileSize > table.headerLength ? (fileSize - table.headerLength) / table.recordLength : 0;
-    table.recordCount = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+    table.recordCount = static_cast<int32_t>(std::min<int64_t>(count, dbf::kMaxRecords));
   }
   if (table.recordCount <= 0) {
     table.recNo = 0;
@@ -308,7 +309,7 @@ bool GetDbfRecord(Engine& engine, Table& table, int32_t n, bool sequential) {
     return false;
   }
   table.recNo = n;
-  TranslateRecord(Direction::kToAnsi, table.oem, table.record.data(), table.record.size(), table.recordLength);
+  TranslateTableRecord(Direction::kToAnsi, table);
   return true;
 }
 
@@ -319,15 +320,19 @@ bool PutDbfRecord(Engine& engine, Table& table, int32_t n) {
   }
   const int32_t oldCount = table.recordCount, oldRecNo = table.recNo;
   const bool append = n > table.recordCount;
+  if (append && table.recordCount >= dbf::kMaxRecords) {
+    engine.SetError(err::kBeyondRange, "File:  " + table.fileName + " holds the most records a table can [Append]");
+    return false;
+  }
   if (append) {
     n = table.recordCount + 1;
     table.recordCount = n;
     table.recNo = n;
   }
   table.window.Clear();
-  TranslateRecord(Direction::kToOem, table.oem, table.record.data(), table.record.size(), table.recordLength);
+  TranslateTableRecord(Direction::kToOem, table);
   uint16_t code = table.file->WriteAt(table.RecordOffset(n), table.record.data(), table.recordLength);
-  TranslateRecord(Direction::kToAnsi, table.oem, table.record.data(), table.record.size(), table.recordLength);
+  TranslateTableRecord(Direction::kToAnsi, table);
   if (code != 0) {
     // A record that never reached the file is not counted.
     if (append) table.recordCount = oldCount, table.recNo = oldRecNo;
@@ -489,6 +494,19 @@ bool CreateDbf(Engine& engine, const std::string& fileName, const std::vector<Fi
   Table table;
   const std::string given = Trim(fileName);
   table.fileName = FSplit(given).ext.empty() ? given + "." + ExtensionInCaseOf(given, "DBF") : given;
+  if (memo) {
+    // On a file system that tells letter cases apart, "notes.DBF" and
+    // "notes.dbf" are two tables with one memo file "notes.dbt": creating the
+    // one must not empty the other's memos.
+    const std::string ext = FSplit(table.fileName).ext;
+    const std::string memoFile = FindSibling(table.fileName, MemoExtension(engine, memoType));
+    const std::string owner = ext.size() < 2 ? std::string() : FindSibling(table.fileName, ext.substr(1));
+    if (FileExistsShort(memoFile) && owner != table.fileName && FileExistsShort(owner)) {
+      engine.SetError(err::kAccessDenied,
+                      "Memo file " + memoFile + " belongs to table " + owner + ". [CreateDbf]");
+      return false;
+    }
+  }
   uint16_t code = 0;
   table.file = CreateRawFile(table.fileName, code);
   if (table.file) code = table.file->WriteAt(0, header.data(), header.size());
@@ -546,6 +564,19 @@ bool WriteEmptyMemoFile(Engine& engine, const std::string& fileName, uint8_t mem
     return false;
   }
   return true;
+}
+
+void TranslateTableRecord(Direction direction, Table& table) {
+  // Binary memo block numbers are no text: they keep their bytes.
+  std::vector<std::pair<size_t, std::array<char, 4>>> kept;
+  for (const auto& f : table.fields)
+    if (f.type == 'M' && f.width == 4 && size_t(f.offset) + 4 <= table.record.size()) {
+      std::array<char, 4> b;
+      std::memcpy(b.data(), table.record.data() + f.offset, 4);
+      kept.emplace_back(f.offset, b);
+    }
+  TranslateRecord(direction, table.oem, table.record.data(), table.record.size(), table.recordLength);
+  for (const auto& k : kept) std::memcpy(table.record.data() + k.first, k.second.data(), 4);
 }
 
 void TranslateRecord(Direction direction, bool oem, char* buffer, size_t length, size_t recordLength) {
@@ -656,7 +687,10 @@ void RecordToUser(Engine& engine, const Table& table, uint8_t* user) {
         break;
       }
       case 'M':
-        Store<int32_t>(u, ParseInt32(text));
+        // A memo field four bytes wide holds its block number in binary.
+        if (f.width == 4) Store<int32_t>(u, int32_t(uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 |
+                                                    uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24));
+        else Store<int32_t>(u, ParseInt32(text));
         break;
       default: break;
     }
@@ -682,10 +716,13 @@ void UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
         break;
       }
       case 'N': case 'F': {
-        char buf[400];
-        if (f.decimals > 0) std::snprintf(buf, sizeof buf, "%*.*f", int(f.width), int(f.decimals), Load<double>(u));
-        else std::snprintf(buf, sizeof buf, "%*d", int(f.width), Load<int32_t>(u));
-        text = buf;
+        if (f.decimals > 0) {
+          text = FixedText(Load<double>(u), f.decimals, f.width);
+        } else {
+          char buf[400];
+          std::snprintf(buf, sizeof buf, "%*d", int(f.width), Load<int32_t>(u));
+          text = buf;
+        }
         if (text.size() > f.width) text.assign(f.width, '*');
         break;
       }
@@ -695,7 +732,10 @@ void UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
       case 'M': {
         // Block 0 is the memo file's header, never a memo: no memo is blank.
         int32_t block = Load<int32_t>(u);
-        if (block != 0) {
+        if (f.width == 4) {
+          const uint32_t b = uint32_t(block);
+          text.assign({char(b), char(b >> 8), char(b >> 16), char(b >> 24)});
+        } else if (block != 0) {
           char buf[400];
           std::snprintf(buf, sizeof buf, "%*d", int(f.width), block);
           text = buf;

@@ -64,6 +64,9 @@ constexpr int kDbase2DescriptorSize = 16;
 constexpr uint8_t kTerminator = 0x0D;
 constexpr uint8_t kEofByte = 0x1A;
 constexpr int kMaxFields = 255;
+// The most records a table holds here: one less than the largest record
+// number, so that "the record after the last" is a number too.
+constexpr int32_t kMaxRecords = 0x7FFFFFFE;
 
 bool IsVersionByte(uint8_t v);
 inline bool IsLevel7(uint8_t v) { return v == 0x04 || v == 0x8C; }
@@ -148,6 +151,8 @@ bool WriteEmptyMemoFile(Engine& engine, const std::string& fileName, uint8_t mem
 // Writing converts ANSI to OEM, reading OEM to ANSI; delete flags stay.
 enum class Direction { kToOem, kToAnsi };
 void TranslateRecord(Direction direction, bool oem, char* buffer, size_t length, size_t recordLength);
+// The table's record buffer, binary memo block numbers left as they are.
+void TranslateTableRecord(Direction direction, Table& table);
 void RecordToUser(Engine& engine, const Table& table, uint8_t* user);
 void UserToRecord(Engine& engine, Table& table, const uint8_t* user);
 

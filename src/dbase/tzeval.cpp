@@ -129,7 +129,7 @@ class Machine {
         PushNumber(blank ? expr::kBlankDate : DateTextToJulian(raw), 'D');
         return;
       case 'N':
-        PushNumber(blank ? 0 : std::strtod(LTrim(raw).c_str(), nullptr));
+        PushNumber(blank ? 0 : TextToDouble(raw));
         return;
       case 'L':
         PushLogical(!blank && !raw.empty() && std::strchr("YyTt", raw[0]) != nullptr && raw[0]);
@@ -329,10 +329,9 @@ class Machine {
         int32_t k = c.argc >= 3 ? Count(a[2].number) : 0;
         w = std::clamp<int32_t>(w, 0, expr::kMaxChars);
         k = std::clamp<int32_t>(k, 0, 30);
-        char buf[400];
-        int len = std::snprintf(buf, sizeof buf, "%*.*f", int(w), int(k), a[0].number);
-        if (len < 0 || len > w) return PushText(std::string(size_t(w), '*'));
-        return PushText(buf);
+        std::string text = FixedText(a[0].number, k, w);
+        if (text.empty() || text.size() > size_t(w)) return PushText(std::string(size_t(w), '*'));
+        return PushText(text);
       }
       case Op::kStuff: {
         std::string s = a[0].text;
@@ -350,8 +349,7 @@ class Machine {
         return PushText(s.substr(size_t(p - 1), size_t(n)));
       }
       case Op::kVal: {
-        std::string t = Trim(a[0].text);
-        return PushNumber(std::strtod(t.c_str(), nullptr));
+        return PushNumber(TextToDouble(Trim(a[0].text)));
       }
       default: return;
     }

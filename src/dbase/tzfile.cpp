@@ -91,7 +91,7 @@ class PosixFile : public FileIo {
 
 }  // namespace
 
-std::unique_ptr<FileIo> OpenRawFile(const std::string& path, uint16_t mode, uint16_t& code) {
+static std::unique_ptr<FileIo> PosixOpen(const std::string& path, uint16_t mode, uint16_t& code) {
   int access = mode & 3;
   int flags = (access == openmode::kRead ? O_RDONLY : access == openmode::kWrite ? O_WRONLY : O_RDWR) | O_CLOEXEC;
   int fd = ::open(path.c_str(), flags);
@@ -117,7 +117,7 @@ std::unique_ptr<FileIo> OpenRawFile(const std::string& path, uint16_t mode, uint
   return std::make_unique<PosixFile>(fd);
 }
 
-std::unique_ptr<FileIo> CreateRawFile(const std::string& path, uint16_t& code) {
+static std::unique_ptr<FileIo> PosixCreate(const std::string& path, uint16_t& code) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     code = DosCodeOfErrno(errno);
@@ -126,6 +126,42 @@ std::unique_ptr<FileIo> CreateRawFile(const std::string& path, uint16_t& code) {
   code = 0;
   return std::make_unique<PosixFile>(fd);
 }
+
+namespace {
+class Posix : public FileSystem {
+ public:
+  std::unique_ptr<FileIo> Open(const std::string& path, uint16_t mode, uint16_t& code) override {
+    return PosixOpen(path, mode, code);
+  }
+  std::unique_ptr<FileIo> Create(const std::string& path, uint16_t& code) override { return PosixCreate(path, code); }
+  uint16_t Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : DosCodeOfErrno(errno);
+  }
+};
+
+FileSystem* current = nullptr;
+}  // namespace
+
+FileSystem& PosixFileSystem() {
+  static Posix posix;
+  return posix;
+}
+
+FileSystem& Files() { return current ? *current : PosixFileSystem(); }
+
+FileSystem* ReplaceFileSystem(FileSystem* files) {
+  FileSystem* former = &Files();
+  current = files;
+  return former;
+}
+
+std::unique_ptr<FileIo> OpenRawFile(const std::string& path, uint16_t mode, uint16_t& code) {
+  return Files().Open(path, mode, code);
+}
+
+std::unique_ptr<FileIo> CreateRawFile(const std::string& path, uint16_t& code) { return Files().Create(path, code); }
+
+uint16_t RenameFile(const std::string& from, const std::string& to) { return Files().Rename(from, to); }
 
 uint16_t MemoryIo::ReadAt(int64_t offset, void* buffer, size_t count, size_t& got) {
   got = 0;

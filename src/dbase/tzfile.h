@@ -39,11 +39,34 @@ class FileIo {
   virtual uint16_t LockRange(bool unlock, int64_t offset, int64_t length) = 0;
 };
 
-// Opens `path` with a platform open mode; nullptr and the DOS code on
-// failure (32 when the sharing mode conflicts with another opener).
+// The operations on file names. The engine reaches the disk only through
+// this layer and the FileIo it hands out, so a test can put a layer
+// underneath that fails a write, a rename or a sync and then check that
+// tables, memos and indexes survive.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens `path` with a platform open mode; nullptr and the DOS code on
+  // failure (32 when the sharing mode conflicts with another opener).
+  virtual std::unique_ptr<FileIo> Open(const std::string& path, uint16_t mode, uint16_t& code) = 0;
+  // Creates or empties `path` for reading and writing.
+  virtual std::unique_ptr<FileIo> Create(const std::string& path, uint16_t& code) = 0;
+  // Gives `from` the name `to`, replacing a file of that name; 0 or the DOS code.
+  virtual uint16_t Rename(const std::string& from, const std::string& to) = 0;
+};
+
+// The operating system's files.
+FileSystem& PosixFileSystem();
+// The layer in use, the POSIX one unless a test replaced it.
+FileSystem& Files();
+// Puts `files` in use (nullptr: the POSIX one again); returns the former layer.
+// Not for use while another thread works on tables.
+FileSystem* ReplaceFileSystem(FileSystem* files);
+
+// Files().Open, Files().Create and Files().Rename.
 std::unique_ptr<FileIo> OpenRawFile(const std::string& path, uint16_t mode, uint16_t& code);
-// Creates or empties `path` for reading and writing.
 std::unique_ptr<FileIo> CreateRawFile(const std::string& path, uint16_t& code);
+uint16_t RenameFile(const std::string& from, const std::string& to);
 
 // A file in memory (for readers fed from bytes).
 class MemoryIo : public FileIo {

@@ -88,11 +88,9 @@ bool Engine::LocateField(const std::string& name, const std::string& value, bool
     case 'N': case 'F': {
       std::string t = value;
       NormalizeNumberText(t, settings.decimalSeparator);
-      double v = t.empty() || t == "-" ? 0 : std::strtod(t.c_str(), nullptr);
-      char buf[400];
-      if (f.decimals > 0) std::snprintf(buf, sizeof buf, "%*.*f", int(f.width), int(f.decimals), v);
-      else std::snprintf(buf, sizeof buf, "%*lld", int(f.width), static_cast<long long>(v));
-      searchText_ = buf;
+      double v = t.empty() || t == "-" ? 0 : TextToDouble(t);
+      if (f.decimals > 0) searchText_ = FixedText(v, f.decimals, f.width);
+      else searchText_ = IntToStrWidth(static_cast<long long>(v), f.width);
       break;
     }
     case 'L': {

@@ -53,6 +53,12 @@ bool MdxIndex::ReadNode(const Tag& tag, uint32_t block, Node& node) {
   if (block == 0)
     return Fail(254, "Invalid Node Number (0) in DBF Area " + std::to_string(engine_.CurrentArea()) + ", Order " +
                          std::to_string(tag.number) + " " + NameFor(&tag) + " [GetNode]");
+  // A child link into the file header or onto a tag header is no node.
+  bool onHeader = block < uint32_t(mdx::kHeaderSize / mdx::kBlock);
+  for (const auto& t : tags) onHeader = onHeader || block == t->headerBlock;
+  if (onHeader)
+    return Fail(err::kCorruptedIndex, "Corrupted index: link to block " + std::to_string(block) + " in a header: " +
+                                          NameFor(&tag) + " [SeekAndRead]");
   size_t got = 0;
   uint16_t code = file_->ReadAt(int64_t(block) * mdx::kBlock, node.bytes, mdx::kNodeSize, got);
   if (code != 0) return Fail(code, "Error reading index file: " + NameFor(&tag) + " [SeekAndRead]");
@@ -131,7 +137,7 @@ bool MdxIndex::Descend(const Tag& tag, const uint8_t* key, int length, Path& pat
     path.emplace_back();
     Level& level = path.back();
     level.block = block;
-    if (!ReadNode(tag, block, level.node)) return false;
+    if (!ReadNode(tag, block, level.node) || !SoundRoot(tag, path)) return false;
     const Node& n = level.node;
     const int count = n.Count();
     int lo = 0, hi = count;
@@ -153,7 +159,7 @@ bool MdxIndex::Edge(const Tag& tag, uint32_t block, Path& path, bool last) {
     path.emplace_back();
     Level& level = path.back();
     level.block = block;
-    if (!ReadNode(tag, block, level.node)) return false;
+    if (!ReadNode(tag, block, level.node) || !SoundRoot(tag, path)) return false;
     const int count = level.node.Count();
     const bool leaf = level.node.IsLeaf();
     level.pos = last ? (leaf ? std::max(count - 1, 0) : count) : 0;
@@ -162,8 +168,27 @@ bool MdxIndex::Edge(const Tag& tag, uint32_t block, Path& path, bool last) {
   }
 }
 
+// The writer replaces a root left with one child by that child, so a root
+// branch without keys is damage: a count cut to 0 hides every other child.
+bool MdxIndex::SoundRoot(const Tag& tag, const Path& path) {
+  const Level& level = path.back();
+  if (path.size() != 1 || level.block != tag.Root() || level.node.IsLeaf() || level.node.Count() > 0) return true;
+  return Fail(err::kCorruptedIndex, "Corrupted index: root node " + std::to_string(level.block) +
+                                        " has no keys: " + NameFor(&tag) + " [GetNode]");
+}
+
+// Every leaf lies at the depth of the first one: a step that lands deeper
+// or shallower followed a link that loops or skips a level.
+bool MdxIndex::SameDepth(const Tag& tag, const Path& path, size_t depth) {
+  if (path.size() == depth) return true;
+  return Fail(err::kCorruptedIndex, "Corrupted index: leaf " + std::to_string(path.back().block) + " at level " +
+                                        std::to_string(path.size()) + ", others at " + std::to_string(depth) + ": " +
+                                        NameFor(&tag) + " [GetNode]");
+}
+
 bool MdxIndex::StepNext(const Tag& tag, Path& path) {
   if (path.empty()) return false;
+  const size_t depth = path.size();
   Level& leaf = path.back();
   if (leaf.pos + 1 < leaf.node.Count()) {
     ++leaf.pos;
@@ -174,7 +199,7 @@ bool MdxIndex::StepNext(const Tag& tag, Path& path) {
     Level& top = path.back();
     if (top.pos < top.node.Count()) {
       ++top.pos;
-      if (!Edge(tag, top.node.Number(top.pos), path, false)) return false;
+      if (!Edge(tag, top.node.Number(top.pos), path, false) || !SameDepth(tag, path, depth)) return false;
       if (path.back().node.Count() > 0) return true;
       path.pop_back();
       continue;
@@ -186,6 +211,7 @@ bool MdxIndex::StepNext(const Tag& tag, Path& path) {
 
 bool MdxIndex::StepPrior(const Tag& tag, Path& path) {
   if (path.empty()) return false;
+  const size_t depth = path.size();
   Level& leaf = path.back();
   if (leaf.pos > 0) {
     --leaf.pos;
@@ -196,7 +222,7 @@ bool MdxIndex::StepPrior(const Tag& tag, Path& path) {
     Level& top = path.back();
     if (top.pos > 0) {
       --top.pos;
-      if (!Edge(tag, top.node.Number(top.pos), path, true)) return false;
+      if (!Edge(tag, top.node.Number(top.pos), path, true) || !SameDepth(tag, path, depth)) return false;
       if (path.back().node.Count() > 0) return true;
       path.pop_back();
       continue;

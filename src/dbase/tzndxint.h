@@ -63,6 +63,8 @@ class MdxIndex {
   void CheckChanges();
 
   bool Descend(const Tag& tag, const uint8_t* key, int length, Path& path);
+  bool SoundRoot(const Tag& tag, const Path& path);
+  bool SameDepth(const Tag& tag, const Path& path, size_t depth);
   bool Edge(const Tag& tag, uint32_t block, Path& path, bool last);
   bool StepNext(const Tag& tag, Path& path);
   bool StepPrior(const Tag& tag, Path& path);

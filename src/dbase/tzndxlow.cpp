@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dbase/tzutils.h"
+
 namespace dbase::mdx {
 
 std::string EncodeNumericKey(std::string_view t, int decimals) {
@@ -58,11 +60,9 @@ std::string EncodeNumericKey(std::string_view t, int decimals) {
 }
 
 std::string NumericKeyOf(double value, int decimals) {
-  char buf[400];
   decimals = std::clamp(decimals, 0, 18);
   if (!(value == value) || value > 1e300 || value < -1e300) value = 0;
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return EncodeNumericKey(buf, decimals);
+  return EncodeNumericKey(FixedText(value, decimals), decimals);
 }
 
 std::string DateKeyOf(double julian) {

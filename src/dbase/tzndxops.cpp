@@ -518,9 +518,24 @@ void AfterAppend(Engine& engine) {
   Table& t = engine.Area()->table;
   if (!idx->semaphore.LockWrite()) return;
   idx->CheckChanges();
+  // A key that cannot go in takes back the keys the record already got, so
+  // every tag either has the record or none has.
+  std::vector<std::pair<Tag*, std::string>> added;
   for (auto& tag : idx->tags) {
     if (!idx->ForHolds(*tag)) continue;
-    if (!idx->AddKey(*tag, idx->MakeKey(*tag), t.recNo)) break;
+    std::string key = idx->MakeKey(*tag);
+    if (idx->AddKey(*tag, key, t.recNo)) {
+      added.emplace_back(tag.get(), std::move(key));
+      continue;
+    }
+    // The insertion's error is reported already; it stays the result.
+    const uint16_t code = engine.ErrorCode();
+    engine.SetErrorCode(0);
+    bool undone = true;
+    for (auto it = added.rbegin(); undone && it != added.rend(); ++it) undone = idx->RemoveKey(*it->first, it->second, t.recNo);
+    if (!undone) engine.SetError(254, "Index file corrupted. " + idx->NameFor(added.front().first) + " [AppendNewKey]");
+    else engine.SetErrorCode(code != 0 ? code : 254);
+    break;
   }
   idx->Flush();
   idx->semaphore.UnlockWrite();

@@ -98,7 +98,7 @@ class Compiler {
         else break;
       }
       tok_.kind = Tok::kNumber;
-      tok_.number = std::strtod(std::string(text_.substr(start, pos_ - start)).c_str(), nullptr);
+      tok_.number = TextToDouble(text_.substr(start, pos_ - start));
       Remember(0, 2);
       return;
     }

@@ -77,6 +77,30 @@ void TTzPrimDataset::InternalSetToRecord(const std::vector<uint8_t>& buffer) {
   CheckError(TziGotoBookmark(bookmark));
 }
 
+bool TTzPrimDataset::FindRecord(bool restart, bool forward) {
+  CheckBrowse();
+  Fire(beforeScroll);
+  if (!IsEmpty()) InternalSetToRecord(active_);
+  if (restart) CheckError(forward ? TziSetToBegin() : TziSetToEnd());
+  std::vector<uint8_t> buf(BufferSize(), 0);
+  const bool found = GetRecord(buf, forward ? GetMode::kNext : GetMode::kPrior, true) == GetResult::kOk;
+  if (found) {
+    active_ = std::move(buf);
+    bof_ = eof_ = false;
+    DoAfterScroll();
+  }
+  return found;
+}
+
+bool TTzPrimDataset::GetCurrentRecord(std::vector<uint8_t>& buffer) {
+  if (!Active() || IsEmpty() || active_.size() < size_t(recordSize_) + 6 || active_[size_t(recordSize_) + 5] != 0)
+    return false;
+  InternalSetToRecord(active_);
+  buffer.assign(BufferSize(), 0);
+  int32_t recNo = 0;
+  return TziGetRecord(&buffer, recNo) == dscode::kOk;
+}
+
 int32_t TTzPrimDataset::GetRecNo() const { return Active() ? RecordNumberOf(active_) : 0; }
 
 void TTzPrimDataset::DoSetRecNo(int32_t n) {

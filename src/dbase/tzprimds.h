@@ -31,6 +31,10 @@ class TTzPrimDataset : public DataSet {
   // -1, 0 or 1; an absent bookmark is 0.
   int CompareBookmarks(const int32_t* a, const int32_t* b);
   bool BookmarkValid(int32_t bookmark);
+  bool FindRecord(bool restart, bool forward) override;
+  // The current record's data into `buffer`; false on an empty dataset or
+  // when the active buffer holds no record read from the table.
+  bool GetCurrentRecord(std::vector<uint8_t>& buffer);
   std::vector<std::string> Lookup(const std::string& keyFields, const std::vector<std::string>& values,
                                   const std::string& resultFields) override;
 

@@ -77,7 +77,7 @@ bool Semaphore::Login(const std::string& tablePath) {
   name_ = FileNameFor(tablePath);
   FileIo& table = *area->table.file;
   bool tableLocked = false;
-  for (int attempt = 0; attempt < kLockAttempts && !tableLocked; ++attempt) {
+  for (int attempt = 0; attempt < tableLockAttempts && !tableLocked; ++attempt) {
     tableLocked = engine_.LockRange(false, table, engine_.settings.lockBase, 1) == 0;
     if (!tableLocked) Pause();
   }
@@ -138,7 +138,23 @@ bool Semaphore::Login(const std::string& tablePath) {
 bool Semaphore::Logout() {
   static const char* kAction = "LOGOUT";
   if (!file_) return true;
-  if (!LockRegion(kAction)) return false;
+  // The file is deleted only under the table's semaphore byte, which every
+  // LOGIN holds from its look at the file to its count: deleting it between
+  // another program's look and open would fail that program's LOGIN.
+  WorkArea* area = engine_.Area();
+  FileIo* table = area && area->table.file && FileNameFor(area->table.fileName) == name_ ? area->table.file.get() : nullptr;
+  bool tableLocked = false;
+  for (int attempt = 0; table && attempt < tableLockAttempts && !tableLocked; ++attempt) {
+    tableLocked = engine_.LockRange(false, *table, engine_.settings.lockBase, 1) == 0;
+    if (!tableLocked) Pause();
+  }
+  auto unlockTable = [&] {
+    if (tableLocked) engine_.LockRange(true, *table, engine_.settings.lockBase, 1);
+  };
+  if (!LockRegion(kAction)) {
+    unlockTable();
+    return false;
+  }
   Record r;
   if (ReadRecord(r)) {
     if (reading_ && r.readers > 0) --r.readers;
@@ -147,10 +163,13 @@ bool Semaphore::Logout() {
   }
   UnlockRegion(kAction);
   file_.reset();
-  if (r.programs == 0) {
+  // Without the table lock the file stays: a file of today counts as in use
+  // and the next LOGIN opens it as it is.
+  if (r.programs == 0 && tableLocked) {
     std::error_code ec;
     std::filesystem::remove(name_, ec);
   }
+  unlockTable();
   reading_ = regionLocked_ = false;
   readNesting_ = writeNesting_ = 0;
   return true;

@@ -53,6 +53,9 @@ class Semaphore {
   // Seconds to wait for readers before LOCKSEMAPHORE gives up (tests
   // shorten it).
   int timeoutSeconds = kTimeoutSeconds;
+  // Attempts at the table's semaphore byte for LOGIN and LOGOUT (tests
+  // shorten them).
+  int tableLockAttempts = kLockAttempts;
 
  private:
   bool WriteRecord(const Record& r, const char* action);

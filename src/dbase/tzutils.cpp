@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +121,56 @@ void CutAtBlank(std::string& s) {
 }
 }  // namespace
 
+namespace {
+std::string PadLeft(std::string s, int width) {
+  if (width > 0 && s.size() < size_t(width)) s.insert(0, size_t(width) - s.size(), ' ');
+  return s;
+}
+}  // namespace
+
+std::string FixedText(double value, int decimals, int width) {
+  decimals = std::clamp(decimals, 0, 255);
+  // 309 integer digits, the sign, the point and 255 decimals at most.
+  char buf[600];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  return PadLeft(r.ec == std::errc() ? std::string(buf, r.ptr) : std::string(), width);
+}
+
+std::string GeneralText(double value, int precision) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, std::clamp(precision, 1, 17));
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+}
+
+std::string ShortestText(double value) {
+  std::string text;
+  for (int precision = 1; precision <= 17; ++precision) {
+    text = GeneralText(value, precision);
+    if (TextToDouble(text) == value) break;
+  }
+  return text;
+}
+
+double TextToDouble(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // from_chars takes no sign of its own after ours.
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;
+  double value = 0;
+  auto r = std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Past the range of a double: strtod's answer, huge or zero by the exponent.
+    std::string_view rest(text.data() + i, size_t(r.ptr - (text.data() + i)));
+    size_t e = rest.find_first_of("eE");
+    value = e != std::string_view::npos && e + 1 < rest.size() && rest[e + 1] == '-' ? 0.0 : HUGE_VAL;
+  } else if (r.ec != std::errc()) {
+    value = 0;
+  }
+  return negative ? -value : value;
+}
+
 int16_t StrToInt16(std::string_view text, char decimalSeparator) {
   std::string s = Trim(text);
   if (!s.empty() && s[0] == '+') s = Trim(s.substr(1));
@@ -185,9 +237,7 @@ int32_t StrToIntPart(std::string_view text, char decimalSeparator) {
 std::string FloatToStrDec(int width, int decimals, double value, char decimalSeparator) {
   width = std::clamp(width, 0, 255);
   decimals = std::clamp(decimals, 0, 255);
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
-  std::string s(buf);
+  std::string s = FixedText(value, decimals, width);
   if (decimalSeparator != '.' && decimals > 0) {
     size_t dot = s.find('.');
     if (dot != std::string::npos) s[dot] = decimalSeparator;

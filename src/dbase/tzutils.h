@@ -28,6 +28,19 @@ inline std::string IifText(bool flag, std::string a, std::string b) { return fla
 // something was removed.
 bool RemoveKeyword(std::string_view keyword, std::string& text);
 
+// Number texts in the engine's own notation: "." before the decimals, no
+// grouping, whatever LC_NUMERIC says. Tables, index keys and expressions are
+// read by other programs and other processes, so no conversion of the engine
+// goes through printf or strtod, whose decimal point follows the locale.
+// FixedText is "%*.*f", GeneralText "%.*g", both in the C locale.
+std::string FixedText(double value, int decimals, int width = 0);
+std::string GeneralText(double value, int precision);
+// The shortest GeneralText that reads back as the same value.
+std::string ShortestText(double value);
+// The longest number at the start of `text` after blanks and an optional sign,
+// as strtod reads it in the C locale; 0 when there is none.
+double TextToDouble(std::string_view text);
+
 int16_t StrToInt16(std::string_view text, char decimalSeparator);
 void NormalizeNumberText(std::string& text, char decimalSeparator);
 int32_t StrToIntPart(std::string_view text, char decimalSeparator);

@@ -29,7 +29,7 @@ std::string TTzCDataSet::GetField(const std::string& fieldName) {
   char buf[400];
   switch (d.type) {
     case 'N': case 'F':
-      if (d.decimals > 0) std::snprintf(buf, sizeof buf, "%*.*f", int(d.width), int(d.decimals), v.number);
+      if (d.decimals > 0) return FixedText(v.number, d.decimals, d.width);
       else std::snprintf(buf, sizeof buf, "%*d", int(d.width), v.integer);
       return buf;
     case 'L': return v.boolean ? "T" : "F";
@@ -47,7 +47,7 @@ std::string TTzCDataSet::GetField(const std::string& fieldName) {
 }
 
 void TTzCDataSet::AppendRec() {
-  if (!SelectWorkArea("AppendRec")) return;
+  if (!SelectWorkArea("AppendRec") || RefuseChange("AppendRec")) return;
   engine_.Append();
   engine_.EnsureVisible();
   TableChanged();
@@ -55,7 +55,7 @@ void TTzCDataSet::AppendRec() {
 }
 
 void TTzCDataSet::ReplaceRec() {
-  if (!SelectWorkArea("ReplaceRec")) return;
+  if (!SelectWorkArea("ReplaceRec") || RefuseChange("ReplaceRec")) return;
   engine_.Replace();
   engine_.EnsureVisible();
   TableChanged();
@@ -63,7 +63,7 @@ void TTzCDataSet::ReplaceRec() {
 }
 
 void TTzCDataSet::DeleteRec() {
-  if (!SelectWorkArea("DeleteRec")) return;
+  if (!SelectWorkArea("DeleteRec") || RefuseChange("DeleteRec")) return;
   SyncCursor();
   engine_.DeleteRec();
   engine_.EnsureVisible();
@@ -72,7 +72,7 @@ void TTzCDataSet::DeleteRec() {
 }
 
 bool TTzCDataSet::Pack() {
-  if (!SelectWorkArea("Pack")) return false;
+  if (!SelectWorkArea("Pack") || RefuseChange("Pack")) return false;
   const bool result = engine_.Pack();
   TableChanged();
   RefreshAfterCommand();

@@ -37,6 +37,9 @@ class TTzCDataSet : public TTzDataSet {
 
  protected:
   void CursorMoved() override {}
+  // True, with the engine error set, when the table must take no change
+  // (its index could not be opened): `operation` names the refused command.
+  virtual bool RefuseChange(const char* /*operation*/) { return false; }
 };
 
 }  // namespace dbase

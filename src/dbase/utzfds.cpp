@@ -6,9 +6,15 @@
 
 #include "base/oem437.h"
 #include "dbase/memo.h"
+#include "dbase/tzmsg.h"
+#include "dbase/tzsema.h"
 #include "dbase/tzutils.h"
 
 namespace dbase {
+
+namespace {
+constexpr uint16_t kIndexNotOpen = 221;
+}  // namespace
 
 TTzFileDataSet::~TTzFileDataSet() {
   try {
@@ -26,11 +32,26 @@ void TTzFileDataSet::SetExclusive(bool on) {
   }
 }
 
-bool TTzFileDataSet::OpenTable(const std::string& fileName) {
-  std::error_code ec;
-  if (createIfNotFound && !std::filesystem::exists(fileName, ec)) {
+namespace {
+// The table file a name stands for: the name itself, else a file of that name
+// in the name's case pattern, then in any case ("notes.DBF" finds
+// "notes.dbf"); the name itself when there is none.
+std::string ExistingTableFile(const std::string& fileName) {
+  if (FileExistsShort(fileName)) return fileName;
+  const std::string ext = FSplit(fileName).ext;
+  if (ext.size() < 2) return fileName;
+  const std::string sibling = FindSibling(fileName, ext.substr(1));
+  return FileExistsShort(sibling) ? sibling : fileName;
+}
+}  // namespace
+
+bool TTzFileDataSet::OpenTable(const std::string& givenName) {
+  const std::string fileName = ExistingTableFile(givenName);
+  if (createIfNotFound && !FileExistsShort(fileName)) {
     if (!CreateTableFromDbfFields()) engine_.ShowNotice("Could not create \"" + dbfFileName_ + "\"");
   }
+  tableFile_ = fileName;
+  indexFailure_.clear();
   std::string command = fileName;
   if (exclusive_) command += " EXCLUSIVE";
   if (!Trim(name).empty()) command += " ALIAS " + Trim(name);
@@ -56,16 +77,32 @@ void TTzFileDataSet::PrepareIndex() {
   } else if (!engine_.HasProductionIndex()) {
     return;
   }
-  const std::string indexFile = ForceExtension(dbfFileName_, "MDX");
+  // The index beside the table that is open, in whatever case it was written.
+  std::string indexFile = ForceExtension(tableFile_, "MDX");
+  if (!FileExistsShort(indexFile)) {
+    const std::string sibling = FindSibling(tableFile_, "MDX");
+    if (FileExistsShort(sibling)) indexFile = sibling;
+  }
   // Without the index layer there is nothing to open or build.
   if (!indexHooks.setIndexTo) return;
   if (mode == TCreateIndexType::ciNever) {
-    indexHooks.setIndexTo(engine_, indexFile);
+    if (!indexHooks.setIndexTo(engine_, indexFile)) NoteIndexFailure(indexFile);
     return;
   }
   const bool dispatch = engine_.SetDispatchErrors(false);
-  std::error_code ec;
-  if (!std::filesystem::exists(indexFile, ec)) mode = TCreateIndexType::ciAlways;
+  if (!FileExistsShort(indexFile)) {
+    mode = TCreateIndexType::ciAlways;
+  } else if (mode == TCreateIndexType::ciAlways || mode == TCreateIndexType::ciVerifyHeader) {
+    // A semaphore file written today means another program has the index
+    // open: it cannot be rebuilt under that program, so it is only opened.
+    // One from an earlier day was left behind and goes.
+    const std::string semaphore = Semaphore::FileNameFor(tableFile_);
+    if (FileExistsShort(semaphore) && (engine_.FileDateIsToday(semaphore) || engine_.EraseFile(semaphore) != 0)) {
+      mode = TCreateIndexType::ciNotFound;
+      engine_.SetErrorCode(0);
+      engine_.TakeErrorDetail();
+    }
+  }
   if (mode == TCreateIndexType::ciVerifyHeader) {
     mode = TCreateIndexType::ciNotFound;
     std::vector<std::string> stored = indexHooks.readTagList ? indexHooks.readTagList(engine_, indexFile)
@@ -83,7 +120,10 @@ void TTzFileDataSet::PrepareIndex() {
     }
   }
   engine_.SetDispatchErrors(dispatch);
-  if (mode != TCreateIndexType::ciAlways) return;
+  if (mode != TCreateIndexType::ciAlways) {
+    if (mode == TCreateIndexType::ciNotFound) NoteIndexFailure(indexFile);
+    return;
+  }
   bool canMake = true;
   if (onBeforeMakeIndex) onBeforeMakeIndex(indexFile, canMake);
   if (!canMake) {
@@ -96,6 +136,20 @@ void TTzFileDataSet::PrepareIndex() {
   progress.reset();
   if (onAfterMakeIndex) onAfterMakeIndex(indexFile);
   if (engine_.ErrorCode() == 0) indexHooks.setIndexTo(engine_, indexFile);
+  NoteIndexFailure(indexFile);
+}
+
+void TTzFileDataSet::NoteIndexFailure(const std::string& indexFile) {
+  const uint16_t code = engine_.ErrorCode();
+  if (code == 0) return;
+  indexFailure_ = "The index " + indexFile + " could not be opened or built (" + ErrorCodeText(code) +
+                  "); the table takes no changes until it is opened again with its index";
+}
+
+bool TTzFileDataSet::RefuseChange(const char* operation) {
+  if (indexFailure_.empty()) return false;
+  engine_.SetError(kIndexNotOpen, indexFailure_ + " [" + name + "." + operation + "]");
+  return true;
 }
 
 bool TTzFileDataSet::ALock() {
@@ -284,7 +338,7 @@ void TTzFileDataSet::WithLock(const char* operation, const char* noticeName, boo
                               const TTzLockFailedEvent& failed, const std::function<void()>& write, bool alwaysUnlock) {
   if (!CanModify()) return;
   for (;;) {
-    if (!SelectWorkArea(operation)) return;
+    if (!SelectWorkArea(operation) || RefuseChange(operation)) return;
     bool retry = false;
     if (append ? engine_.ALock() : engine_.RLock()) {
       write();
@@ -346,7 +400,7 @@ TTzBlobStream::TTzBlobStream(TTzFileDataSet& dataset, int fieldNo, Mode mode)
     const int32_t placed = CreateBlobDescriptor(e, block, BlobMode::kWrite, 0, oem);
     if (placed == 0) return;
     open_ = true;
-    const int32_t stored = std::abs(placed);
+    const int32_t stored = (placed == INT32_MIN ? 0 : std::abs(placed));
     std::memcpy(slot, &stored, 4);
   }
   valid_ = true;

@@ -138,7 +138,15 @@ class TTzFileDataSet : public TTzCDataSet {
   int32_t BlockOf(int fieldNo) const;
   void SetBlockOf(int fieldNo, int32_t block);
 
+  bool RefuseChange(const char* operation) override;
+  // Notes the pending engine error as the reason the index is missing.
+  void NoteIndexFailure(const std::string& indexFile);
+
   bool exclusive_ = false;
+  std::string tableFile_;  // the file the open found for DbfFileName
+  // Why the index the table keeps could not be opened ("" when it was):
+  // writing without it would leave its keys stale for every other program.
+  std::string indexFailure_;
 };
 
 // The component the widgets place: a TTzFileDataSet under its own name.

@@ -229,3 +229,131 @@ TEST_F(DatasetIndex, MemoFieldsEvaluateAsTheirText) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A second program opening a table whose index the first one has open: the
+// index is opened, not rebuilt under the first program, and kept up to date.
+TEST_F(DatasetIndex, IndexInUseByAnotherProgramIsOpenedNotRebuilt) {
+  auto first = Make();
+  first->Open();
+  Add(*first, "alpha", "1/5/2021", "a");
+  ASSERT_EQ(builds, 1);
+  for (TCreateIndexType mode : {TCreateIndexType::ciAlways, TCreateIndexType::ciVerifyHeader}) {
+    RecordingGui otherGui;
+    Engine other(otherGui, clock, locale);
+    other.SetDispatchErrors(false);
+    TTzDbf second(other);
+    second.name = "dbf";
+    second.dbfFields = kFields;
+    second.indexList = kTags;
+    second.indexList[0] = "NAME,T,F,UPPER(NAME)";  // differs from the file: would be rebuilt
+    second.createIndex = mode;
+    second.onBeforeMakeIndex = [this](const std::string&, bool&) { ++builds; };
+    second.SetDbfFileName(dir.File("people"));
+    second.Open();
+    EXPECT_EQ(other.ErrorCode(), 0) << other.LastErrorText();
+    EXPECT_EQ(builds, 1);
+    const std::string name = mode == TCreateIndexType::ciAlways ? "zulu" : "yankee";
+    Add(second, name, "2/2/2022", "z");
+    EXPECT_EQ(other.ErrorCode(), 0) << other.LastErrorText();
+    EXPECT_TRUE(second.FindExact(UpperCaseText(name)));
+    EXPECT_EQ(RTrim(second.GetField("name")), name);
+    second.Close();
+  }
+  first->Close();
+  first->Open();
+  EXPECT_TRUE(first->FindExact("ZULU"));
+  EXPECT_EQ(Checked(), "");
+  first->Close();
+}
+
+// An index that can be neither opened nor built leaves the table readable
+// but refuses every change with a clear error, instead of letting the keys
+// go stale.
+TEST_F(DatasetIndex, TableWhoseIndexFailedRefusesChanges) {
+  {
+    auto d = Make();
+    d->Open();
+    Add(*d, "alpha", "1/5/2021", "a");
+    d->Close();
+  }
+  std::string mdx;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    if (UpperCaseText(e.path().extension().string()) == ".MDX") mdx = e.path().string();
+  ASSERT_FALSE(mdx.empty());
+  WriteFile(mdx, std::string(2048, 'x'));
+  // Another program has the table open, so the index cannot be rebuilt.
+  RecordingGui otherGui;
+  Engine other(otherGui, clock, locale);
+  other.SetDispatchErrors(false);
+  ASSERT_TRUE(other.Use(dir.File("people.DBF")));
+  const int32_t size = int32_t(std::filesystem::file_size(dir.File("people.DBF")));
+
+  auto d = Make();
+  d->Open();
+  ASSERT_TRUE(d->Active());
+  EXPECT_EQ(d->RecordCount(), 1);
+  engine.SetErrorCode(0);
+  struct Change {
+    const char* name;
+    std::function<void()> run;
+  } changes[] = {
+      {"AppendRec", [&] { d->ClearRecord(); d->SetField("name", "bravo"); d->ALock(); d->AppendRec(); }},
+      {"ReplaceRec", [&] { d->Go(1); d->RLock(); d->SetField("name", "changed"); d->ReplaceRec(); }},
+      {"DeleteRec", [&] { d->Go(1); d->RLock(); d->DeleteRec(); }},
+      {"s_AppendWithLock", [&] { d->Append(); d->FieldByName("name").SetAsString("posted"); d->Post(); }},
+  };
+  // The refusal goes through the engine's error dispatch, as every error does.
+  engine.SetDispatchErrors(true);
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    gui.halts.clear();
+    try {
+      c.run();
+    } catch (const DataSetError&) {
+    }
+    ASSERT_EQ(gui.halts.size(), 1u);
+    const std::string& text = gui.halts[0];
+    EXPECT_NE(text.find("Error # 221"), std::string::npos) << text;
+    EXPECT_NE(text.find("could not be opened or built"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("[dbf.") + c.name + "]"), std::string::npos) << text;
+    if (d->State() != DataSetState::kBrowse) d->Cancel();
+    d->UnLock();
+  }
+  engine.SetDispatchErrors(false);
+  d->Go(1);
+  EXPECT_EQ(RTrim(d->GetField("name")), "alpha");
+  // The refused Post and Delete reach their error events: an aborted Post
+  // keeps the new record in the buffer, a failed Delete raises.
+  std::vector<std::string> seen;
+  d->onPostError = [&](DataSet&, const DataSetError& e, DataAction& a) {
+    seen.push_back(std::string("post: ") + e.what());
+    a = DataAction::kAbort;
+  };
+  d->onDeleteError = [&](DataSet&, const DataSetError& e, DataAction&) { seen.push_back(std::string("delete: ") + e.what()); };
+  d->Append();
+  d->FieldByName("name").SetAsString("posted");
+  EXPECT_NO_THROW(d->Post());
+  EXPECT_EQ(d->State(), DataSetState::kInsert);
+  d->Cancel();
+  d->Go(1);
+  EXPECT_THROW(d->Delete(), DataSetError);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("could not be opened or built"), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[1].rfind("delete: Dataset error: ", 0), 0u) << seen[1];
+  d->Close();
+  other.CloseArea();
+  EXPECT_EQ(int32_t(std::filesystem::file_size(dir.File("people.DBF"))), size);
+  // Alone again, the open rebuilds the index and changes are taken.
+  engine.SetErrorCode(0);
+  d->Open();
+  Add(*d, "bravo", "1/6/2021", "b");
+  EXPECT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  EXPECT_EQ(d->RecordCount(), 2);
+  d->Close();
+}
+
+}  // namespace
+}  // namespace dbase::test

@@ -432,3 +432,165 @@ TEST(ProgressBarsRow, EmptiesAndRefills) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A table name given without extension finds the table in any letter case,
+// and creating a table never empties the memo file of another one.
+TEST_F(Dataset, NameWithoutExtensionFindsTheTableInAnyCase) {
+  struct Case {
+    const char* stored;  // the table file on disk, its memo in the same case
+    const char* given;   // DbfFileName
+  } cases[] = {{"notes.dbf", "notes"}, {"notes.dbf", "NOTES"}, {"Notes.DBF", "notes"}, {"NOTES.DBF", "Notes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " as " + c.given);
+    TempDir folder;
+    const std::string table = folder.File(c.stored);
+    ASSERT_TRUE(CreateDbf(engine, table, {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}}));
+    ASSERT_TRUE(engine.Use(table));
+    engine.ClearRecord();
+    SetUserText(engine.FieldAddress(1), "kept", 10);
+    int32_t block = 0;
+    ASSERT_TRUE(WriteMemoText(engine, block, "a memo worth keeping"));
+    SetUserValue<int32_t>(engine.FieldAddress(2), block);
+    ASSERT_TRUE(engine.ALock());
+    engine.Append();
+    engine.CloseArea();
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path())) before.push_back(ReadFile(e.path()));
+
+    TTzDbf d(engine);
+    d.name = "dbf";
+    d.dbfFields = {"name, C, 10, 0", "notes, M, 10, 0"};
+    d.SetDbfFileName(folder.File(c.given));
+    EXPECT_EQ(d.DbfFileName(), folder.File(c.given) + ".DBF");
+    d.Open();
+    EXPECT_EQ(d.RecordCount(), 1);
+    std::vector<std::string> lines;
+    d.GetMField("notes", lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a memo worth keeping"}));
+    d.Close();
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path())) after.push_back(ReadFile(e.path()));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+
+    // Creating the other-case table is refused rather than emptying the memo.
+    const std::string other = folder.File(std::string(c.given) + ".DBF");
+    if (!std::filesystem::exists(other)) {
+      EXPECT_FALSE(CreateDbf(engine, other, {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}}));
+      EXPECT_EQ(engine.ErrorCode(), err::kAccessDenied);
+      EXPECT_NE(engine.LastErrorText().find("belongs to table"), std::string::npos) << engine.LastErrorText();
+      after.clear();
+      for (const auto& e : std::filesystem::directory_iterator(folder.Path())) after.push_back(ReadFile(e.path()));
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A memo field set as text, by SetField or through the field, takes the
+// text as its memo; the other memo of the record stays as it was.
+TEST_F(Dataset, SetFieldOnAMemoWritesTheMemo) {
+  auto d = Tracker(kTrackers[1]);
+  Save(*d, kTrackers[1], -1, "one", "Friends", {"first", "note"}, nullptr);
+  d->Open();
+  d->Go(1);
+  d->RLock();
+  d->SetField("notes", "new text\r\ncaf\xE9");
+  d->SetField("name", "renamed");
+  d->ReplaceRec();
+  d->UnLock();
+  EXPECT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  d->Close();
+  d->Open();
+  d->Go(1);
+  std::vector<std::string> lines;
+  d->GetMField("notes", lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"new text", "caf\xE9"}));
+  EXPECT_EQ(d->GetField("notes"), "new text\r\ncaf\xE9");
+  d->Edit();
+  d->FieldByName("notes").SetAsString("through the field");
+  d->Post();
+  d->Go(1);
+  EXPECT_EQ(d->FieldByName("notes").AsString(), "through the field");
+  EXPECT_EQ(RTrim(d->GetField("name")), "renamed");
+  d->Close();
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// FindRecord walks from the current record or restarts at an end;
+// GetCurrentRecord reads the current record's data; the dataset works on
+// the live table.
+TEST_F(Dataset, FindRecordAndGetCurrentRecord) {
+  auto d = Tracker(kTrackers[1]);
+  d->Open();
+  std::vector<uint8_t> buffer;
+  EXPECT_FALSE(d->GetCurrentRecord(buffer));  // empty
+  EXPECT_FALSE(d->FindRecord(true, true));
+  d->Close();
+  for (int i = 1; i <= 4; ++i) Save(*d, kTrackers[1], -1, "n" + std::to_string(i), "c" + std::to_string(i), {}, nullptr);
+  d->Open();
+  EXPECT_TRUE(d->IsLiveTable());
+  int scrolls = 0;
+  d->afterScroll = [&](DataSet&) { ++scrolls; };
+  struct Step {
+    bool restart, forward, found;
+    int32_t recNo;
+  } steps[] = {{true, true, true, 1},  {false, true, true, 2},  {false, true, true, 3}, {false, true, true, 4},
+               {false, true, false, 4}, {true, false, true, 4}, {false, false, true, 3}, {true, true, true, 1},
+               {false, false, false, 1}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.restart) + std::to_string(s.forward) + " to " + std::to_string(s.recNo));
+    const int before = scrolls;
+    EXPECT_EQ(d->FindRecord(s.restart, s.forward), s.found);
+    EXPECT_EQ(d->RecNo(), s.recNo);
+    EXPECT_EQ(scrolls - before, s.found ? 1 : 0);
+  }
+  d->Go(3);
+  ASSERT_TRUE(d->GetCurrentRecord(buffer));
+  // The deleted byte, then the "cat" slot: its length byte and its text.
+  const std::string cat(reinterpret_cast<const char*>(buffer.data()) + 2, 2);
+  EXPECT_EQ(cat, "c3");
+  d->Close();
+}
+
+// Edit, Post and Delete failures go to their error events, whose action
+// fails, aborts or retries the operation.
+TEST_F(Dataset, EditErrorEventDecides) {
+  auto d = Tracker(kTrackers[1]);
+  Save(*d, kTrackers[1], -1, "one", "c1", {}, nullptr);
+  for (DataAction action : {DataAction::kFail, DataAction::kAbort, DataAction::kRetry}) {
+    d->Open();
+    int calls = 0;
+    d->onEditError = [&](DataSet&, const DataSetError&, DataAction& a) {
+      a = ++calls < 3 ? action : DataAction::kAbort;
+    };
+    engine.CloseAll();  // the table goes away under the dataset
+    bool thrown = false;
+    try {
+      d->Edit();
+    } catch (const DataSetError&) {
+      thrown = true;
+    }
+    EXPECT_EQ(thrown, action == DataAction::kFail);
+    EXPECT_EQ(calls, action == DataAction::kRetry ? 3 : 1);
+    EXPECT_EQ(d->State(), DataSetState::kBrowse);
+    d->Close();
+    engine.SetErrorCode(0);
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test

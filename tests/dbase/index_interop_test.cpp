@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "dbase/dbf4.h"
 #include "dbase/tzndx.h"
@@ -195,6 +196,59 @@ TEST_F(IndexPeers, ToolIndexOrderSeekEval) {
   EXPECT_EQ(run("order " + t + " NAME"), "1\n2\n4\n3\n");
   EXPECT_EQ(run("order " + t + " AGE"), "4\n3\n1\n");
   EXPECT_EQ(PeerWalk(dir.File("p.mdx"), "AGE").size(), 3u * (24 + 3));
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// dbftool answers nothing from a damaged index: it fails with 222 first.
+TEST_F(IndexPeers, ToolRefusesDamagedIndexes) {
+  const std::string tool = DBFTOOL_PATH, t = dir.File("p.dbf");
+  engine.SetDispatchErrors(false);
+  ASSERT_TRUE(CreateDbf(engine, t, {{"NAME", 'C', 20, 0}}));
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  for (int i = 1; i <= 200; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "R%03d", i);
+    engine.ClearRecord();
+    SetUserText(engine.FieldAddress(1), name, 20);
+    engine.Append();
+  }
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}}));
+  engine.CloseArea();
+  const std::string good = ReadFile(dir.File("p.mdx"));
+  auto u = [](std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); };
+  std::string probe = good;
+  const uint32_t root = mdx::Get32(u(probe) + size_t(mdx::Get32(u(probe) + 544)) * 512);
+  const size_t rootAt = size_t(root) * 512;
+  const size_t firstLeafAt = size_t(mdx::Get32(u(probe) + rootAt + 8)) * 512;
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"root without keys", [&](std::string& s) { mdx::Put16(u(s) + rootAt, 0); }},
+      {"leaf one key short", [&](std::string& s) { mdx::Put16(u(s) + firstLeafAt, mdx::Get16(u(s) + firstLeafAt) - 1); }},
+  };
+  int rc = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    c.damage(bytes);
+    WriteFile(dir.File("p.mdx"), bytes);
+    for (const std::string& args : {"order " + t + " NAME", "seek " + t + " NAME R150"}) {
+      PeerResult r = RunPeer(tool + " " + args);
+      EXPECT_EQ(r.rc, 222) << args;
+      // Only messages: no line that is a record number.
+      std::istringstream lines(r.out);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_NE(line.find_first_not_of("0123456789"), std::string::npos) << args << ": " << r.out;
+    }
+  }
+  WriteFile(dir.File("p.mdx"), good);
+  EXPECT_EQ(PeerOutput(tool + " seek " + t + " NAME R150", rc), "150\n");
 }
 
 }  // namespace

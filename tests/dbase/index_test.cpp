@@ -13,6 +13,7 @@
 #include "dbase/tzndxlow.h"
 #include "dbase/tzparser.h"
 #include "dbase/tzsema.h"
+#include "faultfiles.h"
 #include "support.h"
 
 namespace dbase::test {
@@ -628,6 +629,110 @@ TEST(IndexSharing, TwoProcessesKeepEveryTagConsistent) {
   EXPECT_EQ(CheckIndexes(engine), "");
   EXPECT_EQ(int(TagEntries(engine, 1).size()), engine.RecCount());
   EXPECT_FALSE(std::filesystem::exists(dir.File("s.@S@")));
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A key that cannot be written during an append takes back the keys the
+// other tags already got: no tag holds the new record.
+TEST_F(Index, FailedKeyInsertRollsBackTheOtherTags) {
+  FaultFiles files;
+  files.writeSuffix = ".mdx";
+  Add("BRAVO", 2);
+  Add("ALPHA", 1);
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}, {"AMOUNT", "AMOUNT", "", false, false}}));
+  Add("CHARLIE", 3);
+  // The first tag's leaf and header go in; the second tag's leaf fails.
+  files.countWrites = true;
+  files.failWrite = 3;
+  Put("DELTA", 4);
+  engine.Append();
+  files.countWrites = false;
+  EXPECT_EQ(engine.ErrorCode(), 101) << engine.LastErrorText();
+  EXPECT_EQ(EntryRecords(1), (std::vector<int32_t>{2, 1, 3}));
+  EXPECT_EQ(EntryRecords(2), (std::vector<int32_t>{2, 1, 3}));
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Damaged links in a two-level tag: every walk ends with 222 within a
+// bounded number of steps instead of giving a silently short order.
+TEST_F(Index, DamagedLinksEndWalksWith222) {
+  for (int i = 1; i <= 200; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "R%03d", i);
+    Add(name, i);
+  }
+  ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}}));
+  CloseIndexes(engine);
+  const std::string good = ReadFile(dir.File("t.mdx"));
+  auto u = [](std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); };
+  std::string probe = good;
+  const uint32_t header = mdx::Get32(u(probe) + 544);
+  const uint32_t root = mdx::Get32(u(probe) + size_t(header) * 512);
+  const size_t rootAt = size_t(root) * 512;
+  ASSERT_GT(mdx::Get16(u(probe) + rootAt), 1) << "the tag needs a branch root";
+  const size_t secondChild = rootAt + 8 + 24;
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"root without keys", [&](std::string& s) { mdx::Put16(u(s) + rootAt, 0); }},
+      {"child in the file header", [&](std::string& s) { mdx::Put32(u(s) + secondChild, 1); }},
+      {"child on the tag header", [&](std::string& s) { mdx::Put32(u(s) + secondChild, header); }},
+      {"child loops to the root", [&](std::string& s) { mdx::Put32(u(s) + secondChild, root); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    c.damage(bytes);
+    WriteFile(dir.File("t.mdx"), bytes);
+    engine.SetErrorCode(0);
+    ASSERT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
+    int steps = 0;
+    for (engine.GoTop(); !engine.dEOF() && engine.ErrorCode() == 0 && steps <= 200; engine.Skip(1)) ++steps;
+    EXPECT_EQ(engine.ErrorCode(), err::kCorruptedIndex) << steps << " records";
+    EXPECT_LT(steps, 200);
+    CloseIndexes(engine);
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// The last LOGOUT deletes the semaphore file only under the table's
+// semaphore byte: while another program's LOGIN holds it, the file stays.
+TEST_F(Index, LogoutDeletesTheSemaphoreFileOnlyUnderTheTableLock) {
+  engine.CloseAll();
+  engine.settings.network = true;
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf")));
+  engine.Select(2);
+  ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " ALIAS OTHER"));
+  FileIo& other = *engine.Area()->table.file;
+  engine.Select(1);
+  const std::string file = dir.File("t.@S@");
+  for (bool loginUnderway : {true, false}) {
+    SCOPED_TRACE(loginUnderway ? "another LOGIN underway" : "alone");
+    Semaphore s(engine);
+    s.tableLockAttempts = 3;
+    ASSERT_TRUE(s.Login(dir.File("t.dbf")));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    if (loginUnderway) ASSERT_EQ(engine.LockRange(false, other, engine.settings.lockBase, 1), 0);
+    EXPECT_TRUE(s.Logout());
+    EXPECT_EQ(std::filesystem::exists(file), loginUnderway);
+    if (loginUnderway) engine.LockRange(true, other, engine.settings.lockBase, 1);
+  }
 }
 
 }  // namespace

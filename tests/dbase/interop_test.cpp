@@ -309,3 +309,39 @@ TEST(Dbftool, EditingCommands) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// dbftool pack names what went wrong: another program only for a sharing
+// conflict, the damage for a damaged memo file.
+TEST_F(Interop, DbftoolPackSaysWhyItFailed) {
+  const std::string tool = DBFTOOL_PATH, t = dir.File("p.dbf");
+  ASSERT_EQ(RunPeer(tool + " create " + t + " 'NAME,C,5,0' 'NOTE,M,10,0'").rc, 0);
+  ASSERT_EQ(RunPeer(tool + " append " + t + " NAME=a NOTE=first").rc, 0);
+  ASSERT_EQ(RunPeer(tool + " append " + t + " NAME=b NOTE=second").rc, 0);
+  ASSERT_EQ(RunPeer(tool + " delete " + t + " 1").rc, 0);
+  ASSERT_EQ(RunPeer(tool + " replace " + t + " 2 NAME=b").rc, 0);
+  // Record 2's memo pointer now points far past the end of the memo file.
+  std::string bytes = ReadFile(t);
+  const size_t note = bytes.size() - 1 - 10;
+  bytes.replace(note, 10, "      9999");
+  WriteFile(t, bytes);
+  PeerResult damaged = RunPeer(tool + " pack " + t);
+  EXPECT_NE(damaged.rc, 0) << damaged.out;
+  EXPECT_NE(damaged.out.find("(Invalid memo address)"), std::string::npos) << damaged.out;
+  EXPECT_EQ(damaged.out.find("another program"), std::string::npos) << damaged.out;
+
+  // A table another program holds open gets the question.
+  bytes.replace(note, 10, "         2");
+  WriteFile(t, bytes);
+  engine.SetDispatchErrors(false);
+  ASSERT_TRUE(engine.Use(t));
+  PeerResult busy = RunPeer(tool + " pack " + t);
+  EXPECT_NE(busy.rc, 0);
+  EXPECT_NE(busy.out.find("is another program using it?"), std::string::npos) << busy.out;
+  engine.CloseArea();
+}
+
+}  // namespace
+}  // namespace dbase::test

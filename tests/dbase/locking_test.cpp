@@ -236,3 +236,41 @@ TEST_F(Locking, TwoWritersLoseAndDuplicateNothing) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A closing area that cannot get the append lock from an appending area
+// leaves the header count and end mark alone; with the lock it writes them.
+TEST_F(Locking, CloseWithoutTheAppendLockWritesNoHeader) {
+  engine.settings.closeLockWaitMs = 20;
+  for (bool otherAppending : {true, false}) {
+    SCOPED_TRACE(otherAppending ? "lock held elsewhere" : "lock free");
+    ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " ALIAS ONE"));
+    ASSERT_TRUE(engine.ALock());
+    SetUserText(engine.FieldAddress(1), "appended", 99);
+    engine.Append();
+    engine.Unlock();
+    ASSERT_EQ(engine.ErrorCode(), 0);
+    engine.Select(2);
+    ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " ALIAS TWO"));
+    if (otherAppending) ASSERT_TRUE(engine.ALock());
+    const std::string before = ReadFile(dir.File("t.dbf"));
+    engine.Select(1);
+    engine.CloseArea();
+    const std::string after = ReadFile(dir.File("t.dbf"));
+    if (otherAppending) {
+      EXPECT_TRUE(after == before) << "the closing area wrote while another held the append lock";
+    } else {
+      EXPECT_EQ(after.size(), before.size() + 1);  // the end mark
+      EXPECT_EQ(after.back(), '\x1A');
+    }
+    engine.Select(2);
+    engine.Unlock();
+    engine.CloseArea();
+    engine.Select(1);
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test

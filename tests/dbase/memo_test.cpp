@@ -7,6 +7,7 @@
 #include "base/oem437.h"
 #include "dbase/dbf4.h"
 #include "dbase/tzutils.h"
+#include "faultfiles.h"
 #include "support.h"
 
 namespace dbase::test {
@@ -447,6 +448,216 @@ TEST_F(Memo, LocateSearchesMemoText) {
   engine.Continue();
   EXPECT_EQ(engine.RecNo(), 3);
   EXPECT_FALSE(engine.LocateField("NOTE", "absent", true, false));
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// The new memo file cannot take the old one's name: the records keep
+// pointing into the old file, which is left as it was.
+TEST_F(Memo, RefusedRenameAtPackKeepsTheRecordsOnTheOldFile) {
+  const std::string t = Create(0x8B);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  AppendNote("a", "first");
+  AppendNote("b", "second");
+  AppendNote("c", "third");
+  engine.Go(2);
+  engine.DeleteRec();
+  const std::string before = ReadFile(MemoPath(t));
+  {
+    FaultFiles files;
+    files.renameFails = [](const std::string&, const std::string&) -> uint16_t { return 5; };
+    EXPECT_FALSE(engine.Pack());
+  }
+  EXPECT_EQ(engine.ErrorCode(), 5);
+  EXPECT_NE(engine.LastErrorText().find("Cannot replace"), std::string::npos) << engine.LastErrorText();
+  EXPECT_EQ(ReadFile(MemoPath(t)), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("notes.$$$")));
+  ASSERT_EQ(engine.RecCount(), 2);
+  engine.Go(1);
+  EXPECT_EQ(Note(), "first");
+  engine.Go(2);
+  EXPECT_EQ(Note(), "third");
+  // Once the rename goes through, the pack finishes.
+  EXPECT_TRUE(engine.Pack()) << engine.LastErrorText();
+  EXPECT_LT(ReadFile(MemoPath(t)).size(), before.size());
+  engine.Go(2);
+  EXPECT_EQ(Note(), "third");
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A released-block chain damaged into live memos: new memos go to the end
+// of the file and every stored memo stays as it was.
+TEST_F(Memo, DamagedFreeChainNeverHandsOutALiveMemo) {
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  } cases[] = {
+      {"head on a live memo", [](std::string& f) { f[0] = 2, f[1] = f[2] = f[3] = 0; }},
+      {"released run linked to a live memo",
+       [](std::string& f) {
+         // Block 4 (past the three memos) becomes a released run whose link
+         // points at memo 2.
+         f.resize(5 * 512, '\0');
+         f[0] = 4, f[1] = f[2] = f[3] = 0;
+         const char run[8] = {2, 0, 0, 0, 1, 0, 0, 0};
+         std::copy(run, run + 8, f.begin() + 4 * 512);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    engine.settings.memoType = 0x8B;
+    const std::string t = folder.File("notes.dbf");
+    ASSERT_TRUE(CreateDbf(engine, t, {{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}, {"PIC", 'M', 10, 0}}));
+    ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+    EXPECT_EQ(AppendNote("a", "first"), 1);
+    EXPECT_EQ(AppendNote("b", "second"), 2);
+    EXPECT_EQ(AppendNote("c", "third"), 3);
+    engine.CloseArea();
+    std::string memo = ReadFile(MemoPath(t));
+    c.damage(memo);
+    WriteFile(MemoPath(t), memo);
+    ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+    AppendNote("d", "a new memo longer than one would think");
+    engine.Go(1);
+    int32_t released = Block(2);
+    WriteMemoText(engine, released, std::string(700, 'x'));  // releases block 1
+    const char* expected[] = {nullptr, "second", "third", "a new memo longer than one would think"};
+    for (int r = 2; r <= 4; ++r) {
+      engine.Go(r);
+      EXPECT_EQ(Note(), expected[r - 1]) << "record " << r;
+    }
+    engine.CloseArea();
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Memo fields four bytes wide hold binary block numbers; the extreme ones
+// point at no memo and say so instead of reading as empty.
+TEST_F(Memo, BinaryBlockNumbersAndTheirExtremes) {
+  const std::string t = Create(0xF5);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  ASSERT_EQ(AppendNote("a", "hello"), 1);  // FoxPro memos start past the header
+  engine.CloseArea();
+  const std::string memo = ReadFile(MemoPath(t));
+  const std::string binary = dir.File("bin.dbf");
+  WriteFile(binary, BuildTable(0xF5, {{"NAME", 'C', 3, 0}, {"NOTE", 'M', 4, 0}},
+                               {std::string("one\x01\0\0\0", 7), std::string("min\0\0\0\x80", 7),
+                                std::string("max\xFF\xFF\xFF\x7F", 7), std::string("no \0\0\0\0", 7)}));
+  WriteFile(dir.File("bin.fpt"), memo);
+  ASSERT_TRUE(engine.Use(binary + " EXCLUSIVE"));
+  struct Case {
+    int32_t record, block;
+    uint16_t code;
+    const char* text;
+  } cases[] = {{1, 1, 0, "hello"}, {2, INT32_MIN, 1003, ""}, {3, INT32_MAX, 1003, ""}, {4, 0, 0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    engine.Go(c.record);
+    EXPECT_EQ(Block(2), c.block);
+    engine.SetErrorCode(0);
+    std::string raw;
+    EXPECT_EQ(ReadMemoBytes(engine, Block(2), raw), c.code == 0);
+    EXPECT_EQ(engine.ErrorCode(), c.code);
+    EXPECT_EQ(raw, c.text);
+  }
+  // A replaced record keeps its binary number.
+  engine.Go(1);
+  SetUserText(engine.FieldAddress(1), "uno", 3);
+  engine.Replace();
+  engine.CloseArea();
+  const std::string after = ReadFile(binary);
+  EXPECT_EQ(after.substr(after.size() - 33, 8), std::string(" uno\x01\0\0\0", 8));
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A record's memos cost one write for each memo and one for the header,
+// and one size query each: no padding write ahead of a memo, no header
+// written twice, a blob's header written with its data.
+TEST_F(Memo, EachMemoIsOneWritePlusTheHeader) {
+  for (uint8_t type : {uint8_t(0x83), uint8_t(0x8B), uint8_t(0xF5)}) {
+    SCOPED_TRACE(int(type));
+    TempDir folder;
+    FaultFiles files;
+    files.writeSuffix = type == 0xF5 ? ".fpt" : ".dbt";
+    engine.settings.memoType = type;
+    const std::string t = folder.File("notes.dbf");
+    ASSERT_TRUE(CreateDbf(engine, t, {{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}, {"PIC", 'M', 10, 0}}));
+    ASSERT_TRUE(engine.Use(t));
+    const std::string picture(2048, 'p');
+    constexpr int kRecords = 20;
+    files.countWrites = true;
+    for (int i = 0; i < kRecords; ++i) {
+      ASSERT_TRUE(engine.ALock());
+      engine.ClearRecord();
+      int32_t note = 0;
+      ASSERT_TRUE(WriteMemoText(engine, note, "a note of some length " + std::to_string(i)));
+      SetBlock(2, note);
+      SetBlock(3, StoreBlob(engine, 0, picture.data(), int64_t(picture.size())));
+      engine.Append();
+      engine.Unlock();
+    }
+    files.countWrites = false;
+    EXPECT_LE(files.writes, 4 * kRecords);
+    EXPECT_LE(files.sizes, 2 * kRecords);
+    engine.Go(kRecords);
+    EXPECT_EQ(Note(), "a note of some length 19");
+    std::string bytes;
+    ASSERT_TRUE(ReadMemoBytes(engine, Block(3), bytes));
+    EXPECT_TRUE(bytes == picture);
+    engine.CloseArea();
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Packing a table with binary block numbers keeps them binary and keeps
+// every memo of the records that stay.
+TEST_F(Memo, PackKeepsBinaryBlockNumbers) {
+  const std::string t = Create(0xF5);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  std::vector<int32_t> blocks;
+  for (const char* note : {"first", "second", "third"}) blocks.push_back(AppendNote("x", note));
+  engine.CloseArea();
+  auto binary = [](int32_t b) { return std::string(reinterpret_cast<const char*>(&b), 4); };
+  const std::string table = dir.File("bin.dbf");
+  WriteFile(table, BuildTable(0xF5, {{"NAME", 'C', 3, 0}, {"NOTE", 'M', 4, 0}},
+                              {"one" + binary(blocks[0]), "two" + binary(blocks[1]), "six" + binary(blocks[2])}));
+  WriteFile(dir.File("bin.fpt"), ReadFile(MemoPath(t)));
+  ASSERT_TRUE(engine.Use(table + " EXCLUSIVE"));
+  engine.Go(2);
+  engine.DeleteRec();
+  ASSERT_TRUE(engine.Pack()) << engine.LastErrorText();
+  ASSERT_EQ(engine.RecCount(), 2);
+  const char* expected[] = {"first", "third"};
+  for (int r = 1; r <= 2; ++r) {
+    engine.Go(r);
+    EXPECT_EQ(Note(), expected[r - 1]);
+  }
+  engine.CloseArea();
 }
 
 }  // namespace

@@ -409,3 +409,32 @@ TEST(TableFileFaults, FailedAppendIsNotCounted) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A header claiming the largest record count: numbers past the last record
+// still fit, and the table takes no further record.
+struct Limits : EngineFixture {};
+
+TEST_F(Limits, RecordCountAtTheLimit) {
+  engine.SetDispatchErrors(false);
+  std::string bytes = BuildTable(0x03, {{"NAME", 'C', 10, 0}}, {"only"});
+  for (uint32_t claimed : {0x7FFFFFFFu, 0xFFFFFFF0u}) {
+    SCOPED_TRACE(claimed);
+    for (int i = 0; i < 4; ++i) bytes[size_t(4 + i)] = char(claimed >> (8 * i));
+    WriteFile(dir.File("big.dbf"), bytes);
+    ASSERT_TRUE(engine.Use(dir.File("big.dbf") + " EXCLUSIVE"));
+    EXPECT_EQ(engine.RecCount(), dbf::kMaxRecords);
+    engine.Go(1);
+    EXPECT_EQ(engine.ErrorCode(), 0);
+    engine.ClearRecord();
+    engine.Append();
+    EXPECT_EQ(engine.ErrorCode(), err::kBeyondRange);
+    EXPECT_EQ(engine.RecCount(), dbf::kMaxRecords);
+    engine.CloseArea();
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -73,15 +74,9 @@ bool IsText(const std::string& bytes) {
 
 // A double as the platform prints it: the shortest text that reads back.
 std::string FloatText(double v) {
-  char buf[64];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  std::string s = buf;
+  std::string s = ShortestText(v);
   if (s.find('e') != std::string::npos) {
-    std::snprintf(buf, sizeof buf, "%.15f", v);
-    s = buf;
+    s = FixedText(v, 15);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
   }
@@ -106,7 +101,7 @@ std::string FieldValueText(Engine& e, int n) {
         std::memcpy(&v, u, sizeof v);
         // Rounded to the field's decimals, as the dataset reads it.
         std::string t = FloatToStrDec(0, f.decimals, v, '.');
-        return FloatText(std::strtod(t.c_str(), nullptr));
+        return FloatText(TextToDouble(t));
       } else {
         int32_t v;
         std::memcpy(&v, u, sizeof v);
@@ -176,7 +171,7 @@ bool SetFieldText(Engine& e, int n, const std::string& utf8) {
     case 'N': case 'F': {
       std::string t = text;
       NormalizeNumberText(t, '.');
-      double v = t.empty() || t == "-" ? 0 : std::strtod(t.c_str(), nullptr);
+      double v = t.empty() || t == "-" ? 0 : TextToDouble(t);
       if (f.decimals > 0) {
         std::memcpy(u, &v, sizeof v);
       } else {
@@ -355,6 +350,8 @@ std::string ValueText(Engine& e, const Value& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As every program of this system does; the table texts must not notice.
+  std::setlocale(LC_ALL, "");
   if (argc < 3) return Usage();
   std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
@@ -371,6 +368,13 @@ int main(int argc, char** argv) {
   } else if (command == "order" || command == "seek") {
     if (args.size() < (command == "seek" ? 3u : 2u)) return Usage();
     if ((TagCount(e) == 0 && !SetIndexTo(e, "")) || !SetOrderToTag(e, args[1])) return e.ErrorCode() ? e.ErrorCode() : 1;
+    // A damaged tag would give a short or wrong answer that looks right:
+    // the whole index is checked against the table before any answer.
+    const std::string problem = CheckIndexes(e);
+    if (!problem.empty()) {
+      std::cerr << "dbftool: the index of " << table << " is damaged (" << problem << ")\n";
+      return err::kCorruptedIndex;
+    }
     if (command == "seek") {
       if (!Find(e, base::Utf8ToCp1252(args[2]))) {
         if (e.ErrorCode() != 0) return e.ErrorCode();
@@ -381,8 +385,8 @@ int main(int argc, char** argv) {
     } else {
       std::string out;
       for (e.GoTop(); !e.dEOF() && e.ErrorCode() == 0; e.Skip(1)) out += std::to_string(e.RecNo()) + "\n";
-      std::fwrite(out.data(), 1, out.size(), stdout);
       rc = e.ErrorCode();
+      if (rc == 0) std::fwrite(out.data(), 1, out.size(), stdout);
     }
   } else if (command == "eval") {
     if (args.size() < 3) return Usage();
@@ -426,8 +430,13 @@ int main(int argc, char** argv) {
     rc = e.ErrorCode();
   } else if (command == "pack") {
     if (!e.Pack()) {
-      std::cerr << "dbftool: cannot pack " << table << " (is another program using it?)\n";
-      return e.ErrorCode() ? e.ErrorCode() : 3;
+      // Only a sharing or lock conflict points at another program; a damaged
+      // table or memo file says what is wrong with it.
+      const uint16_t code = e.ErrorCode();
+      const bool shared = code == 0 || code == err::kSharingViolation || code == err::kLockViolation || code == 225;
+      std::cerr << "dbftool: cannot pack " << table << " ("
+                << (shared ? std::string("is another program using it?") : ErrorMessage(code)) << ")\n";
+      return code ? code : 3;
     }
   } else if (command == "blob") {
     rc = Blob(e, args);
