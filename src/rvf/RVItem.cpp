@@ -143,6 +143,13 @@ void TCustomRVItemInfo::SetNewLine(bool v) {
     ItemFlags &= uint8_t(~rvifNewLine);
 }
 
+std::vector<TCustomRVData*> TCustomRVItemInfo::SubDocuments() const {
+  std::vector<TCustomRVData*> out;
+  for (int k = 0; k < SubDocumentCount(); ++k)
+    if (TCustomRVData* sub = SubDocument(k)) out.push_back(sub);
+  return out;
+}
+
 bool TCustomRVItemInfo::QueryFlag(int n) const {
   switch (n) {
     case 0: return false;

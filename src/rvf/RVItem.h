@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rvf/CRVData.h"
 #include "rvf/RVFMisc.h"
@@ -120,6 +121,8 @@ class TCustomRVItemInfo {
   // Documents the item owns (note texts, table cells), for nested walks.
   virtual int SubDocumentCount() const { return 0; }
   virtual TCustomRVData* SubDocument(int i) const { return nullptr; }
+  // All of them in that order, in one walk.
+  virtual std::vector<TCustomRVData*> SubDocuments() const;
 };
 
 class TRVTextItemInfo : public TCustomRVItemInfo {

@@ -184,6 +184,14 @@ TCustomRVData* TRVTableItemInfo::SubDocument(int i) const {
   return nullptr;
 }
 
+std::vector<TCustomRVData*> TRVTableItemInfo::SubDocuments() const {
+  std::vector<TCustomRVData*> out;
+  for (const auto& row : Rows)
+    for (const auto& cell : row.Cells)
+      if (cell) out.push_back(cell.get());
+  return out;
+}
+
 int TRVTableItemInfo::ExtraPropertyCount() const {
   return TRVFullLineItemInfo::ExtraPropertyCount() + !BackgroundImageFileName.empty();
 }

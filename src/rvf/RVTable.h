@@ -113,6 +113,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool GetStrProperty(int id, std::string& value) const override;
   int SubDocumentCount() const override;
   TCustomRVData* SubDocument(int i) const override;
+  std::vector<TCustomRVData*> SubDocuments() const override;
 
   void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
                        const std::string& name, const std::string& paraValue,
