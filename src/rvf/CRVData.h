@@ -260,6 +260,17 @@ class TCustomRVData {
                      const TRVBackground* background, TColor color);
   bool WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout, const TRVBackground* background,
                 TColor color);
+  // The part of the document a save of `scope` writes, as the view reports
+  // it. Offsets: before a text item 1, after it its length + 1; before any
+  // other item 0, after it 1. PartialItem: an item of which only a part is
+  // selected (a table with selected cells); a selection save then writes
+  // that part alone. The base reports the whole document.
+  struct SaveRangeInfo {
+    int FromItemNo = 0, FromOffs = 0, ToItemNo = -1, ToOffs = 0;
+    TCustomRVItemInfo* PartialItem = nullptr;
+    int FromPart = 0, ToPart = 0;
+  };
+  virtual SaveRangeInfo SaveRange(int scope);
   // A 4-byte little-endian length, then the document (never a background).
   void WriteSizedRVF(base::Stream& s);
   void ApplyLayoutFlags(const TRVLayoutInfo& layout);

@@ -114,6 +114,10 @@ class TCustomRVItemInfo {
   virtual void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
                                const std::string& name, const std::string& paraValue,
                                int itemIndex) const {}
+  // Writes the selected part of the item (a table's selected cells);
+  // nothing for items that have no parts.
+  virtual void WritePartialRecord(base::Stream& s, TCustomRVData* doc, const std::string& name,
+                                  const std::string& paraValue, int itemIndex) const {}
   // The header line: "KIND COUNT PARA FLAGS FORMAT TAG TAIL".
   void WriteRecordHeader(base::Stream& s, TCustomRVData* doc, int lineCount, bool continuePara,
                          const std::string& paraValue, int format) const;

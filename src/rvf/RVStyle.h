@@ -210,6 +210,9 @@ class TRVStyle {
  public:
   TRVStyle();
 
+  // The component's name (a window names its style sheet); RVF style
+  // sections carry it on their first line.
+  std::string Name;
   TFontInfos TextStyles;
   TParaInfos ParaStyles;
   TRVListInfos ListStyles;
