@@ -66,8 +66,14 @@ struct RegistryEntry {
   int32_t StyleNo;
   const RVItemClass* ItemClass;
 };
+// Made on first use with the kinds of the units that register at start-up
+// (notes, tables, labels, sequences), so those kinds are taken before any
+// other registration, whatever the order of static initialisation.
 std::vector<RegistryEntry>& Registry() {
-  static std::vector<RegistryEntry> registry;
+  static std::vector<RegistryEntry> registry = {
+      {-204, &kEndnoteItemClass}, {-203, &kFootnoteItemClass}, {-205, &kNoteReferenceItemClass},
+      {-60, &kTableItemClass},    {-200, &kLabelItemClass},    {-202, &kSeqItemClass},
+  };
   return registry;
 }
 }  // namespace
@@ -89,12 +95,6 @@ std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo, TCustomR
     item = RichViewTextItemClass->Create(doc);
   } else {
     switch (styleNo) {
-      case -200: item = kLabelItemClass.Create(doc); break;
-      case -202: item = kSeqItemClass.Create(doc); break;
-      case -203: item = kFootnoteItemClass.Create(doc); break;
-      case -204: item = kEndnoteItemClass.Create(doc); break;
-      case -205: item = kNoteReferenceItemClass.Create(doc); break;
-      case -60: item = kTableItemClass.Create(doc); break;
       case -12: item = std::make_unique<TRVTabItemInfo>(doc); break;
       case -11: item = std::make_unique<TRVMarkerItemInfo>(doc); break;
       case -10: item = std::make_unique<TRVHotGraphicItemInfo>(doc); break;

@@ -5,6 +5,10 @@
 #include "rvf/CRVData.h"
 #include "rvf/RVError.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVLabelItem.h"
+#include "rvf/RVNote.h"
+#include "rvf/RVSeqItem.h"
+#include "rvf/RVTable.h"
 #include "rvf/RichText.h"
 
 using namespace rvf;
@@ -161,6 +165,16 @@ TEST(Registry, FactoryAndRegistration) {
   const char* msg = "Can't register RichText item type - this StyleNo is already registered";
   EXPECT_EQ(ErrorOf([] { RegisterItemType(-77, kTabItemClass); }), msg);
   EXPECT_EQ(ErrorOf([] { RegisterItemType(-5, kControlItemClass); }), msg);
+  // The kinds registered at start-up are taken: registering one again with
+  // its own class does nothing, with any other class fails.
+  const std::pair<int, const RVItemClass*> startUp[] = {
+      {-60, &kTableItemClass},     {-200, &kLabelItemClass},    {-202, &kSeqItemClass},
+      {-203, &kFootnoteItemClass}, {-204, &kEndnoteItemClass}, {-205, &kNoteReferenceItemClass}};
+  for (auto [kind, cls] : startUp) {
+    EXPECT_EQ(ErrorOf([&] { RegisterItemType(kind, *cls); }), "") << kind;
+    EXPECT_EQ(ErrorOf([&] { RegisterItemType(kind, kBreakItemClass); }), msg) << kind;
+    EXPECT_STREQ(CreateItemByStyleNo(kind, &doc.d)->ClassName(), cls->Name) << kind;
+  }
 }
 
 TEST(Items, ExtraPropertiesNeverFail) {
