@@ -219,6 +219,8 @@ class TRVControlItemInfo : public TRVRectItemInfo {
   bool Resizable = false;
   bool Visible = true;
   bool HasControl = false;
+  // The application's control object, when it supplied one.
+  const void* Control = nullptr;
   std::string ControlClassName;
   int32_t PercentWidth = 0;
   bool QueryFlag(int n) const override { return n == 1 ? HasControl : TRVRectItemInfo::QueryFlag(n); }

@@ -23,7 +23,6 @@ class TCustomRichText : public TRVDocumentOwner {
   TRVBackground Background;
   int32_t LeftMargin = 5, RightMargin = 5, TopMargin = 5, BottomMargin = 5;
   int32_t MinTextWidth = 0, MaxTextWidth = 0;
-  TRVBiDiMode BiDiMode = rvbdUnspecified;
 
   bool LoadRVFStream(base::Stream& s);
   bool LoadRVFFile(const std::string& fileName);
