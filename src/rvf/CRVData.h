@@ -257,6 +257,12 @@ class TCustomRVData {
   void ApplyPaletteEverywhere();
   // Tells every item that it belongs to `doc` (as when inserted).
   void RebindItems(TCustomRVData* doc);
+  // Removes from the style sheet the text, paragraph and list styles (as
+  // asked) that no item of this document uses, and renumbers the items and
+  // the styles' references to each other (a reference to a removed style
+  // becomes -1). Style 0 of each kind stays, and so do the text styles that
+  // kept paragraph styles name as their default.
+  void DeleteUnusedStyles(bool text, bool para, bool list);
   bool ItemExtraInt(int itemNo, int id, int32_t& value) const;
   bool ItemExtraStr(int itemNo, int id, std::string& value) const;
   static void MaskZeroBytes(std::string& text);

@@ -152,6 +152,67 @@ void TCustomRVData::RebindItems(TCustomRVData* doc) {
   for (auto& e : Items) e.Item->Inserting(doc);
 }
 
+// ------------------------------------------------------------ unused styles
+
+namespace {
+// Turns marks into renumbering entries (see TRVStyleUseLists); `keepAll`
+// keeps every style. Returns which styles stay.
+std::vector<bool> Settle(std::vector<int>& list, int count, bool keepAll) {
+  list.resize(size_t(std::max(count, int(list.size()))));
+  std::vector<bool> kept(static_cast<size_t>(count));
+  int removed = 0;
+  for (int i = 0; i < int(list.size()); ++i) {
+    const bool keep = keepAll || i == 0 || list[size_t(i)] != 0 || i >= count;
+    if (i < count) kept[size_t(i)] = keep;
+    list[size_t(i)] = keep ? 1 + removed : 0;
+    if (!keep) ++removed;
+  }
+  return kept;
+}
+void Remap(const std::vector<int>& list, const std::vector<bool>& kept, int32_t& n) {
+  if (n < 0 || size_t(n) >= kept.size()) return;
+  n = kept[size_t(n)] ? n + 1 - list[size_t(n)] : -1;
+}
+template <class T>
+void Keep(TRVInfos<T>& styles, const std::vector<bool>& kept) {
+  std::vector<T> out;
+  for (int i = 0; i < styles.Count(); ++i)
+    if (kept[size_t(i)]) out.push_back(std::move(styles.Items()[size_t(i)]));
+  styles.Items() = std::move(out);
+}
+}  // namespace
+
+void TCustomRVData::DeleteUnusedStyles(bool text, bool para, bool list) {
+  TRVStyle* sheet = StyleSheetOf();
+  TRVStyleUseLists lists;
+  for (const auto& e : Items) e.Item->CollectUsedStyles(lists);
+  const std::vector<bool> keptPara = Settle(lists.Para, sheet->ParaStyles.Count(), !para);
+  // The default text of a kept paragraph style is in use too.
+  for (int i = 0; i < sheet->ParaStyles.Count(); ++i)
+    if (keptPara[size_t(i)] && sheet->ParaStyles[i].DefStyleNo >= 0) {
+      const size_t n = size_t(sheet->ParaStyles[i].DefStyleNo);
+      if (n >= lists.Text.size()) lists.Text.resize(n + 1);
+      lists.Text[n] = 1;
+    }
+  const std::vector<bool> keptText = Settle(lists.Text, sheet->TextStyles.Count(), !text);
+  const std::vector<bool> keptList = Settle(lists.List, sheet->ListStyles.Count(), !list);
+
+  for (auto& e : Items) e.Item->RenumberStyles(lists);
+  Keep(sheet->TextStyles, keptText);
+  Keep(sheet->ParaStyles, keptPara);
+  Keep(sheet->ListStyles, keptList);
+  for (TFontInfo& f : sheet->TextStyles.Items()) {
+    Remap(lists.Text, keptText, f.NextStyleNo);
+    Remap(lists.Text, keptText, f.BaseStyleNo);
+  }
+  for (TParaInfo& p : sheet->ParaStyles.Items()) {
+    Remap(lists.Para, keptPara, p.NextParaNo);
+    Remap(lists.Para, keptPara, p.BaseStyleNo);
+    Remap(lists.Text, keptText, p.DefStyleNo);
+  }
+  for (TRVListInfo& l : sheet->ListStyles.Items()) Remap(lists.List, keptList, l.BaseStyleNo);
+}
+
 // ------------------------------------------------------------ numbering
 
 void TCustomRVData::RecountMarkersFrom(int itemNo) {

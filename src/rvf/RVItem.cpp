@@ -166,6 +166,56 @@ void TCustomRVItemInfo::Inserted(TCustomRVData* doc, int) {
   if (doc) doc->ItemAction(rviaInserted, this);
 }
 
+namespace {
+void Mark(std::vector<int>& list, int32_t n) {
+  if (n < 0 || n == 0x7FFFFFFF) return;
+  if (size_t(n) >= list.size()) list.resize(size_t(n) + 1);
+  list[size_t(n)] = 1;
+}
+void Renumber(const std::vector<int>& list, int32_t& n) {
+  if (n >= 0 && n != 0x7FFFFFFF && size_t(n) < list.size()) n = n + 1 - list[size_t(n)];
+}
+}  // namespace
+
+void TCustomRVItemInfo::CollectUsedStyles(TRVStyleUseLists& lists) const {
+  Mark(lists.Para, ParaNo);
+  if (IsText()) Mark(lists.Text, StyleNo);
+  Mark(lists.Text, TextStyleLink());
+  if (auto* m = dynamic_cast<const TRVMarkerItemInfo*>(this)) Mark(lists.List, m->ListNo);
+  for (TCustomRVData* sub : SubDocuments())
+    for (const auto& e : sub->Items) e.Item->CollectUsedStyles(lists);
+}
+
+void TCustomRVItemInfo::RenumberStyles(const TRVStyleUseLists& lists) {
+  Renumber(lists.Para, ParaNo);
+  if (IsText()) Renumber(lists.Text, StyleNo);
+  if (int32_t link = TextStyleLink(); link >= 0) {
+    Renumber(lists.Text, link);
+    SetTextStyleLink(link);
+  }
+  if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(this)) Renumber(lists.List, m->ListNo);
+  for (TCustomRVData* sub : SubDocuments())
+    for (auto& e : sub->Items) e.Item->RenumberStyles(lists);
+}
+
+std::unique_ptr<TCustomRVItemInfo> CloneItem(const TCustomRVItemInfo& source, TCustomRVData* target,
+                                             bool withCheckpoint) {
+  std::unique_ptr<TCustomRVItemInfo> item = source.Class().Create(target);
+  if (!item) return nullptr;
+  item->StyleNo = source.StyleNo;
+  item->CopyItemProperties(source);
+  if (withCheckpoint && source.Checkpoint) {
+    item->Checkpoint = std::make_unique<TRVCPInfo>();
+    item->Checkpoint->CheckpointName = source.Checkpoint->CheckpointName;
+    item->Checkpoint->RaisesEvent = source.Checkpoint->RaisesEvent;
+    item->Checkpoint->IsPersistent = source.Checkpoint->IsPersistent;
+    item->Checkpoint->CheckpointTag = source.Checkpoint->CheckpointTag;
+    item->Checkpoint->OwnerItem = item.get();
+  }
+  item->Tag = source.Tag;
+  return item;
+}
+
 void TCustomRVItemInfo::CopyItemProperties(const TCustomRVItemInfo& s) {
   if (&s.Class() == &Class()) StyleNo = s.StyleNo;
   ParaNo = s.ParaNo;

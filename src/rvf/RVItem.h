@@ -55,6 +55,14 @@ struct RVItemClass {
   bool InheritsFrom(const RVItemClass& other) const;
 };
 
+// Styles in use, for removing those that no item uses. Collecting marks an
+// entry (index = style number) non-zero; before renumbering, each kept
+// style's entry becomes 1 + the number of removed styles before it, so that
+// a number n becomes n + 1 - entry[n].
+struct TRVStyleUseLists {
+  std::vector<int> Text, Para, List;
+};
+
 class TCustomRVItemInfo {
  public:
   explicit TCustomRVItemInfo(TCustomRVData* doc) {}
@@ -86,6 +94,13 @@ class TCustomRVItemInfo {
   // 0 takes a whole line; 1 valid; 2 reads its data lines; 12 may end a
   // partial save.
   virtual bool QueryFlag(int n) const;
+  // A question whose answer depends on the style sheet: only 1 is true here.
+  virtual bool QueryStyleFlag(int n, const TRVStyle* sheet) const { return n == 1; }
+  // Marks the styles the item uses; renumbers them after unused ones went.
+  // The base uses its paragraph style, items linked to a text style that
+  // style too, and items owning documents everything those use.
+  virtual void CollectUsedStyles(TRVStyleUseLists& lists) const;
+  virtual void RenumberStyles(const TRVStyleUseLists& lists);
   virtual void Inserting(TCustomRVData* doc);
   virtual void Inserted(TCustomRVData* doc, int itemNo);
 
@@ -336,6 +351,13 @@ extern const RVItemClass kCustomRVItemInfoClass, kTextItemClass, kNonTextItemCla
     kFullLineItemClass, kRectItemClass, kBreakItemClass, kTabItemClass, kControlItemClass,
     kGraphicItemClass, kHotGraphicItemClass, kBulletItemClass, kHotspotItemClass,
     kMarkerItemClass;
+
+// A copy of `source` for `target`: an item of the same class with its kind,
+// the properties its class copies, its tag and, when `withCheckpoint`, a copy
+// of its checkpoint (name, raise-event switch, persistence, tag). Null for a
+// class that cannot be made.
+std::unique_ptr<TCustomRVItemInfo> CloneItem(const TCustomRVItemInfo& source, TCustomRVData* target,
+                                             bool withCheckpoint);
 
 // The class that text records instantiate.
 extern const RVItemClass* RichViewTextItemClass;

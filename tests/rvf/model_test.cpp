@@ -365,3 +365,84 @@ TEST(Model, DirectionFallsBackToTheDocumentsAndControlsAreFound) {
   EXPECT_EQ(doc.d.ItemOfControl(&other), -1);
   EXPECT_EQ(doc.d.ItemOfControl(nullptr), -1);
 }
+
+TEST(Items, CloningCopiesWhatTheClassCopiesWithTagAndCheckpoint) {
+  Doc doc;
+  doc.rich.Options |= rvoTagsArePChars;
+  auto pic = doc.Item(-10, 1);
+  auto* g = static_cast<TRVGraphicItemInfo*>(pic.get());
+  g->Image = RVPicture{"TJPEGImage", "\xFF\xD8", 4, 3};
+  g->HasImage = true;
+  g->VAlign = 2;
+  g->Hint = "look";
+  g->Tag = RVTag::String("http://x/");
+  g->Checkpoint = std::make_unique<TRVCPInfo>();
+  g->Checkpoint->CheckpointName = "here";
+  g->Checkpoint->RaisesEvent = true;
+  g->Checkpoint->CheckpointTag = RVTag::String("cp");
+  for (bool withCheckpoint : {false, true}) {
+    auto copy = CloneItem(*pic, &doc.d, withCheckpoint);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->ClassName(), "TRVHotGraphicItemInfo");
+    EXPECT_EQ(copy->StyleNo, -10);
+    EXPECT_EQ(copy->ParaNo, 1);
+    EXPECT_EQ(copy->Hint, "look");
+    EXPECT_EQ(copy->Tag.Text(), "http://x/");
+    auto* cg = static_cast<TRVGraphicItemInfo*>(copy.get());
+    EXPECT_EQ(cg->Image, g->Image);
+    EXPECT_EQ(cg->VAlign, 2);
+    ASSERT_EQ(copy->Checkpoint != nullptr, withCheckpoint);
+    if (withCheckpoint) {
+      EXPECT_EQ(copy->Checkpoint->CheckpointName, "here");
+      EXPECT_TRUE(copy->Checkpoint->RaisesEvent);
+      EXPECT_EQ(copy->Checkpoint->CheckpointTag.Text(), "cp");
+      EXPECT_EQ(copy->Checkpoint->OwnerItem, copy.get());
+    }
+  }
+  // Style-sheet questions: only 1 holds.
+  EXPECT_TRUE(pic->QueryStyleFlag(1, &doc.style));
+  EXPECT_FALSE(pic->QueryStyleFlag(0, &doc.style));
+}
+
+TEST(Items, UnusedStylesGoAndNumbersFollow) {
+  // Text styles 0-5 and one more (6); the document uses 3, 6 and, through a
+  // tab, 5; paragraph styles 0, 1 and 2, of which 2 is used and names text
+  // style 4 as its default; list styles 0 and 1, of which 1 is used.
+  Doc doc;
+  TFontInfo extra;
+  extra.NextStyleNo = 2;  // removed below: the reference goes
+  extra.Size = 14;
+  doc.style.TextStyles.Add(extra);
+  TParaInfo p2;
+  p2.DefStyleNo = 4;
+  p2.NextParaNo = 1;
+  doc.style.ParaStyles.Add(p2);
+  TRVListInfo list;
+  list.Levels.resize(1);
+  doc.style.ListStyles.Add(list);
+  doc.style.ListStyles.Add(list);
+  doc.d.AppendText("a", 3, {}, 2);
+  auto tab = doc.Item(-12, -1);
+  static_cast<TRVTabItemInfo*>(tab.get())->TextStyleNo = 5;
+  doc.d.AppendItem("", std::move(tab));
+  auto marker = doc.Item(-11, 2);
+  static_cast<TRVMarkerItemInfo*>(marker.get())->ListNo = 1;
+  doc.d.AppendItem("", std::move(marker));
+  doc.d.AppendText("b", 6, {}, -1);
+
+  doc.d.DeleteUnusedStyles(true, true, true);
+  // Kept: text 0, 3, 4, 5, 6 -> 0..4; paragraphs 0, 2 -> 0, 1; lists 0, 1.
+  ASSERT_EQ(doc.style.TextStyles.Count(), 5);
+  EXPECT_EQ(doc.style.TextStyles[1].StyleName, "Keywords");
+  EXPECT_EQ(doc.style.TextStyles[4].Size, 14);
+  EXPECT_EQ(doc.style.TextStyles[4].NextStyleNo, -1);
+  ASSERT_EQ(doc.style.ParaStyles.Count(), 2);
+  EXPECT_EQ(doc.style.ParaStyles[1].DefStyleNo, 2);  // text style 4 is now 2
+  EXPECT_EQ(doc.style.ParaStyles[1].NextParaNo, -1);  // paragraph style 1 went
+  EXPECT_EQ(doc.style.ListStyles.Count(), 2);        // list 0 stays as style 0
+  EXPECT_EQ(doc.d.ItemObject(0)->StyleNo, 1);
+  EXPECT_EQ(doc.d.ItemObject(0)->ParaNo, 1);
+  EXPECT_EQ(static_cast<TRVTabItemInfo*>(doc.d.ItemObject(1))->TextStyleNo, 3);
+  EXPECT_EQ(static_cast<TRVMarkerItemInfo*>(doc.d.ItemObject(2))->ListNo, 1);
+  EXPECT_EQ(doc.d.ItemObject(3)->StyleNo, 4);
+}
