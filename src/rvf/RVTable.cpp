@@ -524,6 +524,26 @@ std::string TRVTableItemInfo::SaveBody(const TRVTableStreamSaveInfo& part) const
   int written = 0;
   for (const Block& b : blocks) written += b.to - b.from;
 
+  // The top-left position of the cell covering each position, found once:
+  // searching per position would cost the table's size for every position
+  // a large merged cell covers.
+  std::vector<int> cover;
+  if (written > 0) {
+    cover.assign(size_t(rows) * size_t(cols), -1);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < cols; ++x) {
+        const TRVTableCellData* t = Cell(y, x);
+        if (!t) continue;
+        const int ys = std::min(rows, y + std::max(t->RowSpan, 1));
+        const int xs = std::min(cols, x + std::max(t->ColSpan, 1));
+        for (int yy = y; yy < ys; ++yy)
+          for (int xx = x; xx < xs; ++xx) {
+            int& at = cover[size_t(yy) * size_t(cols) + size_t(xx)];
+            if (at >= 0 && (yy != y || xx != x)) break;  // an earlier cell holds the rest of the row
+            if ((yy == y && xx == x) || !Cell(yy, xx)) at = y * cols + x;
+          }
+      }
+  }
   w.WritePropName("C");
   w.WriteInteger(written);
   if (written > 0) {
@@ -533,13 +553,9 @@ std::string TRVTableItemInfo::SaveBody(const TRVTableStreamSaveInfo& part) const
       for (int r = b.from; r < b.to; ++r)
         for (int c = c0; c < c1; ++c) {
           // The cell covering (r, c) and its top-left position.
-          int tr = r, tc = c;
-          const TRVTableCellData* cell = Cell(r, c);
-          for (int y = r; !cell && y >= 0; --y)
-            for (int x = c; !cell && x >= 0; --x) {
-              const TRVTableCellData* t = Cell(y, x);
-              if (t && y + t->RowSpan > r && x + t->ColSpan > c) cell = t, tr = y, tc = x;
-            }
+          const int at = cover[size_t(r) * size_t(cols) + size_t(c)];
+          const int tr = at >= 0 ? at / cols : r, tc = at >= 0 ? at % cols : c;
+          const TRVTableCellData* cell = at >= 0 ? Cell(tr, tc) : nullptr;
           // A merged cell is written once, where the block first meets it.
           if (cell && (std::max(tr, b.from) != r || std::max(tc, c0) != c)) continue;
           if (!cell) {

@@ -93,6 +93,13 @@ TEST(RVFTable, SizeCapsBoundTheWork) {
   auto start = std::chrono::steady_clock::now();
   Loaded big(TableDoc(Int(side) + Int(side) + "\x01" + Entry(side, side) + std::string(1, '\0')));
   EXPECT_TRUE(big.ok);
+  // Writing it meets each covered position once, and reads back the same.
+  base::MemoryStream saved;
+  ASSERT_TRUE(big.rich.SaveRVFStream(saved));
+  Loaded again(std::string(saved.Bytes()));
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.Table()->Cell(0, 0)->RowSpan, side);
+  EXPECT_EQ(again.Table()->Cell(side - 1, side - 1), nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   Loaded over(TableDoc(Int(side) + Int(side + 1) + "\x01" + Entry(side + 1, side) + std::string(1, '\0')));
   EXPECT_FALSE(over.ok);
