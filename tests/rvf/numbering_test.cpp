@@ -79,7 +79,9 @@ TEST(RVFNumbering, FormatStringsTakeOnlyStringArguments) {
   for (const auto& c : cases) {
     std::string out;
     EXPECT_EQ(FormatStrings(c.format, args, out), c.ok) << c.format;
-    if (c.ok) EXPECT_EQ(out, c.out) << c.format;
+    if (c.ok) {
+      EXPECT_EQ(out, c.out) << c.format;
+    }
   }
 }
 

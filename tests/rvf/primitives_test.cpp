@@ -34,7 +34,9 @@ TEST(RVFFields, IntegerEdgeCases) {
     FieldCursor c(k.field);
     int32_t v = 0;
     EXPECT_EQ(ReadRVFInteger(c, v), k.ok) << k.field;
-    if (k.ok) EXPECT_EQ(v, k.value) << k.field;
+    if (k.ok) {
+      EXPECT_EQ(v, k.value) << k.field;
+    }
   }
 }
 

@@ -213,10 +213,11 @@ TEST(RVFTable, ASelectionOfCellsSavesHeadingRowsFirstAndOnlySelectedContent) {
       TRVTableCellData* cell = got->Cell(r, c);
       ASSERT_NE(cell, nullptr) << r << "," << c;
       EXPECT_EQ(cell->RowSpan, 1);  // the span is cut at the selection's top
-      if (expected[r][c])
+      if (expected[r][c]) {
         EXPECT_EQ(cell->TextOfItem(0), expected[r][c]) << r << "," << c;
-      else
+      } else {
         EXPECT_TRUE(cell->IsEmptyCell()) << "a cell begun outside the selection keeps no content";
+      }
     }
   EXPECT_EQ(got->Rows[2].VAlign, rvcBottom);
   EXPECT_EQ(got->HeadingRowCount, 1);
