@@ -1,6 +1,8 @@
 // Loads a generated text-heavy document (20 MB of RVF by default) with our
 // reader and, in the same run, the same content as HTML into a QTextDocument
-// through Qt's HTML import; prints both times and their ratio.
+// through Qt's HTML import; prints both times and their ratio. The peer is
+// a yardstick, not a like-for-like peer: it parses more bytes (HTML markup)
+// into a heavier model (a laid-out text document), and the output says so.
 #include <QGuiApplication>
 #include <QTextDocument>
 
@@ -108,5 +110,9 @@ int main(int argc, char** argv) {
   std::printf("rvf load:            %8.3f s\n", ours);
   std::printf("QTextDocument html:  %8.3f s\n", peer);
   std::printf("ratio (peer / ours): %8.1f\n", peer / ours);
+  std::printf("note: the peer is a yardstick, not a peer: it parses %.0f %% more bytes (HTML\n"
+              "      instead of RVF) into a heavier model (a QTextDocument); the ratio\n"
+              "      flatters us and does not compare like with like.\n",
+              100.0 * (double(html.size()) / double(rvfBytes.size()) - 1.0));
   return 0;
 }

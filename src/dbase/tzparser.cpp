@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "base/keptview.h"
 #include "dbase/engine.h"
 #include "dbase/tzutils.h"
 
@@ -37,6 +38,8 @@ struct CompileError {
 class Compiler {
  public:
   Compiler(Engine& engine, std::string_view text) : engine_(engine), text_(text) {}
+  template <base::TemporaryString T>
+  Compiler(Engine&, T&&) = delete;  // keeps a view of the text
 
   std::unique_ptr<CompiledExpression> Run() {
     auto e = std::make_unique<CompiledExpression>();

@@ -414,7 +414,7 @@ TRVBiDiMode TCustomRVData::DirectionOfItem(int itemNo) {
     if (m != rvbdUnspecified) return m;
   }
   TRVBiDiMode p = sheet->ParaStyles[item->ParaNo].BiDiMode;
-  return p != rvbdUnspecified ? p : rvbdUnspecified;
+  return p != rvbdUnspecified ? p : Owner()->BiDiMode;
 }
 
 int TCustomRVData::CodePageOfStyle(int32_t styleNo) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,6 +100,10 @@ class TRVDocumentOwner {
   uint32_t Options = 0;
   uint32_t RVFOptions = kViewerRVFOptions;
   uint8_t ReadWarnings = 0;
+  // Characters that end a word (8-bit; 16-bit text compares code units
+  // below 256).
+  std::string Delimiters = " \t.;,:!?()[]{}<>\"'/\\-+*=\x91\x92\x93\x94\x96\x97";
+  TRVBiDiMode BiDiMode = rvbdUnspecified;
   TRVFReaderStyleMode RVFTextStylesReadMode = rvf_sInsertMerge;
   TRVFReaderStyleMode RVFParaStylesReadMode = rvf_sInsertMerge;
   std::unique_ptr<TRVDocParameters> DocParameters;
@@ -142,6 +147,17 @@ class TCustomRVData {
   // ---- questions answered by the root
   virtual TCustomRVData* RootDocument() { return this; }
   virtual TCustomRVData* AbsoluteRootDocument() { return RootDocument(); }
+  // The documents around this one. A document owned by an item (a note's
+  // text, a cell) is enclosed by the document that holds that item; a
+  // document shown by a control is enclosed by none. The outer root is the
+  // outermost document. Items are held by, and come from, the document itself.
+  virtual TCustomRVData* EnclosingDocument() { return nullptr; }
+  virtual TCustomRVData* OuterEnclosingDocument() { return EnclosingDocument(); }
+  virtual TCustomRVData* OuterRootDocument() { return AbsoluteRootDocument(); }
+  virtual TCustomRVData* HoldingDocument() { return this; }
+  virtual TCustomRVData* SourceDocument() { return this; }
+  // The item that owns this document, none for a document shown by a control.
+  virtual TCustomRVItemInfo* OwnerItem() const { return nullptr; }
   virtual TRVDocumentOwner* Owner();
   TRVStyle* StyleSheetOf();
   uint32_t Options();
@@ -180,6 +196,13 @@ class TCustomRVData {
   void RefreshCheckpointItemNos();
   TRVCPInfo* CheckpointBefore(int itemNo);
   TRVCPInfo* CheckpointOfItem(int itemNo);
+  // Destroys the checkpoint `cp` (an item's or the pending one), first
+  // taking it out of the chain when `unlink`, counting it off when
+  // `decreaseCount`.
+  void DestroyCheckpoint(std::unique_ptr<TRVCPInfo>& cp, bool unlink, bool decreaseCount);
+  // Puts `cp` into the chain where its item stands: before the first
+  // checkpoint whose item comes later, else last. -1 does nothing.
+  void PlaceCheckpoint(TRVCPInfo* cp, int itemNo);
 
   // ---- queries
   int CountItems() const { return static_cast<int>(Items.size()); }
@@ -213,6 +236,33 @@ class TCustomRVData {
   int ItemIndexDeep(int start, const TCustomRVItemInfo* item) const;
   // The nearest item of `cls` at or before `itemNo` in this document.
   int ItemOfClassBefore(int itemNo, const RVItemClass& cls) const;
+  // The nearest item of `cls` at or before `itemNo`, looking also into the
+  // documents of earlier items (the last first, at any depth) and then, in
+  // a document owned by an item, into the enclosing document before that
+  // item. `where` receives the document that holds it; null when none.
+  TCustomRVItemInfo* ItemOfClassBeforeDeep(int itemNo, const RVItemClass& cls, TCustomRVData** where);
+  TCustomRVItemInfo* SequenceBefore(int itemNo, TCustomRVData** where = nullptr);
+  TCustomRVItemInfo* MarkerBefore(int itemNo, TCustomRVData** where = nullptr);
+  // The index of the control item holding `control` (the application's
+  // handle), or -1.
+  int ItemOfControl(const void* control) const;
+  // Whether the character at 1-based `position` of `text` ends a word.
+  bool IsWordDelimiter(std::string_view text, int position, uint8_t itemFlags);
+  // The next or previous character position (1-based) in the text of item
+  // `itemNo`: a surrogate pair and the combining marks after a character
+  // move as one in 16-bit text; 8-bit text moves by one.
+  int StepCharForward(std::string_view text, int itemNo, int position);
+  int StepCharBack(std::string_view text, int itemNo, int position);
+  // Every item's palette mode again.
+  void ApplyPaletteEverywhere();
+  // Tells every item that it belongs to `doc` (as when inserted).
+  void RebindItems(TCustomRVData* doc);
+  // Removes from the style sheet the text, paragraph and list styles (as
+  // asked) that no item of this document uses, and renumbers the items and
+  // the styles' references to each other (a reference to a removed style
+  // becomes -1). Style 0 of each kind stays, and so do the text styles that
+  // kept paragraph styles name as their default.
+  void DeleteUnusedStyles(bool text, bool para, bool list);
   bool ItemExtraInt(int itemNo, int id, int32_t& value) const;
   bool ItemExtraStr(int itemNo, int id, std::string& value) const;
   static void MaskZeroBytes(std::string& text);
@@ -231,6 +281,13 @@ class TCustomRVData {
   void ListSequence(int itemNo);
   void ListMarker(int itemNo);
   void UnlistItem(TCustomRVItemInfo* item, bool clearing);
+  // Renumbers the markers from the one at or before `itemNo` on.
+  void RecountMarkersFrom(int itemNo);
+  // The index of the last marker after `from` (searching from the end down
+  // to from + 1) whose list number is one of `listNos`; -1 when none.
+  int LastMarkerOfLists(int from, const std::vector<int32_t>& listNos) const;
+  // The same for sequences whose name `accepts`.
+  int LastSequenceNamed(int from, const std::function<bool(const std::string&)>& accepts) const;
 
   // ---- paragraphs and joining
   void SpreadParaNos(int from);
@@ -260,6 +317,17 @@ class TCustomRVData {
                      const TRVBackground* background, TColor color);
   bool WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout, const TRVBackground* background,
                 TColor color);
+  // The part of the document a save of `scope` writes, as the view reports
+  // it. Offsets: before a text item 1, after it its length + 1; before any
+  // other item 0, after it 1. PartialItem: an item of which only a part is
+  // selected (a table with selected cells); a selection save then writes
+  // that part alone. The base reports the whole document.
+  struct SaveRangeInfo {
+    int FromItemNo = 0, FromOffs = 0, ToItemNo = -1, ToOffs = 0;
+    TCustomRVItemInfo* PartialItem = nullptr;
+    int FromPart = 0, ToPart = 0;
+  };
+  virtual SaveRangeInfo SaveRange(int scope);
   // A 4-byte little-endian length, then the document (never a background).
   void WriteSizedRVF(base::Stream& s);
   void ApplyLayoutFlags(const TRVLayoutInfo& layout);

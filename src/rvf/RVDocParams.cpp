@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/keptview.h"
 #include "base/numbers.h"
 #include "rvf/RVError.h"
 #include "rvf/RVFMisc.h"
@@ -160,6 +161,8 @@ namespace {
 class LEReader {
  public:
   explicit LEReader(std::string_view b) : b_(b) {}
+  template <base::TemporaryString T>
+  explicit LEReader(T&&) = delete;  // keeps a view
   int32_t Int() {
     if (b_.size() - pos_ < 4) throw ERichTextError(kErrInvalidFormat);
     uint32_t v = 0;

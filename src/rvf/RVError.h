@@ -24,5 +24,7 @@ inline constexpr const char* kErrTagsMismatch = "Can't assign RichText to RichTe
 inline constexpr const char* kErrRegister =
     "Can't register RichText item type - this StyleNo is already registered";
 inline constexpr const char* kErrInvalidFormat = "Invalid RVF format";
+inline constexpr const char* kErrNotValidHere = "This property is not valid here";
+inline constexpr const char* kErrCircular = "Circular references are not allowed";
 
 }  // namespace rvf

@@ -39,6 +39,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/keptview.h"
+
 namespace rvf {
 
 enum class VaType : uint8_t {
@@ -98,6 +100,10 @@ class CSReader {
  public:
   static constexpr int kMaxDepth = 32;
   explicit CSReader(std::string_view bytes) : data_(bytes) {}
+  // The reader keeps a view: a temporary string would be gone before the
+  // first value is read.
+  template <base::TemporaryString T>
+  explicit CSReader(T&&) = delete;
 
   bool ok() const { return ok_; }
   bool AtEnd() const { return pos_ >= data_.size(); }

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/keptview.h"
+
 namespace rvf {
 
 enum RVFLineMode : int {
@@ -29,6 +31,10 @@ enum RVFLineMode : int {
 class RVFLineReader {
  public:
   explicit RVFLineReader(std::string_view data) : data_(data) {}
+  // The reader keeps a view: a temporary string would be gone before the
+  // first line is cut.
+  template <base::TemporaryString T>
+  explicit RVFLineReader(T&&) = delete;
 
   bool AtEnd() const { return pos_ >= data_.size(); }
   size_t Position() const { return pos_; }

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/keptview.h"
 #include "base/streams.h"
 
 namespace rvf {
@@ -51,6 +52,10 @@ struct RVTag {
 class FieldCursor {
  public:
   explicit FieldCursor(std::string_view line) : line_(line) {}
+  // The cursor keeps a view: a temporary string would be gone before the
+  // first field is read.
+  template <base::TemporaryString T>
+  explicit FieldCursor(T&&) = delete;
   char Peek() const { return pos_ < line_.size() ? line_[pos_] : '\0'; }
   bool AtEnd() const { return pos_ >= line_.size(); }
   // True at the end of the line, or at a zero byte, CR or LF.

@@ -108,7 +108,6 @@ bool RVFReader::ParseHeader(std::string_view line) {
     return ReadRVFInteger(c, h_.Version) && ReadRVFInteger(c, h_.SubVersion);
   }
   if (!ReadRVFInteger(c, h_.DataCount) || !ReadRVFParaNo(sheet, c, h_.ParaNo)) return false;
-  if (h_.DataCount < 0) h_.DataCount = 0;  // a negative count announces no lines
   if (kind >= 0 && textTemplate_) {
     // Text records only use their header item as a template: reuse it.
     h_.Item = std::move(textTemplate_);
@@ -503,13 +502,15 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
         break;
       }
       const int32_t kind = h_.StyleNo;
+      // A negative count is never reached: the reader skips whatever
+      // follows for good, and the read fails.
       if (h_.DataCount == 0) {
         if (!InsertRecord(std::string())) {
           failed = true;
           break;
         }
         if (kind >= 0) ReleaseTemplate();
-      } else if (h_.Item || kind == -2 || kind == -7 || kind == -9) {
+      } else if (h_.DataCount > 0 && (h_.Item || kind == -2 || kind == -7 || kind == -9)) {
         state_ = (h_.Item && !h_.Item->QueryFlag(2)) ? 2 : 1;
         if (h_.Item && (h_.Item->ItemFlags & rvifUnicode) && h_.DataFormat != 3)
           mode_ = kLineBeforeUnicode;

@@ -50,6 +50,13 @@ void WriteCheckpointRecord(base::Stream& s, bool tagsAreStrings, const TRVCPInfo
   WriteRVFOneLine(s, cp->CheckpointName);
 }
 
+TCustomRVData::SaveRangeInfo TCustomRVData::SaveRange(int scope) {
+  SaveRangeInfo r;
+  r.ToItemNo = CountItems() - 1;
+  r.ToOffs = Items.empty() ? 0 : OffsetAfter(r.ToItemNo);
+  return r;
+}
+
 bool TCustomRVData::SaveRVFStream(base::Stream& s, bool selectionOnly, TRVLayoutInfo* layout,
                                   const TRVBackground* background, TColor color) {
   return WriteRVF(s, selectionOnly ? 1 : 0, layout, background, color);
@@ -99,7 +106,7 @@ bool TCustomRVData::WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout,
         CSWriter w;
         writeCollection(w);
         WriteRVFTextLine(s, Join({"-9", "2", "0", "0", fmt, "0", S(kind)}));
-        WriteRVFTextLine(s, "");
+        WriteRVFOneLine(s, sheet->Name);
         WriteBlockOrHex(s, w.Bytes(), binary);
       };
       if (opts & rvfoSaveTextStyles) section(1, [&](CSWriter& w) { WriteFontInfos(w, sheet->TextStyles); });
@@ -129,6 +136,21 @@ bool TCustomRVData::WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout,
         layout->SaveToStream(s, true, !ownRoot);
       else
         layout->WriteHex(s, !ownRoot);
+    }
+
+    // A selection inside one item (cells of a table) is that item's part.
+    if (scope == 1) {
+      SaveRangeInfo range = SaveRange(scope);
+      if (range.PartialItem) {
+        const int i = ItemIndexOf(range.PartialItem);
+        if (i >= 0) {
+          range.PartialItem->WritePartialRecord(
+              s, this, Items[size_t(i)].Text,
+              range.PartialItem->ContinuesPara() ? "-1" : ParaStyleToRVFText(sheet, useNames, range.PartialItem->ParaNo),
+              i);
+          return true;
+        }
+      }
     }
 
     // Items: text items gather into runs of one record.

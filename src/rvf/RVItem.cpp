@@ -66,8 +66,14 @@ struct RegistryEntry {
   int32_t StyleNo;
   const RVItemClass* ItemClass;
 };
+// Made on first use with the kinds of the units that register at start-up
+// (notes, tables, labels, sequences), so those kinds are taken before any
+// other registration, whatever the order of static initialisation.
 std::vector<RegistryEntry>& Registry() {
-  static std::vector<RegistryEntry> registry;
+  static std::vector<RegistryEntry> registry = {
+      {-204, &kEndnoteItemClass}, {-203, &kFootnoteItemClass}, {-205, &kNoteReferenceItemClass},
+      {-60, &kTableItemClass},    {-200, &kLabelItemClass},    {-202, &kSeqItemClass},
+  };
   return registry;
 }
 }  // namespace
@@ -89,12 +95,6 @@ std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo, TCustomR
     item = RichViewTextItemClass->Create(doc);
   } else {
     switch (styleNo) {
-      case -200: item = kLabelItemClass.Create(doc); break;
-      case -202: item = kSeqItemClass.Create(doc); break;
-      case -203: item = kFootnoteItemClass.Create(doc); break;
-      case -204: item = kEndnoteItemClass.Create(doc); break;
-      case -205: item = kNoteReferenceItemClass.Create(doc); break;
-      case -60: item = kTableItemClass.Create(doc); break;
       case -12: item = std::make_unique<TRVTabItemInfo>(doc); break;
       case -11: item = std::make_unique<TRVMarkerItemInfo>(doc); break;
       case -10: item = std::make_unique<TRVHotGraphicItemInfo>(doc); break;
@@ -143,6 +143,13 @@ void TCustomRVItemInfo::SetNewLine(bool v) {
     ItemFlags &= uint8_t(~rvifNewLine);
 }
 
+std::vector<TCustomRVData*> TCustomRVItemInfo::SubDocuments() const {
+  std::vector<TCustomRVData*> out;
+  for (int k = 0; k < SubDocumentCount(); ++k)
+    if (TCustomRVData* sub = SubDocument(k)) out.push_back(sub);
+  return out;
+}
+
 bool TCustomRVItemInfo::QueryFlag(int n) const {
   switch (n) {
     case 0: return false;
@@ -157,6 +164,56 @@ void TCustomRVItemInfo::Inserting(TCustomRVData* doc) {
 
 void TCustomRVItemInfo::Inserted(TCustomRVData* doc, int) {
   if (doc) doc->ItemAction(rviaInserted, this);
+}
+
+namespace {
+void Mark(std::vector<int>& list, int32_t n) {
+  if (n < 0 || n == 0x7FFFFFFF) return;
+  if (size_t(n) >= list.size()) list.resize(size_t(n) + 1);
+  list[size_t(n)] = 1;
+}
+void Renumber(const std::vector<int>& list, int32_t& n) {
+  if (n >= 0 && n != 0x7FFFFFFF && size_t(n) < list.size()) n = n + 1 - list[size_t(n)];
+}
+}  // namespace
+
+void TCustomRVItemInfo::CollectUsedStyles(TRVStyleUseLists& lists) const {
+  Mark(lists.Para, ParaNo);
+  if (IsText()) Mark(lists.Text, StyleNo);
+  Mark(lists.Text, TextStyleLink());
+  if (auto* m = dynamic_cast<const TRVMarkerItemInfo*>(this)) Mark(lists.List, m->ListNo);
+  for (TCustomRVData* sub : SubDocuments())
+    for (const auto& e : sub->Items) e.Item->CollectUsedStyles(lists);
+}
+
+void TCustomRVItemInfo::RenumberStyles(const TRVStyleUseLists& lists) {
+  Renumber(lists.Para, ParaNo);
+  if (IsText()) Renumber(lists.Text, StyleNo);
+  if (int32_t link = TextStyleLink(); link >= 0) {
+    Renumber(lists.Text, link);
+    SetTextStyleLink(link);
+  }
+  if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(this)) Renumber(lists.List, m->ListNo);
+  for (TCustomRVData* sub : SubDocuments())
+    for (auto& e : sub->Items) e.Item->RenumberStyles(lists);
+}
+
+std::unique_ptr<TCustomRVItemInfo> CloneItem(const TCustomRVItemInfo& source, TCustomRVData* target,
+                                             bool withCheckpoint) {
+  std::unique_ptr<TCustomRVItemInfo> item = source.Class().Create(target);
+  if (!item) return nullptr;
+  item->StyleNo = source.StyleNo;
+  item->CopyItemProperties(source);
+  if (withCheckpoint && source.Checkpoint) {
+    item->Checkpoint = std::make_unique<TRVCPInfo>();
+    item->Checkpoint->CheckpointName = source.Checkpoint->CheckpointName;
+    item->Checkpoint->RaisesEvent = source.Checkpoint->RaisesEvent;
+    item->Checkpoint->IsPersistent = source.Checkpoint->IsPersistent;
+    item->Checkpoint->CheckpointTag = source.Checkpoint->CheckpointTag;
+    item->Checkpoint->OwnerItem = item.get();
+  }
+  item->Tag = source.Tag;
+  return item;
 }
 
 void TCustomRVItemInfo::CopyItemProperties(const TCustomRVItemInfo& s) {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rvf/CRVData.h"
 #include "rvf/RVFMisc.h"
@@ -52,6 +53,14 @@ struct RVItemClass {
   const RVItemClass* Parent;
   std::unique_ptr<TCustomRVItemInfo> (*Create)(TCustomRVData* doc);
   bool InheritsFrom(const RVItemClass& other) const;
+};
+
+// Styles in use, for removing those that no item uses. Collecting marks an
+// entry (index = style number) non-zero; before renumbering, each kept
+// style's entry becomes 1 + the number of removed styles before it, so that
+// a number n becomes n + 1 - entry[n].
+struct TRVStyleUseLists {
+  std::vector<int> Text, Para, List;
 };
 
 class TCustomRVItemInfo {
@@ -85,6 +94,13 @@ class TCustomRVItemInfo {
   // 0 takes a whole line; 1 valid; 2 reads its data lines; 12 may end a
   // partial save.
   virtual bool QueryFlag(int n) const;
+  // A question whose answer depends on the style sheet: only 1 is true here.
+  virtual bool QueryStyleFlag(int n, const TRVStyle* sheet) const { return n == 1; }
+  // Marks the styles the item uses; renumbers them after unused ones went.
+  // The base uses its paragraph style, items linked to a text style that
+  // style too, and items owning documents everything those use.
+  virtual void CollectUsedStyles(TRVStyleUseLists& lists) const;
+  virtual void RenumberStyles(const TRVStyleUseLists& lists);
   virtual void Inserting(TCustomRVData* doc);
   virtual void Inserted(TCustomRVData* doc, int itemNo);
 
@@ -113,6 +129,10 @@ class TCustomRVItemInfo {
   virtual void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
                                const std::string& name, const std::string& paraValue,
                                int itemIndex) const {}
+  // Writes the selected part of the item (a table's selected cells);
+  // nothing for items that have no parts.
+  virtual void WritePartialRecord(base::Stream& s, TCustomRVData* doc, const std::string& name,
+                                  const std::string& paraValue, int itemIndex) const {}
   // The header line: "KIND COUNT PARA FLAGS FORMAT TAG TAIL".
   void WriteRecordHeader(base::Stream& s, TCustomRVData* doc, int lineCount, bool continuePara,
                          const std::string& paraValue, int format) const;
@@ -120,6 +140,8 @@ class TCustomRVItemInfo {
   // Documents the item owns (note texts, table cells), for nested walks.
   virtual int SubDocumentCount() const { return 0; }
   virtual TCustomRVData* SubDocument(int i) const { return nullptr; }
+  // All of them in that order, in one walk.
+  virtual std::vector<TCustomRVData*> SubDocuments() const;
 };
 
 class TRVTextItemInfo : public TCustomRVItemInfo {
@@ -212,6 +234,8 @@ class TRVControlItemInfo : public TRVRectItemInfo {
   bool Resizable = false;
   bool Visible = true;
   bool HasControl = false;
+  // The application's control object, when it supplied one.
+  const void* Control = nullptr;
   std::string ControlClassName;
   int32_t PercentWidth = 0;
   bool QueryFlag(int n) const override { return n == 1 ? HasControl : TRVRectItemInfo::QueryFlag(n); }
@@ -327,6 +351,13 @@ extern const RVItemClass kCustomRVItemInfoClass, kTextItemClass, kNonTextItemCla
     kFullLineItemClass, kRectItemClass, kBreakItemClass, kTabItemClass, kControlItemClass,
     kGraphicItemClass, kHotGraphicItemClass, kBulletItemClass, kHotspotItemClass,
     kMarkerItemClass;
+
+// A copy of `source` for `target`: an item of the same class with its kind,
+// the properties its class copies, its tag and, when `withCheckpoint`, a copy
+// of its checkpoint (name, raise-event switch, persistence, tag). Null for a
+// class that cannot be made.
+std::unique_ptr<TCustomRVItemInfo> CloneItem(const TCustomRVItemInfo& source, TCustomRVData* target,
+                                             bool withCheckpoint);
 
 // The class that text records instantiate.
 extern const RVItemClass* RichViewTextItemClass;

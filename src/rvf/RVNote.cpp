@@ -82,6 +82,7 @@ bool TCustomRVNoteItemInfo::ParseDataLine(std::string_view line, TCustomRVData* 
 }
 
 TRVFootnoteItemInfo::TRVFootnoteItemInfo(TCustomRVData* doc) : TCustomRVNoteItemInfo(doc) {
+  StyleNo = -203;
   SeqName = "@footnote@";
 }
 
@@ -90,6 +91,7 @@ uint8_t TRVFootnoteItemInfo::EffectiveNumberType(TCustomRVData* doc) const {
 }
 
 TRVEndnoteItemInfo::TRVEndnoteItemInfo(TCustomRVData* doc) : TCustomRVNoteItemInfo(doc) {
+  StyleNo = -204;
   SeqName = "@endnote@";
   NumberType = rvseqLowerRoman;
 }

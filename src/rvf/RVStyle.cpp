@@ -3,11 +3,13 @@
 #include "rvf/RVStyle.h"
 
 #include <algorithm>
+#include <random>
 
 #include "base/cp1252.h"
 #include "rvf/RVError.h"
 #include "rvf/RVFMisc.h"
 #include "rvf/RVMapWht.h"
+#include "rvf/RVStyleTemplates.h"
 
 namespace rvf {
 
@@ -76,6 +78,15 @@ TRVStyle::TRVStyle() {
   InvalidPicture = RVPicture{"TBitmap", InvalidPictureBitmap(), 16, 16};
   DefaultParaStyles();
   DefaultTextStyles();
+}
+
+TRVStyle::~TRVStyle() = default;
+TRVStyle::TRVStyle(TRVStyle&&) noexcept = default;
+TRVStyle& TRVStyle::operator=(TRVStyle&&) noexcept = default;
+
+TRVStyleTemplateCollection& TRVStyle::StyleTemplates() {
+  if (!templates_) templates_ = std::make_unique<TRVStyleTemplateCollection>();
+  return *templates_;
 }
 
 void TRVStyle::DefaultTextStyles() {
@@ -639,7 +650,7 @@ void WriteListInfos(CSWriter& w, const TRVListInfos& styles) {
       w.WritePropName("OneLevelPreview");
       w.WriteBoolean(true);
     }
-    WriteIntProp(w, "LstID", l.LstID);
+    WriteIntProp(w, "LstID", l.ListId());
     w.WriteListEnd();
   }
   w.WriteListEnd();
@@ -959,6 +970,123 @@ void MergeWithMapping(TRVListInfos& target, const TRVListInfos& source, bool map
     target[i].Standard = false;
     target[i].BaseStyleNo = MapEntry(mapping, target[i].BaseStyleNo);
   }
+}
+
+}  // namespace rvf
+
+namespace rvf {
+
+// ------------------------------------------------------------ list ids
+
+int32_t TRVListInfo::ListId() const {
+  if (LstID == 0) {
+    static std::mt19937 draw{std::random_device{}()};
+    LstID = std::uniform_int_distribution<int32_t>(1, 2147483646)(draw);
+  }
+  return LstID;
+}
+
+// ------------------------------------------------------------ matching by properties
+
+bool SameInProperties(const TFontInfo& a, const TFontInfo& b, uint64_t mask) {
+  auto on = [&](int p) { return (mask & PropBit(p)) != 0; };
+  auto bit = [](uint8_t v, uint8_t m) { return (v & m) != 0; };
+  return !((on(rvfiFontName) && !base::SameText(a.FontName, b.FontName)) ||
+           (on(rvfiSize) && a.Size != b.Size) || (on(rvfiCharset) && a.Charset != b.Charset) ||
+           (on(rvfiUnicode) && a.Unicode != b.Unicode) ||
+           (on(rvfiBold) && bit(a.Style, fsBold) != bit(b.Style, fsBold)) ||
+           (on(rvfiItalic) && bit(a.Style, fsItalic) != bit(b.Style, fsItalic)) ||
+           (on(rvfiUnderline) && bit(a.Style, fsUnderline) != bit(b.Style, fsUnderline)) ||
+           (on(rvfiStrikeout) && bit(a.Style, fsStrikeOut) != bit(b.Style, fsStrikeOut)) ||
+           (on(rvfiOverline) && bit(a.StyleEx, rvfsOverline) != bit(b.StyleEx, rvfsOverline)) ||
+           (on(rvfiAllCaps) && bit(a.StyleEx, rvfsAllCaps) != bit(b.StyleEx, rvfsAllCaps)) ||
+           (on(rvfiSubSuperScriptType) && a.SubSuperScriptType != b.SubSuperScriptType) ||
+           (on(rvfiVShift) && a.VShift != b.VShift) || (on(rvfiColor) && a.Color != b.Color) ||
+           (on(rvfiBackColor) && a.BackColor != b.BackColor) || (on(rvfiJump) && a.Jump != b.Jump) ||
+           (on(rvfiHoverBackColor) && a.HoverBackColor != b.HoverBackColor) ||
+           (on(rvfiHoverColor) && a.HoverColor != b.HoverColor) ||
+           (on(rvfiHoverUnderline) && bit(a.HoverEffects, 1) != bit(b.HoverEffects, 1)) ||
+           (on(rvfiJumpCursor) && a.JumpCursor != b.JumpCursor) ||
+           (on(rvfiNextStyleNo) && a.NextStyleNo != b.NextStyleNo) ||
+           (on(rvfiProtection) && a.Protection != b.Protection) ||
+           (on(rvfiCharScale) && a.CharScale != b.CharScale) ||
+           (on(rvfiBaseStyleNo) && a.BaseStyleNo != b.BaseStyleNo) ||
+           (on(rvfiBiDiMode) && a.BiDiMode != b.BiDiMode) ||
+           (on(rvfiCharSpacing) && a.CharSpacing != b.CharSpacing) ||
+           (on(rvfiHTMLCode) && bit(a.Options, rvteoHTMLCode) != bit(b.Options, rvteoHTMLCode)) ||
+           (on(rvfiRTFCode) && bit(a.Options, rvteoRTFCode) != bit(b.Options, rvteoRTFCode)));
+}
+
+bool SameInProperties(const TParaInfo& a, const TParaInfo& b, uint64_t mask) {
+  auto on = [&](int p) { return (mask & PropBit(p)) != 0; };
+  auto opt = [&](uint8_t m) { return ((a.Options ^ b.Options) & m) == 0; };
+  const TRVRect &ab = a.Background.BorderOffsets, &bb = b.Background.BorderOffsets;
+  const TRVRect &ao = a.Border.BorderOffsets, &bo = b.Border.BorderOffsets;
+  const TRVBooleanRect &av = a.Border.VisibleBorders, &bv = b.Border.VisibleBorders;
+  bool tabs = a.Tabs.size() == b.Tabs.size();
+  for (size_t i = 0; tabs && i < a.Tabs.size(); ++i)
+    tabs = a.Tabs[i].Position == b.Tabs[i].Position && a.Tabs[i].Align == b.Tabs[i].Align &&
+           a.Tabs[i].Leader == b.Tabs[i].Leader;
+  return !((on(rvpiFirstIndent) && a.FirstIndent != b.FirstIndent) ||
+           (on(rvpiLeftIndent) && a.LeftIndent != b.LeftIndent) ||
+           (on(rvpiRightIndent) && a.RightIndent != b.RightIndent) ||
+           (on(rvpiSpaceBefore) && a.SpaceBefore != b.SpaceBefore) ||
+           (on(rvpiSpaceAfter) && a.SpaceAfter != b.SpaceAfter) ||
+           (on(rvpiAlignment) && a.Alignment != b.Alignment) ||
+           (on(rvpiNextParaNo) && a.NextParaNo != b.NextParaNo) ||
+           (on(rvpiDefStyleNo) && a.DefStyleNo != b.DefStyleNo) ||
+           (on(rvpiLineSpacing) && a.LineSpacing != b.LineSpacing) ||
+           (on(rvpiLineSpacingType) && a.LineSpacingType != b.LineSpacingType) ||
+           (on(rvpiBackground_Color) && a.Background.Color != b.Background.Color) ||
+           (on(rvpiBackground_BO_Left) && ab.Left != bb.Left) || (on(rvpiBackground_BO_Top) && ab.Top != bb.Top) ||
+           (on(rvpiBackground_BO_Right) && ab.Right != bb.Right) ||
+           (on(rvpiBackground_BO_Bottom) && ab.Bottom != bb.Bottom) ||
+           (on(rvpiBorder_Color) && a.Border.Color != b.Border.Color) ||
+           (on(rvpiBorder_Style) && a.Border.Style != b.Border.Style) ||
+           (on(rvpiBorder_Width) && a.Border.Width != b.Border.Width) ||
+           (on(rvpiBorder_InternalWidth) && a.Border.InternalWidth != b.Border.InternalWidth) ||
+           (on(rvpiBorder_BO_Left) && ao.Left != bo.Left) || (on(rvpiBorder_BO_Top) && ao.Top != bo.Top) ||
+           (on(rvpiBorder_BO_Right) && ao.Right != bo.Right) || (on(rvpiBorder_BO_Bottom) && ao.Bottom != bo.Bottom) ||
+           (on(rvpiBorder_Vis_Left) && av.Left != bv.Left) || (on(rvpiBorder_Vis_Top) && av.Top != bv.Top) ||
+           (on(rvpiBorder_Vis_Right) && av.Right != bv.Right) ||
+           (on(rvpiBorder_Vis_Bottom) && av.Bottom != bv.Bottom) ||
+           (on(rvpiNoWrap) && !opt(rvpaoNoWrap)) || (on(rvpiReadOnly) && !opt(rvpaoReadOnly)) ||
+           (on(rvpiStyleProtect) && !opt(rvpaoStyleProtect)) ||
+           (on(rvpiDoNotWantReturns) && !opt(rvpaoDoNotWantReturns)) ||
+           (on(rvpiKeepLinesTogether) && !opt(rvpaoKeepLinesTogether)) ||
+           (on(rvpiKeepWithNext) && !opt(rvpaoKeepWithNext)) || (on(rvpiTabs) && !tabs) ||
+           (on(rvpiBiDiMode) && a.BiDiMode != b.BiDiMode));
+}
+
+namespace {
+template <class T>
+int FirstMatchingOf(const TRVInfos<T>& styles, int baseStyle, const T& style, uint64_t mask) {
+  if (baseStyle >= 0 && baseStyle < styles.Count() && SameInProperties(styles[baseStyle], style, mask))
+    return baseStyle;
+  for (int i = 0; i < styles.Count(); ++i)
+    if (i != baseStyle && SameInProperties(styles[i], style, mask)) return i;
+  return -1;
+}
+}  // namespace
+
+int FirstMatching(const TFontInfos& styles, int baseStyle, const TFontInfo& style, uint64_t mask) {
+  return FirstMatchingOf(styles, baseStyle, style, mask);
+}
+
+int FirstMatching(const TParaInfos& styles, int baseStyle, const TParaInfo& style, uint64_t mask) {
+  return FirstMatchingOf(styles, baseStyle, style, mask);
+}
+
+int CharsetVariant(const TFontInfos& styles, int baseStyle, int32_t charset) {
+  if (baseStyle < 0 || baseStyle >= styles.Count()) return -1;
+  const TFontInfo& base = styles[baseStyle];
+  if (base.Charset == charset && !base.Unicode) return baseStyle;
+  const uint64_t rest = kAllFontInfoProperties & ~(PropBit(rvfiCharset) | PropBit(rvfiUnicode));
+  for (int i = 0; i < styles.Count(); ++i)
+    if (i != baseStyle && styles[i].Charset == charset && !styles[i].Unicode &&
+        SameInProperties(styles[i], base, rest))
+      return i;
+  return -1;
 }
 
 }  // namespace rvf

@@ -55,6 +55,31 @@ enum TRVListType : uint8_t {
 };
 inline constexpr uint8_t rvloContinuous = 1, rvloLevelReset = 2, rvloLegalStyleNumbering = 4;
 enum TRVFReaderStyleMode : uint8_t { rvf_sIgnore, rvf_sInsertMap, rvf_sInsertMerge };
+enum TRVSelectionMode : uint8_t { rvsmChar, rvsmWord, rvsmParagraph };
+enum TRVSelectionStyle : uint8_t { rvssItems, rvssLines };
+enum TRVFieldHighlightType : uint8_t { rvfhNever, rvfhCurrent, rvfhAlways };
+
+// Properties a text style can be compared by (bit = ordinal).
+enum TRVFontInfoProperty : uint8_t {
+  rvfiFontName, rvfiSize, rvfiCharset, rvfiUnicode, rvfiBold, rvfiItalic, rvfiUnderline,
+  rvfiStrikeout, rvfiOverline, rvfiAllCaps, rvfiSubSuperScriptType, rvfiVShift, rvfiColor,
+  rvfiBackColor, rvfiJump, rvfiHoverBackColor, rvfiHoverColor, rvfiHoverUnderline, rvfiJumpCursor,
+  rvfiNextStyleNo, rvfiProtection, rvfiCharScale, rvfiBaseStyleNo, rvfiBiDiMode, rvfiCharSpacing,
+  rvfiHTMLCode, rvfiRTFCode, rvfiCustom
+};
+// Properties a paragraph style can be compared by (bit = ordinal).
+enum TRVParaInfoProperty : uint8_t {
+  rvpiFirstIndent, rvpiLeftIndent, rvpiRightIndent, rvpiSpaceBefore, rvpiSpaceAfter, rvpiAlignment,
+  rvpiNextParaNo, rvpiDefStyleNo, rvpiLineSpacing, rvpiLineSpacingType, rvpiBackground_Color,
+  rvpiBackground_BO_Left, rvpiBackground_BO_Top, rvpiBackground_BO_Right, rvpiBackground_BO_Bottom,
+  rvpiBorder_Color, rvpiBorder_Style, rvpiBorder_Width, rvpiBorder_InternalWidth, rvpiBorder_BO_Left,
+  rvpiBorder_BO_Top, rvpiBorder_BO_Right, rvpiBorder_BO_Bottom, rvpiBorder_Vis_Left, rvpiBorder_Vis_Top,
+  rvpiBorder_Vis_Right, rvpiBorder_Vis_Bottom, rvpiNoWrap, rvpiReadOnly, rvpiStyleProtect,
+  rvpiDoNotWantReturns, rvpiKeepLinesTogether, rvpiKeepWithNext, rvpiTabs, rvpiBiDiMode, rvpiCustom
+};
+inline constexpr uint64_t PropBit(int p) { return uint64_t(1) << p; }
+inline constexpr uint64_t kAllFontInfoProperties = PropBit(rvfiCustom + 1) - 1;
+inline constexpr uint64_t kAllParaInfoProperties = PropBit(rvpiCustom + 1) - 1;
 
 struct TRVRect {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -173,7 +198,10 @@ struct TRVListInfo : TCustomRVInfo {
   TRVListInfo() { StyleName = "List Style"; }
   std::vector<TRVListLevel> Levels;
   bool OneLevelPreview = false;
-  int32_t LstID = 0;
+  // The list's id; 0 until first needed (ListId draws it).
+  mutable int32_t LstID = 0;
+  // The id, drawn at random from 1 to 2147483646 the first time it is 0.
+  int32_t ListId() const;
 };
 
 // A collection whose getter never fails: an index outside it gives a
@@ -206,18 +234,58 @@ using TFontInfos = TRVInfos<TFontInfo>;
 using TParaInfos = TRVInfos<TParaInfo>;
 using TRVListInfos = TRVInfos<TRVListInfo>;
 
+// Whether two styles agree in every property of `mask` (TRVFontInfoProperty
+// or TRVParaInfoProperty bits; the custom bit compares nothing). Font names
+// compare ignoring case.
+bool SameInProperties(const TFontInfo& a, const TFontInfo& b, uint64_t mask);
+bool SameInProperties(const TParaInfo& a, const TParaInfo& b, uint64_t mask);
+// The first style, `baseStyle` tried first, that equals `style` in the
+// properties of `mask`; -1 when none.
+int FirstMatching(const TFontInfos& styles, int baseStyle, const TFontInfo& style, uint64_t mask);
+int FirstMatching(const TParaInfos& styles, int baseStyle, const TParaInfo& style, uint64_t mask);
+// `baseStyle` when it has `charset` and is not Unicode; else the first other
+// style with that charset, not Unicode, equal to `baseStyle` but for the
+// charset and Unicode; -1 when none.
+int CharsetVariant(const TFontInfos& styles, int baseStyle, int32_t charset);
+
+class TRVStyleTemplateCollection;
+
 class TRVStyle {
  public:
   TRVStyle();
+  ~TRVStyle();
+  TRVStyle(TRVStyle&&) noexcept;
+  TRVStyle& operator=(TRVStyle&&) noexcept;
 
+  // The style templates (see RVStyleTemplates.h), made when first asked for.
+  TRVStyleTemplateCollection& StyleTemplates();
+
+  // The component's name (a window names its style sheet); RVF style
+  // sections carry it on their first line.
+  std::string Name;
   TFontInfos TextStyles;
   TParaInfos ParaStyles;
   TRVListInfos ListStyles;
   int32_t SpacesInTab = 0;
   int32_t DefTabWidth = 48;
   int32_t JumpCursor = 101;
+  int32_t LineSelectCursor = 106;
+  bool FullRedraw = false;
   bool UseSound = true;
   TColor Color = clWindow;
+  // How the view draws: hover, current item, selection, checkpoints, page
+  // breaks, spelling marks and fields.
+  TColor HoverColor = clNone, CurrentItemColor = clNone;
+  TColor SelColor = clHighlight, InactiveSelColor = clHighlight;
+  TColor SelTextColor = clHighlightText, InactiveSelTextColor = clHighlightText;
+  TColor CheckpointColor = 0x008000;    // clGreen
+  TColor CheckpointEvColor = 0x00FF00;  // clLime
+  TColor PageBreakColor = clBtnShadow, SoftPageBreakColor = clBtnFace;
+  TColor LiveSpellingColor = 0x0000FF;
+  TRVSelectionMode SelectionMode = rvsmWord;
+  TRVSelectionStyle SelectionStyle = rvssItems;
+  TColor FieldHighlightColor = clBtnFace;
+  TRVFieldHighlightType FieldHighlightType = rvfhCurrent;
   int32_t DefUnicodeStyle = -1;
   int32_t DefCodePage = 0;  // 0: the system's ANSI code page (1252 here)
   uint8_t FootnoteNumbering = 0;
@@ -227,6 +295,9 @@ class TRVStyle {
 
   void DefaultTextStyles();
   void DefaultParaStyles();
+
+ private:
+  std::unique_ptr<TRVStyleTemplateCollection> templates_;
 };
 
 // Caps on what a section may carry. More styles fail the section (and the

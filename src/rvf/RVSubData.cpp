@@ -1,11 +1,29 @@
 // Sub-documents.
 #include "rvf/RVSubData.h"
 
+#include "rvf/RVItem.h"
+
 namespace rvf {
 
 TRVSubData::~TRVSubData() {
   // The lists point at items this document is about to free.
   StateFlags |= rvstClearing;
+}
+
+namespace {
+TCustomRVData* HolderOf(TCustomRVData* doc, const TCustomRVItemInfo* item, int depth) {
+  if (depth > TCustomRVData::kMaxNesting * 4) return nullptr;
+  for (const auto& e : doc->Items) {
+    if (e.Item.get() == item) return doc;
+    for (TCustomRVData* sub : e.Item->SubDocuments())
+      if (TCustomRVData* found = HolderOf(sub, item, depth + 1)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+TCustomRVData* TRVSubData::EnclosingDocument() {
+  return ParentDocument ? HolderOf(ParentDocument, Item, 0) : nullptr;
 }
 
 TRVSeqList* TRVSubData::SeqList(bool create) {

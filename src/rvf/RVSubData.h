@@ -24,6 +24,13 @@ class TRVSubData : public TCustomRVData {
   TCustomRVData* RootDocument() override {
     return ParentDocument ? ParentDocument->AbsoluteRootDocument() : this;
   }
+  // The document that holds Item (found from the parent, which is the
+  // absolute root).
+  TCustomRVData* EnclosingDocument() override;
+  TCustomRVData* OuterRootDocument() override {
+    return ParentDocument ? ParentDocument->OuterRootDocument() : this;
+  }
+  TCustomRVItemInfo* OwnerItem() const override { return Item; }
   TRVSeqList* SeqList(bool create) override;
   TRVMarkerList* MarkerList(bool create) override;
   // The markers list of an earlier document that a list here continues.

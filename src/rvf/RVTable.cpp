@@ -137,6 +137,7 @@ bool TRVTableCellData::IsEmptyCell() const {
 
 TRVTableItemInfo::TRVTableItemInfo(TCustomRVData* doc)
     : TRVFullLineItemInfo(doc), OwnerDocument(doc ? doc->AbsoluteRootDocument() : nullptr) {
+  StyleNo = -60;
   Reset(1, 1);
 }
 
@@ -182,6 +183,14 @@ TCustomRVData* TRVTableItemInfo::SubDocument(int i) const {
     for (const auto& cell : row.Cells)
       if (cell && i-- == 0) return cell.get();
   return nullptr;
+}
+
+std::vector<TCustomRVData*> TRVTableItemInfo::SubDocuments() const {
+  std::vector<TCustomRVData*> out;
+  for (const auto& row : Rows)
+    for (const auto& cell : row.Cells)
+      if (cell) out.push_back(cell.get());
+  return out;
 }
 
 int TRVTableItemInfo::ExtraPropertyCount() const {
@@ -411,7 +420,50 @@ void PutBackground(CSWriter& w, const char* name, const RVPicture& p) {
 }
 }  // namespace
 
-std::string TRVTableItemInfo::SaveBody() const {
+void TRVTableItemInfo::SelectCells(int row, int col, int rowCount, int colCount) {
+  SelRow = row, SelCol = col, SelRowCount = std::max(rowCount, 0), SelColCount = std::max(colCount, 0);
+}
+
+bool TRVTableItemInfo::IsCellSelected(int row, int col) const {
+  return HasSelection() && row >= SelRow && row < SelRow + SelRowCount && col >= SelCol &&
+         col < SelCol + SelColCount;
+}
+
+namespace {
+
+void PutCell(CSWriter& w, const TRVTableCellData& cell, bool withContent) {
+  w.WriteShortString("TD");
+  w.WriteShortString("");
+  if (cell.Color != clNone) PutColor(w, "C.Color", cell.Color);
+  if (cell.BorderColor != clNone) PutColor(w, "C.BorderColor", cell.BorderColor);
+  if (cell.BorderLightColor != clNone) PutColor(w, "C.BorderLightColor", cell.BorderLightColor);
+  if (cell.BestWidth) PutInt(w, "C.BestWidth", cell.BestWidth);
+  if (cell.BestHeight) PutInt(w, "C.BestHeight", cell.BestHeight);
+  PutBorders(w, "C.", cell.VisibleBorders);
+  if (cell.VAlign != rvcVDefault) PutEnum(w, "C.VAlign", cell.VAlign, kVAligns);
+  if (cell.BackgroundStyle) PutEnum(w, "C.BackgroundStyle", cell.BackgroundStyle, kBackStyles);
+  if (!cell.BackgroundImageFileName.empty()) {
+    w.WritePropName("C.BackgroundImageFileName");
+    w.WriteString(cell.BackgroundImageFileName);
+  }
+  if (!cell.Hint.empty()) {
+    w.WritePropName("C.Hint");
+    w.WriteString(cell.Hint);
+  }
+  if (withContent && !cell.IsEmptyCell()) {
+    base::MemoryStream m;
+    const_cast<TRVTableCellData&>(cell).WriteSizedRVF(m);
+    w.WritePropName("C.Data");
+    w.WriteBinary(m.Bytes());
+  }
+  if (withContent) PutBackground(w, "C.BackgroundImg", cell.BackgroundImage);
+  w.WriteByte(0);
+  w.WriteByte(0);
+}
+
+}  // namespace
+
+std::string TRVTableItemInfo::SaveBody(const TRVTableStreamSaveInfo& part) const {
   CSWriter w;
   w.WriteSignature();
   w.WriteShortString("TRVTableSW");
@@ -453,56 +505,89 @@ std::string TRVTableItemInfo::SaveBody() const {
   if (HOutermostRule) { w.WritePropName("T.HOutermostRule"); w.WriteBoolean(true); }
   PutBackground(w, "T.BackgroundImg", BackgroundImage);
 
-  w.WritePropName("C");
-  w.WriteInteger(RowCount());
-  if (RowCount() > 0) {
-    w.WriteInteger(ColCount());
-    w.WriteListBegin();
-    for (const auto& row : Rows)
-      for (const auto& cell : row.Cells) {
-        if (!cell) continue;
-        w.WriteInteger(cell->ColSpan);
-        w.WriteInteger(cell->RowSpan);
-        w.WriteShortString("TD");
-        w.WriteShortString("");
-        if (cell->Color != clNone) PutColor(w, "C.Color", cell->Color);
-        if (cell->BorderColor != clNone) PutColor(w, "C.BorderColor", cell->BorderColor);
-        if (cell->BorderLightColor != clNone) PutColor(w, "C.BorderLightColor", cell->BorderLightColor);
-        if (cell->BestWidth) PutInt(w, "C.BestWidth", cell->BestWidth);
-        if (cell->BestHeight) PutInt(w, "C.BestHeight", cell->BestHeight);
-        PutBorders(w, "C.", cell->VisibleBorders);
-        if (cell->VAlign != rvcVDefault) PutEnum(w, "C.VAlign", cell->VAlign, kVAligns);
-        if (cell->BackgroundStyle) PutEnum(w, "C.BackgroundStyle", cell->BackgroundStyle, kBackStyles);
-        if (!cell->BackgroundImageFileName.empty()) {
-          w.WritePropName("C.BackgroundImageFileName");
-          w.WriteString(cell->BackgroundImageFileName);
-        }
-        if (!cell->Hint.empty()) {
-          w.WritePropName("C.Hint");
-          w.WriteString(cell->Hint);
-        }
-        if (!cell->IsEmptyCell()) {
-          base::MemoryStream m;
-          const_cast<TRVTableCellData&>(*cell).WriteSizedRVF(m);
-          w.WritePropName("C.Data");
-          w.WriteBinary(m.Bytes());
-        }
-        PutBackground(w, "C.BackgroundImg", cell->BackgroundImage);
-        w.WriteByte(0);
-        w.WriteByte(0);
+  // What is written: the heading rows as one block, then the range's rows
+  // (those not written already) as another; the range's columns.
+  const int rows = RowCount(), cols = ColCount();
+  const int r0 = std::clamp(part.FirstRow, 0, rows);
+  const int r1 = part.RowCount < 0 ? rows : std::clamp(r0 + part.RowCount, r0, rows);
+  const int c0 = std::clamp(part.FirstCol, 0, cols);
+  const int c1 = part.ColCount < 0 ? cols : std::clamp(c0 + part.ColCount, c0, cols);
+  struct Block { int from, to; bool wholeCells; };
+  std::vector<Block> blocks;
+  int rangeFrom = r0;
+  if (part.HeadingRows) {
+    const int heading = std::clamp(HeadingRowCount, 0, rows);
+    if (heading > 0) blocks.push_back({0, heading, true});
+    rangeFrom = std::max(r0, heading);
+  }
+  if (rangeFrom < r1) blocks.push_back({rangeFrom, r1, !part.SelectedOnly});
+  int written = 0;
+  for (const Block& b : blocks) written += b.to - b.from;
+
+  // The top-left position of the cell covering each position, found once:
+  // searching per position would cost the table's size for every position
+  // a large merged cell covers.
+  std::vector<int> cover;
+  if (written > 0) {
+    cover.assign(size_t(rows) * size_t(cols), -1);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < cols; ++x) {
+        const TRVTableCellData* t = Cell(y, x);
+        if (!t) continue;
+        const int ys = std::min(rows, y + std::max(t->RowSpan, 1));
+        const int xs = std::min(cols, x + std::max(t->ColSpan, 1));
+        for (int yy = y; yy < ys; ++yy)
+          for (int xx = x; xx < xs; ++xx) {
+            int& at = cover[size_t(yy) * size_t(cols) + size_t(xx)];
+            if (at >= 0 && (yy != y || xx != x)) break;  // an earlier cell holds the rest of the row
+            if ((yy == y && xx == x) || !Cell(yy, xx)) at = y * cols + x;
+          }
       }
+  }
+  w.WritePropName("C");
+  w.WriteInteger(written);
+  if (written > 0) {
+    w.WriteInteger(c1 - c0);
+    w.WriteListBegin();
+    for (const Block& b : blocks)
+      for (int r = b.from; r < b.to; ++r)
+        for (int c = c0; c < c1; ++c) {
+          // The cell covering (r, c) and its top-left position.
+          const int at = cover[size_t(r) * size_t(cols) + size_t(c)];
+          const int tr = at >= 0 ? at / cols : r, tc = at >= 0 ? at % cols : c;
+          const TRVTableCellData* cell = at >= 0 ? Cell(tr, tc) : nullptr;
+          // A merged cell is written once, where the block first meets it.
+          if (cell && (std::max(tr, b.from) != r || std::max(tc, c0) != c)) continue;
+          if (!cell) {
+            // A position no cell covers (not made by the reader): a new cell.
+            w.WriteInteger(1);
+            w.WriteInteger(1);
+            w.WriteShortString("TD");
+            w.WriteShortString("");
+            w.WriteByte(0);
+            w.WriteByte(0);
+            continue;
+          }
+          w.WriteInteger(std::min(tc + cell->ColSpan, c1) - c);
+          w.WriteInteger(std::min(tr + cell->RowSpan, b.to) - r);
+          PutCell(w, *cell, b.wholeCells || IsCellSelected(tr, tc));
+        }
     w.WriteListEnd();
   }
-  if (std::any_of(Rows.begin(), Rows.end(), [](const TRVTableRow& r) { return r.VAlign != rvcTop; })) {
+  std::vector<const TRVTableRow*> writtenRows;
+  if (written > 0)
+    for (const Block& b : blocks)
+      for (int r = b.from; r < b.to; ++r) writtenRows.push_back(&Rows[size_t(r)]);
+  if (std::any_of(writtenRows.begin(), writtenRows.end(), [](const TRVTableRow* r) { return r->VAlign != rvcTop; })) {
     w.WritePropName("RowVAlign");
     w.WriteListBegin();
-    for (const auto& r : Rows) w.WriteInteger(r.VAlign);
+    for (const TRVTableRow* r : writtenRows) w.WriteInteger(r->VAlign);
     w.WriteListEnd();
   }
-  if (std::any_of(Rows.begin(), Rows.end(), [](const TRVTableRow& r) { return r.PageBreakBefore; })) {
+  if (std::any_of(writtenRows.begin(), writtenRows.end(), [](const TRVTableRow* r) { return r->PageBreakBefore; })) {
     w.WritePropName("RowPageBreakBefore");
     w.WriteListBegin();
-    for (const auto& r : Rows) w.WriteBoolean(r.PageBreakBefore);
+    for (const TRVTableRow* r : writtenRows) w.WriteBoolean(r->PageBreakBefore);
     w.WriteListEnd();
   }
   w.WriteByte(0);
@@ -510,11 +595,11 @@ std::string TRVTableItemInfo::SaveBody() const {
   return w.Bytes();
 }
 
-void TRVTableItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool, int,
-                                       const std::string& name, const std::string& paraValue,
-                                       int) const {
+void TRVTableItemInfo::WritePartRecord(base::Stream& s, TCustomRVData* doc, const std::string& name,
+                                       const std::string& paraValue,
+                                       const TRVTableStreamSaveInfo& part) const {
   const bool binary = doc->RVFOptions() & rvfoSaveBinary;
-  const std::string body = SaveBody();
+  const std::string body = SaveBody(part);
   WriteRecordHeader(s, doc, ExtraPropertyCount() + 3, false, paraValue, binary ? 2 : 0);
   WriteRVFOneLine(s, name);
   WriteExtraProperties(s);
@@ -525,6 +610,25 @@ void TRVTableItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool
   } else {
     WriteRVFTextLine(s, StringToHex(body));
   }
+}
+
+void TRVTableItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool, int,
+                                       const std::string& name, const std::string& paraValue,
+                                       int) const {
+  WritePartRecord(s, doc, name, paraValue, TRVTableStreamSaveInfo{});
+}
+
+void TRVTableItemInfo::WritePartialRecord(base::Stream& s, TCustomRVData* doc, const std::string& name,
+                                          const std::string& paraValue, int) const {
+  // Without a selection there is no part: the whole table is written.
+  TRVTableStreamSaveInfo part;
+  if (HasSelection()) {
+    part.FirstRow = SelRow, part.FirstCol = SelCol;
+    part.RowCount = SelRowCount, part.ColCount = SelColCount;
+    part.HeadingRows = true;
+    part.SelectedOnly = true;
+  }
+  WritePartRecord(s, doc, name, paraValue, part);
 }
 
 }  // namespace rvf

@@ -57,6 +57,20 @@ class TRVTableCellData : public TRVSubData {
   bool IsEmptyCell() const;
 };
 
+// The part of a table a save writes: rows [FirstRow, FirstRow + RowCount)
+// and columns [FirstCol, FirstCol + ColCount) (a negative count: to the
+// end). HeadingRows writes the table's first HeadingRowCount rows before the
+// range (range rows among them are not written twice); SelectedOnly writes
+// the range's cells that are not selected without their documents and
+// background pictures. Spans are cut at the edges of what is written, and a
+// merged cell that begins outside is written at the first position of the
+// written block that it covers.
+struct TRVTableStreamSaveInfo {
+  int FirstRow = 0, FirstCol = 0, RowCount = -1, ColCount = -1;
+  bool HeadingRows = false;
+  bool SelectedOnly = false;
+};
+
 struct TRVTableRow {
   // Null where a merged cell covers the position.
   std::vector<std::unique_ptr<TRVTableCellData>> Cells;
@@ -98,6 +112,14 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   std::vector<TRVTableRow> Rows;
   TCustomRVData* OwnerDocument = nullptr;
 
+  // The selected cells as the view reports them: a rectangle of positions
+  // (none when SelRowCount or SelColCount is 0). A cell is selected when its
+  // top-left position lies inside.
+  int SelRow = 0, SelCol = 0, SelRowCount = 0, SelColCount = 0;
+  void SelectCells(int row, int col, int rowCount, int colCount);
+  bool HasSelection() const { return SelRowCount > 0 && SelColCount > 0; }
+  bool IsCellSelected(int row, int col) const;
+
   int RowCount() const { return int(Rows.size()); }
   int ColCount() const { return Rows.empty() ? 0 : int(Rows[0].Cells.size()); }
   TRVTableCellData* Cell(int r, int c) const;
@@ -113,12 +135,19 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool GetStrProperty(int id, std::string& value) const override;
   int SubDocumentCount() const override;
   TCustomRVData* SubDocument(int i) const override;
+  std::vector<TCustomRVData*> SubDocuments() const override;
 
   void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
                        const std::string& name, const std::string& paraValue,
                        int itemIndex) const override;
-  // The body stream of the whole table.
-  std::string SaveBody() const;
+  // The selected cells, heading rows first, as the record of a table.
+  void WritePartialRecord(base::Stream& s, TCustomRVData* doc, const std::string& name,
+                          const std::string& paraValue, int itemIndex) const override;
+  // The record of a part of the table.
+  void WritePartRecord(base::Stream& s, TCustomRVData* doc, const std::string& name,
+                       const std::string& paraValue, const TRVTableStreamSaveInfo& part) const;
+  // The body stream of the whole table, or of a part of it.
+  std::string SaveBody(const TRVTableStreamSaveInfo& part = {}) const;
   // Reads a body stream; throws EReadError or ERichTextError on bad bytes.
   void LoadBody(std::string_view bytes);
 };

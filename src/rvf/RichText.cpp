@@ -43,22 +43,37 @@ std::unique_ptr<TRVLayoutInfo> TCustomRichText::CreateLayoutInfo() const {
   return l;
 }
 
-bool TCustomRichText::LocateJump(int jumpId, TCustomRVData*& document, int& itemNo) {
-  TCustomRVData& d = data_;
-  int next = d.FirstJumpNo;
+namespace {
+
+// Numbers the jumps of `d` from `next` on, going into the documents an item
+// owns (table cells row by row, a note's text) right after the item, as the
+// view meets them. Stops at `jumpId`.
+bool NumberJumps(TCustomRVData& d, const TRVStyle& style, int& next, int jumpId,
+                 TCustomRVData*& document, int& itemNo) {
+  d.FirstJumpNo = next;
   for (int i = 0; i < d.CountItems(); ++i) {
     TCustomRVItemInfo* item = d.ItemObject(i);
     bool jump = item->StyleNo == -4 || item->StyleNo == -10 ||
-                (item->StyleNo >= 0 && Style->TextStyles[d.EffectiveStyleOf(item)].Jump);
-    if (!jump) continue;
-    item->JumpIndex = next;
-    if (next++ == jumpId) {
-      document = &d;
-      itemNo = i;
-      return true;
+                (item->StyleNo >= 0 && style.TextStyles[d.EffectiveStyleOf(item)].Jump);
+    if (jump) {
+      item->JumpIndex = next;
+      if (next++ == jumpId) {
+        document = &d;
+        itemNo = i;
+        return true;
+      }
     }
+    for (TCustomRVData* sub : item->SubDocuments())
+      if (NumberJumps(*sub, style, next, jumpId, document, itemNo)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool TCustomRichText::LocateJump(int jumpId, TCustomRVData*& document, int& itemNo) {
+  int next = data_.FirstJumpNo;
+  return NumberJumps(data_, *Style, next, jumpId, document, itemNo);
 }
 
 void TCustomRichText::ApplyLayoutInfo(const TRVLayoutInfo& l) {

@@ -23,7 +23,6 @@ class TCustomRichText : public TRVDocumentOwner {
   TRVBackground Background;
   int32_t LeftMargin = 5, RightMargin = 5, TopMargin = 5, BottomMargin = 5;
   int32_t MinTextWidth = 0, MaxTextWidth = 0;
-  TRVBiDiMode BiDiMode = rvbdUnspecified;
 
   bool LoadRVFStream(base::Stream& s);
   bool LoadRVFFile(const std::string& fileName);
@@ -31,8 +30,10 @@ class TCustomRichText : public TRVDocumentOwner {
   bool SaveRVFStream(base::Stream& s, bool selectionOnly = false);
   std::unique_ptr<TRVLayoutInfo> CreateLayoutInfo() const;
   // Jumps are numbered in document order from the document's FirstJumpNo:
-  // text of a jump style, hotspots and clickable pictures. False for an id
-  // that names no jump.
+  // text of a jump style, hotspots and clickable pictures, and those inside
+  // the documents an item owns (table cells, note texts) where the item
+  // stands. `document` is the (sub-)document holding the jump. False for an
+  // id that names no jump.
   bool LocateJump(int jumpId, TCustomRVData*& document, int& itemNo);
   void ApplyLayoutInfo(const TRVLayoutInfo& layout);
 

@@ -84,7 +84,8 @@ TEST(ComponentStream, CollectionItemsWithAndWithoutOrder) {
 
 TEST(ComponentStream, FloatsStringsAndFlags) {
   // Extended 1.5: mantissa 0xC000000000000000, exponent 0x3FFF.
-  CSReader ext(H("05 00000000000000C0 FF3F"));
+  const std::string extBytes = H("05 00000000000000C0 FF3F");
+  CSReader ext(extBytes);
   CSValue v;
   ASSERT_TRUE(ext.ReadValue(v));
   EXPECT_EQ(v.Float, 1.5L);
@@ -94,7 +95,8 @@ TEST(ComponentStream, FloatsStringsAndFlags) {
   ASSERT_TRUE(back.ReadValue(v));
   EXPECT_EQ(v.Float, -0.75L);
   // Wide string: a count of code units, not bytes.
-  CSReader ws(H("12 02000000 4100 AC20"));
+  const std::string wsBytes = H("12 02000000 4100 AC20");
+  CSReader ws(wsBytes);
   ASSERT_TRUE(ws.ReadValue(v));
   EXPECT_EQ(v.WStr, u"A\u20AC");
   EXPECT_EQ(v.AsAnsi(), "A\x80");

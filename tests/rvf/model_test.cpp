@@ -5,6 +5,10 @@
 #include "rvf/CRVData.h"
 #include "rvf/RVError.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVLabelItem.h"
+#include "rvf/RVNote.h"
+#include "rvf/RVSeqItem.h"
+#include "rvf/RVTable.h"
 #include "rvf/RichText.h"
 
 using namespace rvf;
@@ -161,6 +165,16 @@ TEST(Registry, FactoryAndRegistration) {
   const char* msg = "Can't register RichText item type - this StyleNo is already registered";
   EXPECT_EQ(ErrorOf([] { RegisterItemType(-77, kTabItemClass); }), msg);
   EXPECT_EQ(ErrorOf([] { RegisterItemType(-5, kControlItemClass); }), msg);
+  // The kinds registered at start-up are taken: registering one again with
+  // its own class does nothing, with any other class fails.
+  const std::pair<int, const RVItemClass*> startUp[] = {
+      {-60, &kTableItemClass},     {-200, &kLabelItemClass},    {-202, &kSeqItemClass},
+      {-203, &kFootnoteItemClass}, {-204, &kEndnoteItemClass}, {-205, &kNoteReferenceItemClass}};
+  for (auto [kind, cls] : startUp) {
+    EXPECT_EQ(ErrorOf([&] { RegisterItemType(kind, *cls); }), "") << kind;
+    EXPECT_EQ(ErrorOf([&] { RegisterItemType(kind, kBreakItemClass); }), msg) << kind;
+    EXPECT_STREQ(CreateItemByStyleNo(kind, &doc.d)->ClassName(), cls->Name) << kind;
+  }
 }
 
 TEST(Items, ExtraPropertiesNeverFail) {
@@ -188,4 +202,247 @@ TEST(Items, FlagBitsExcludeEachOther) {
   auto line = doc.Item(-1);
   line->SetNewLine(true);
   EXPECT_EQ(line->ItemFlags, 0);  // refused for whole-line items
+}
+
+TEST(Model, CheckpointsArePlacedByTheirItemAndDestroyed) {
+  Doc doc;
+  doc.d.AppendCheckpoint("zero", false, {});
+  doc.d.AppendText("a", 0, {}, 0);
+  doc.d.AppendText("b", 0, {}, 0);
+  doc.d.AppendCheckpoint("two", false, {});
+  doc.d.AppendText("c", 0, {}, 0);
+  ASSERT_EQ(doc.d.CPCount, 2);
+  auto chain = [&] {
+    std::string names;
+    for (TRVCPInfo* cp = doc.d.FirstCheckpoint; cp; cp = cp->NextCheckpoint) names += cp->CheckpointName + " ";
+    std::string back;
+    for (TRVCPInfo* cp = doc.d.LastCheckpoint; cp; cp = cp->PrevCheckpoint) back = cp->CheckpointName + " " + back;
+    EXPECT_EQ(names, back);  // both directions agree
+    return names;
+  };
+  TCustomRVItemInfo* b = doc.d.ItemObject(1);
+  b->Checkpoint = std::make_unique<TRVCPInfo>();
+  b->Checkpoint->CheckpointName = "one";
+  b->Checkpoint->OwnerItem = b;
+  doc.d.PlaceCheckpoint(b->Checkpoint.get(), -1);  // -1: nothing
+  EXPECT_EQ(chain(), "zero two ");
+  doc.d.PlaceCheckpoint(b->Checkpoint.get(), 1);
+  ++doc.d.CPCount;
+  EXPECT_EQ(chain(), "zero one two ");
+  EXPECT_EQ(doc.d.CheckpointBefore(2)->CheckpointName, "one");
+
+  doc.d.DestroyCheckpoint(b->Checkpoint, true, true);
+  EXPECT_EQ(b->Checkpoint, nullptr);
+  EXPECT_EQ(chain(), "zero two ");
+  EXPECT_EQ(doc.d.CPCount, 2);
+  doc.d.DestroyCheckpoint(doc.d.ItemObject(0)->Checkpoint, true, true);
+  EXPECT_EQ(chain(), "two ");
+  EXPECT_EQ(doc.d.CPCount, 1);
+}
+
+TEST(Model, SequencesAndMarkersBeforeAnItemAreFoundAcrossNestedDocuments) {
+  // 0 sequence "outer", 1 table whose cell (1,0) holds sequence "cell",
+  // 2 footnote whose text holds plain text, 3 text.
+  Doc doc;
+  auto seq = [&](TCustomRVData& d, const std::string& name) {
+    auto s = CreateItemByStyleNo(-202, &d);
+    static_cast<TRVSeqItemInfo*>(s.get())->SeqName = name;
+    s->ParaNo = 0;
+    d.AppendItem("", std::move(s));
+  };
+  seq(doc.d, "outer");
+  auto table = std::make_unique<TRVTableItemInfo>(&doc.d);
+  table->Reset(2, 2);
+  TRVTableCellData* cell = table->Cell(1, 0);
+  seq(*cell, "cell");
+  doc.d.AppendItem("", std::move(table));
+  auto note = std::make_unique<TRVFootnoteItemInfo>(&doc.d);
+  TRVNoteData* noteText = note->Document.get();
+  noteText->AppendText("note", 0, {}, 0);
+  doc.d.AppendItem("", std::move(note));
+  doc.d.AppendText("end", 0, {}, 0);
+
+  auto name = [](TCustomRVItemInfo* item) {
+    return item ? static_cast<TRVSeqItemInfo*>(item)->SeqName : std::string("none");
+  };
+  TCustomRVData* where = nullptr;
+  EXPECT_EQ(name(doc.d.SequenceBefore(3)), "@footnote@");  // a note is numbered as a sequence
+  EXPECT_EQ(name(doc.d.SequenceBefore(1, &where)), "cell");  // inside the table
+  EXPECT_EQ(where, cell);
+  EXPECT_EQ(name(doc.d.SequenceBefore(0)), "outer");
+  EXPECT_EQ(name(doc.d.SequenceBefore(-1)), "none");
+  // From the note's text: nothing in it, so the document around it, before the note.
+  EXPECT_EQ(name(noteText->SequenceBefore(0, &where)), "cell");
+  // From the cell's first item: the cell, then the document before the table.
+  EXPECT_EQ(name(cell->SequenceBefore(0, &where)), "outer");
+  EXPECT_EQ(where, &doc.d);
+  EXPECT_EQ(doc.d.MarkerBefore(3), nullptr);
+
+  EXPECT_EQ(cell->EnclosingDocument(), &doc.d);
+  EXPECT_EQ(noteText->EnclosingDocument(), &doc.d);
+  EXPECT_EQ(cell->OuterRootDocument(), &doc.d);
+  EXPECT_EQ(doc.d.EnclosingDocument(), nullptr);
+  EXPECT_EQ(cell->HoldingDocument(), cell);
+
+  EXPECT_EQ(doc.d.LastSequenceNamed(-1, [](const std::string& n) { return n == "outer"; }), 0);
+  EXPECT_EQ(doc.d.LastSequenceNamed(0, [](const std::string& n) { return n == "outer"; }), -1);
+}
+
+TEST(Model, MarkersOfListsAndTheirRecount) {
+  Doc doc;
+  TRVListInfo list;
+  list.Levels.resize(1);
+  list.Levels[0].ListType = rvlstDecimal;
+  doc.style.ListStyles.Add(list);
+  doc.style.ListStyles.Add(list);
+  auto marker = [&](int32_t listNo) {
+    auto m = CreateItemByStyleNo(-11, &doc.d);
+    static_cast<TRVMarkerItemInfo*>(m.get())->ListNo = listNo;
+    m->ParaNo = 0;
+    doc.d.AppendItem("", std::move(m));
+    doc.d.AppendText("x", 0, {}, -1);
+  };
+  marker(0);  // item 0
+  marker(1);  // item 2
+  marker(0);  // item 4
+  EXPECT_EQ(doc.d.LastMarkerOfLists(-1, {1}), 2);
+  EXPECT_EQ(doc.d.LastMarkerOfLists(-1, {0, 1}), 4);
+  EXPECT_EQ(doc.d.LastMarkerOfLists(4, {0}), -1);
+  auto counter = [&](int i) { return static_cast<TRVMarkerItemInfo*>(doc.d.ItemObject(i))->Counter; };
+  for (int i : {0, 2, 4}) doc.d.ListMarker(i);
+  EXPECT_EQ(counter(4), 2);
+  doc.style.ListStyles[0].Levels[0].StartFrom = 10;
+  doc.d.RecountMarkersFrom(1);
+  EXPECT_EQ(counter(0), 10);
+  EXPECT_EQ(counter(4), 11);
+}
+
+TEST(Model, WordDelimitersAndCharacterSteps) {
+  Doc doc;
+  doc.d.AppendText("ab, c", 0, {}, 0);
+  const struct {
+    int position;
+    bool delimiter;
+  } eight[] = {{1, false}, {3, true}, {4, true}, {5, false}, {0, false}, {6, false}};
+  for (auto c : eight) EXPECT_EQ(doc.d.IsWordDelimiter("ab, c", c.position, 0), c.delimiter) << c.position;
+  doc.rich.Delimiters = "b";
+  EXPECT_TRUE(doc.d.IsWordDelimiter("ab, c", 2, 0));
+  EXPECT_FALSE(doc.d.IsWordDelimiter("ab, c", 3, 0));
+  doc.rich.Delimiters = " ";
+  // 16-bit: "e" + combining acute, a blank, U+1F600 as a surrogate pair, "z".
+  const std::u16string w = u"e\u0301 \U0001F600z";
+  const std::string bytes = Utf16ToBytes(w);
+  doc.style.TextStyles[0].Unicode = true;
+  doc.d.AppendText(bytes, 0, {}, 0);
+  EXPECT_TRUE(doc.d.IsWordDelimiter(bytes, 3, rvifUnicode));
+  EXPECT_FALSE(doc.d.IsWordDelimiter(bytes, 1, rvifUnicode));
+  const struct {
+    int from, forward, back;
+  } steps[] = {{1, 3, 0}, {3, 4, 1}, {4, 6, 3}, {6, 7, 4}};
+  for (auto s : steps) {
+    EXPECT_EQ(doc.d.StepCharForward(bytes, 1, s.from), s.forward) << s.from;
+    EXPECT_EQ(doc.d.StepCharBack(bytes, 1, s.from), s.back) << s.from;
+  }
+  EXPECT_EQ(doc.d.StepCharForward("ab", 0, 1), 2);
+  EXPECT_EQ(doc.d.StepCharBack("ab", 0, 2), 1);
+}
+
+TEST(Model, DirectionFallsBackToTheDocumentsAndControlsAreFound) {
+  Doc doc;
+  doc.d.AppendText("a", 0, {}, 0);
+  EXPECT_EQ(doc.d.DirectionOfItem(0), rvbdUnspecified);
+  doc.rich.BiDiMode = rvbdRightToLeft;
+  EXPECT_EQ(doc.d.DirectionOfItem(0), rvbdRightToLeft);
+  doc.style.ParaStyles[0].BiDiMode = rvbdLeftToRight;
+  EXPECT_EQ(doc.d.DirectionOfItem(0), rvbdLeftToRight);
+
+  int widget = 0, other = 0;
+  auto control = doc.Item(-5, 0);
+  static_cast<TRVControlItemInfo*>(control.get())->Control = &widget;
+  static_cast<TRVControlItemInfo*>(control.get())->HasControl = true;
+  doc.d.AppendItem("ctl", std::move(control));
+  EXPECT_EQ(doc.d.ItemOfControl(&widget), 1);
+  EXPECT_EQ(doc.d.ItemOfControl(&other), -1);
+  EXPECT_EQ(doc.d.ItemOfControl(nullptr), -1);
+}
+
+TEST(Items, CloningCopiesWhatTheClassCopiesWithTagAndCheckpoint) {
+  Doc doc;
+  doc.rich.Options |= rvoTagsArePChars;
+  auto pic = doc.Item(-10, 1);
+  auto* g = static_cast<TRVGraphicItemInfo*>(pic.get());
+  g->Image = RVPicture{"TJPEGImage", "\xFF\xD8", 4, 3};
+  g->HasImage = true;
+  g->VAlign = 2;
+  g->Hint = "look";
+  g->Tag = RVTag::String("http://x/");
+  g->Checkpoint = std::make_unique<TRVCPInfo>();
+  g->Checkpoint->CheckpointName = "here";
+  g->Checkpoint->RaisesEvent = true;
+  g->Checkpoint->CheckpointTag = RVTag::String("cp");
+  for (bool withCheckpoint : {false, true}) {
+    auto copy = CloneItem(*pic, &doc.d, withCheckpoint);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->ClassName(), "TRVHotGraphicItemInfo");
+    EXPECT_EQ(copy->StyleNo, -10);
+    EXPECT_EQ(copy->ParaNo, 1);
+    EXPECT_EQ(copy->Hint, "look");
+    EXPECT_EQ(copy->Tag.Text(), "http://x/");
+    auto* cg = static_cast<TRVGraphicItemInfo*>(copy.get());
+    EXPECT_EQ(cg->Image, g->Image);
+    EXPECT_EQ(cg->VAlign, 2);
+    ASSERT_EQ(copy->Checkpoint != nullptr, withCheckpoint);
+    if (withCheckpoint) {
+      EXPECT_EQ(copy->Checkpoint->CheckpointName, "here");
+      EXPECT_TRUE(copy->Checkpoint->RaisesEvent);
+      EXPECT_EQ(copy->Checkpoint->CheckpointTag.Text(), "cp");
+      EXPECT_EQ(copy->Checkpoint->OwnerItem, copy.get());
+    }
+  }
+  // Style-sheet questions: only 1 holds.
+  EXPECT_TRUE(pic->QueryStyleFlag(1, &doc.style));
+  EXPECT_FALSE(pic->QueryStyleFlag(0, &doc.style));
+}
+
+TEST(Items, UnusedStylesGoAndNumbersFollow) {
+  // Text styles 0-5 and one more (6); the document uses 3, 6 and, through a
+  // tab, 5; paragraph styles 0, 1 and 2, of which 2 is used and names text
+  // style 4 as its default; list styles 0 and 1, of which 1 is used.
+  Doc doc;
+  TFontInfo extra;
+  extra.NextStyleNo = 2;  // removed below: the reference goes
+  extra.Size = 14;
+  doc.style.TextStyles.Add(extra);
+  TParaInfo p2;
+  p2.DefStyleNo = 4;
+  p2.NextParaNo = 1;
+  doc.style.ParaStyles.Add(p2);
+  TRVListInfo list;
+  list.Levels.resize(1);
+  doc.style.ListStyles.Add(list);
+  doc.style.ListStyles.Add(list);
+  doc.d.AppendText("a", 3, {}, 2);
+  auto tab = doc.Item(-12, -1);
+  static_cast<TRVTabItemInfo*>(tab.get())->TextStyleNo = 5;
+  doc.d.AppendItem("", std::move(tab));
+  auto marker = doc.Item(-11, 2);
+  static_cast<TRVMarkerItemInfo*>(marker.get())->ListNo = 1;
+  doc.d.AppendItem("", std::move(marker));
+  doc.d.AppendText("b", 6, {}, -1);
+
+  doc.d.DeleteUnusedStyles(true, true, true);
+  // Kept: text 0, 3, 4, 5, 6 -> 0..4; paragraphs 0, 2 -> 0, 1; lists 0, 1.
+  ASSERT_EQ(doc.style.TextStyles.Count(), 5);
+  EXPECT_EQ(doc.style.TextStyles[1].StyleName, "Keywords");
+  EXPECT_EQ(doc.style.TextStyles[4].Size, 14);
+  EXPECT_EQ(doc.style.TextStyles[4].NextStyleNo, -1);
+  ASSERT_EQ(doc.style.ParaStyles.Count(), 2);
+  EXPECT_EQ(doc.style.ParaStyles[1].DefStyleNo, 2);  // text style 4 is now 2
+  EXPECT_EQ(doc.style.ParaStyles[1].NextParaNo, -1);  // paragraph style 1 went
+  EXPECT_EQ(doc.style.ListStyles.Count(), 2);        // list 0 stays as style 0
+  EXPECT_EQ(doc.d.ItemObject(0)->StyleNo, 1);
+  EXPECT_EQ(doc.d.ItemObject(0)->ParaNo, 1);
+  EXPECT_EQ(static_cast<TRVTabItemInfo*>(doc.d.ItemObject(1))->TextStyleNo, 3);
+  EXPECT_EQ(static_cast<TRVMarkerItemInfo*>(doc.d.ItemObject(2))->ListNo, 1);
+  EXPECT_EQ(doc.d.ItemObject(3)->StyleNo, 4);
 }

@@ -7,6 +7,8 @@
 #include "rvf/RVDump.h"
 #include "rvf/RVError.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVNote.h"
+#include "rvf/RVTable.h"
 #include "rvf/RichText.h"
 
 using namespace rvf;
@@ -281,6 +283,43 @@ TEST(RVFReader, LinkClickFindsTheItemAndItsTag) {
   ASSERT_TRUE(v.rich.LocateJump(0, doc, item));
   EXPECT_EQ(doc->ItemTagText(item), "https://a.example/");
   EXPECT_FALSE(v.rich.LocateJump(2, doc, item));
+}
+
+TEST(RVFReader, LinksInsideTableCellsAndNotesAreNumberedWhereTheyStand) {
+  // link 0, then a table whose cells (row by row) hold links 1 and 2, then a
+  // footnote whose text holds link 3, then link 4.
+  Viewer v;
+  TCustomRVData& d = v.d();
+  auto link = [](TCustomRVData& doc, const std::string& url, int para) {
+    doc.AppendText(url, 4, RVTag::String(url), para);
+  };
+  link(d, "http://a/", 0);
+  auto table = std::make_unique<TRVTableItemInfo>(&d);
+  table->Reset(2, 2);
+  link(*table->Cell(0, 1), "http://cell01/", -1);
+  link(*table->Cell(1, 0), "http://cell10/", 0);
+  d.AppendItem("", std::move(table));
+  auto note = std::make_unique<TRVFootnoteItemInfo>(&d);
+  note->ParaNo = 0;
+  link(*note->Document, "http://note/", 0);
+  d.AppendItem("", std::move(note));
+  link(d, "http://b/", -1);
+
+  const char* expected[] = {"http://a/", "http://cell01/", "http://cell10/", "http://note/", "http://b/"};
+  for (int id = 0; id < 5; ++id) {
+    TCustomRVData* doc = nullptr;
+    int item = -1;
+    ASSERT_TRUE(v.rich.LocateJump(id, doc, item)) << id;
+    EXPECT_EQ(doc->ItemTagText(item), expected[id]) << id;
+    EXPECT_EQ(doc->ItemObject(item)->JumpIndex, id);
+  }
+  auto* t = static_cast<TRVTableItemInfo*>(d.ItemObject(1));
+  TCustomRVData* doc = nullptr;
+  int item = -1;
+  ASSERT_TRUE(v.rich.LocateJump(2, doc, item));
+  EXPECT_EQ(doc, t->Cell(1, 0));
+  EXPECT_EQ(t->Cell(1, 0)->FirstJumpNo, 2);
+  EXPECT_FALSE(v.rich.LocateJump(5, doc, item));
 }
 
 TEST(RVFReader, EditorInsertionsForceTheFirstParagraphAndHonourProtection) {

@@ -93,6 +93,13 @@ TEST(RVFTable, SizeCapsBoundTheWork) {
   auto start = std::chrono::steady_clock::now();
   Loaded big(TableDoc(Int(side) + Int(side) + "\x01" + Entry(side, side) + std::string(1, '\0')));
   EXPECT_TRUE(big.ok);
+  // Writing it meets each covered position once, and reads back the same.
+  base::MemoryStream saved;
+  ASSERT_TRUE(big.rich.SaveRVFStream(saved));
+  Loaded again(std::string(saved.Bytes()));
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.Table()->Cell(0, 0)->RowSpan, side);
+  EXPECT_EQ(again.Table()->Cell(side - 1, side - 1), nullptr);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   Loaded over(TableDoc(Int(side) + Int(side + 1) + "\x01" + Entry(side + 1, side) + std::string(1, '\0')));
   EXPECT_FALSE(over.ok);
@@ -148,4 +155,106 @@ TEST(RVFTable, CellDocumentsLeaveTheRootSettingsAlone) {
   ASSERT_EQ(l.rich.DocProperties.size(), 1u);
   EXPECT_EQ(l.rich.DocProperties[0], "outer property");
   EXPECT_EQ(l.Table()->Cell(0, 0)->TextOfItem(0), "inside");
+}
+
+namespace {
+// A document whose view reports a table's selected cells as the selection.
+struct SelectingDoc : TRVRootData {
+  using TRVRootData::TRVRootData;
+  TCustomRVItemInfo* partial = nullptr;
+  SaveRangeInfo SaveRange(int scope) override {
+    SaveRangeInfo r = TRVRootData::SaveRange(scope);
+    if (scope == 1) r.PartialItem = partial;
+    return r;
+  }
+};
+
+void SetCellText(TRVTableCellData& cell, const std::string& text) {
+  cell.Clear();
+  cell.AppendText(text, 0, RVTag::NoString(), 0);
+}
+}  // namespace
+
+TEST(RVFTable, ASelectionOfCellsSavesHeadingRowsFirstAndOnlySelectedContent) {
+  // 4 x 3, one heading row; (1,1) spans two rows and so begins above the
+  // selection of rows 2-3, columns 1-2.
+  TRVStyle style;
+  TRVDocumentOwner owner;
+  owner.Style = &style;
+  owner.Options = rvoTagsArePChars;
+  SelectingDoc doc(&owner);
+  auto t = std::make_unique<TRVTableItemInfo>(&doc);
+  t->Reset(4, 3);
+  t->HeadingRowCount = 1;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c)
+      SetCellText(*t->Cell(r, c), r == 0 ? "H" + std::to_string(c) : std::to_string(r) + "," + std::to_string(c));
+  t->Cell(1, 1)->RowSpan = 2;
+  t->Rows[2].Cells[1].reset();
+  t->Rows[3].VAlign = rvcBottom;
+  t->SelectCells(2, 1, 2, 2);
+  TRVTableItemInfo* table = t.get();
+  doc.AppendItem("grid", std::move(t));
+  doc.partial = table;
+
+  base::MemoryStream m;
+  ASSERT_TRUE(doc.WriteRVF(m, 1, nullptr, nullptr, clNone));
+  Loaded back(std::string(m.Bytes()));
+  ASSERT_TRUE(back.ok);
+  ASSERT_EQ(back.rich.RVData().CountItems(), 1);
+  EXPECT_EQ(back.rich.RVData().TextOfItem(0), "grid");
+  TRVTableItemInfo* got = back.Table();
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->RowCount(), 3);  // the heading row, then rows 2 and 3
+  ASSERT_EQ(got->ColCount(), 2);
+  const char* expected[3][2] = {{"H1", "H2"}, {nullptr, "2,2"}, {"3,1", "3,2"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c) {
+      TRVTableCellData* cell = got->Cell(r, c);
+      ASSERT_NE(cell, nullptr) << r << "," << c;
+      EXPECT_EQ(cell->RowSpan, 1);  // the span is cut at the selection's top
+      if (expected[r][c]) {
+        EXPECT_EQ(cell->TextOfItem(0), expected[r][c]) << r << "," << c;
+      } else {
+        EXPECT_TRUE(cell->IsEmptyCell()) << "a cell begun outside the selection keeps no content";
+      }
+    }
+  EXPECT_EQ(got->Rows[2].VAlign, rvcBottom);
+  EXPECT_EQ(got->HeadingRowCount, 1);
+
+  // Without a selected part, the whole document is written.
+  doc.partial = nullptr;
+  base::MemoryStream whole;
+  ASSERT_TRUE(doc.WriteRVF(whole, 1, nullptr, nullptr, clNone));
+  Loaded all(std::string(whole.Bytes()));
+  ASSERT_TRUE(all.ok);
+  EXPECT_EQ(all.Table()->RowCount(), 4);
+  EXPECT_EQ(all.Table()->Cell(1, 1)->RowSpan, 2);
+}
+
+TEST(RVFTable, PartsOfATableCutSpansAtTheirEdges) {
+  TRVTableItemInfo t(nullptr);
+  t.Reset(3, 3);
+  t.HeadingRowCount = 2;
+  t.Cell(0, 0)->ColSpan = 3;  // the whole first row
+  t.Rows[0].Cells[1].reset();
+  t.Rows[0].Cells[2].reset();
+  struct Case {
+    TRVTableStreamSaveInfo part;
+    int rows, cols;
+    int firstColSpan;  // of the entry written first
+  } cases[] = {
+      {{0, 0, -1, -1, false, false}, 3, 3, 3},
+      {{0, 1, 1, 2, false, false}, 1, 2, 2},  // met at column 1, cut to two
+      {{2, 0, 1, 2, true, false}, 3, 2, 2},   // heading rows 0-1, then row 2
+      {{1, 0, 2, 3, true, false}, 3, 3, 3},   // row 1 is a heading row: not twice
+  };
+  for (const auto& c : cases) {
+    const std::string body = t.SaveBody(c.part);
+    TRVTableItemInfo back(nullptr);
+    ASSERT_NO_THROW(back.LoadBody(body));
+    EXPECT_EQ(back.RowCount(), c.rows);
+    EXPECT_EQ(back.ColCount(), c.cols);
+    EXPECT_EQ(back.Cell(0, 0)->ColSpan, c.firstColSpan);
+  }
 }

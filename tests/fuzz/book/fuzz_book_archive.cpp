@@ -12,12 +12,18 @@
 #include "platform/ZipArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string path = [] {
-    char name[] = "/tmp/fuzz-book-XXXXXX";
-    int fd = mkstemp(name);
-    close(fd);
-    return std::string(name);
-  }();
+  // One scratch file for the whole run, removed when the run ends.
+  static struct Scratch {
+    std::string path;
+    Scratch() {
+      char name[] = "/tmp/fuzz-book-XXXXXX";
+      int fd = mkstemp(name);
+      close(fd);
+      path = name;
+    }
+    ~Scratch() { unlink(path.c_str()); }
+  } scratch;
+  const std::string& path = scratch.path;
   base::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
   book::CheckAppendedArchive(path);
   try {
