@@ -1,5 +1,9 @@
 #include "platform/jpegdecode.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -26,6 +30,10 @@ bool Start(Decoder& d, const unsigned char* data, unsigned long size) {
   if (setjmp(d.err.jump)) return false;
   jpeg_mem_src(&d.cinfo, data, size);
   if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  if (!PictureSizeAllowed(QSize(static_cast<int>(std::min<JDIMENSION>(d.cinfo.image_width, INT32_MAX)),
+                                static_cast<int>(std::min<JDIMENSION>(d.cinfo.image_height, INT32_MAX)))))
+    return false;
+  d.cinfo.mem->max_memory_to_use = kPictureLimits.maxDecoderMemory;
   d.cinfo.out_color_space = JCS_EXT_BGRX;  // the byte order of QImage::Format_RGB32
   jpeg_start_decompress(&d.cinfo);
   return true;
@@ -54,6 +62,12 @@ bool Skip(Decoder& d, int count) {
 }
 
 }  // namespace
+
+bool PictureSizeAllowed(QSize size) {
+  const auto& l = kPictureLimits;
+  return size.width() > 0 && size.height() > 0 && size.width() <= l.maxSide && size.height() <= l.maxSide &&
+         int64_t{size.width()} * size.height() <= l.maxPixels;
+}
 
 JpegView DecodeJpegTopLeft(std::string_view bytes, QSize limit) {
   Decoder d;
@@ -98,9 +112,15 @@ JpegView DecodeJpegTopLeft(std::string_view bytes, QSize limit) {
 }
 
 QImage DecodePicture(std::string_view bytes) {
-  QImage img;
-  img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
-  return img;
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  // The size the header claims, checked before anything is decoded (formats
+  // that cannot tell keep the toolkit's own allocation limit).
+  const QSize claimed = reader.size();
+  if (claimed.isValid() && !PictureSizeAllowed(claimed)) return QImage();
+  return reader.read();
 }
 
 }  // namespace platform

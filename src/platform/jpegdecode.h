@@ -7,9 +7,24 @@
 #include <QColor>
 #include <QImage>
 #include <QSize>
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
+
+// How large a picture the decoders take, in one place. A picture's header can
+// claim any size; one claiming more is refused before anything is allocated,
+// and libjpeg's own working memory (whole-picture buffers for progressive
+// pictures) is held to the last row.
+struct PictureLimits {
+  int maxSide;               // pixels, either dimension
+  int64_t maxPixels;         // width x height
+  long maxDecoderMemory;     // bytes libjpeg may allocate
+};
+inline constexpr PictureLimits kPictureLimits = {16384, int64_t{64} << 20, 256L << 20};
+
+// True when a picture of `size` stays within kPictureLimits.
+bool PictureSizeAllowed(QSize size);
 
 struct JpegView {
   QImage visible;     // the top-left part, at most `limit` in size
@@ -18,11 +33,12 @@ struct JpegView {
   bool ok = false;
 };
 
-// Decodes the top-left `limit` of a JPEG picture. Not a JPEG, or damaged:
-// ok is false.
+// Decodes the top-left `limit` of a JPEG picture. Not a JPEG, damaged, or
+// beyond kPictureLimits: ok is false.
 JpegView DecodeJpegTopLeft(std::string_view bytes, QSize limit);
 
-// The whole picture in any format the toolkit reads; null when none.
+// The whole picture in any format the toolkit reads; null when none or
+// beyond kPictureLimits.
 QImage DecodePicture(std::string_view bytes);
 
 }  // namespace platform

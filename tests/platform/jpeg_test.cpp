@@ -3,6 +3,8 @@
 
 #include "platform/jpegdecode.h"
 #include "platform/jpegmarkers.h"
+#include "base/streams.h"
+#include "support/bookbuilder.h"
 
 using platform::FirstJpegComment;
 
@@ -42,4 +44,58 @@ TEST(JpegComment, DecodingRefusesWhatIsNotAPicture) {
   EXPECT_FALSE(platform::DecodeJpegTopLeft("", QSize(700, 524)).ok);
   EXPECT_FALSE(platform::DecodeJpegTopLeft(kSoi + Seg(0xFE, "x") + kSos + "junk", QSize(700, 524)).ok);
   EXPECT_FALSE(platform::DecodeJpegTopLeft("not a picture at all", QSize(700, 524)).ok);
+}
+
+namespace {
+// A small real JPEG made by ImageMagick, baseline or progressive, with its
+// frame header then claiming `width` x `height`.
+std::string ClaimingJpeg(bool progressive, int width, int height) {
+  testsupport::TempDir dir;
+  std::string path = dir.File("p.jpg");
+  std::vector<std::string> argv = {"convert", "-size", "32x24", "gradient:red-blue"};
+  if (progressive) argv.insert(argv.end(), {"-interlace", "JPEG"});
+  argv.push_back(path);
+  EXPECT_EQ(testsupport::Run(argv), 0);
+  std::string bytes;
+  base::ReadWholeFile(path, bytes);
+  for (size_t i = 2; i + 9 < bytes.size(); ++i) {
+    auto m = static_cast<unsigned char>(bytes[i + 1]);
+    if (static_cast<unsigned char>(bytes[i]) == 0xFF && (m == 0xC0 || m == 0xC2)) {
+      EXPECT_EQ(m == 0xC2, progressive);
+      bytes[i + 5] = static_cast<char>(height >> 8);
+      bytes[i + 6] = static_cast<char>(height & 0xFF);
+      bytes[i + 7] = static_cast<char>(width >> 8);
+      bytes[i + 8] = static_cast<char>(width & 0xFF);
+      return bytes;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return bytes;
+}
+}  // namespace
+
+// A header may claim any size: beyond the limits nothing is decoded (and
+// nothing allocated for it), within them the picture decodes as before.
+TEST(JpegLimits, ClaimedSizesBeyondTheLimitsAreRefused) {
+  struct Case { const char* what; bool progressive; int w, h; bool decodes; };
+  const Case cases[] = {
+      {"as made", false, 32, 24, true},
+      {"as made, progressive", true, 32, 24, true},
+      {"progressive, 40000 x 40000", true, 40000, 40000, false},
+      {"baseline, 40000 x 40000", false, 40000, 40000, false},
+      {"one side beyond", false, 20000, 10, false},
+      {"too many pixels", true, 16000, 16000, false},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = ClaimingJpeg(c.progressive, c.w, c.h);
+    platform::JpegView v = platform::DecodeJpegTopLeft(bytes, QSize(700, 524));
+    EXPECT_EQ(v.ok, c.decodes) << c.what;
+    if (c.decodes) {
+      EXPECT_EQ(v.fullSize, QSize(c.w, c.h)) << c.what;
+    } else {
+      EXPECT_TRUE(platform::DecodePicture(bytes).isNull()) << c.what;
+    }
+  }
+  EXPECT_FALSE(platform::PictureSizeAllowed(QSize(0, 10)));
+  EXPECT_TRUE(platform::PictureSizeAllowed(QSize(1920, 1080)));
 }
