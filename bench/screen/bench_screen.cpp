@@ -146,8 +146,11 @@ int main(int argc, char** argv) {
   }
   {
     // Where the cold time goes.
-    std::vector<double> ex, dec, grab;
+    std::vector<double> ex, dec, grab, prep;
     for (int i = 0; i < runs; ++i) {
+      auto tp = Clock::now();
+      core::PrepareScreen(form.Book(), "a.jpg", visible);
+      prep.push_back(std::chrono::duration<double>(Clock::now() - tp).count());
       auto t0 = Clock::now();
       base::MemoryStream m;
       form.Book().GetFromZipAsStream("a.jpg", m);
@@ -160,8 +163,9 @@ int main(int argc, char** argv) {
       dec.push_back(std::chrono::duration<double>(t2 - t1).count());
       grab.push_back(std::chrono::duration<double>(t3 - t2).count());
     }
-    std::printf("parts of cold: extract %.1f ms, engine's decode %.1f ms, grab %.1f ms\n", Median(ex) * 1000,
-                Median(dec) * 1000, Median(grab) * 1000);
+    std::printf("parts of cold: PrepareScreen %.1f ms (extraction overlapping decoding); apart: extract %.1f ms, "
+                "engine's decode %.1f ms; grab of the outgoing view %.1f ms\n",
+                Median(prep) * 1000, Median(ex) * 1000, Median(dec) * 1000, Median(grab) * 1000);
   }
   double c = Median(cold), x = Median(paging), y = Median(peer);
   std::printf("view %dx%d of a 1920x1080 picture (%zu KB)\n", visible.width(), visible.height(), a.size() / 1024);

@@ -17,7 +17,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <string_view>
 
 #include "base/cp1252.h"
 #include "base/wildcard.h"
@@ -32,19 +32,20 @@ namespace zf = zipformat;
 // session on it (the screen prefetcher's threads included): never changed
 // after it is built.
 struct ZipDirectory {
-  // The file's identity when it was read, and its last bytes.
+  // The file's identity when it was read: the book does not change under a
+  // running engine, and a file written anew gets new time stamps.
   dev_t device = 0;
   ino_t inode = 0;
   int64_t length = 0;
   int64_t mtimeNs = 0, ctimeNs = 0;
-  std::string tail;
 
   zf::EndInfo end;
   std::vector<zf::Entry> entries;  // names moved to `names`
   std::vector<std::string> names;
-  // Plain-name lookup: the first entry of each folded name, and for each
-  // entry the next one of the same folded name (-1 for none).
-  std::unordered_map<std::string, int> first;
+  // Plain-name lookup, letter case ignored: an open-addressed table of the
+  // first entry of each name (-1 for an empty slot), and for each entry the
+  // next one of the same name (-1 for none).
+  std::vector<int> slots;
   std::vector<int> nextSame;
 };
 
@@ -52,10 +53,30 @@ namespace {
 
 // The end records and a zip64 locator and record fit in this many bytes.
 constexpr size_t kTailBytes = zf::kEndSize + zf::kZip64LocatorSize + zf::kZip64EndSize;
-// Data is read and inflated in pieces of this size.
+// Data is read in pieces of this size, and handed on in pieces of the
+// second (a reader decoding as the bytes come gets them soon).
 constexpr size_t kChunk = 256 * 1024;
+constexpr size_t kOutChunk = 32 * 1024;
+// Small entries are read from a window of this size that the session keeps:
+// the members of a screen, and the settings of neighbouring screens, lie
+// side by side.
+constexpr size_t kWindow = 64 * 1024;
 // Directories kept for the run: a reader opens one book; tools and tests more.
 constexpr size_t kKeptDirectories = 8;
+
+uint32_t FoldedHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ base::UpperCp1252(static_cast<unsigned char>(c))) * 16777619u;
+  return h;
+}
+
+bool SameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (base::UpperCp1252(static_cast<unsigned char>(a[i])) != base::UpperCp1252(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
 
 std::string Folded(const std::string& name) {
   std::string f(name);
@@ -209,8 +230,10 @@ class TradCipher {
 class DirectoryCache {
  public:
   static DirectoryCache& Instance() {
-    static DirectoryCache cache;
-    return cache;
+    // Never destroyed: freeing a large book's directory at exit is work for
+    // nothing.
+    static auto* cache = new DirectoryCache;
+    return *cache;
   }
   std::shared_ptr<const ZipDirectory> Find(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -242,9 +265,9 @@ std::string ReadTail(int fd, int64_t length) {
   return tail;
 }
 
-// Reads and indexes the directory; "" or why the file is not a readable
-// archive.
-std::string BuildDirectory(int fd, const struct stat& st, std::string tail, ZipDirectory& d) {
+// Reads and indexes the directory from the file's last bytes on; "" or why
+// the file is not a readable archive.
+std::string BuildDirectory(int fd, const struct stat& st, const std::string& tail, ZipDirectory& d) {
   d.device = st.st_dev;
   d.inode = st.st_ino;
   d.length = st.st_size;
@@ -258,24 +281,28 @@ std::string BuildDirectory(int fd, const struct stat& st, std::string tail, ZipD
   };
   std::string why = zf::ReadEnd(tail, tailAt, readAt, d.end);
   if (!why.empty()) return why;
-  d.tail = std::move(tail);
   std::string bytes;
   if (!readAt(d.end.directoryAt, static_cast<size_t>(d.end.directorySize), bytes)) return "its directory cannot be read";
   why = zf::ReadDirectory(bytes, d.end.entries, d.entries);
   if (!why.empty()) return why;
   const int count = static_cast<int>(d.entries.size());
   d.names.reserve(d.entries.size());
-  d.nextSame.assign(d.entries.size(), -1);
-  d.first.reserve(d.entries.size());
+  for (auto& e : d.entries) d.names.push_back(std::move(e.name));
+  size_t slots = 16;
+  while (slots < d.names.size() * 2) slots *= 2;
+  d.slots.assign(slots, -1);
+  d.nextSame.assign(d.names.size(), -1);
   // Built back to front, so each name's chain runs in archive order.
   for (int i = count - 1; i >= 0; --i) {
-    auto [it, fresh] = d.first.try_emplace(Folded(d.entries[static_cast<size_t>(i)].name), i);
-    if (!fresh) {
-      d.nextSame[static_cast<size_t>(i)] = it->second;
-      it->second = i;
+    const std::string& name = d.names[static_cast<size_t>(i)];
+    for (size_t s = FoldedHash(name) & (slots - 1);; s = (s + 1) & (slots - 1)) {
+      int& slot = d.slots[s];
+      if (slot >= 0 && !SameFolded(d.names[static_cast<size_t>(slot)], name)) continue;
+      d.nextSame[static_cast<size_t>(i)] = slot;
+      slot = i;
+      break;
     }
   }
-  for (auto& e : d.entries) d.names.push_back(std::move(e.name));
   return "";
 }
 
@@ -290,7 +317,7 @@ class Sink {
       at_ = static_cast<size_t>(mem->Position());
       mem_->Bytes().resize(at_ + static_cast<size_t>(declared));
     } else {
-      buffer_.resize(kChunk);
+      buffer_.resize(kOutChunk);
     }
   }
   // Where the next bytes go, and how many fit.
@@ -340,15 +367,20 @@ void ZipArchive::Open(const std::string& path, const std::string& password) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw ArchiveError("Cannot open the book archive \"" + path + "\": " + std::strerror(errno));
   struct stat st;
-  std::string tail;
-  if (fstat(fd, &st) != 0 || st.st_size < zf::kEndSize || (tail = ReadTail(fd, st.st_size)).size() < zf::kEndSize ||
-      zf::Le32(reinterpret_cast<const unsigned char*>(tail.data()) + tail.size() - zf::kEndSize) != zf::kEndSignature) {
+  if (fstat(fd, &st) != 0) {
     ::close(fd);
-    throw ArchiveError("\"" + path + "\" is not a book archive");
+    throw ArchiveError("Cannot open the book archive \"" + path + "\": " + std::strerror(errno));
   }
   auto& cache = DirectoryCache::Instance();
   std::shared_ptr<const ZipDirectory> dir = cache.Find(path);
-  if (!dir || !SameFile(*dir, st) || dir->tail != tail) {
+  if (!dir || !SameFile(*dir, st)) {
+    std::string tail;
+    if (st.st_size < zf::kEndSize || (tail = ReadTail(fd, st.st_size)).size() < zf::kEndSize ||
+        zf::Le32(reinterpret_cast<const unsigned char*>(tail.data()) + tail.size() - zf::kEndSize) !=
+            zf::kEndSignature) {
+      ::close(fd);
+      throw ArchiveError("\"" + path + "\" is not a book archive");
+    }
     auto fresh = std::make_shared<ZipDirectory>();
     std::string why = BuildDirectory(fd, st, std::move(tail), *fresh);
     if (!why.empty()) {
@@ -365,6 +397,7 @@ void ZipArchive::Open(const std::string& path, const std::string& password) {
 }
 
 void ZipArchive::Close() {
+  window_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   dir_.reset();
@@ -383,12 +416,32 @@ int ZipArchive::FindNext(const std::string& mask, int from) const {
   if (!dir_) return -1;
   from = std::max(from, 0);
   if (!HasWildcards(mask)) {
-    auto it = dir_->first.find(Folded(mask));
-    int i = it == dir_->first.end() ? -1 : it->second;
+    const auto& slots = dir_->slots;
+    int i = -1;
+    for (size_t s = FoldedHash(mask) & (slots.size() - 1); slots[s] >= 0; s = (s + 1) & (slots.size() - 1)) {
+      if (SameFolded(dir_->names[static_cast<size_t>(slots[s])], mask)) {
+        i = slots[s];
+        break;
+      }
+    }
     while (i >= 0 && i < from) i = dir_->nextSame[static_cast<size_t>(i)];
     return i;
   }
   const auto& names = dir_->names;
+  if (mask[0] == '*' && !HasWildcards(mask.substr(1))) {
+    // "*.kzv" and its kind, the engine's own masks: a compare of the ends.
+    const std::string end = Folded(mask.substr(1));
+    for (size_t i = static_cast<size_t>(from); i < names.size(); ++i) {
+      const std::string& n = names[i];
+      if (n.size() < end.size()) continue;
+      size_t k = 0, at = n.size() - end.size();
+      while (k < end.size() && base::UpperCp1252(static_cast<unsigned char>(n[at + k])) ==
+                                   static_cast<unsigned char>(end[k]))
+        ++k;
+      if (k == end.size()) return static_cast<int>(i);
+    }
+    return -1;
+  }
   for (size_t i = static_cast<size_t>(from); i < names.size(); ++i)
     if (MatchesMask(names[i], mask)) return static_cast<int>(i);
   return -1;
@@ -438,7 +491,7 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
                         static_cast<uint64_t>(length - local),
                         headerGuess + std::min<uint64_t>(e.compressedSize, kChunk))),
                     '\0');
-  if (!PreadAll(fd_, piece.data(), piece.size(), static_cast<off_t>(local))) fail("cannot read the file");
+  if (!ReadSmall(local, piece)) fail("cannot read the file");
   const auto* h = reinterpret_cast<const unsigned char*>(piece.data());
   const uint64_t dataOffset = zf::LocalDataOffset(h, piece.size());
   if (dataOffset == 0) damaged("no entry where its directory says");
@@ -497,16 +550,22 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
   }
 
   Sink sink(out, e.size);
-  z_stream z{};
-  bool inflating = e.method == zf::kMethodDeflated;
-  if (inflating && inflateInit2(&z, -MAX_WBITS) != Z_OK) fail("cannot inflate");
-  struct End {
-    z_stream& z;
-    bool on;
-    ~End() {
-      if (on) inflateEnd(&z);
+  // One inflater per thread, reset for each entry: a book's many small
+  // members then cost no allocation of zlib's window each.
+  thread_local struct Inflater {
+    z_stream z{};
+    bool ready = false;
+    ~Inflater() {
+      if (ready) inflateEnd(&z);
     }
-  } end{z, inflating};
+  } inflater;
+  const bool inflating = e.method == zf::kMethodDeflated;
+  if (inflating) {
+    if (!inflater.ready) inflater.ready = inflateInit2(&inflater.z, -MAX_WBITS) == Z_OK;
+    else if (inflateReset(&inflater.z) != Z_OK) inflater.ready = false;
+    if (!inflater.ready) fail("cannot inflate");
+  }
+  z_stream& z = inflater.z;
   bool finished = !inflating && e.size == 0;
   while (left > 0 && !finished) {
     const unsigned char* p;
@@ -570,6 +629,23 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
   if (inflating && !finished) fail("Compressed data invalid");
   if (sink.Written() != e.size) fail("Compressed data invalid");
   if (sink.Crc() != e.crc) fail("CRC error");
+  return true;
+}
+
+bool ZipArchive::ReadSmall(int64_t at, std::string& bytes) {
+  const int64_t n = static_cast<int64_t>(bytes.size());
+  if (n > static_cast<int64_t>(kWindow) / 2) return PreadAll(fd_, bytes.data(), bytes.size(), static_cast<off_t>(at));
+  if (window_.empty() || at < windowAt_ || at + n > windowAt_ + static_cast<int64_t>(window_.size())) {
+    const int64_t length = dir_->length;
+    window_.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kWindow), length - at)));
+    windowAt_ = at;
+    if (!PreadAll(fd_, window_.data(), window_.size(), static_cast<off_t>(at))) {
+      window_.clear();
+      return false;
+    }
+    if (at + n > windowAt_ + static_cast<int64_t>(window_.size())) return false;
+  }
+  std::memcpy(bytes.data(), window_.data() + (at - windowAt_), bytes.size());
   return true;
 }
 

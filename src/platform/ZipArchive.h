@@ -2,8 +2,8 @@
 // find entries by name or mask in archive order, extract one into a stream,
 // close. Each operation opens the file and closes it again, as the reader
 // sees it; what it does not repeat is reading the central directory: that is
-// read and indexed once per run and kept while the file's identity, size,
-// time stamps and end records stay the same. A plain name is found through a
+// read and indexed once per run and kept while the file's identity, size
+// and time stamps stay the same. A plain name is found through a
 // hash of the names; a mask walks the names in archive order.
 //
 // The records and the offset-shift rule are described in zipformat.h. Stored
@@ -83,11 +83,16 @@ class ZipArchive {
  private:
   bool ExtractOwn(int index, base::Stream& out);
   void ExtractWithLibzip(int index, base::Stream& out);
+  // `bytes.size()` bytes at `at`, small reads served from a window of the
+  // file kept for this session.
+  bool ReadSmall(int64_t at, std::string& bytes);
 
   int fd_ = -1;
   std::shared_ptr<const ZipDirectory> dir_;
   std::string path_;
   std::string password_;
+  std::string window_;
+  int64_t windowAt_ = 0;
 };
 
 }  // namespace platform

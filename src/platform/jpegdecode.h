@@ -29,13 +29,22 @@ bool PictureSizeAllowed(QSize size);
 struct JpegView {
   QImage visible;     // the top-left part, at most `limit` in size
   QSize fullSize;     // the picture's own size
-  QColor bottomLeft;  // pixel (0, height - 1)
+  QColor bottomLeft;  // pixel (0, height - 1); invalid when the picture fills
+                      // the limit (nothing around it shows): BottomLeftPixel
   bool ok = false;
 };
+
+class GrowingBuffer;
 
 // Decodes the top-left `limit` of a JPEG picture. Not a JPEG, damaged, or
 // beyond kPictureLimits: ok is false.
 JpegView DecodeJpegTopLeft(std::string_view bytes, QSize limit);
+// The same, from bytes that arrive while it decodes (growingbuffer.h). The
+// caller checks the writer's outcome before believing the result.
+JpegView DecodeJpegTopLeft(GrowingBuffer& feed, QSize limit);
+
+// Pixel (0, height - 1) of a picture in any format; invalid when none.
+QColor BottomLeftPixel(std::string_view bytes);
 
 // The whole picture in any format the toolkit reads; null when none or
 // beyond kPictureLimits.

@@ -5,6 +5,9 @@
 #include "platform/jpegmarkers.h"
 #include "base/streams.h"
 #include "support/bookbuilder.h"
+#include "platform/growingbuffer.h"
+
+#include <thread>
 
 using platform::FirstJpegComment;
 
@@ -98,4 +101,64 @@ TEST(JpegLimits, ClaimedSizesBeyondTheLimitsAreRefused) {
   }
   EXPECT_FALSE(platform::PictureSizeAllowed(QSize(0, 10)));
   EXPECT_TRUE(platform::PictureSizeAllowed(QSize(1920, 1080)));
+}
+
+namespace {
+std::string Gradient(int w, int h) {
+  testsupport::TempDir dir;
+  std::string path = dir.File("g.jpg");
+  EXPECT_EQ(testsupport::Run({"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "gradient:red-blue",
+                              "-quality", "95", path}),
+            0);
+  std::string bytes;
+  base::ReadWholeFile(path, bytes);
+  return bytes;
+}
+bool Bluish(const QColor& c) { return c.isValid() && c.blue() > 200 && c.red() < 60; }
+}  // namespace
+
+// The bottom-left pixel is decoded only when the background around the
+// picture shows; otherwise it is there on request.
+TEST(JpegDecode, BottomLeftOnlyWhenTheBackgroundShows) {
+  const std::string g = Gradient(64, 48);  // red at the top, blue at the bottom
+  struct Case { QSize limit; bool known; };
+  const Case cases[] = {{{32, 24}, false}, {{64, 24}, false}, {{100, 24}, true}, {{32, 100}, true}, {{64, 48}, true}};
+  for (const auto& c : cases) {
+    platform::JpegView v = platform::DecodeJpegTopLeft(g, c.limit);
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.fullSize, QSize(64, 48));
+    EXPECT_EQ(v.bottomLeft.isValid(), c.known) << c.limit.width() << "x" << c.limit.height();
+    if (c.known) EXPECT_TRUE(Bluish(v.bottomLeft));
+  }
+  EXPECT_TRUE(Bluish(platform::BottomLeftPixel(g)));
+  EXPECT_FALSE(platform::BottomLeftPixel("not a picture").isValid());
+}
+
+// Decoding while a writer thread delivers the bytes in pieces gives the same
+// picture as decoding them from memory; a writer that stops early leaves the
+// caller a failed feed to see.
+TEST(JpegDecode, FromBytesAsTheyArrive) {
+  const std::string g = Gradient(300, 200);
+  const platform::JpegView whole = platform::DecodeJpegTopLeft(g, QSize(120, 90));
+  ASSERT_TRUE(whole.ok);
+  for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, g.size()}) {
+    for (bool complete : {true, false}) {
+      platform::GrowingBuffer feed(g.size());
+      std::thread writer([&] {
+        size_t end = complete ? g.size() : g.size() / 3;
+        for (size_t at = 0; at < end; at += piece) feed.Write(g.data() + at, std::min(piece, end - at));
+        feed.Finish(complete);
+      });
+      platform::JpegView v = platform::DecodeJpegTopLeft(feed, QSize(120, 90));
+      writer.join();
+      EXPECT_EQ(feed.Ok(), complete);
+      if (complete) {
+        ASSERT_TRUE(v.ok) << piece;
+        EXPECT_EQ(v.visible, whole.visible) << piece;
+        EXPECT_EQ(feed.Take(), g);
+      }
+    }
+  }
+  platform::GrowingBuffer small(4);
+  EXPECT_EQ(small.Write("12345", 5), 0u);  // beyond its capacity: refused
 }
