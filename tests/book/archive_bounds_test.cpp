@@ -269,3 +269,26 @@ TEST(ArchiveDirectory, NamesAndMasksFindTheSameEntries) {
   EXPECT_EQ(z.FindFirst("screen300.kzv"), -1);
   EXPECT_EQ(z.FindFirst("*.ogg"), 300);
 }
+
+// Entries this reader does not inflate itself (here bzip2, as Info-ZIP
+// writes it with -Z bzip2) are read through libzip, behind a shift as well.
+TEST(ArchiveOtherKinds, Bzip2EntriesReadThroughTheSameRules) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("src"));
+  base::WriteWholeFile(dir.File("src/a.txt"), "hello");
+  base::WriteWholeFile(dir.File("src/b.kzv"), std::string(3000, 'b'));
+  ASSERT_EQ(testsupport::Run({"zip", "-q", "-X", "-j", "-Z", "bzip2", "-P", kPassword, dir.File("bz.zip"),
+                              dir.File("src/a.txt"), dir.File("src/b.kzv")}),
+            0);
+  std::string zip;
+  base::ReadWholeFile(dir.File("bz.zip"), zip);
+  base::WriteWholeFile(dir.File("exe"), testsupport::AppendArchive(std::string(999, '\x90'), zip, 0));
+  for (const char* file : {"bz.zip", "exe"}) {
+    book::BookArchive book(dir.File(file), kPassword);
+    base::MemoryStream m;
+    ASSERT_TRUE(book.GetFromZipAsStream("B.KZV", m)) << file;
+    EXPECT_EQ(m.Bytes(), std::string(3000, 'b')) << file;
+    book::BookArchive wrong(dir.File(file), "not the password");
+    EXPECT_THROW(wrong.GetFromZipAsStream("b.kzv", m), platform::ArchiveError) << file;
+  }
+}
