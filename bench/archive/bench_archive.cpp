@@ -11,6 +11,7 @@
 // title page shown, on the small book against a book of 100 small screens
 // (goal: ratio at most 1.5). Medians of several runs; below 1.0 means the
 // first figure is faster.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,7 +194,9 @@ int TitlePageChild(int argc, char** argv) {
   return 0;
 }
 
-double TimeTitlePage(const std::string& self, const Book& b) {
+// Wall time, and the child's processor time (user + system) in `cpu`: on a
+// loaded machine the second says more.
+double TimeTitlePage(const std::string& self, const Book& b, double& cpu) {
   std::string folder = b.path.substr(0, b.path.rfind('/'));
   std::string exe = folder + "/reader";
   base::WriteWholeFile(exe, "stub");
@@ -206,8 +209,10 @@ double TimeTitlePage(const std::string& self, const Book& b) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage use {};
+  wait4(pid, &status, 0, &use);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "title page run failed\n");
+  cpu = use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6 + use.ru_stime.tv_sec + use.ru_stime.tv_usec / 1e6;
   return Seconds(t0);
 }
 
@@ -252,16 +257,22 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nStart to title page, a fresh engine process each (offscreen; includes process and Qt start-up)\n");
-  std::vector<double> big, small;
+  std::vector<double> big, small, bigCpu, smallCpu;
   for (int r = 0; r < runs + 1; ++r) {
-    double t = TimeTitlePage(selfPath, books[2]), u = TimeTitlePage(selfPath, books[3]);
+    double tc = 0, uc = 0;
+    double t = TimeTitlePage(selfPath, books[2], tc), u = TimeTitlePage(selfPath, books[3], uc);
     if (r > 0) {
       big.push_back(t);
       small.push_back(u);
+      bigCpu.push_back(tc);
+      smallCpu.push_back(uc);
     }
   }
   double a = Median(big), c = Median(small);
-  std::printf("  10,000 screens %.3f s   100 screens %.3f s   ratio %.2f [goal <= 1.5] (median of %d)\n", a, c, a / c,
+  std::printf("  wall: 10,000 screens %.3f s   100 screens %.3f s   ratio %.2f [goal <= 1.5] (median of %d)\n", a, c,
+              a / c, runs);
+  a = Median(bigCpu), c = Median(smallCpu);
+  std::printf("  processor time: 10,000 screens %.3f s   100 screens %.3f s   ratio %.2f (median of %d)\n", a, c, a / c,
               runs);
   return 0;
 }

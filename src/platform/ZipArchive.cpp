@@ -46,6 +46,7 @@ struct ZipDirectory {
   // first entry of each name (-1 for an empty slot), and for each entry the
   // next one of the same name (-1 for none).
   std::vector<int> slots;
+  int slotBits = 0;
   std::vector<int> nextSame;
 };
 
@@ -64,23 +65,33 @@ constexpr size_t kWindow = 64 * 1024;
 // Directories kept for the run: a reader opens one book; tools and tests more.
 constexpr size_t kKeptDirectories = 8;
 
-uint32_t FoldedHash(std::string_view name) {
+// Letter case as the masks ignore it, as a table: names are folded by the
+// ten thousand.
+const std::array<unsigned char, 256> kFold = [] {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = base::UpperCp1252(static_cast<unsigned char>(i));
+  return t;
+}();
+inline unsigned char Fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
+
+// The slot of a name in a table of 2^bits slots: FNV-1a of the folded
+// name, its high bits spread by a Fibonacci multiply.
+size_t SlotOf(std::string_view name, int bits) {
   uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ base::UpperCp1252(static_cast<unsigned char>(c))) * 16777619u;
-  return h;
+  for (char c : name) h = (h ^ Fold(c)) * 16777619u;
+  return (h * 2654435769u) >> (32 - bits);
 }
 
 bool SameFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (base::UpperCp1252(static_cast<unsigned char>(a[i])) != base::UpperCp1252(static_cast<unsigned char>(b[i])))
-      return false;
+    if (Fold(a[i]) != Fold(b[i])) return false;
   return true;
 }
 
 std::string Folded(const std::string& name) {
   std::string f(name);
-  for (char& c : f) c = static_cast<char>(base::UpperCp1252(static_cast<unsigned char>(c)));
+  for (char& c : f) c = static_cast<char>(Fold(c));
   return f;
 }
 
@@ -288,14 +299,15 @@ std::string BuildDirectory(int fd, const struct stat& st, const std::string& tai
   const int count = static_cast<int>(d.entries.size());
   d.names.reserve(d.entries.size());
   for (auto& e : d.entries) d.names.push_back(std::move(e.name));
-  size_t slots = 16;
-  while (slots < d.names.size() * 2) slots *= 2;
+  d.slotBits = 4;
+  while ((size_t{1} << d.slotBits) < d.names.size() * 2) ++d.slotBits;
+  const size_t slots = size_t{1} << d.slotBits;
   d.slots.assign(slots, -1);
   d.nextSame.assign(d.names.size(), -1);
   // Built back to front, so each name's chain runs in archive order.
   for (int i = count - 1; i >= 0; --i) {
     const std::string& name = d.names[static_cast<size_t>(i)];
-    for (size_t s = FoldedHash(name) & (slots - 1);; s = (s + 1) & (slots - 1)) {
+    for (size_t s = SlotOf(name, d.slotBits);; s = (s + 1) & (slots - 1)) {
       int& slot = d.slots[s];
       if (slot >= 0 && !SameFolded(d.names[static_cast<size_t>(slot)], name)) continue;
       d.nextSame[static_cast<size_t>(i)] = slot;
@@ -418,7 +430,7 @@ int ZipArchive::FindNext(const std::string& mask, int from) const {
   if (!HasWildcards(mask)) {
     const auto& slots = dir_->slots;
     int i = -1;
-    for (size_t s = FoldedHash(mask) & (slots.size() - 1); slots[s] >= 0; s = (s + 1) & (slots.size() - 1)) {
+    for (size_t s = SlotOf(mask, dir_->slotBits); slots[s] >= 0; s = (s + 1) & (slots.size() - 1)) {
       if (SameFolded(dir_->names[static_cast<size_t>(slots[s])], mask)) {
         i = slots[s];
         break;
@@ -435,9 +447,7 @@ int ZipArchive::FindNext(const std::string& mask, int from) const {
       const std::string& n = names[i];
       if (n.size() < end.size()) continue;
       size_t k = 0, at = n.size() - end.size();
-      while (k < end.size() && base::UpperCp1252(static_cast<unsigned char>(n[at + k])) ==
-                                   static_cast<unsigned char>(end[k]))
-        ++k;
+      while (k < end.size() && Fold(n[at + k]) == static_cast<unsigned char>(end[k])) ++k;
       if (k == end.size()) return static_cast<int>(i);
     }
     return -1;
