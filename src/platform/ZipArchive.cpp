@@ -56,7 +56,7 @@ namespace {
 constexpr size_t kTailBytes = zf::kEndSize + zf::kZip64LocatorSize + zf::kZip64EndSize;
 // Data is read in pieces of this size, and handed on in pieces of the
 // second (a reader decoding as the bytes come gets them soon).
-constexpr size_t kChunk = 256 * 1024;
+constexpr size_t kChunk = 32 * 1024;
 constexpr size_t kOutChunk = 32 * 1024;
 // Small entries are read from a window of this size that the session keeps:
 // the members of a screen, and the settings of neighbouring screens, lie
