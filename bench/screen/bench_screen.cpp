@@ -1,6 +1,16 @@
-// Showing a screen: the time from DisplayPage to the new view painted, for a
-// 1920 x 1080 screen picture, against decoding that picture alone, in the
-// same run. Prints the medians and their ratio (goal: at most 1.3).
+// Showing a screen of a 1920 x 1080 picture in the 700 x 524 view, against
+// the peer: libjpeg decoding the same visible part alone (the top-left
+// 700 x 524, cropped as the engine crops it) from bytes already in memory,
+// in the same run. Two figures, each said with what it includes:
+//   cold    DisplayPage with nothing prepared: the archive session, decryption,
+//           inflation and CRC of the screen's members, decoding, the new view,
+//           the capture of the outgoing screen, and the first frame of the
+//           container painted (the new view under the transition's cover)
+//   paging  the same, with the screen prepared ahead on a worker thread while
+//           the reader looks at the previous one (100 ms between clicks here):
+//           extraction and decoding are outside the timed window
+// The transition then animates for 350 ms; it is not in either figure.
+// Prints medians and the ratios to the peer (goal: cold at most 1.3).
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -14,6 +24,9 @@
 #include "core/Unit2.h"
 #include "book/settings.h"
 #include "platform/jpegdecode.h"
+
+#include <csetjmp>
+#include <jpeglib.h>
 #include "support/bookbuilder.h"
 
 namespace {
@@ -41,6 +54,39 @@ std::string Picture(int seed) {
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The peer: the visible part and nothing else, straight through libjpeg.
+struct PeerError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+void PeerExit(j_common_ptr c) { std::longjmp(reinterpret_cast<PeerError*>(c->err)->jump, 1); }
+
+bool DecodeVisiblePart(const std::string& bytes, int w, int h, QImage& out) {
+  jpeg_decompress_struct cinfo;
+  PeerError err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = PeerExit;
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&cinfo);
+  JDIMENSION x = 0, width = static_cast<JDIMENSION>(w);
+  jpeg_crop_scanline(&cinfo, &x, &width);
+  out = QImage(static_cast<int>(width), h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    JSAMPROW row = out.scanLine(y);
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_abort_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
 }
 }  // namespace
 
@@ -70,9 +116,9 @@ int main(int argc, char** argv) {
   form.btnstartClick();
   app.processEvents();
 
-  // Cold: every screen read and decoded when it is asked for. Warm: as a
-  // reader pages through, with the neighbours prepared ahead (a reader takes
-  // far longer than the preparation between two clicks; 100 ms here).
+  // Cold: every screen read and decoded when it is asked for. Paging: as a
+  // reader pages through, with the neighbours prepared ahead.
+  QWidget* container = form.FormContainer1;
   auto measure = [&](bool prefetch) {
     form.PrefetchScreens = prefetch;
     std::vector<double> times;
@@ -80,35 +126,36 @@ int main(int argc, char** argv) {
       form.CurrentPage = (i + 1) % 2;
       auto t0 = Clock::now();
       form.DisplayPage(form.CurrentPage);
-      form.View()->repaint();  // painted, not just scheduled
+      container->repaint();  // painted, not just scheduled
       double t = std::chrono::duration<double>(Clock::now() - t0).count();
-      auto until = Clock::now() + std::chrono::milliseconds(100);
+      auto until = Clock::now() + std::chrono::milliseconds(prefetch ? 100 : 400);
       while (Clock::now() < until) app.processEvents(QEventLoop::AllEvents, 10);
       if (i >= 2) times.push_back(t);
     }
     return times;
   };
-  std::vector<double> cold = measure(false), display = measure(true), decode;
-  // The same pictures decoded back to back, as warm as the engine's own
-  // decoding inside DisplayPage.
+  std::vector<double> cold = measure(false), paging = measure(true), peer;
+  const QSize visible = form.View()->ie->size();
   for (int i = 0; i < runs + 2; ++i) {
     const std::string& bytes = i % 2 ? a : b;
     auto t1 = Clock::now();
     QImage img;
-    img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "JPG");
+    if (!DecodeVisiblePart(bytes, visible.width(), visible.height(), img)) return 1;
     double d = std::chrono::duration<double>(Clock::now() - t1).count();
-    if (i >= 2) decode.push_back(d);
+    if (i >= 2) peer.push_back(d);
   }
   {
-    // Where the time goes: the member's extraction, the visible part's
-    // decoding, and the capture of the outgoing screen for the transition.
-    std::vector<double> ex, dec, grab;
+    // Where the cold time goes.
+    std::vector<double> ex, dec, grab, prep;
     for (int i = 0; i < runs; ++i) {
+      auto tp = Clock::now();
+      core::PrepareScreen(form.Book(), "a.jpg", visible);
+      prep.push_back(std::chrono::duration<double>(Clock::now() - tp).count());
       auto t0 = Clock::now();
       base::MemoryStream m;
       form.Book().GetFromZipAsStream("a.jpg", m);
       auto t1 = Clock::now();
-      auto v = platform::DecodeJpegTopLeft(m.Bytes(), QSize(700, 524));
+      auto v = platform::DecodeJpegTopLeft(m.Bytes(), visible);
       auto t2 = Clock::now();
       QPixmap px = form.View()->grab();
       auto t3 = Clock::now();
@@ -116,14 +163,16 @@ int main(int argc, char** argv) {
       dec.push_back(std::chrono::duration<double>(t2 - t1).count());
       grab.push_back(std::chrono::duration<double>(t3 - t2).count());
     }
-    std::printf("parts: extract %.1f ms, visible decode %.1f ms, grab %.1f ms\n", Median(ex) * 1000,
-                Median(dec) * 1000, Median(grab) * 1000);
+    std::printf("parts of cold: PrepareScreen %.1f ms (extraction overlapping decoding); apart: extract %.1f ms, "
+                "engine's decode %.1f ms; grab of the outgoing view %.1f ms\n",
+                Median(prep) * 1000, Median(ex) * 1000, Median(dec) * 1000, Median(grab) * 1000);
   }
-  double c = Median(cold), x = Median(display), y = Median(decode);
-  std::printf("DisplayPage to painted view, cold:       %.1f ms (median of %d)\n", c * 1000, runs);
-  std::printf("DisplayPage to painted view, paging on:  %.1f ms (median of %d)\n", x * 1000, runs);
-  std::printf("decoding the picture alone:              %.1f ms (median of %d)\n", y * 1000, runs);
-  std::printf("ratio cold: %.2f\n", c / y);
-  std::printf("ratio paging on: %.2f\n", x / y);
+  double c = Median(cold), x = Median(paging), y = Median(peer);
+  std::printf("view %dx%d of a 1920x1080 picture (%zu KB)\n", visible.width(), visible.height(), a.size() / 1024);
+  std::printf("cold:   DisplayPage to first frame painted, nothing prepared:  %.1f ms (median of %d)\n", c * 1000, runs);
+  std::printf("paging: DisplayPage to first frame painted, prepared ahead:    %.1f ms (median of %d)\n", x * 1000, runs);
+  std::printf("peer:   libjpeg decoding the same visible part from memory:   %.1f ms (median of %d)\n", y * 1000, runs);
+  std::printf("ratio cold/peer: %.2f [goal <= 1.3]\n", c / y);
+  std::printf("ratio paging/peer: %.2f\n", x / y);
   return 0;
 }

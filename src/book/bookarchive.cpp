@@ -1,9 +1,5 @@
 #include "book/bookarchive.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "base/filenames.h"
 
 namespace book {
@@ -29,21 +25,17 @@ void BookArchive::Session::ForEach(const std::string& mask,
   for (int i = zip_.FindFirst(mask); i >= 0; i = zip_.FindNext(mask, i + 1)) visit(zip_.Names()[i]);
 }
 
+bool BookArchive::Session::ExtractToFile(const std::string& name, const std::string& target) {
+  int i = zip_.FindFirst(name);
+  if (i < 0) return false;
+  zip_.ExtractToFile(i, target);
+  return true;
+}
+
 bool BookArchive::GetFromZip(const std::string& entryName, const std::string& targetPath) const {
   if (base::FileExists(targetPath)) return true;
-  base::MemoryStream m;
-  {
-    Session s(*this);
-    if (!s.Extract(entryName, m)) return false;
-  }
-  // Written beside the target and renamed, so a failed write never leaves a
-  // partial file under the name later runs take as complete.
-  std::string temp = targetPath + ".part" + std::to_string(getpid());
-  if (!m.SaveToFile(temp) || std::rename(temp.c_str(), targetPath.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw platform::ArchiveError("Cannot write \"" + targetPath + "\"");
-  }
-  return true;
+  Session s(*this);
+  return s.ExtractToFile(entryName, targetPath);
 }
 
 bool BookArchive::GetFromZipAsStream(const std::string& entryName, base::Stream& stream) const {

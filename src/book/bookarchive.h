@@ -1,6 +1,8 @@
 // Reading the book archive. Every reader follows one pattern: open the
 // archive, find and extract the members it needs, close it again before the
-// operation returns. Nothing holds the archive open between operations.
+// operation returns. Nothing holds the archive open between operations; the
+// archive's directory is read once per run (platform/ZipArchive.h), so a
+// session costs the same in a book of ten screens and of ten thousand.
 #pragma once
 
 #include <functional>
@@ -31,6 +33,9 @@ class BookArchive {
     bool Extract(const std::string& name, base::Stream& out);
     // The whole member as bytes; false when it is missing.
     bool Read(const std::string& name, std::string& bytes);
+    // The member written into the file `target` (complete or not at all);
+    // false when it is missing. Caps and free space are checked first.
+    bool ExtractToFile(const std::string& name, const std::string& target);
     bool Has(const std::string& name) const { return zip_.FindFirst(name) >= 0; }
     // Visits the names matching `mask` in archive order.
     void ForEach(const std::string& mask, const std::function<void(const std::string&)>& visit) const;

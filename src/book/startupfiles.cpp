@@ -18,16 +18,6 @@ namespace {
 constexpr long kIso9660Magic = 0x9660;
 constexpr long kUdfMagic = 0x15013346;
 
-// Written beside the target and renamed, so a failure never leaves a half
-// file that a later run would take as complete.
-void WriteFileWhole(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".part" + std::to_string(getpid());
-  if (!base::WriteWholeFile(temp, bytes) || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw platform::ArchiveError("Cannot write \"" + path + "\"");
-  }
-}
-
 }  // namespace
 
 bool IsRunningFromCD(const std::string& exeFolder) {
@@ -70,11 +60,8 @@ TrackerTablePaths ExtractDatabases(const BookArchive& book, const std::string& d
     BookArchive::Session s(book);
     std::string dbfName = std::string(k.name) + ".dbf", dbtName = std::string(k.name) + ".dbt";
     if (!s.Has(dbfName) || !s.Has(dbtName)) continue;
-    std::string dbf, dbt;
-    s.Read(dbfName, dbf);
-    s.Read(dbtName, dbt);
-    WriteFileWhole(dbfTarget, dbf);
-    WriteFileWhole(dbtTarget, dbt);
+    s.ExtractToFile(dbfName, dbfTarget);
+    s.ExtractToFile(dbtName, dbtTarget);
   }
   return paths;
 }
@@ -88,9 +75,7 @@ void ExtractCheckLists(const BookArchive& book, const std::string& dataFolder) {
     if (!bare) continue;
     std::string target = base::JoinPath(dataFolder, *bare);
     if (base::FileExists(target)) continue;
-    std::string bytes;
-    s.Read(n, bytes);
-    WriteFileWhole(target, bytes);
+    s.ExtractToFile(n, target);
   }
 }
 

@@ -49,7 +49,10 @@ void TForm1::DisplayPage(int) {
   view->pictureBytes = std::move(ready->jpeg);
   if (ready->shown.ok) {
     view->ie->SetPicture(ready->shown.visible, ready->shown.fullSize);
-    view->ie->SetBackground(ready->shown.bottomLeft);
+    if (ready->shown.bottomLeft.isValid())
+      view->ie->SetBackground(ready->shown.bottomLeft);
+    else  // the picture fills the view: decoded only if ever asked for
+      view->ie->SetBackgroundLater([view] { return platform::BottomLeftPixel(view->pictureBytes); });
   }
   ready.reset();
   DrawActions();

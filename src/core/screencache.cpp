@@ -4,7 +4,10 @@
 #include "book/marker.h"
 #include "book/bookarchive.h"
 #include "core/layers.h"
+#include "platform/growingbuffer.h"
 #include "platform/jpegmarkers.h"
+
+#include <thread>
 
 namespace core {
 
@@ -15,7 +18,26 @@ PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, Q
     BookArchive::Session s(book);
     std::string text;
     if (s.Read(base::ChangeFileExt(page, ".cfg"), text)) p.config = base::SplitLines(text);
-    if (s.Read(page, p.jpeg)) {
+    const int picture = s.Zip().FindFirst(page);
+    if (picture >= 0) {
+      // Extracted on a worker thread and decoded here as the bytes come:
+      // decryption and inflation overlap the decoding. A picture the
+      // archive cannot give is not shown.
+      platform::GrowingBuffer feed(static_cast<size_t>(s.Zip().EntrySize(picture)));
+      std::string why;
+      std::thread worker([&] {
+        try {
+          s.Zip().Extract(picture, feed);
+          feed.Finish(true);
+        } catch (const platform::ArchiveError& e) {
+          why = e.what();
+          feed.Finish(false);
+        }
+      });
+      p.shown = platform::DecodeJpegTopLeft(feed, visible);
+      worker.join();
+      if (!feed.Ok()) throw platform::ArchiveError(why);
+      p.jpeg = feed.Take();
       if (auto comment = platform::FirstJpegComment(p.jpeg))
         book::ProcessMarker(*comment, p.markerAction, p.markerMode);
     }
@@ -27,10 +49,10 @@ PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, Q
     if (s.Read(base::ChangeFileExt(page, ".act"), text)) p.actions = base::SplitLines(text);
   } catch (const platform::ArchiveError&) {
     // A damaged member: the screen shows what could be read.
+    if (p.jpeg.empty()) p.shown = {};
   }
   // Only what the unzoomed view can show is decoded; other formats than
   // JPEG are decoded whole and cut.
-  p.shown = platform::DecodeJpegTopLeft(p.jpeg, visible);
   if (!p.shown.ok) {
     QImage whole = platform::DecodePicture(p.jpeg);
     if (!whole.isNull()) {

@@ -18,7 +18,22 @@ void ImageView::SetPicture(const QImage& visible, QSize fullSize) {
 
 void ImageView::SetBackground(const QColor& c) {
   background_ = c;
+  backgroundLater_ = nullptr;
   update();
+}
+
+void ImageView::SetBackgroundLater(std::function<QColor()> colour) {
+  backgroundLater_ = std::move(colour);
+  update();
+}
+
+QColor ImageView::Background() const {
+  if (backgroundLater_) {
+    QColor c = backgroundLater_();
+    backgroundLater_ = nullptr;
+    if (c.isValid()) background_ = c;
+  }
+  return background_;
 }
 
 QPoint ImageView::PictureOffset() const {
@@ -30,8 +45,8 @@ QPoint ImageView::PictureOffset() const {
 
 void ImageView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), background_);
   QPoint off = PictureOffset();
+  if (!QRect(off, picture_.size()).contains(rect())) p.fillRect(rect(), Background());
   if (!picture_.isNull()) p.drawImage(off, picture_);
   p.setBrush(Qt::NoBrush);
   for (const auto& o : objects_) {

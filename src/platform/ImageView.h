@@ -33,7 +33,10 @@ class ImageView : public QWidget {
   QSize PictureSize() const { return fullSize_; }
   bool HasPicture() const { return !picture_.isNull(); }
   void SetBackground(const QColor& c);
-  QColor Background() const { return background_; }
+  // The colour worked out when first asked for: a picture that fills the
+  // view leaves nothing of the background to paint.
+  void SetBackgroundLater(std::function<QColor()> colour);
+  QColor Background() const;
 
   std::vector<VectorObject>& Objects() { return objects_; }
   void ObjectsChanged() { update(); }
@@ -54,7 +57,8 @@ class ImageView : public QWidget {
  private:
   QImage picture_;
   QSize fullSize_;
-  QColor background_ = Qt::white;
+  mutable QColor background_ = Qt::white;
+  mutable std::function<QColor()> backgroundLater_;
   std::vector<VectorObject> objects_;
   bool releaseEndsDoubleClick_ = false;
 };

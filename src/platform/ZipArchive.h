@@ -1,28 +1,18 @@
 // Our stand-in for the ZIP archive component: open an archive with a password,
 // find entries by name or mask in archive order, extract one into a stream,
-// close. Built on libzip.
+// close. Each operation opens the file and closes it again, as the reader
+// sees it; what it does not repeat is reading the central directory: that is
+// read and indexed once per run and kept while the file's identity, size
+// and time stamps stay the same. A plain name is found through a
+// hash of the names; a mask walks the names in archive order.
 //
-// An archive may sit behind other bytes (appended to an executable) with its
-// stored offsets counted from some other origin. Open() takes the position of
-// the end-of-central-directory record and applies the offset-shift rule:
+// The records and the offset-shift rule are described in zipformat.h. Stored
+// and deflated entries, plain or with the traditional password method, are
+// read here; any other kind goes to libzip through a virtual file in which
+// byte v is real byte v + shift (zeros before the real file's start).
 //
-//   real position of the central directory = EOCD position - CD size
-//   shift = real CD position - stored CD offset
-//
-// and serves libzip a virtual file in which byte v is byte v + shift of the
-// real one (zeros where v + shift < 0), so every stored offset lands where the
-// data really is, whatever the shift's sign.
-//
-// End-of-central-directory record (22 bytes, little-endian, no comment):
-//   OFFSET SIZE DESCRIPTION
-//   0      4    signature 0x06054b50
-//   4      2    number of this disk
-//   6      2    disk where the central directory starts
-//   8      2    entries on this disk
-//   10     2    entries in all
-//   12     4    size of the central directory
-//   16     4    stored offset of the central directory
-//   20     2    comment length (0 for a book)
+// Sizes are believed only within the caps of archivelimits.h, and inflating
+// stops at the size the directory declares.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +22,6 @@
 #include <vector>
 
 #include "base/streams.h"
-
-struct zip;
 
 namespace platform {
 
@@ -48,6 +36,12 @@ class ArchiveError : public std::runtime_error {
 // letter case, on the whole entry name.
 bool MatchesMask(const std::string& name, const std::string& mask);
 
+// Throws ArchiveError unless the disk that holds `target` can take `bytes`
+// and keep kDiskReserveBytes free (archivelimits.h).
+void EnsureDiskRoom(const std::string& target, uint64_t bytes);
+
+struct ZipDirectory;
+
 class ZipArchive {
  public:
   ZipArchive() = default;
@@ -59,10 +53,10 @@ class ZipArchive {
   // last 22 bytes; `password` decrypts every entry. Throws ArchiveError.
   void Open(const std::string& path, const std::string& password);
   void Close();
-  bool IsOpen() const { return archive_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
 
   // Entry names in archive order.
-  const std::vector<std::string>& Names() const { return names_; }
+  const std::vector<std::string>& Names() const;
 
   // Index of the first entry at or after `from` whose name matches `mask`
   // (an exact name is a mask without wildcards), or -1.
@@ -73,23 +67,32 @@ class ZipArchive {
   uint64_t EntrySize(int index) const;
 
   // Appends the entry's bytes at the stream's current position. Throws
-  // ArchiveError on a wrong password or damaged data; the stream may then hold
-  // part of the entry.
+  // ArchiveError on a wrong password, damaged data or a size beyond the cap
+  // of the member's kind; the stream may then hold part of the entry.
   void Extract(int index, base::Stream& out);
 
+  // Writes the entry into the file `target`, which appears under its name only
+  // complete. Refuses, before writing, a size beyond the cap or more than the
+  // disk can take with its reserve. Throws ArchiveError.
+  void ExtractToFile(int index, const std::string& target);
+
   // The shift applied to the stored offsets (0 for a plain archive).
-  int64_t Shift() const { return shift_; }
+  int64_t Shift() const;
+  bool IsZip64() const;
 
  private:
-  // Decrypts and inflates a traditionally encrypted entry ourselves; false
-  // when the entry is of another kind and libzip must read it.
-  bool ExtractTraditional(int index, base::Stream& out);
+  bool ExtractOwn(int index, base::Stream& out);
+  void ExtractWithLibzip(int index, base::Stream& out);
+  // `bytes.size()` bytes at `at`, small reads served from a window of the
+  // file kept for this session.
+  bool ReadSmall(int64_t at, std::string& bytes);
 
-  zip* archive_ = nullptr;
-  std::vector<std::string> names_;
+  int fd_ = -1;
+  std::shared_ptr<const ZipDirectory> dir_;
+  std::string path_;
   std::string password_;
-  int64_t shift_ = 0;
-  int64_t length_ = 0;  // bytes in the archive's file
+  std::string window_;
+  int64_t windowAt_ = 0;
 };
 
 }  // namespace platform

@@ -10,8 +10,11 @@
 namespace platform {
 namespace {
 
-// The outgoing screen, drawn with its own opacity: cheaper than a graphics
-// effect, which renders the widget off-screen on every step.
+// The outgoing screen, drawn with its own opacity and only inside the part
+// still covered: cheaper than a graphics effect, which renders the widget
+// off-screen on every step. The part is a clip of the painting, not a widget
+// mask: on X a changed mask of a child widget is not repainted until the
+// animation ends, while an update of the widget is, as it is offscreen.
 class Cover : public QWidget {
  public:
   Cover(QWidget* parent, const QPixmap& shot) : QWidget(parent), shot_(shot) {
@@ -22,10 +25,18 @@ class Cover : public QWidget {
     opacity_ = o;
     update();
   }
+  void SetCovered(const QRegion& r) {
+    // What is uncovered now must be repainted from the view underneath.
+    QRegion changed = covered_.isNull() ? QRegion(rect()) : covered_.xored(r);
+    covered_ = r;
+    clipped_ = true;
+    update(changed);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    if (clipped_) p.setClipRegion(covered_);
     p.setOpacity(opacity_);
     p.drawPixmap(0, 0, shot_);
   }
@@ -33,6 +44,8 @@ class Cover : public QWidget {
  private:
   QPixmap shot_;
   double opacity_ = 1.0;
+  QRegion covered_;
+  bool clipped_ = false;
 };
 
 }  // namespace
@@ -44,8 +57,8 @@ QString TransitionName(Transition t) {
 
 Transition RandomTransition() { return static_cast<Transition>(std::rand() % kTransitionCount); }
 
-void RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind, int ms) {
-  if (!container || outgoing.isNull()) return;
+QVariantAnimation* RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind, int ms) {
+  if (!container || outgoing.isNull()) return nullptr;
   auto* cover = new Cover(container, outgoing);
   cover->setGeometry(0, 0, outgoing.width(), outgoing.height());
   cover->show();
@@ -61,8 +74,8 @@ void RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind,
       case Transition::Push:
       case Transition::Slide: cover->move(static_cast<int>(-t * w), 0); break;
       case Transition::Roll: cover->move(0, static_cast<int>(-t * h)); break;
-      case Transition::Wipe: cover->setMask(QRegion(static_cast<int>(t * w), 0, w, h)); break;
-      case Transition::Page: cover->setMask(QRegion(0, 0, static_cast<int>((1 - t) * w) + 1, h)); break;
+      case Transition::Wipe: cover->SetCovered(QRegion(static_cast<int>(t * w), 0, w, h)); break;
+      case Transition::Page: cover->SetCovered(QRegion(0, 0, static_cast<int>((1 - t) * w), h)); break;
       case Transition::Block: {
         // Blocks of the old screen drop out row by row.
         QRegion r;
@@ -72,7 +85,7 @@ void RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind,
         for (int y = 0; y < rows; ++y)
           for (int x = 0; x < cols; ++x, ++k)
             if (k >= gone) r += QRect(x * bs, y * bs, bs, bs);
-        cover->setMask(r.isEmpty() ? QRegion(0, 0, 1, 1) : r);
+        cover->SetCovered(r);
         break;
       }
       default:
@@ -81,6 +94,7 @@ void RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind,
   });
   QObject::connect(anim, &QVariantAnimation::finished, cover, &QObject::deleteLater);
   anim->start(QAbstractAnimation::DeleteWhenStopped);
+  return anim;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QString>
 
+class QVariantAnimation;
 class QWidget;
 
 namespace platform {
@@ -17,7 +18,8 @@ QString TransitionName(Transition t);
 Transition RandomTransition();
 
 // Covers `container` with `outgoing` and animates it away in `ms`
-// milliseconds. A null picture does nothing.
-void RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind, int ms = 350);
+// milliseconds. Returns the running animation (it deletes itself and the
+// cover when it ends); a null picture does nothing and returns null.
+QVariantAnimation* RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind, int ms = 350);
 
 }  // namespace platform

@@ -3,6 +3,11 @@
 
 #include "platform/jpegdecode.h"
 #include "platform/jpegmarkers.h"
+#include "base/streams.h"
+#include "support/bookbuilder.h"
+#include "platform/growingbuffer.h"
+
+#include <thread>
 
 using platform::FirstJpegComment;
 
@@ -42,4 +47,118 @@ TEST(JpegComment, DecodingRefusesWhatIsNotAPicture) {
   EXPECT_FALSE(platform::DecodeJpegTopLeft("", QSize(700, 524)).ok);
   EXPECT_FALSE(platform::DecodeJpegTopLeft(kSoi + Seg(0xFE, "x") + kSos + "junk", QSize(700, 524)).ok);
   EXPECT_FALSE(platform::DecodeJpegTopLeft("not a picture at all", QSize(700, 524)).ok);
+}
+
+namespace {
+// A small real JPEG made by ImageMagick, baseline or progressive, with its
+// frame header then claiming `width` x `height`.
+std::string ClaimingJpeg(bool progressive, int width, int height) {
+  testsupport::TempDir dir;
+  std::string path = dir.File("p.jpg");
+  std::vector<std::string> argv = {"convert", "-size", "32x24", "gradient:red-blue"};
+  if (progressive) argv.insert(argv.end(), {"-interlace", "JPEG"});
+  argv.push_back(path);
+  EXPECT_EQ(testsupport::Run(argv), 0);
+  std::string bytes;
+  base::ReadWholeFile(path, bytes);
+  for (size_t i = 2; i + 9 < bytes.size(); ++i) {
+    auto m = static_cast<unsigned char>(bytes[i + 1]);
+    if (static_cast<unsigned char>(bytes[i]) == 0xFF && (m == 0xC0 || m == 0xC2)) {
+      EXPECT_EQ(m == 0xC2, progressive);
+      bytes[i + 5] = static_cast<char>(height >> 8);
+      bytes[i + 6] = static_cast<char>(height & 0xFF);
+      bytes[i + 7] = static_cast<char>(width >> 8);
+      bytes[i + 8] = static_cast<char>(width & 0xFF);
+      return bytes;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return bytes;
+}
+}  // namespace
+
+// A header may claim any size: beyond the limits nothing is decoded (and
+// nothing allocated for it), within them the picture decodes as before.
+TEST(JpegLimits, ClaimedSizesBeyondTheLimitsAreRefused) {
+  struct Case { const char* what; bool progressive; int w, h; bool decodes; };
+  const Case cases[] = {
+      {"as made", false, 32, 24, true},
+      {"as made, progressive", true, 32, 24, true},
+      {"progressive, 40000 x 40000", true, 40000, 40000, false},
+      {"baseline, 40000 x 40000", false, 40000, 40000, false},
+      {"one side beyond", false, 20000, 10, false},
+      {"too many pixels", true, 16000, 16000, false},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = ClaimingJpeg(c.progressive, c.w, c.h);
+    platform::JpegView v = platform::DecodeJpegTopLeft(bytes, QSize(700, 524));
+    EXPECT_EQ(v.ok, c.decodes) << c.what;
+    if (c.decodes) {
+      EXPECT_EQ(v.fullSize, QSize(c.w, c.h)) << c.what;
+    } else {
+      EXPECT_TRUE(platform::DecodePicture(bytes).isNull()) << c.what;
+    }
+  }
+  EXPECT_FALSE(platform::PictureSizeAllowed(QSize(0, 10)));
+  EXPECT_TRUE(platform::PictureSizeAllowed(QSize(1920, 1080)));
+}
+
+namespace {
+std::string Gradient(int w, int h) {
+  testsupport::TempDir dir;
+  std::string path = dir.File("g.jpg");
+  EXPECT_EQ(testsupport::Run({"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "gradient:red-blue",
+                              "-quality", "95", path}),
+            0);
+  std::string bytes;
+  base::ReadWholeFile(path, bytes);
+  return bytes;
+}
+bool Bluish(const QColor& c) { return c.isValid() && c.blue() > 200 && c.red() < 60; }
+}  // namespace
+
+// The bottom-left pixel is decoded only when the background around the
+// picture shows; otherwise it is there on request.
+TEST(JpegDecode, BottomLeftOnlyWhenTheBackgroundShows) {
+  const std::string g = Gradient(64, 48);  // red at the top, blue at the bottom
+  struct Case { QSize limit; bool known; };
+  const Case cases[] = {{{32, 24}, false}, {{64, 24}, false}, {{100, 24}, true}, {{32, 100}, true}, {{64, 48}, true}};
+  for (const auto& c : cases) {
+    platform::JpegView v = platform::DecodeJpegTopLeft(g, c.limit);
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.fullSize, QSize(64, 48));
+    EXPECT_EQ(v.bottomLeft.isValid(), c.known) << c.limit.width() << "x" << c.limit.height();
+    if (c.known) EXPECT_TRUE(Bluish(v.bottomLeft));
+  }
+  EXPECT_TRUE(Bluish(platform::BottomLeftPixel(g)));
+  EXPECT_FALSE(platform::BottomLeftPixel("not a picture").isValid());
+}
+
+// Decoding while a writer thread delivers the bytes in pieces gives the same
+// picture as decoding them from memory; a writer that stops early leaves the
+// caller a failed feed to see.
+TEST(JpegDecode, FromBytesAsTheyArrive) {
+  const std::string g = Gradient(300, 200);
+  const platform::JpegView whole = platform::DecodeJpegTopLeft(g, QSize(120, 90));
+  ASSERT_TRUE(whole.ok);
+  for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, g.size()}) {
+    for (bool complete : {true, false}) {
+      platform::GrowingBuffer feed(g.size());
+      std::thread writer([&] {
+        size_t end = complete ? g.size() : g.size() / 3;
+        for (size_t at = 0; at < end; at += piece) feed.Write(g.data() + at, std::min(piece, end - at));
+        feed.Finish(complete);
+      });
+      platform::JpegView v = platform::DecodeJpegTopLeft(feed, QSize(120, 90));
+      writer.join();
+      EXPECT_EQ(feed.Ok(), complete);
+      if (complete) {
+        ASSERT_TRUE(v.ok) << piece;
+        EXPECT_EQ(v.visible, whole.visible) << piece;
+        EXPECT_EQ(feed.Take(), g);
+      }
+    }
+  }
+  platform::GrowingBuffer small(4);
+  EXPECT_EQ(small.Write("12345", 5), 0u);  // beyond its capacity: refused
 }
