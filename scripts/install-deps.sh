@@ -13,8 +13,11 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-liberation2
+  # the Flash windows (Ruffle in a web view; npm fetches Ruffle at build time)
+  # and the SWF header's LZMA
+  qt6-webengine-dev liblzma-dev
   # tests
-  libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all
+  libgtest-dev libgmock-dev gstreamer1.0-tools xvfb xauth x11-utils zip unzip sox libsox-fmt-all
   python3 python3-pyftpdlib python3-dbf
   # black-box peers for the table formats
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
