@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -96,16 +99,40 @@ void FlashHost::SetReady(int state) {
   emit readyStateChanged(state);
 }
 
-void FlashHost::LoadBytes(const std::string& movie) {
+void FlashHost::LoadBytes(const std::string& movie, const std::string& base) {
   if (movie.empty() || movie.size() > kMaxMovieBytes) return SetReady(-1);
   ready_ = 0;
   QByteArray b64 = QByteArray::fromRawData(movie.data(), static_cast<qsizetype>(movie.size())).toBase64();
-  Run("hostLoadData('" + QString::fromLatin1(b64) + "')");
+  Run("hostLoadData('" + QString::fromLatin1(b64) + "', " + JsString(platform::ToQ(base)) + ")");
 }
 
+// The host page comes from file://, and the web engine would refuse its
+// requests to a server that does not allow other origins (as nearly none
+// do); the engine fetches the movie itself and hands over the bytes, with
+// the address as the base for what the movie loads.
 void FlashHost::LoadUrl(const std::string& url) {
   ready_ = 0;
-  Run("hostLoadUrl(" + JsString(platform::ToQ(url)) + ")");
+  if (reply_) reply_->abort();
+  QUrl u(platform::ToQ(url));
+  if (!u.isValid() || u.scheme().isEmpty()) return SetReady(-1);
+  if (!network_) network_ = new QNetworkAccessManager(this);
+  QNetworkRequest request(u);
+  request.setTransferTimeout(kTransferTimeoutMs);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  QNetworkReply* reply = network_->get(request);
+  reply_ = reply;
+  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+    if (received > static_cast<qint64>(kMaxMovieBytes)) reply->abort();
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    reply->deleteLater();
+    if (reply_ == reply) reply_ = nullptr;
+    int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status >= 400) return SetReady(-1);
+    QByteArray bytes = reply->readAll();
+    LoadBytes(std::string(bytes.constData(), static_cast<size_t>(bytes.size())),
+              platform::FromQ(reply->url().toString()));
+  });
 }
 
 void FlashHost::LoadPage(const std::string& url) {
@@ -132,6 +159,7 @@ void FlashHost::Rewind() {
 }
 
 void FlashHost::Unload() {
+  if (reply_) reply_->abort();
   if (view_) Run("hostUnload()");
   playing_ = false;
 }

@@ -4,18 +4,22 @@
 //
 // Ruffle's files are fetched into the build tree at build time and loaded
 // over file:// (the web engine of this Qt cannot serve WebAssembly from a
-// scheme of our own). The host page lies beside them. A movie from the book
-// goes to the page as bytes (no file is written); a URL is loaded by Ruffle.
+// scheme of our own). The host page lies beside them. A movie goes to the
+// page as bytes: from the book without a file being written, from a URL as
+// the engine fetched it (time-out kTransferTimeoutMs, at most 64 MiB).
 //
 // Ready states follow the Flash control's numbering: 0 loading, 2 loaded
 // (the movie's header is known), 4 complete (playing). -1: the movie could
 // not be loaded, or Ruffle is not installed; the area then stays empty.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <string>
 
+class QNetworkAccessManager;
+class QNetworkReply;
 class QWebEngineView;
 
 namespace media {
@@ -31,7 +35,9 @@ class FlashHost : public QWidget {
   // Whether a web view has been made in this run.
   static bool EngineLoaded();
 
-  void LoadBytes(const std::string& movie);
+  static constexpr int kTransferTimeoutMs = 30000;
+  // `base`: the address the movie came from, for what it loads ("" none).
+  void LoadBytes(const std::string& movie, const std::string& base = {});
   void LoadUrl(const std::string& url);
   // An HTML page in place of a movie (the video-sharing sites' players).
   void LoadPage(const std::string& url);
@@ -58,6 +64,8 @@ class FlashHost : public QWidget {
   void SetReady(int state);
 
   QWebEngineView* view_ = nullptr;
+  QNetworkAccessManager* network_ = nullptr;
+  QPointer<QNetworkReply> reply_;
   bool pageReady_ = false;
   QString pending_;  // the call waiting for the host page to load
   int ready_ = -1;

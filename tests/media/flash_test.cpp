@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QScreen>
@@ -87,11 +88,14 @@ TEST_F(Flash, PopupRendersTheMovieAndClosesWhenANonLoopingMovieEnds) {
   EXPECT_EQ(w.flash->ReadyState(), 4);
   EXPECT_FALSE(w.btnplay->isEnabled());
   EXPECT_TRUE(w.btnpause->isEnabled());
+  QElapsedTimer clock;
+  clock.start();
   w.show();
   ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(w, {6, 6}), QColor(0x20, 0x60, 0xC0)); }, 10000))
       << PixelOnScreen(w, {6, 6}).name().toStdString();
   // 18 frames at 6 a second: gone about three seconds after it began.
   ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }, 10000));
+  EXPECT_GE(clock.elapsed(), 2500);
   EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
@@ -179,7 +183,7 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
   book.show();
   ASSERT_TRUE(WaitFor([&] { return book.flash->ReadyState() == 4; }, 20000));
   EXPECT_EQ(book.windowTitle(), "Vantle Flash Content");
-  ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(book, {4, 4}), QColor(0xC0, 0x20, 0x20)); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(book, {150, 4}), QColor(0xC0, 0x20, 0x20)); }, 10000));
   book.btnpauseClick();
   EXPECT_EQ(book.btnpause->text(), "Resume");
   book.btnpauseClick();
@@ -196,6 +200,18 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
   ASSERT_TRUE(WaitFor([&] { return url.flash->ReadyState() == 4; }, 20000));
   EXPECT_GE(server.Requests("/m.swf"), 1);
   url.reject();
+
+  // A server that never answers leaves the area empty and the window free.
+  server.SetPage("/stall.swf", testsupport::HttpPage(200, movie, testsupport::HttpPage::Mode::StallBeforeHeaders));
+  media::Tpreviewfrm stalled(context);
+  QElapsedTimer clock;
+  clock.start();
+  stalled.Forminit("1" + S + "320x240" + S + server.Url("/stall.swf") + S, -1);
+  stalled.show();
+  PumpFor(300);
+  EXPECT_NE(stalled.flash->ReadyState(), 4);
+  stalled.reject();
+  EXPECT_LT(clock.elapsed(), 5000);
 
   media::Tpreviewfrm absent(context);
   absent.Forminit("0" + S + "300x200" + S + "absent.swf" + S, -1);
