@@ -152,7 +152,7 @@ void PlaylistForm::Timer1Timer() {
   } else if (state == platform::AudioState::Paused) {
     still_.start();
   }
-  bool stalled = state == platform::AudioState::Playing && still_.elapsed() > kStallMs;
+  bool stalled = state == platform::AudioState::Playing && still_.elapsed() > stallMs;
   if (state != platform::AudioState::Stopped && !stalled) {
     OnPolled(playingUrl_);
     return;

@@ -32,6 +32,7 @@ class PlaylistForm : public QDialog {
   Q_OBJECT
  public:
   static constexpr int kStallMs = 15000;
+  int stallMs = kStallMs;  // tests shorten it
 
   ~PlaylistForm() override;
 

@@ -4,6 +4,7 @@
 // cannot play passed over.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTreeWidget>
 
 #include "base/streams.h"
@@ -11,6 +12,7 @@
 #include "media/multiaudio.h"
 #include "media/usermultiaudio.h"
 #include "support/bookbuilder.h"
+#include "support/loopback_http.h"
 #include "support/qt/eventwait.h"
 #include "support/qt/recording_dialogs.h"
 
@@ -152,6 +154,23 @@ TEST_F(Playlists, UpAndDownMoveTheRowWithItsTickOrSayWhyNot) {
   EXPECT_EQ(dialogs.LastText(), "No audio file selected.");
   EXPECT_EQ(dialogs.boxes.size(), 3u);
   EXPECT_EQ(dialogs.boxes[0].kind, platform::BoxKind::Information);
+}
+
+TEST_F(Playlists, AUrlThatNeverAnswersIsPassedOverAfterTheStallTime) {
+  testsupport::LoopbackHttpServer server;
+  server.SetPage("/never.ogg", testsupport::HttpPage(200, "x", testsupport::HttpPage::Mode::StallBeforeHeaders));
+  std::string one;
+  ASSERT_TRUE(base::ReadWholeFile(dir.File("one.ogg"), one));
+  testsupport::BookBuilder().Add("net.txt", server.Url("/never.ogg") + "\r\none.ogg\r\n").Add("one.ogg", one).Build(
+      dir.File("net.zip"), "");
+  book::BookArchive net(dir.File("net.zip"), "");
+  media::Tmultiaudiofrm w(ui::WindowContext{nullptr, nullptr, &net});
+  w.stallMs = 1500;
+  w.FormInit("net.txt", -1);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(PlayThrough(w), (std::vector<std::string>{server.Url("/never.ogg"), "one.ogg"}));
+  EXPECT_LT(clock.elapsed(), 15000);
 }
 
 TEST_F(Playlists, TenThousandLinesLoad) {
