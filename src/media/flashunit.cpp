@@ -55,7 +55,8 @@ bool Tflashform::FormInit(const std::string& path, int pos) {
   move(ui::CenterOver(mainForm_ ? mainForm_->frameGeometry() : ui::WorkArea(), size()));
 
   std::string movie;
-  base::ReadWholeFile(path, movie);
+  // The player takes no movie over 64 MiB; a larger file is not read whole.
+  if (info.size() <= static_cast<qint64>(kMaxMovieBody)) base::ReadWholeFile(path, movie);
   timeline_ = ReadTimeline(movie);
   QEventLoop wait;
   QTimer bound;

@@ -38,6 +38,11 @@ Tpreviewfrm::Tpreviewfrm(const ui::WindowContext& context) : QDialog(context.mai
   connect(btnpause, &QPushButton::clicked, this, &Tpreviewfrm::btnpauseClick);
   connect(btnexit, &QPushButton::clicked, this, &QDialog::reject);
   connect(flash, &FlashHost::readyStateChanged, this, &Tpreviewfrm::ReadyStateChange);
+  // A movie that does not load leaves the area empty, not the player's own
+  // error page.
+  connect(flash, &FlashHost::readyStateChanged, this, [this](int state) {
+    if (state < 0) flash->Unload();
+  });
   setFixedSize(419, 388);
 }
 

@@ -11,7 +11,12 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "base/streams.h"
 #include "book/bookarchive.h"
@@ -38,18 +43,46 @@ std::string MakeSwf(const testsupport::TempDir& dir, const std::string& name, st
   return testsupport::Run(argv) == 0 ? path : std::string();
 }
 
-long RssKiB() {
-  std::ifstream f("/proc/self/status");
+long RssKiB(const std::string& pid = "self", const char* file = "status", const char* field = "VmRSS:") {
+  std::ifstream f("/proc/" + pid + "/" + file);
   std::string key;
   long value = 0;
   while (f >> key) {
-    if (key == "VmRSS:") {
+    if (key == field) {
       f >> value;
       return value;
     }
     f.ignore(1 << 12, '\n');
   }
   return 0;
+}
+
+// The proportional resident memory (shared pages divided among their users)
+// of this process and of every process below it (the web engine's helpers).
+long TreeRssKiB() {
+  std::map<int, int> parent;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    parent[std::stoi(name)] = ppid;
+  }
+  long total = 0;
+  const int self = getpid();
+  for (const auto& [pid, ppid] : parent) {
+    int p = pid;
+    while (p > 1 && p != self && parent.count(p)) p = parent[p];
+    if (p == self) total += RssKiB(std::to_string(pid), "smaps_rollup", "Pss:");
+  }
+  return total;
 }
 
 QColor PixelOnScreen(QWidget& w, QPoint at) {
@@ -77,13 +110,13 @@ TEST_F(Flash, PopupRendersTheMovieAndClosesWhenANonLoopingMovieEnds) {
   std::string path = MakeSwf(dir, "end.swf", {"--width", "400", "--height", "300", "--frames", "18", "--rate", "6",
                                               "--bg", "2060C0"});
   ASSERT_FALSE(path.empty());
-  long before = RssKiB();
+  long before = RssKiB(), treeBefore = TreeRssKiB();
   media::Tflashform w;
   ASSERT_TRUE(w.FormInit(path, -1));
   EXPECT_TRUE(media::FlashHost::EngineLoaded());
-  RecordProperty("rss_before_kib", std::to_string(before));
-  RecordProperty("rss_after_kib", std::to_string(RssKiB()));
-  std::printf("memory before the first Flash window %ld KiB, after %ld KiB\n", before, RssKiB());
+  std::printf("resident memory before the first Flash window %ld KiB (proportional, with helper processes: %ld KiB), "
+              "after %ld KiB (%ld KiB)\n",
+              before, treeBefore, RssKiB(), TreeRssKiB());
   EXPECT_EQ(w.size(), QSize(400, 300 + media::Tflashform::kBarHeight));
   EXPECT_EQ(w.flash->ReadyState(), 4);
   EXPECT_FALSE(w.btnplay->isEnabled());
