@@ -27,6 +27,7 @@
 #include "support/loopback_http.h"
 #include "support/qt/eventwait.h"
 #include "support/qt/recording_dialogs.h"
+#include "ui/placement.h"
 #include "swfbytes.h"
 
 using testsupport::PumpFor;
@@ -233,6 +234,23 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
   ASSERT_TRUE(WaitFor([&] { return url.flash->ReadyState() == 4; }, 20000));
   EXPECT_GE(server.Requests("/m.swf"), 1);
   url.reject();
+
+  // A page on a known video-sharing site takes the site's size, whatever the
+  // parameter says, and has no pause button; and the position code never
+  // moves the window from the centre of the work area.
+  server.SetPage("/www.youtube.com/m.swf", testsupport::HttpPage(200, movie));
+  ui::SetWorkAreaProvider([] { return QRect(0, 0, 1000, 800); });
+  media::Tpreviewfrm site(context);
+  site.Forminit("1" + S + "320x240" + S + server.Url("/www.youtube.com/m.swf") + S, 8);
+  EXPECT_EQ(site.size(), QSize(425, 355 + media::Tpreviewfrm::kBarHeight));
+  EXPECT_TRUE(site.btnpause->isHidden());
+  site.show();
+  PumpFor(200);
+  QRect frame = site.frameGeometry();
+  EXPECT_NEAR(frame.center().x(), 500, 2);
+  EXPECT_NEAR(frame.center().y(), 400, 2);
+  site.reject();
+  ui::SetWorkAreaProvider(nullptr);
 
   // A server that never answers leaves the area empty and the window free.
   server.SetPage("/stall.swf", testsupport::HttpPage(200, movie, testsupport::HttpPage::Mode::StallBeforeHeaders));

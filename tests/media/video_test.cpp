@@ -96,6 +96,37 @@ TEST(VideoPopup, PlaysPausesResumesStopsAndPlaysAgainFromTheStart) {
   EXPECT_EQ(w.Player(), nullptr);
 }
 
+TEST(VideoPopup, PlaysTheContainersOfTheDebianPluginSets) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* file;
+    std::vector<std::string> encode;
+  };
+  const Case cases[] = {
+      {"clip.webm", {"vp8enc", "deadline=1", "!", "webmmux"}},
+      {"clip.mp4", {"x264enc", "speed-preset=ultrafast", "!", "mp4mux"}},
+      {"clip.avi", {"jpegenc", "!", "avimux"}},
+      {"clip.wmv", {"avenc_wmv2", "!", "asfmux"}},
+      {"clip.flv", {"avenc_flv", "!", "flvmux"}},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir.File(c.file);
+    std::vector<std::string> argv = {"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=20", "!",
+                                     "video/x-raw,width=160,height=120,framerate=15/1", "!", "videoconvert", "!"};
+    argv.insert(argv.end(), c.encode.begin(), c.encode.end());
+    argv.insert(argv.end(), {"!", "filesink", "location=" + path});
+    ASSERT_EQ(testsupport::Run(argv), 0) << c.file;
+    media::Tbassvideofrm w;
+    w.FormInit(path, -1);
+    w.show();
+    ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }, 5000));
+    Frames frames(w.Sink());
+    EXPECT_TRUE(WaitFor([&] { return frames.count >= 2; }, 20000)) << c.file;
+    EXPECT_EQ(frames.size, QSize(160, 120)) << c.file;
+    w.reject();
+  }
+}
+
 TEST(VideoPopup, UndecodableFileLeavesThePanelBlackAndButtonsHarmless) {
   testsupport::RecordingDialogs dialogs;
   testsupport::TempDir dir;
