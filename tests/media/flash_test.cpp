@@ -291,6 +291,8 @@ TEST(FlashVideo, PreviewPlaysAFlvFromTheBookThroughTheMediaLayer) {
   w.show();
   ASSERT_TRUE(WaitFor([&] { return frames >= 3; }, 20000));
   EXPECT_EQ(w.flash->View(), nullptr) << "a video needs no web engine";
+  EXPECT_TRUE(WaitFor([&] { return w.windowTitle() == "Vantle Flash Content"; }, 5000))
+      << w.windowTitle().toStdString();
   w.btnpauseClick();
   EXPECT_EQ(w.btnpause->text(), "Resume");
   ASSERT_TRUE(WaitFor([&] { return w.Player()->playbackState() == QMediaPlayer::PausedState; }, 5000));

@@ -81,6 +81,10 @@ TEST_F(Playlists, RowsAndDurationsAreReadWithoutPlaying) {
   EXPECT_FALSE(w.btnstop->isEnabled());
   EXPECT_EQ(w.Stream(), nullptr);
 
+  media::Tmultiaudiofrm tones(context);
+  tones.FormInit("tones.txt", -1);
+  EXPECT_EQ(Column(tones.lv, 1).last(), "N/A") << "a capital scheme is a URL too";
+
   media::Tmultiaudiofrm none(context);
   none.FormInit("absent.txt", -1);
   EXPECT_EQ(none.lv->topLevelItemCount(), 0);
