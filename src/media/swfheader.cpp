@@ -12,20 +12,31 @@ namespace media {
 
 namespace {
 
+// Output grows as it is produced, up to `limit`: a movie claiming much but
+// holding little costs what it holds.
+constexpr size_t kFirstChunk = 64 * 1024;
+
+void Grow(std::string& out, size_t limit) { out.resize(std::min(limit, std::max(kFirstChunk, out.size() * 2))); }
+
 // zlib output of the first `limit` bytes only.
 std::string InflateStart(std::string_view in, size_t limit) {
-  std::string out(limit, '\0');
+  std::string out;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return {};
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), UINT32_MAX));
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
+  size_t used = 0;
   // Each call either fills the output, consumes input or fails, so the loop
   // ends within the input's length.
   int rc = Z_OK;
-  while (z.avail_out > 0 && rc == Z_OK) rc = inflate(&z, Z_SYNC_FLUSH);
-  out.resize(out.size() - z.avail_out);
+  while (rc == Z_OK && used < limit) {
+    if (used == out.size()) Grow(out, limit);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    z.avail_out = static_cast<uInt>(out.size() - used);
+    rc = inflate(&z, Z_SYNC_FLUSH);
+    used = out.size() - z.avail_out;
+  }
+  out.resize(used);
   inflateEnd(&z);
   return out;
 }
@@ -33,13 +44,14 @@ std::string InflateStart(std::string_view in, size_t limit) {
 // LZMA output of the first `limit` bytes. The movie gives the five property
 // bytes but not the header the stand-alone LZMA format expects, so one is put
 // together: properties, then "size unknown". The decoder allocates the whole
-// dictionary at once, so its size is lowered to what `limit` bytes of output
-// can refer back to (at least 4 KiB).
-std::string LzmaStart(std::string_view props, std::string_view data, size_t limit) {
+// dictionary at once, so its size is lowered to what the output can refer
+// back to: at most `limit` bytes, at most the movie's declared length, at
+// least 4 KiB.
+std::string LzmaStart(std::string_view props, std::string_view data, size_t limit, size_t declared) {
   if (props.size() < 5) return {};
   uint32_t dict = 0;
   for (int i = 4; i >= 1; --i) dict = (dict << 8) | static_cast<uint8_t>(props[static_cast<size_t>(i)]);
-  dict = static_cast<uint32_t>(std::min<uint64_t>(dict, std::max<uint64_t>(limit, 4096)));
+  dict = static_cast<uint32_t>(std::min<uint64_t>(dict, std::max<uint64_t>(std::min(limit, declared), 4096)));
   std::string in;
   in.reserve(13 + data.size());
   in.push_back(props[0]);
@@ -48,18 +60,21 @@ std::string LzmaStart(std::string_view props, std::string_view data, size_t limi
   in.append(data);
   lzma_stream s = LZMA_STREAM_INIT;
   if (lzma_alone_decoder(&s, kMaxMovieBody + (16u << 20)) != LZMA_OK) return {};
-  std::string out(limit, '\0');
+  std::string out;
   s.next_in = reinterpret_cast<const uint8_t*>(in.data());
   s.avail_in = in.size();
-  s.next_out = reinterpret_cast<uint8_t*>(out.data());
-  s.avail_out = out.size();
+  size_t used = 0;
   lzma_ret rc = LZMA_OK;
-  while (s.avail_out > 0 && rc == LZMA_OK) {
+  while (rc == LZMA_OK && used < limit) {
+    if (used == out.size()) Grow(out, limit);
+    s.next_out = reinterpret_cast<uint8_t*>(out.data() + used);
+    s.avail_out = out.size() - used;
     size_t before = s.avail_in + s.avail_out;
     rc = lzma_code(&s, LZMA_FINISH);
+    used = out.size() - s.avail_out;
     if (s.avail_in + s.avail_out == before) break;  // no progress: truncated input
   }
-  out.resize(out.size() - s.avail_out);
+  out.resize(used);
   lzma_end(&s);
   return out;
 }
@@ -87,7 +102,11 @@ std::optional<std::string> MovieBody(std::string_view movie, size_t limit) {
   std::string_view sig = movie.substr(0, 3);
   if (sig == "FWS") return std::string(movie.substr(8, limit));
   if (sig == "CWS") return InflateStart(movie.substr(8), limit);
-  if (sig == "ZWS" && movie.size() >= 17) return LzmaStart(movie.substr(12, 5), movie.substr(17), limit);
+  if (sig == "ZWS" && movie.size() >= 17) {
+    uint32_t length = 0;
+    for (int i = 7; i >= 4; --i) length = (length << 8) | static_cast<uint8_t>(movie[static_cast<size_t>(i)]);
+    return LzmaStart(movie.substr(12, 5), movie.substr(17), limit, length > 8 ? length - 8 : 0);
+  }
   return std::nullopt;
 }
 
