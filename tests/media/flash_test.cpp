@@ -155,7 +155,9 @@ TEST_F(Flash, PopupStaysOpenForALoopingMovieAndItsButtonsFollowTheTable) {
   w.reject();
 }
 
-TEST_F(Flash, PopupSizeComesFromTheHeaderWithTheCap) {
+// The size and the empty area need no player: these run with or without Ruffle.
+TEST(FlashPopup, SizeComesFromTheHeaderWithTheCap) {
+  testsupport::TempDir dir;
   struct Case {
     const char* what;
     std::string movie;
@@ -180,7 +182,8 @@ TEST_F(Flash, PopupSizeComesFromTheHeaderWithTheCap) {
   }
 }
 
-TEST_F(Flash, PopupWithoutAMovieShowsItsDesignSizeAndAnEmptyArea) {
+TEST(FlashPopup, WithoutAMovieShowsItsDesignSizeAndAnEmptyArea) {
+  testsupport::TempDir dir;
   testsupport::RecordingDialogs dialogs;
   media::Tflashform missing;
   EXPECT_FALSE(missing.FormInit(dir.File("none.swf"), -1));
