@@ -108,7 +108,7 @@ TEST(SampleBook, TheMediaScreenOpensTheVideoTheFlashPreviewAndThePlaylists) {
   Sample s;
   auto& f = *s.form;
   f.btnstartClick();
-  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page10.jpg")));
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "media.jpg")));
   QStringList rows;
   s.dialogs.onModal = [&](QDialog& d) {
     if (auto* lv = d.findChild<QTreeWidget*>())
