@@ -14,8 +14,11 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-liberation2
+  # the Flash windows (Ruffle in a web view; npm fetches Ruffle at build time)
+  # and the SWF header's LZMA
+  qt6-webengine-dev liblzma-dev
   # tests
-  libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all poppler-utils
+  libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all poppler-utils gstreamer1.0-tools
   python3 python3-pyftpdlib python3-dbf
   # ZIP peers and the desktop secret store for the FTP password
   p7zip-full dbus gnome-keyring libsecret-tools

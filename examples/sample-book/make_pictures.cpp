@@ -46,6 +46,8 @@ const std::vector<Screen> kScreens = {
      QColor(250, 250, 230), QColor(210, 210, 150), nullptr},
     {"page09", "Audio popups", {"An audio popup with its buttons, one without,", "and a text that comes with audio."},
      QColor(235, 235, 250), QColor(175, 175, 220), nullptr},
+    {"media", "Video, Flash and playlists", {"A short video, a Flash movie in the preview,", "a Flash popup that closes when its movie ends,", "and two playlists of three tones."},
+     QColor(235, 245, 255), QColor(160, 190, 225), nullptr},
     {"page07", "Picture marker", {"This picture carries an action of its own", "in its JPEG comment."},
      QColor(230, 250, 245), QColor(150, 210, 195),
      "MODE:0:ENDMODE BEGINCLICK:TEXT=This text comes from the picture itself.|It shows on the first visit "
@@ -118,6 +120,7 @@ QString Label(const std::string& action) {
       if (base::LowerCase(n) == kScreens[i].name) return "Go to screen " + QString::number(i + 1);
   }
   if (a.clickKind == book::ckMakeFile) return "Write a note file";
+  if (a.overKind == book::okFileFlash) return "Point here: a Flash popup";
   if (a.clickKind == book::ckCopyTextClip) return "Copy a greeting";
   if (a.overKind == book::okToolTip) return QString::fromStdString(base::Cp1252ToUtf8(a.overParam));
   return QString::fromStdString(base::Cp1252ToUtf8(book::ClickKeyword(a.clickKind)));

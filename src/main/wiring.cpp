@@ -4,6 +4,7 @@
 #include "core/bookaudio.h"
 #include "core/coreactions.h"
 #include "core/tickerfeed.h"
+#include "media/wiremedia.h"
 #include "popups/wirepopups.h"
 #include "widgets/wirewidgets.h"
 #include "trackers/wiretrackers.h"
@@ -22,6 +23,7 @@ void WireAll(core::TForm1& form) {
   widgets::WireWidgets(form.Targets, context);
   trackers::WireTrackers(form.Targets, context, [&form] { return form.TablePaths; });
   zipftp::WireZipFtp(form.Targets, context);
+  media::WireMedia(form.Targets, context);
 }
 
 }  // namespace app

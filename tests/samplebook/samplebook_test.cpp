@@ -133,3 +133,36 @@ TEST(SampleBook, TheTrackerScreenOpensEachTrackerAndATipOfTheDay) {
   EXPECT_FALSE(tip.isEmpty());
   EXPECT_TRUE(fs::exists(f.Config.DataFolder + "/tips.rnd"));
 }
+
+TEST(SampleBook, TheMediaScreenOpensTheVideoTheFlashPreviewAndThePlaylists) {
+  Sample s;
+  auto& f = *s.form;
+  f.btnstartClick();
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "media.jpg")));
+  QStringList rows;
+  s.dialogs.onModal = [&](QDialog& d) {
+    if (auto* lv = d.findChild<QTreeWidget*>())
+      for (int i = 0; i < lv->topLevelItemCount(); ++i)
+        rows << lv->topLevelItem(i)->text(0) + " " + lv->topLevelItem(i)->text(1);
+    return QDialog::Rejected;
+  };
+  struct Case {
+    const char* action;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"FILEVIDEO=", "Video Playback"},
+      {"BEGINCLICK:FILEFLASH=", "Vantle Flash Content"},
+      {"BEGINCLICK:MULTIAUDIO=", "Playlist tones"},
+      {"USERMULTIAUDIO=", "Playlist tones"},
+  };
+  for (const auto& c : cases) {
+    s.dialogs.modalTitles.clear();
+    rows.clear();
+    ASSERT_TRUE(s.Click(c.action)) << c.action;
+    ASSERT_EQ(s.dialogs.modalTitles.size(), 1u) << c.action;
+    EXPECT_EQ(s.dialogs.modalTitles[0], c.title);
+    if (std::string(c.action).find("MULTIAUDIO") != std::string::npos)
+      EXPECT_EQ(rows, QStringList({"low.ogg 00:00 02", "middle.ogg 00:00 02", "high.ogg 00:00 02"}));
+  }
+}

@@ -1,0 +1,30 @@
+# cmake -DDEST=<folder> -DVERSION=<version> -P fetchruffle.cmake
+# Packs @ruffle-rs/ruffle from the npm registry and unpacks it into DEST.
+# A failure is reported and tolerated: the Flash windows then stay empty.
+if(EXISTS ${DEST}/ruffle.js AND EXISTS ${DEST}/.version)
+  file(READ ${DEST}/.version have)
+  if(have STREQUAL VERSION)
+    return()
+  endif()
+endif()
+find_program(NPM npm)
+if(NOT NPM)
+  message(WARNING "npm not found: the Flash windows will show an empty area")
+  return()
+endif()
+set(work ${DEST}.download)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+execute_process(COMMAND ${NPM} pack --silent @ruffle-rs/ruffle@${VERSION}
+                WORKING_DIRECTORY ${work} RESULT_VARIABLE rc OUTPUT_VARIABLE tgz
+                OUTPUT_STRIP_TRAILING_WHITESPACE TIMEOUT 300)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${work}/${tgz})
+  message(WARNING "Ruffle could not be fetched (${rc}): the Flash windows will show an empty area")
+  return()
+endif()
+file(ARCHIVE_EXTRACT INPUT ${work}/${tgz} DESTINATION ${work})
+file(MAKE_DIRECTORY ${DEST})
+file(GLOB files ${work}/package/*.js ${work}/package/*.wasm ${work}/package/LICENSE*)
+file(COPY ${files} DESTINATION ${DEST})
+file(WRITE ${DEST}/.version ${VERSION})
+file(REMOVE_RECURSE ${work})

@@ -1,0 +1,312 @@
+// The Flash popup and the Flash preview with movies made by our own SWF
+// writer (tools/makeswf.py), played by Ruffle in a web view, and a Flash
+// video made by GStreamer's tools played through the media layer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QScreen>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "base/streams.h"
+#include "book/bookarchive.h"
+#include "media/flashhost.h"
+#include "media/flashunit.h"
+#include "media/preview.h"
+#include "support/bookbuilder.h"
+#include "support/loopback_http.h"
+#include "support/qt/eventwait.h"
+#include "support/qt/recording_dialogs.h"
+#include "ui/placement.h"
+#include "swfbytes.h"
+
+using testsupport::PumpFor;
+using testsupport::WaitFor;
+
+namespace {
+
+const std::string S = "\xE7";
+
+std::string MakeSwf(const testsupport::TempDir& dir, const std::string& name, std::vector<std::string> args) {
+  std::string path = dir.File(name);
+  std::vector<std::string> argv = {"/usr/bin/python3", VANTLE_SOURCE_DIR "/tools/makeswf.py", path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testsupport::Run(argv) == 0 ? path : std::string();
+}
+
+long RssKiB(const std::string& pid = "self", const char* file = "status", const char* field = "VmRSS:") {
+  std::ifstream f("/proc/" + pid + "/" + file);
+  std::string key;
+  long value = 0;
+  while (f >> key) {
+    if (key == field) {
+      f >> value;
+      return value;
+    }
+    f.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+// The proportional resident memory (shared pages divided among their users)
+// of this process and of every process below it (the web engine's helpers).
+long TreeRssKiB() {
+  std::map<int, int> parent;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    parent[std::stoi(name)] = ppid;
+  }
+  long total = 0;
+  const int self = getpid();
+  for (const auto& [pid, ppid] : parent) {
+    int p = pid;
+    while (p > 1 && p != self && parent.count(p)) p = parent[p];
+    if (p == self) total += RssKiB(std::to_string(pid), "smaps_rollup", "Pss:");
+  }
+  return total;
+}
+
+QColor PixelOnScreen(QWidget& w, QPoint at) {
+  QImage shot = w.screen()->grabWindow(w.winId()).toImage();
+  return shot.pixelColor(at);
+}
+
+bool Near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+         std::abs(a.blue() - b.blue()) < 12;
+}
+
+class Flash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (media::FlashHost::RuffleFolder().isEmpty()) GTEST_SKIP() << "Ruffle was not fetched at build time";
+  }
+  testsupport::TempDir dir;
+};
+
+// Each case runs in a process of its own: nothing has loaded the web engine
+// before this window.
+TEST_F(Flash, PopupRendersTheMovieAndClosesWhenANonLoopingMovieEnds) {
+  EXPECT_FALSE(media::FlashHost::EngineLoaded());
+  std::string path = MakeSwf(dir, "end.swf", {"--width", "400", "--height", "300", "--frames", "18", "--rate", "6",
+                                              "--bg", "2060C0"});
+  ASSERT_FALSE(path.empty());
+  long before = RssKiB(), treeBefore = TreeRssKiB();
+  media::Tflashform w;
+  ASSERT_TRUE(w.FormInit(path, -1));
+  EXPECT_TRUE(media::FlashHost::EngineLoaded());
+  std::printf("resident memory before the first Flash window %ld KiB (proportional, with helper processes: %ld KiB), "
+              "after %ld KiB (%ld KiB)\n",
+              before, treeBefore, RssKiB(), TreeRssKiB());
+  EXPECT_EQ(w.size(), QSize(400, 300 + media::Tflashform::kBarHeight));
+  EXPECT_EQ(w.flash->ReadyState(), 4);
+  EXPECT_FALSE(w.btnplay->isEnabled());
+  EXPECT_TRUE(w.btnpause->isEnabled());
+  QElapsedTimer clock;
+  clock.start();
+  w.show();
+  ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(w, {6, 6}), QColor(0x20, 0x60, 0xC0)); }, 10000))
+      << PixelOnScreen(w, {6, 6}).name().toStdString();
+  // 18 frames at 6 a second: gone about three seconds after it began.
+  ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }, 10000));
+  EXPECT_GE(clock.elapsed(), 2500);
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+}
+
+TEST_F(Flash, PopupStaysOpenForALoopingMovieAndItsButtonsFollowTheTable) {
+  std::string path = MakeSwf(dir, "loop.swf", {"--frames", "4", "--rate", "12", "--loop", "--compress"});
+  media::Tflashform w;
+  ASSERT_TRUE(w.FormInit(path, 4));
+  w.show();
+  PumpFor(1500);
+  EXPECT_TRUE(w.isVisible());
+  w.btnpauseClick();
+  EXPECT_FALSE(w.Timer1.isActive());
+  w.btnpauseClick();
+  EXPECT_TRUE(w.Timer1.isActive());
+  w.btnstopClick();
+  EXPECT_TRUE(w.btnplay->isEnabled());
+  EXPECT_FALSE(w.btnpause->isEnabled());
+  EXPECT_FALSE(w.btnstop->isEnabled());
+  w.btnplayClick();
+  PumpFor(1000);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.Panel1->width() - 1 - w.btnclose->geometry().right(), 1);
+  w.reject();
+}
+
+// The size and the empty area need no player: these run with or without Ruffle.
+TEST(FlashPopup, SizeComesFromTheHeaderWithTheCap) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* what;
+    std::string movie;
+    QSize want;
+  };
+  using namespace mediatest;
+  const int bar = media::Tflashform::kBarHeight;
+  const Case cases[] = {
+      {"800 x 600", Fws(Rect(15, 0, 16000, 0, 12000)), {640, 480 + bar}},
+      {"Nbits 15, Xmax 11000", Fws(Rect(15, 0, 11000, 0, 8000)), {550, 400 + bar}},
+      {"compressed copy", Cws(Fws(Rect(15, 0, 11000, 0, 8000))), {550, 400 + bar}},
+      {"2^31 twips", Fws(Rect(31, 0, 0x3FFFFFFF, 0, 0x3FFFFFFF)), {640, 480 + bar}},
+      {"shorter than its header", "FWS\x0A", {550, 507}},
+  };
+  // One window for the movies that give a size (a web view takes seconds to
+  // make); a fresh one where the design size must show.
+  media::Tflashform reused;
+  for (const auto& c : cases) {
+    std::string path = dir.File("h.swf");
+    ASSERT_TRUE(base::WriteWholeFile(path, c.movie));
+    media::Tflashform fresh;
+    media::Tflashform& w = c.want == QSize(550, 507) ? fresh : reused;
+    EXPECT_TRUE(w.FormInit(path, -1)) << c.what;
+    EXPECT_EQ(w.size(), c.want) << c.what;
+    w.reject();
+  }
+}
+
+TEST(FlashPopup, WithoutAMovieShowsItsDesignSizeAndAnEmptyArea) {
+  testsupport::TempDir dir;
+  testsupport::RecordingDialogs dialogs;
+  media::Tflashform missing;
+  EXPECT_FALSE(missing.FormInit(dir.File("none.swf"), -1));
+  EXPECT_FALSE(missing.FormInit("", -1));
+  EXPECT_EQ(missing.size(), QSize(550, 507));
+
+  // A movie that does not decode ends the wait at once or at its bound.
+  std::string path = dir.File("junk.swf");
+  ASSERT_TRUE(base::WriteWholeFile(path, "FWS\x08\x40\x00\x00\x00" + std::string(200, '\xFF')));
+  media::Tflashform junk;
+  EXPECT_TRUE(junk.FormInit(path, -1));
+  junk.show();
+  PumpFor(800);
+  EXPECT_TRUE(junk.isVisible()) << "an empty area waits for Close";
+  junk.btnplayClick();
+  junk.btnpauseClick();
+  junk.btnstopClick();
+  junk.reject();
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
+  std::string path = MakeSwf(dir, "m.swf", {"--width", "320", "--height", "240", "--bg", "C02020", "--loop"});
+  std::string movie;
+  ASSERT_TRUE(base::ReadWholeFile(path, movie));
+  testsupport::BookBuilder().Add("movie.swf", movie).Build(dir.File("book.zip"), "pw");
+  book::BookArchive archive(dir.File("book.zip"), "pw");
+  ui::WindowContext context{nullptr, nullptr, &archive};
+
+  media::Tpreviewfrm book(context);
+  book.Forminit("0" + S + "300x200" + S + "sub\\movie.swf" + S, 7);
+  EXPECT_EQ(book.size(), QSize(300, 200 + media::Tpreviewfrm::kBarHeight));
+  EXPECT_FALSE(book.btnpause->isHidden());
+  book.show();
+  ASSERT_TRUE(WaitFor([&] { return book.flash->ReadyState() == 4; }, 20000));
+  EXPECT_EQ(book.windowTitle(), "Vantle Flash Content");
+  ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(book, {150, 4}), QColor(0xC0, 0x20, 0x20)); }, 10000));
+  book.btnpauseClick();
+  EXPECT_EQ(book.btnpause->text(), "Resume");
+  book.btnpauseClick();
+  EXPECT_EQ(book.btnpause->text(), "Pause");
+  book.reject();
+
+  testsupport::LoopbackHttpServer server;
+  server.SetPage("/m.swf", testsupport::HttpPage(200, movie, testsupport::HttpPage::Mode::Normal, 0,
+                                                  "Content-Type: application/x-shockwave-flash\r\n"));
+  media::Tpreviewfrm url(context);
+  url.Forminit("1" + S + "320X240" + S + server.Url("/m.swf") + S, -1);
+  EXPECT_EQ(url.size(), QSize(320, 240 + media::Tpreviewfrm::kBarHeight));
+  url.show();
+  ASSERT_TRUE(WaitFor([&] { return url.flash->ReadyState() == 4; }, 20000));
+  EXPECT_GE(server.Requests("/m.swf"), 1);
+  url.reject();
+
+  // A page on a known video-sharing site takes the site's size, whatever the
+  // parameter says, and has no pause button; and the position code never
+  // moves the window from the centre of the work area.
+  server.SetPage("/www.youtube.com/m.swf", testsupport::HttpPage(200, movie));
+  ui::SetWorkAreaProvider([] { return QRect(0, 0, 1000, 800); });
+  media::Tpreviewfrm site(context);
+  site.Forminit("1" + S + "320x240" + S + server.Url("/www.youtube.com/m.swf") + S, 8);
+  EXPECT_EQ(site.size(), QSize(425, 355 + media::Tpreviewfrm::kBarHeight));
+  EXPECT_TRUE(site.btnpause->isHidden());
+  site.show();
+  PumpFor(200);
+  QRect frame = site.frameGeometry();
+  EXPECT_NEAR(frame.center().x(), 500, 2);
+  EXPECT_NEAR(frame.center().y(), 400, 2);
+  site.reject();
+  ui::SetWorkAreaProvider(nullptr);
+
+  // A server that never answers leaves the area empty and the window free.
+  server.SetPage("/stall.swf", testsupport::HttpPage(200, movie, testsupport::HttpPage::Mode::StallBeforeHeaders));
+  media::Tpreviewfrm stalled(context);
+  QElapsedTimer clock;
+  clock.start();
+  stalled.Forminit("1" + S + "320x240" + S + server.Url("/stall.swf") + S, -1);
+  stalled.show();
+  PumpFor(300);
+  EXPECT_NE(stalled.flash->ReadyState(), 4);
+  stalled.reject();
+  EXPECT_LT(clock.elapsed(), 5000);
+
+  media::Tpreviewfrm absent(context);
+  absent.Forminit("0" + S + "300x200" + S + "absent.swf" + S, -1);
+  EXPECT_EQ(absent.flash->View(), nullptr) << "nothing to play, no web view";
+}
+
+TEST(FlashVideo, PreviewPlaysAFlvFromTheBookThroughTheMediaLayer) {
+  testsupport::TempDir dir;
+  std::string path = dir.File("clip.flv");
+  ASSERT_EQ(testsupport::Run({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=45", "!",
+                              "video/x-raw,width=160,height=120,framerate=15/1", "!", "videoconvert", "!",
+                              "avenc_flv", "!", "flvmux", "!", "filesink", "location=" + path}),
+            0);
+  std::string flv;
+  ASSERT_TRUE(base::ReadWholeFile(path, flv));
+  testsupport::BookBuilder().Add("clip.flv", flv).Build(dir.File("book.zip"), "");
+  book::BookArchive archive(dir.File("book.zip"), "");
+  media::Tpreviewfrm w(ui::WindowContext{nullptr, nullptr, &archive});
+  w.Forminit("0" + S + "640x480" + S + "clip.flv" + S, -1);
+  EXPECT_EQ(w.size(), QSize(640, 480 + media::Tpreviewfrm::kBarHeight));
+  EXPECT_FALSE(w.btnpause->isHidden());
+  ASSERT_NE(w.Player(), nullptr);
+  int frames = 0;
+  QObject::connect(w.video->videoSink(), &QVideoSink::videoFrameChanged, &w,
+                   [&](const QVideoFrame& f) { frames += f.isValid(); });
+  w.show();
+  ASSERT_TRUE(WaitFor([&] { return frames >= 3; }, 20000));
+  EXPECT_EQ(w.flash->View(), nullptr) << "a video needs no web engine";
+  EXPECT_TRUE(WaitFor([&] { return w.windowTitle() == "Vantle Flash Content"; }, 5000))
+      << w.windowTitle().toStdString();
+  w.btnpauseClick();
+  EXPECT_EQ(w.btnpause->text(), "Resume");
+  ASSERT_TRUE(WaitFor([&] { return w.Player()->playbackState() == QMediaPlayer::PausedState; }, 5000));
+  w.btnpauseClick();
+  EXPECT_EQ(w.Player()->playbackState(), QMediaPlayer::PlayingState);
+  w.reject();
+  EXPECT_EQ(w.Player(), nullptr);
+}
+
+}  // namespace
