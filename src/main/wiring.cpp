@@ -5,6 +5,7 @@
 #include "core/coreactions.h"
 #include "core/tickerfeed.h"
 #include "popups/wirepopups.h"
+#include "sheet/window/wiresheet.h"
 
 namespace app {
 
@@ -16,6 +17,7 @@ void WireAll(core::TForm1& form) {
   // Window modules see only the targets and the context: one line each.
   const ui::WindowContext context = form.Context();
   popups::WirePopups(form.Targets, context);
+  sheetwindow::WireSheet(form.Targets, context);
 }
 
 }  // namespace app

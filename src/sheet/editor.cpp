@@ -116,6 +116,7 @@ void SheetEditor::New() {
 
 void SheetEditor::Reset() {
   active = 0;
+  typingKey_ = -1;
   undo_.clear();
   redo_.clear();
 }
@@ -130,16 +131,35 @@ void SheetEditor::Push(std::deque<Snapshot>& stack, Snapshot s) {
   }
 }
 
-bool SheetEditor::Begin() {
+bool SheetEditor::Begin(int typingKey) {
   if (protectedSheet || active < 0 || size_t(active) >= wb_.sheets.size()) return false;
+  bool sameTyping = typingKey >= 0 && typingKey == typingKey_ && !undo_.empty();
+  typingKey_ = typingKey;
+  if (sameTyping) return true;
   Push(undo_, Snapshot{active, Active()});
   redo_.clear();
+  return true;
+}
+
+bool SheetEditor::TypeText(int row, int col, const std::string& text) {
+  if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return false;
+  if (!Begin(int(CellKey(row, col)))) return false;
+  if (text.empty()) {
+    wb_.SetInput(active, row, col, "");
+  } else {
+    Cell& c = Active().At(row, col);
+    c.formula.clear();
+    c.tree.reset();
+    c.value = Value::Str(text);
+  }
+  Done();
   return true;
 }
 
 void SheetEditor::Done() { wb_.Recalculate(); }
 
 bool SheetEditor::Undo() {
+  typingKey_ = -1;
   if (undo_.empty()) return false;
   Snapshot s = std::move(undo_.back());
   undo_.pop_back();
@@ -152,6 +172,7 @@ bool SheetEditor::Undo() {
 }
 
 bool SheetEditor::Redo() {
+  typingKey_ = -1;
   if (redo_.empty()) return false;
   Snapshot s = std::move(redo_.back());
   redo_.pop_back();
@@ -167,8 +188,10 @@ bool SheetEditor::SetInput(int row, int col, const std::string& text) {
   if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return false;
   // Typing a value again is no step; a formula is parsed again (the sheets
   // it names may have changed).
-  if (!text.empty() && text[0] != '=' && wb_.InputText(active, row, col) == text) return true;
-  if (!Begin()) return false;
+  if (!text.empty() && text[0] != '=' && wb_.InputText(active, row, col) == text && typingKey_ < 0) return true;
+  int key = typingKey_ == int(CellKey(row, col)) ? typingKey_ : -1;
+  if (!Begin(key)) return false;
+  typingKey_ = -1;
   wb_.SetInput(active, row, col, text);
   Done();
   return true;

@@ -49,6 +49,10 @@ class SheetEditor {
   void Reset();
 
   bool SetInput(int row, int col, const std::string& text);
+  // Text as the cell editor holds it while the reader types: literal text,
+  // not yet a value. Typing into one cell, and the SetInput that ends it,
+  // make one undo step.
+  bool TypeText(int row, int col, const std::string& text);
   bool Format(const Range& r, const std::function<void(CellStyle&)>& change);
   bool Borders(const Range& r, int item);
   bool Merge(const Range& r);
@@ -79,13 +83,14 @@ class SheetEditor {
     int sheet;
     Sheet data;
   };
-  bool Begin();
+  bool Begin(int typingKey = -1);
   void Done();
   void Push(std::deque<Snapshot>& stack, Snapshot s);
   bool Shift(const Range& r, ShiftKind kind, bool insert);
 
   Workbook& wb_;
   std::deque<Snapshot> undo_, redo_;
+  int typingKey_ = -1;   // the cell being typed into, as row * 256 + col
 };
 
 }  // namespace sheet

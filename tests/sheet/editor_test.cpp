@@ -206,3 +206,16 @@ TEST(Editor, InsertAndDeleteMoveCellsAndReferences) {
   EXPECT_EQ(Typed(wb, "B1"), "=#REF!*2");
   EXPECT_EQ(Shown(wb, "B1"), "#REF!");
 }
+
+TEST(Editor, TypingIntoACellIsOneStepAndEndsAsAValue) {
+  Workbook wb;
+  SheetEditor ed(wb);
+  ed.SetInput(0, 0, "2");
+  for (const char* typed : {"=", "=A", "=A1", "=A1*", "=A1*3"}) ed.TypeText(0, 1, typed);
+  EXPECT_EQ(Shown(wb, "B1"), "=A1*3");   // literal while typing
+  ed.SetInput(0, 1, "=A1*3");
+  EXPECT_EQ(Shown(wb, "B1"), "6");
+  ASSERT_TRUE(ed.Undo());
+  EXPECT_EQ(wb.sheets[0].Find(0, 1), nullptr);
+  EXPECT_EQ(Shown(wb, "A1"), "2");
+}

@@ -5,6 +5,7 @@
 #include "sheet/CSVStringInfo.h"
 #include "sheet/cellref.h"
 #include "sheet/workbook.h"
+#include "sheet/xlsoptions.h"
 
 using namespace sheet;
 
@@ -182,4 +183,25 @@ TEST(Formula, RecalculationFollowsEditsAndCirclesGiveErrors) {
   for (int r = 1; r < 20000; ++r) chain.SetInput(0, r, 0, "=A" + std::to_string(r) + "+1");
   chain.Recalculate();
   EXPECT_EQ(chain.sheets[0].Find(19999, 0)->value.number, 20000);
+}
+
+TEST(XlsOptions, PartsCountByPosition) {
+  struct Case {
+    const char* options;
+    XlsOptions want;   // print, edit, save
+  };
+  const Case cases[] = {
+      {"PRINT=YES|EDIT=YES|SAVE=YES", {true, true, true}},
+      {"PRINT=YES|EDIT=YES|", {true, true, false}},
+      {"|EDIT=YES|SAVE=YES", {false, true, true}},
+      {"EDIT=YES|PRINT=YES|SAVE=YES", {false, false, true}},   // by position, not by name
+      {"SAVE=YES", {false, false, true}},                      // no "|": the earlier parts are empty
+      {"PRINT=YES", {false, false, false}},
+      {"PRINT=YES|EDIT=YES", {true, false, false}},
+      {"print=yes|edit=yes|save=yes", {false, false, false}},  // exact letters
+      {"PRINT=YES |EDIT=YES|SAVE=YES ", {false, true, false}}, // exact text
+      {"PRINT=YES|EDIT=YES|SAVE=YES|X", {true, true, false}},  // the rest is one part
+      {"", {false, false, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseXlsOptions(c.options), c.want) << c.options;
 }
