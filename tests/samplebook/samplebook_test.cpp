@@ -13,6 +13,7 @@
 #include "core/copytextclip.h"
 #include "main/wiring.h"
 #include "platform/shell.h"
+#include "sheet/window/xlsunit.h"
 #include "support/bookbuilder.h"
 #include "support/qt/recording_dialogs.h"
 
@@ -101,4 +102,38 @@ TEST(SampleBook, MakeFileWritesItsFileOnceAndCopyTextFillsTheClipboard) {
 
   ASSERT_TRUE(s.Click("COPYTEXTCLIP="));
   EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Greetings from the Vantle sample book!"));
+}
+
+TEST(SampleBook, SpreadsheetScreenOpensTheBudgetTheCsvAndANewSheet) {
+  Sample s;
+  auto& f = *s.form;
+  f.btnstartClick();
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page10.jpg")));
+  sheetwindow::Txlsform* sheetWindow = nullptr;
+  s.dialogs.onModal = [&](QDialog& d) {
+    if (auto* w = qobject_cast<sheetwindow::Txlsform*>(&d)) {
+      sheetWindow = w;
+      w->resize(900, 420);
+      w->grab().save(QString(VANTLE_BINARY_DIR) + "/tests/sample-" + w->windowTitle().section(": ", 1) + ".png");
+    }
+    return 0;
+  };
+  ASSERT_TRUE(s.Click("SPREADSHEET=budget.xls"));
+  ASSERT_NE(sheetWindow, nullptr);
+  EXPECT_EQ(s.dialogs.modalTitles.back(), "SpreadSheet Widget: Household budget");
+  const sheet::Workbook& budget = sheetWindow->Book();
+  EXPECT_EQ(budget.InputText(0, 8, 1), "=SUM(B4:B8)");
+  EXPECT_EQ(sheet::DisplayText(budget.sheets[0].Find(8, 1)->value), "1116.8");
+  EXPECT_EQ(budget.sheets[0].merges.size(), 1u);
+  EXPECT_FALSE(sheetWindow->Editor().protectedSheet);
+
+  ASSERT_TRUE(s.Click("SPREADSHEET=prices.csv"));
+  EXPECT_EQ(sheetWindow->Book().InputText(0, 1, 0), "Tea, green");
+  EXPECT_EQ(sheet::DisplayText(sheetWindow->Book().sheets[0].Find(6, 2)->value), "62");
+  EXPECT_TRUE(sheetWindow->Editor().protectedSheet);   // no "EDIT=YES"
+
+  ASSERT_TRUE(s.Click("NEWSPREADSHEET="));
+  EXPECT_EQ(s.dialogs.modalTitles.back(), "SpreadSheet Widget: My own sheet");
+  EXPECT_TRUE(sheetWindow->Book().sheets[0].cells.empty());
+  EXPECT_TRUE(s.dialogs.boxes.empty());
 }

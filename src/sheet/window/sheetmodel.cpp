@@ -1,5 +1,7 @@
 #include "sheet/window/sheetmodel.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPen>
@@ -95,7 +97,39 @@ void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical) {
 }
 
 void BorderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  QStyledItemDelegate::paint(p, option, index);
+  // Text too wide for its cell runs on over the empty cells to its right,
+  // as a spreadsheet shows it; numbers and other alignments stay clipped.
+  const Cell* cell = ed_.Active().Find(index.row(), index.column());
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  const QFontMetrics fm(opt.font);
+  const bool spills = cell && cell->value.kind == Value::Kind::Text && !ed_.Active().MergeAt(index.row(), index.column()) &&
+                      SheetModel::Displayed(ed_.Book(), cell) == HAlign::Left &&
+                      fm.horizontalAdvance(opt.text) > opt.rect.width() - 6;
+  if (spills) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    int right = opt.rect.right();
+    for (int c = index.column() + 1; c < kMaxCols && right - opt.rect.left() < fm.horizontalAdvance(opt.text) + 6; ++c) {
+      if (ed_.Active().Find(index.row(), c) && !ed_.Active().Find(index.row(), c)->value.IsEmpty()) break;
+      right += view ? view->visualRect(index.sibling(index.row(), c)).width() : opt.rect.width();
+    }
+    QString text = opt.text;
+    opt.text.clear();
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, option.widget);
+    p->save();
+    p->setFont(opt.font);
+    p->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)
+                                                 : index.data(Qt::ForegroundRole).isValid()
+                                                       ? index.data(Qt::ForegroundRole).value<QColor>()
+                                                       : opt.palette.color(QPalette::Text));
+    QRect area(opt.rect.left() + 3, opt.rect.top(), right - opt.rect.left() - 5, opt.rect.height());
+    p->setClipRect(area.adjusted(-3, 0, 3, 0));
+    p->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+    p->restore();
+  } else {
+    QStyledItemDelegate::paint(p, option, index);
+  }
   const QRectF r = QRectF(option.rect).adjusted(0, 0, -1, -1);
   int row = index.row(), col = index.column();
   p->save();
