@@ -59,9 +59,6 @@ void Workbook::Clear() {
 uint32_t Workbook::StyleIndex(const CellStyle& style) {
   auto it = styleIndex_.find(style);
   if (it != styleIndex_.end() && it->second < styles.size() && styles[it->second] == style) return it->second;
-  // The table may have been filled directly (by a file reader): look first.
-  for (uint32_t i = 0; i < styles.size(); ++i)
-    if (styles[i] == style) return styleIndex_[style] = i;
   styles.push_back(style);
   return styleIndex_[style] = uint32_t(styles.size() - 1);
 }

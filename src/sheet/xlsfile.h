@@ -20,6 +20,9 @@ struct FileResult {
 };
 
 FileResult ReadXls(std::string_view bytes, Workbook& wb);
+// The record stream alone, without its compound file (what ReadXls reads
+// out of the container); for fuzzing the records.
+FileResult ReadWorkbookStream(std::string_view stream, Workbook& wb);
 // Each line fills one row, each field of the line one cell (see CSVStringInfo.h);
 // Windows-1252 text. Fields are taken as a reader's input (numbers, formulas, text).
 FileResult ReadCsv(std::string_view bytes, Workbook& wb);

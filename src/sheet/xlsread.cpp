@@ -195,7 +195,8 @@ class Reader {
           s.right = EdgeFrom((border >> 4) & 0xF);
           s.top = EdgeFrom((border >> 8) & 0xF);
           s.bottom = EdgeFrom((border >> 12) & 0xF);
-          g_.xfStyle.push_back(wb_.StyleIndex(s));
+          // Excel holds at most 4050 XFs; more only cost memory.
+          g_.xfStyle.push_back(g_.xfStyle.size() < 4050 ? wb_.StyleIndex(s) : 0);
           break;
         }
         case kPalette: {
@@ -483,6 +484,11 @@ FileResult ReadXls(std::string_view bytes, Workbook& target) {
   FileResult r;
   std::string stream;
   if (!StreamOf(bytes, stream, r.message)) return r;
+  return ReadWorkbookStream(stream, target);
+}
+
+FileResult ReadWorkbookStream(std::string_view stream, Workbook& target) {
+  FileResult r;
   bool cutShort = false;
   std::vector<Rec> recs = CutRecords(stream, cutShort);
   Workbook wb;
