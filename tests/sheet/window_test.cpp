@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <filesystem>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
 
@@ -281,4 +283,28 @@ TEST(SheetWindow, PrintsToPdfWithoutAPrinter) {
   ASSERT_EQ(testsupport::Run({"pdftotext", f.dir.File("sheet.pdf"), "-"}, &text), 0);
   EXPECT_NE(text.find("Excel Spreadsheet"), std::string::npos);
   EXPECT_NE(text.find("row 120"), std::string::npos);
+}
+
+TEST(SheetWindow, EverySheetHasItsTabAndDeleteClearsTheSelection) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  Workbook two;
+  two.SetInput(0, 0, 0, "first");
+  two.sheets.push_back(Sheet{"Second", {}, {}, {}, {}});
+  two.SetInput(1, 2, 1, "second");
+  ASSERT_TRUE(SaveXls(two, f.Data("two.xls")).ok);
+  Txlsform w(f.context);
+  w.Forminit(f.Data("two.xls"), "Two", 4, "PRINT=YES|EDIT=YES|SAVE=YES");
+  ASSERT_EQ(w.sheetTabs->count(), 2);
+  EXPECT_EQ(w.sheetTabs->tabText(1), "Second");
+  w.sheetTabs->setCurrentIndex(1);
+  EXPECT_EQ(w.Editor().active, 1);
+  EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "second");
+  w.Select(Range{2, 1, 2, 1});
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(w.sbook, &del);
+  EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "");
+  w.ToolButton20Click();
+  EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "second");
 }

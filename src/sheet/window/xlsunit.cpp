@@ -18,6 +18,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -117,6 +118,24 @@ Txlsform::Txlsform(const ui::WindowContext& context, QWidget* parent) : QDialog(
   sbook->installEventFilter(this);
   sbook->viewport()->installEventFilter(this);
   layout->addWidget(sbook, 1);
+  sheetTabs = new QTabBar(this);
+  sheetTabs->setShape(QTabBar::RoundedSouth);
+  sheetTabs->setExpanding(false);
+  layout->addWidget(sheetTabs);
+  connect(sheetTabs, &QTabBar::currentChanged, this, [this](int index) {
+    if (editing_ || index < 0 || size_t(index) >= wb_.sheets.size() || index == editor_.active) return;
+    editor_.active = index;
+    ApplyLayout();
+    Refresh();
+    Select(Range{0, 0, 0, 0});
+  });
+  // Widths and heights the reader drags are kept with the sheet (and saved).
+  connect(sbook->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int px) {
+    if (!editing_) editor_.Active().colWidths[col] = std::max(0, int(std::nearbyint((px - 5) / 7.0 * 256)));
+  });
+  connect(sbook->verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int px) {
+    if (!editing_) editor_.Active().rowHeights[row] = px * 15;
+  });
   BuildMenus();
 
   connect(sbook->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { sbookSetSelection(); });
@@ -356,12 +375,22 @@ void Txlsform::LoadSheet(const std::string& path, Kind kind, bool memberAllowed)
 
 void Txlsform::AfterLoad() {
   editor_.Reset();
+  FillTabs();
   ApplyLayout();
   Refresh();
   Select(Range{0, 0, 0, 0});
 }
 
+void Txlsform::FillTabs() {
+  Guard g(editing_);
+  while (sheetTabs->count() > 0) sheetTabs->removeTab(0);
+  for (const auto& sh : wb_.sheets) sheetTabs->addTab(QString::fromStdString(sh.name));
+  sheetTabs->setCurrentIndex(editor_.active);
+  sheetTabs->setVisible(wb_.sheets.size() > 1);
+}
+
 void Txlsform::ApplyLayout() {
+  Guard g(editing_);
   const Sheet& s = editor_.Active();
   for (int c = 0; c < kMaxCols; ++c) {
     auto it = s.colWidths.find(c);
@@ -377,6 +406,7 @@ void Txlsform::ApplyLayout() {
 
 void Txlsform::Refresh() {
   Guard g(editing_);
+  sheetTabs->setCurrentIndex(editor_.active);
   sbook->clearSpans();
   for (const auto& m : editor_.Active().merges) sbook->setSpan(m.top, m.left, m.Rows(), m.Cols());
   model_->Changed();
@@ -388,6 +418,7 @@ void Txlsform::tbnewClick() {
   {
     Guard g(editing_);
     editor_.New();
+    FillTabs();
     ApplyLayout();
     sbook->clearSpans();
     model_->Changed();
@@ -489,6 +520,7 @@ void Txlsform::Select(const Range& r) {
 
 void Txlsform::ReflectCell(int row, int col) {
   Guard g(editing_);
+  edtCellEdit->setReadOnly(editor_.protectedSheet);
   const Cell* c = editor_.Active().Find(row, col);
   const CellStyle& s = c ? wb_.StyleOf(*c) : wb_.styles[0];
   HAlign a = SheetModel::Displayed(wb_, c);
@@ -536,6 +568,13 @@ bool Txlsform::eventFilter(QObject* o, QEvent* e) {
     // From the keyboard the menu opens at the window's client origin.
     sbookContextPopup(ce->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(0, 0)) : ce->globalPos());
     return true;
+  }
+  if (e->type() == QEvent::KeyPress && o == sbook && !static_cast<SheetView*>(sbook)->Editing()) {
+    auto* ke = static_cast<QKeyEvent*>(e);
+    if (ke->key() == Qt::Key_Delete) {
+      if (editor_.Clear(Selection())) Refresh();
+      return true;
+    }
   }
   return QDialog::eventFilter(o, e);
 }

@@ -24,6 +24,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTabBar;
 class QPrinter;
 class QTableView;
 class QToolBar;
@@ -89,6 +90,7 @@ class Txlsform : public QDialog {
   QLabel* pnCellRect;
   QLineEdit* edtCellEdit;
   QTableView* sbook;
+  QTabBar* sheetTabs;   // one tab per sheet of the book
 
   sheet::Workbook& Book() { return wb_; }
   sheet::SheetEditor& Editor() { return editor_; }
@@ -124,6 +126,7 @@ class Txlsform : public QDialog {
   void FontStyle(QToolButton* b, bool sheet::Font::*flag);
   void Sort(bool ascending);
   void ShowProblem(const std::string& message);
+  void FillTabs();
 
   ui::WindowContext context_;
   sheet::Workbook wb_;
