@@ -4,17 +4,13 @@
 // still open closes a circle: every cell on that circle gets #REF!, and the
 // walk goes on, so a circular sheet never hangs.
 #include <cmath>
-#include <set>
-#include <unordered_map>
+#include <algorithm>
 
 #include "sheet/workbook.h"
 
 namespace sheet {
 
 namespace {
-
-using CellId = uint64_t;
-CellId Id(int sheet, uint32_t key) { return (uint64_t(uint32_t(sheet)) << 32) | key; }
 
 struct Area {
   int sheet;
@@ -24,87 +20,102 @@ struct Area {
 class Calculator {
  public:
   explicit Calculator(Workbook& wb) : wb_(wb) {
-    formulaKeys_.resize(wb.sheets.size());
-    for (size_t s = 0; s < wb.sheets.size(); ++s)
-      for (const auto& [key, cell] : wb.sheets[s].cells)
-        if (cell.HasFormula()) formulaKeys_[s].insert(key);
+    // The formula cells of each sheet in key order; a formula cell's number
+    // is its sheet's base plus its place there.
+    sheets_.resize(wb.sheets.size());
+    for (size_t s = 0; s < wb.sheets.size(); ++s) {
+      sheets_[s].base = cells_.size();
+      for (auto& [key, cell] : wb.sheets[s].cells)
+        if (cell.HasFormula()) {
+          sheets_[s].keys.push_back(key);
+          cells_.push_back(&cell);
+          sheetOf_.push_back(int(s));
+        }
+    }
+    state_.assign(cells_.size(), 0);
   }
 
   void Run() {
-    for (size_t s = 0; s < wb_.sheets.size(); ++s)
-      for (uint32_t key : formulaKeys_[s])
-        if (!state_.count(Id(int(s), key))) Walk(int(s), key);
+    for (uint32_t i = 0; i < cells_.size(); ++i)
+      if (!state_[i]) Walk(i);
   }
 
  private:
-  enum State : uint8_t { Open = 1, Done = 2 };
+  enum : uint8_t { Open = 1, Done = 2, Circular = 4 };
+  struct SheetFormulas {
+    size_t base = 0;
+    std::vector<uint32_t> keys;
+  };
   Workbook& wb_;
-  std::vector<std::set<uint32_t>> formulaKeys_;
-  std::unordered_map<CellId, uint8_t> state_;
-  std::set<CellId> circular_;
+  std::vector<SheetFormulas> sheets_;
+  std::vector<Cell*> cells_;
+  std::vector<int> sheetOf_;
+  std::vector<uint8_t> state_;
+  std::vector<uint32_t> deps_;   // the open frames' precedents, frame after frame
+  std::vector<Area> areas_;
 
   struct Frame {
-    int sheet;
-    uint32_t key;
-    std::vector<CellId> deps;
-    size_t next = 0;
+    uint32_t id;
+    size_t next, end;            // its precedents in deps_
   };
 
-  void CollectAreas(const Node& n, int sheet, std::vector<Area>& out) const {
-    if (n.kind == Node::Kind::Ref) out.push_back({n.sheet < 0 ? sheet : n.sheet, Range{n.a.row, n.a.col, n.a.row, n.a.col}});
-    else if (n.kind == Node::Kind::Area) out.push_back({n.sheet < 0 ? sheet : n.sheet, Range{n.a.row, n.a.col, n.b.row, n.b.col}});
-    for (const auto& a : n.args) CollectAreas(*a, sheet, out);
+  void CollectAreas(const Node& n, int sheet) {
+    if (n.kind == Node::Kind::Ref) areas_.push_back({n.sheet < 0 ? sheet : n.sheet, Range{n.a.row, n.a.col, n.a.row, n.a.col}});
+    else if (n.kind == Node::Kind::Area) areas_.push_back({n.sheet < 0 ? sheet : n.sheet, Range{n.a.row, n.a.col, n.b.row, n.b.col}});
+    for (const auto& a : n.args) CollectAreas(*a, sheet);
   }
 
-  std::vector<CellId> Precedents(int sheet, const Cell& cell) const {
-    std::vector<CellId> deps;
-    if (!cell.tree) return deps;
-    std::vector<Area> areas;
-    CollectAreas(*cell.tree, sheet, areas);
-    for (const auto& a : areas) {
-      if (a.sheet < 0 || size_t(a.sheet) >= formulaKeys_.size()) continue;
-      const auto& keys = formulaKeys_[a.sheet];
-      for (auto it = keys.lower_bound(CellKey(a.r.top, a.r.left)); it != keys.end() && *it <= CellKey(a.r.bottom, a.r.right); ++it)
-        if (KeyCol(*it) >= a.r.left && KeyCol(*it) <= a.r.right) deps.push_back(Id(a.sheet, *it));
+  // Appends the formula cells `id` reads to deps_.
+  void Precedents(uint32_t id) {
+    const Cell& cell = *cells_[id];
+    if (!cell.tree) return;
+    areas_.clear();
+    CollectAreas(*cell.tree, sheetOf_[id]);
+    for (const auto& a : areas_) {
+      if (a.sheet < 0 || size_t(a.sheet) >= sheets_.size()) continue;
+      const SheetFormulas& f = sheets_[size_t(a.sheet)];
+      const uint32_t last = CellKey(a.r.bottom, a.r.right);
+      for (auto it = std::lower_bound(f.keys.begin(), f.keys.end(), CellKey(a.r.top, a.r.left));
+           it != f.keys.end() && *it <= last; ++it)
+        if (KeyCol(*it) >= a.r.left && KeyCol(*it) <= a.r.right) deps_.push_back(uint32_t(f.base + size_t(it - f.keys.begin())));
     }
-    return deps;
   }
 
-  Cell& CellOf(CellId id) { return wb_.sheets[id >> 32].cells[uint32_t(id)]; }
-
-  void Walk(int sheet, uint32_t key) {
+  void Walk(uint32_t start) {
     std::vector<Frame> stack;
-    auto open = [&](int s, uint32_t k) {
-      state_[Id(s, k)] = Open;
-      stack.push_back(Frame{s, k, Precedents(s, wb_.sheets[s].cells[k])});
+    auto open = [&](uint32_t id) {
+      state_[id] = Open;
+      size_t from = deps_.size();
+      Precedents(id);
+      stack.push_back(Frame{id, from, deps_.size()});
     };
-    open(sheet, key);
+    open(start);
     while (!stack.empty()) {
       Frame& f = stack.back();
-      if (f.next < f.deps.size()) {
-        CellId d = f.deps[f.next++];
-        auto st = state_.find(d);
-        if (st == state_.end()) {
-          open(int(d >> 32), uint32_t(d));
-        } else if (st->second == Open) {
+      if (f.next < f.end) {
+        uint32_t d = deps_[f.next++];
+        if (!state_[d]) {
+          open(d);
+        } else if (state_[d] & Open) {
           // A circle: from d's frame to the top of the stack.
           for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-            circular_.insert(Id(it->sheet, it->key));
-            if (Id(it->sheet, it->key) == d) break;
+            state_[it->id] |= Circular;
+            if (it->id == d) break;
           }
         }
         continue;
       }
-      CellId id = Id(f.sheet, f.key);
-      Cell& c = CellOf(id);
-      if (circular_.count(id)) c.value = Value::Err(ErrorCode::Ref);
+      Cell& c = *cells_[f.id];
+      if (state_[f.id] & Circular) c.value = Value::Err(ErrorCode::Ref);
       else if (!c.tree) c.value = Value::Err(ErrorCode::Name);
       else {
-        c.value = Eval(*c.tree, f.sheet);
+        c.value = Eval(*c.tree, sheetOf_[f.id]);
         if (c.value.kind == Value::Kind::Empty) c.value = Value::Num(0);
       }
-      state_[id] = Done;
+      state_[f.id] = Done;
       stack.pop_back();
+      if (!stack.empty()) deps_.resize(stack.back().end);
+      else deps_.clear();
     }
   }
 

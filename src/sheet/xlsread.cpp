@@ -397,7 +397,11 @@ class Reader {
       Note("Cells beyond column IV or row 65536 were left out.");
       return nullptr;
     }
-    Cell& cell = s.At(row, col);
+    // Files write cells in row order: the end is nearly always the place.
+    const uint32_t key = CellKey(row, col);
+    auto at = s.cells.empty() || s.cells.rbegin()->first < key ? s.cells.emplace_hint(s.cells.end(), key, Cell{})
+                                                                 : s.cells.try_emplace(key).first;
+    Cell& cell = at->second;
     cell.value = v;
     cell.formula.clear();
     cell.tree.reset();
@@ -496,8 +500,9 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target) {
   std::string notes;
   Reader reader(wb, notes);
   if (!reader.ReadGlobals(recs, r.message)) return r;
-  std::map<size_t, size_t> byOffset;
-  for (size_t k = 0; k < recs.size(); ++k) byOffset[recs[k].offset] = k;
+  std::map<size_t, size_t> byOffset;   // where each BOF is
+  for (size_t k = 0; k < recs.size(); ++k)
+    if (recs[k].type == kBof) byOffset[recs[k].offset] = k;
   for (const auto& e : reader.g_.sheets) reader.SheetAt(recs, byOffset, e);
   reader.Cells(recs);
   if (cutShort) notes += std::string(notes.empty() ? "" : "\n") + "The file ends early; what could be read is shown.";

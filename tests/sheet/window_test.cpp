@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QTabBar>
@@ -267,8 +268,19 @@ TEST(SheetWindow, PrintsToPdfWithoutAPrinter) {
   Txlsform w(f.context);
   for (int r = 0; r < 120; ++r) w.Editor().SetInput(r, 0, "row " + std::to_string(r + 1));
   w.Editor().SetInput(0, 1, "=SUM(1,2)");
+  int previewPages = 0;
+  dialogs.onModal = [&](QDialog& d) {
+    auto* view = d.findChild<QPrintPreviewWidget*>();
+    if (!view) return 0;
+    d.resize(800, 900);
+    view->updatePreview();
+    previewPages = view->pageCount();
+    d.grab().save(VANTLE_BINARY_DIR "/tests/sheet-preview.png");
+    return 0;
+  };
   w.tbprintClick();
   EXPECT_EQ(dialogs.modalTitles.back(), "Excel Spreadsheet");   // the preview
+  EXPECT_EQ(previewPages, 3);
   QPrinter printer(QPrinter::HighResolution);
   sheetwindow::SetUpPrinter(printer);
   printer.setOutputFormat(QPrinter::PdfFormat);
