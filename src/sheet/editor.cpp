@@ -200,6 +200,10 @@ bool SheetEditor::SetInput(int row, int col, const std::string& text) {
 bool SheetEditor::Format(const Range& r, const std::function<void(CellStyle&)>& change) {
   if (!Begin()) return false;
   Sheet& s = Active();
+  std::vector<uint32_t> keys;
+  for (int row = r.top; row <= r.bottom; ++row)
+    for (int col = r.left; col <= r.right; ++col) keys.push_back(CellKey(row, col));
+  s.cells.Ensure(std::move(keys));
   for (int row = r.top; row <= r.bottom; ++row)
     for (int col = r.left; col <= r.right; ++col) {
       Cell& c = s.At(row, col);
@@ -276,15 +280,12 @@ bool SheetEditor::Sort(const Range& r, bool ascending) {
     std::vector<std::optional<Cell>> line;
     for (int col = r.left; col <= r.right; ++col) {
       auto it = s.cells.find(CellKey(row, col));
-      if (it != s.cells.end()) {
-        line.push_back(std::move(it->second));
-        s.cells.erase(it);
-      } else {
-        line.push_back(std::nullopt);
-      }
+      if (it != s.cells.end()) line.push_back(std::move(it->second));
+      else line.push_back(std::nullopt);
     }
     rows.push_back(std::move(line));
   }
+  s.cells.RemoveIf([&](uint32_t key, const Cell&) { return r.Contains(KeyRow(key), KeyCol(key)); });
   auto key = [](const std::vector<std::optional<Cell>>& line) -> const Value& {
     static const Value kEmpty;
     return line[0] ? line[0]->value : kEmpty;
@@ -304,19 +305,25 @@ bool SheetEditor::Sort(const Range& r, bool ascending) {
     } else if (a.kind == Value::Kind::Bool) c = int(a.boolean) - int(b.boolean);
     return ascending ? c < 0 : c > 0;
   });
+  std::vector<CellMap::value_type> placed;
   for (size_t i = 0; i < rows.size(); ++i)
     for (size_t j = 0; j < rows[i].size(); ++j)
-      if (rows[i][j]) s.cells[CellKey(r.top + int(i), r.left + int(j))] = std::move(*rows[i][j]);
+      if (rows[i][j]) placed.emplace_back(CellKey(r.top + int(i), r.left + int(j)), std::move(*rows[i][j]));
+  s.cells.InsertMany(std::move(placed));
   Done();
   return true;
 }
 
 bool SheetEditor::Clear(const Range& r) {
   if (!Begin()) return false;
-  Sheet& s = Active();
-  for (int row = r.top; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col) wb_.SetInput(active, row, col, "");
-  (void)s;
+  // Values go; formatted cells stay with their style, plain ones go whole.
+  Active().cells.RemoveIf([&](uint32_t key, Cell& c) {
+    if (!r.Contains(KeyRow(key), KeyCol(key))) return false;
+    c.value = Value();
+    c.formula.clear();
+    c.tree.reset();
+    return c.style == 0;
+  });
   Done();
   return true;
 }
@@ -336,6 +343,11 @@ std::string SheetEditor::CopyText(const Range& r) const {
 
 bool SheetEditor::Paste(int row, int col, const std::string& text) {
   if (text.empty() || !Begin()) return false;
+  struct Field {
+    int row, col;
+    std::string text;
+  };
+  std::vector<Field> fields;
   size_t start = 0;
   int r = row;
   while (start < text.size() && r < kMaxRows) {
@@ -346,7 +358,7 @@ bool SheetEditor::Paste(int row, int col, const std::string& text) {
     int c = col;
     for (;;) {
       size_t tab = line.find('\t', f);
-      if (c < kMaxCols) wb_.SetInput(active, r, c, line.substr(f, tab == std::string::npos ? std::string::npos : tab - f));
+      if (c < kMaxCols) fields.push_back({r, c, line.substr(f, tab == std::string::npos ? std::string::npos : tab - f)});
       if (tab == std::string::npos) break;
       f = tab + 1;
       ++c;
@@ -355,6 +367,12 @@ bool SheetEditor::Paste(int row, int col, const std::string& text) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
+  // The cells that get text are made in one merge first.
+  std::vector<uint32_t> keys;
+  for (const auto& f : fields)
+    if (!f.text.empty()) keys.push_back(CellKey(f.row, f.col));
+  Active().cells.Ensure(std::move(keys));
+  for (const auto& f : fields) wb_.SetInput(active, f.row, f.col, f.text);
   Done();
   return true;
 }
@@ -397,10 +415,10 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
     return p;
   };
   Sheet& s = Active();
-  std::map<uint32_t, Cell> moved;
+  std::vector<CellMap::value_type> moved;
   for (auto& [key, cell] : s.cells)
-    if (auto to = move(KeyRow(key), KeyCol(key))) moved[CellKey(to->row, to->col)] = std::move(cell);
-  s.cells = std::move(moved);
+    if (auto to = move(KeyRow(key), KeyCol(key))) moved.emplace_back(CellKey(to->row, to->col), std::move(cell));
+  s.cells.Assign(std::move(moved));
   std::vector<Range> merges;
   for (const auto& m : s.merges) {
     auto a = move(m.top, m.left), b = move(m.bottom, m.right);

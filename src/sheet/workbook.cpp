@@ -1,5 +1,6 @@
 #include "sheet/workbook.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace sheet {
@@ -13,6 +14,56 @@ bool CellStyle::operator<(const CellStyle& o) const {
   return std::tie(font, align, left, top, right, bottom) < std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom);
 }
 
+namespace {
+bool KeyLess(const CellMap::value_type& a, const CellMap::value_type& b) { return a.first < b.first; }
+bool KeyBelow(const CellMap::value_type& a, uint32_t key) { return a.first < key; }
+}  // namespace
+
+CellMap::iterator CellMap::lower_bound(uint32_t key) { return std::lower_bound(v_.begin(), v_.end(), key, KeyBelow); }
+CellMap::const_iterator CellMap::lower_bound(uint32_t key) const {
+  return std::lower_bound(v_.begin(), v_.end(), key, KeyBelow);
+}
+CellMap::iterator CellMap::find(uint32_t key) {
+  auto it = lower_bound(key);
+  return it != v_.end() && it->first == key ? it : v_.end();
+}
+CellMap::const_iterator CellMap::find(uint32_t key) const {
+  auto it = lower_bound(key);
+  return it != v_.end() && it->first == key ? it : v_.end();
+}
+
+Cell& CellMap::operator[](uint32_t key) {
+  if (v_.empty() || v_.back().first < key) {
+    v_.emplace_back(key, Cell{});
+    return v_.back().second;
+  }
+  auto it = lower_bound(key);
+  if (it == v_.end() || it->first != key) it = v_.emplace(it, key, Cell{});
+  return it->second;
+}
+
+void CellMap::InsertMany(std::vector<value_type> cells) {
+  if (cells.empty()) return;
+  std::sort(cells.begin(), cells.end(), KeyLess);
+  size_t old = v_.size();
+  for (auto& c : cells) v_.push_back(std::move(c));
+  std::inplace_merge(v_.begin(), v_.begin() + std::ptrdiff_t(old), v_.end(), KeyLess);
+}
+
+void CellMap::Ensure(std::vector<uint32_t> keys) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<value_type> add;
+  for (uint32_t k : keys)
+    if (find(k) == v_.end()) add.emplace_back(k, Cell{});
+  InsertMany(std::move(add));
+}
+
+void CellMap::Assign(std::vector<value_type> cells) {
+  std::sort(cells.begin(), cells.end(), KeyLess);
+  v_ = std::move(cells);
+}
+
 const Cell* Sheet::Find(int row, int col) const {
   auto it = cells.find(CellKey(row, col));
   return it == cells.end() ? nullptr : &it->second;
@@ -20,7 +71,7 @@ const Cell* Sheet::Find(int row, int col) const {
 
 bool Sheet::Bounds(Range& out) const {
   if (cells.empty()) return false;
-  out = Range{KeyRow(cells.begin()->first), kMaxCols, KeyRow(cells.rbegin()->first), -1};
+  out = Range{KeyRow(cells.begin()->first), kMaxCols, KeyRow(cells.back().first), -1};
   for (const auto& [key, cell] : cells) {
     out.left = std::min(out.left, KeyCol(key));
     out.right = std::max(out.right, KeyCol(key));
@@ -49,7 +100,7 @@ Workbook::Workbook() { Clear(); }
 
 void Workbook::Clear() {
   sheets.clear();
-  sheets.push_back(Sheet{"Sheet1", {}, {}, {}, {}});
+  sheets.push_back(Sheet{"Sheet1", CellMap{}, {}, {}, {}});
   styles.assign(1, CellStyle{});
   styleIndex_.clear();
   styleIndex_[CellStyle{}] = 0;

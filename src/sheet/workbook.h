@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sheet/cellref.h"
@@ -55,9 +56,54 @@ inline uint32_t CellKey(int row, int col) { return uint32_t(row) * kMaxCols + ui
 inline int KeyRow(uint32_t key) { return int(key / kMaxCols); }
 inline int KeyCol(uint32_t key) { return int(key % kMaxCols); }
 
+// The cells of a sheet in key order, kept in one array: a file read appends,
+// and iteration and range scans walk memory in order. A cell inserted in the
+// middle moves the cells after it, so operations that make many cells at
+// once (formatting, pasting, sorting, shifting) add them in one merge.
+class CellMap {
+ public:
+  using value_type = std::pair<uint32_t, Cell>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  iterator begin() { return v_.begin(); }
+  iterator end() { return v_.end(); }
+  const_iterator begin() const { return v_.begin(); }
+  const_iterator end() const { return v_.end(); }
+  const value_type& front() const { return v_.front(); }
+  const value_type& back() const { return v_.back(); }
+  size_t size() const { return v_.size(); }
+  bool empty() const { return v_.empty(); }
+  void clear() { v_.clear(); }
+  void reserve(size_t n) { v_.reserve(n); }
+
+  iterator lower_bound(uint32_t key);
+  const_iterator lower_bound(uint32_t key) const;
+  iterator find(uint32_t key);
+  const_iterator find(uint32_t key) const;
+  // The cell at `key`, made when missing; at the end in constant time.
+  Cell& operator[](uint32_t key);
+  iterator erase(iterator it) { return v_.erase(it); }
+
+  // Cells for every key that has none, in one merge; keys in any order.
+  void Ensure(std::vector<uint32_t> keys);
+  // Adds cells whose keys are not there yet, in any order, in one merge.
+  void InsertMany(std::vector<value_type> cells);
+  // Replaces everything by `cells` (unique keys, any order).
+  void Assign(std::vector<value_type> cells);
+  // Removes every cell for which pred(key, cell) holds, in one pass.
+  template <typename Pred>
+  void RemoveIf(Pred pred) {
+    std::erase_if(v_, [&](value_type& x) { return pred(x.first, x.second); });
+  }
+
+ private:
+  std::vector<value_type> v_;
+};
+
 struct Sheet {
   std::string name;
-  std::map<uint32_t, Cell> cells;
+  CellMap cells;
   std::vector<Range> merges;
   std::map<int, int> colWidths;    // column -> width in 1/256 of a character
   std::map<int, int> rowHeights;   // row -> height in twips

@@ -279,6 +279,10 @@ class Reader {
       Sheet& s = wb_.sheets[sheetIndex];
       int formulaSheet = int(sheetIndex);
       Cell* awaitingString = nullptr;
+      size_t cellRecords = 0;
+      for (size_t k = first + 1; k < recs.size() && recs[k].type != kEof && recs[k].type != kBof; ++k)
+        cellRecords += recs[k].type == kMulRk ? recs[k].data.size() / 6 : 1;
+      s.cells.reserve(s.cells.size() + std::min<size_t>(cellRecords, size_t(kMaxRows) * 4));
       for (size_t k = first + 1; k < recs.size() && recs[k].type != kEof && recs[k].type != kBof; ++k) {
         const Rec& r = recs[k];
         Cursor c(r.data);
@@ -397,11 +401,8 @@ class Reader {
       Note("Cells beyond column IV or row 65536 were left out.");
       return nullptr;
     }
-    // Files write cells in row order: the end is nearly always the place.
-    const uint32_t key = CellKey(row, col);
-    auto at = s.cells.empty() || s.cells.rbegin()->first < key ? s.cells.emplace_hint(s.cells.end(), key, Cell{})
-                                                                 : s.cells.try_emplace(key).first;
-    Cell& cell = at->second;
+    // Files write cells in row order: they go on at the end.
+    Cell& cell = s.At(row, col);
     cell.value = v;
     cell.formula.clear();
     cell.tree.reset();
