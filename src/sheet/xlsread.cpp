@@ -282,7 +282,10 @@ class Reader {
       size_t cellRecords = 0;
       for (size_t k = first + 1; k < recs.size() && recs[k].type != kEof && recs[k].type != kBof; ++k)
         cellRecords += recs[k].type == kMulRk ? recs[k].data.size() / 6 : 1;
-      s.cells.reserve(s.cells.size() + std::min<size_t>(cellRecords, size_t(kMaxRows) * 4));
+      // Cells are gathered in file order and sorted once: a file that writes
+      // them out of order costs a sort, not a move per cell.
+      staging_.clear();
+      staging_.reserve(std::min<size_t>(cellRecords, size_t(kMaxRows) * 4));
       for (size_t k = first + 1; k < recs.size() && recs[k].type != kEof && recs[k].type != kBof; ++k) {
         const Rec& r = recs[k];
         Cursor c(r.data);
@@ -367,6 +370,17 @@ class Reader {
           default: break;
         }
       }
+      std::stable_sort(staging_.begin(), staging_.end(),
+                       [](const CellMap::value_type& a, const CellMap::value_type& b) { return a.first < b.first; });
+      // A cell written twice keeps its last record.
+      std::vector<CellMap::value_type> unique;
+      unique.reserve(staging_.size());
+      for (auto& c : staging_) {
+        if (!unique.empty() && unique.back().first == c.first) unique.back() = std::move(c);
+        else unique.push_back(std::move(c));
+      }
+      s.cells.Assign(std::move(unique));
+      staging_.clear();
     }
   }
 
@@ -380,6 +394,7 @@ class Reader {
  private:
   Workbook& wb_;
   std::string& notes_;
+  std::vector<CellMap::value_type> staging_;   // the cells of the sheet being read
 
   void Note(const std::string& n) {
     if (notes_.find(n) == std::string::npos) notes_ += (notes_.empty() ? "" : "\n") + n;
@@ -401,8 +416,8 @@ class Reader {
       Note("Cells beyond column IV or row 65536 were left out.");
       return nullptr;
     }
-    // Files write cells in row order: they go on at the end.
-    Cell& cell = s.At(row, col);
+    staging_.emplace_back(CellKey(row, col), Cell{});
+    Cell& cell = staging_.back().second;
     cell.value = v;
     cell.formula.clear();
     cell.tree.reset();

@@ -180,8 +180,9 @@ TEST(XlsFile, DamagedFilesGiveAMessage) {
     Put16(d, row), Put16(d, col), Put16(d, 15);
     return rec(type, d + rest);
   };
-  std::string num;
+  std::string num, nine;
   PutF64(num, 3);
+  PutF64(nine, 9);
   std::string badFormula = num;
   Put16(badFormula, 0), Put32(badFormula, 0), Put16(badFormula, 3), badFormula += std::string("\x03\x03\x03", 3);
   std::string longFormula = num;
@@ -206,6 +207,8 @@ TEST(XlsFile, DamagedFilesGiveAMessage) {
       {"no BOF", rec(kEof, ""), false, false, ""},
       {"record longer than the stream", sheetStream(cell(kNumber, 0, 0, num)).substr(0, 62), false, true, ""},
       {"cell record cut short", sheetStream(cell(kNumber, 0, 0, "\x01\x02")), false, true, ""},
+      {"cells out of order, one written twice",
+       sheetStream(cell(kNumber, 2, 0, num) + cell(kNumber, 0, 0, num) + cell(kNumber, 0, 0, nine)), false, true, "9"},
       {"column far beyond the grid", sheetStream(cell(kNumber, 0, 60000, num) + cell(kNumber, 0, 0, num)), false, true, "3"},
       {"formula that does not parse", sheetStream(cell(kFormula, 0, 0, badFormula)), false, true, "3"},
       {"formula claiming more tokens than it has", sheetStream(cell(kFormula, 0, 0, longFormula)), false, true, ""},
