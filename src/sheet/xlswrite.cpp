@@ -197,7 +197,14 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out, std:
       std::string stringResult;
       switch (v.kind) {
         case Value::Kind::Number: PutF64(d, v.number); break;
-        case Value::Kind::Text: d += std::string("\0\0\0\0\0\0\xFF\xFF", 8); stringResult = v.text; break;
+        case Value::Kind::Text: {
+          d += std::string("\0\0\0\0\0\0\xFF\xFF", 8);
+          // The STRING record after it must fit one record: 4000 characters.
+          std::u16string u = Utf8ToUtf16(v.text);
+          if (u.size() > 4000) u.resize(4000);
+          stringResult = Utf16ToUtf8(u);
+          break;
+        }
         case Value::Kind::Bool: d += char(1), d += char(0), d += char(v.boolean), d += std::string("\0\0\0\xFF\xFF", 5); break;
         case Value::Kind::Error: d += char(2), d += char(0), d += char(static_cast<uint8_t>(v.error)), d += std::string("\0\0\0\xFF\xFF", 5); break;
         case Value::Kind::Empty: d += char(3), d += std::string("\0\0\0\0\0\xFF\xFF", 7); break;

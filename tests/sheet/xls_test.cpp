@@ -141,6 +141,10 @@ TEST(XlsFile, LayoutSurvivesARoundTrip) {
   wb.SetInput(0, 0, 0, "x");
   wb.sheets[0].At(0, 0).style = wb.StyleIndex(s);
   wb.palette[3] = 0x123456;
+  // A formula whose text result is longer than one record holds.
+  wb.SetInput(0, 1, 0, std::string(9000, 'w'));
+  wb.SetInput(0, 1, 1, "=A2&\"!\"");
+  wb.Recalculate();
   std::string bytes;
   ASSERT_TRUE(WriteXls(wb, bytes).ok);
   Workbook back;
@@ -149,6 +153,8 @@ TEST(XlsFile, LayoutSurvivesARoundTrip) {
   EXPECT_EQ(back.sheets[0].colWidths, wb.sheets[0].colWidths);
   EXPECT_EQ(back.sheets[0].rowHeights, wb.sheets[0].rowHeights);
   EXPECT_EQ(back.palette[3], 0x123456u);
+  EXPECT_EQ(back.sheets[0].Find(1, 0)->value.text.size(), 9000u);
+  EXPECT_EQ(back.sheets[0].Find(1, 1)->value.text.size(), 9001u);   // recalculated on reading
 }
 
 TEST(XlsFile, DamagedFilesGiveAMessage) {
