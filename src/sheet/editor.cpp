@@ -36,7 +36,7 @@ Edge ToEdge(PresetEdge e) {
 // Undo keeps whole sheets; the deepest history is bounded in steps and in
 // the cells it holds.
 constexpr size_t kMaxSteps = 50;
-constexpr size_t kMaxHistoryCells = 2'000'000;
+constexpr size_t kMaxHistoryCells = 1'000'000;
 
 using MoveFn = std::function<std::optional<CellPos>(int row, int col)>;
 

@@ -270,14 +270,12 @@ class Reader {
     size_t sheetIndex = wb_.sheets.size();
     wb_.sheets.push_back(std::move(s));
     pending_.push_back({sheetIndex, at->second});
-    (void)recs;
   }
 
   // Cells are read after every sheet exists, so formulas may name any sheet.
   void Cells(const std::vector<Rec>& recs) {
     for (const auto& [sheetIndex, first] : pending_) {
       Sheet& s = wb_.sheets[sheetIndex];
-      int formulaSheet = int(sheetIndex);
       Cell* awaitingString = nullptr;
       size_t cellRecords = 0;
       for (size_t k = first + 1; k < recs.size() && recs[k].type != kEof && recs[k].type != kBof; ++k)
@@ -325,7 +323,7 @@ class Reader {
               break;
             }
             Cell* cell = Put(s, row, col, xf, v);
-            if (r.type == kFormula && cell) awaitingString = ReadFormula(c, *cell, formulaSheet);
+            if (r.type == kFormula && cell) awaitingString = ReadFormula(c, *cell);
             break;
           }
           case kMulRk: {
@@ -427,7 +425,7 @@ class Reader {
 
   // FORMULA after row, col, XF: the cached result, options, then the tokens.
   // Returns the cell when a STRING record holds its text result.
-  Cell* ReadFormula(Cursor& c, Cell& cell, int sheet) {
+  Cell* ReadFormula(Cursor& c, Cell& cell) {
     const uint8_t* res = c.Take(8);
     c.Skip(6);
     size_t cce = c.U16();
@@ -456,7 +454,6 @@ class Reader {
     } else {
       Note("Some formulas use what this spreadsheet does not know; their last results are shown.");
     }
-    (void)sheet;
     return textResult ? &cell : nullptr;
   }
 };

@@ -159,7 +159,7 @@ uint16_t FontIndexFor(Tables& t, const Font& f) {
   return t.fontIndex[f] = index;
 }
 
-void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out, std::string& error) {
+void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
   const Sheet& s = wb.sheets[si];
   Record(out, kBof, BofRecord(0x0010));
   Range used;
@@ -263,7 +263,6 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out, std:
   Put16(w2, 0), Put16(w2, 0), Put32(w2, 64), Put16(w2, 0), Put16(w2, 0), Put32(w2, 0);
   Record(out, kWindow2, w2);
   Record(out, kEof, {});
-  (void)error;
 }
 
 bool WriteContainer(const std::string& stream, GsfOutput* sink, std::string& error) {
@@ -298,8 +297,7 @@ FileResult WriteXls(const Workbook& wb, std::string& bytes) {
     r.message = "The spreadsheet has more cell styles than the file format can hold.";
     return r;
   }
-  std::string error;
-  for (size_t i = 0; i < wb.sheets.size(); ++i) WriteSheet(wb, i, t, sheetStreams[i], error);
+  for (size_t i = 0; i < wb.sheets.size(); ++i) WriteSheet(wb, i, t, sheetStreams[i]);
 
   std::string g;
   Record(g, kBof, BofRecord(0x0005));
