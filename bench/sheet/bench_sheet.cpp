@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTableView>
 #include <algorithm>
+#include <ctime>
+#include <sstream>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -18,6 +20,14 @@
 #include "sheet/xlsfile.h"
 
 namespace {
+
+// Processor time of this process in ms: steadier than the wall clock on a
+// busy machine.
+double CpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -55,7 +65,7 @@ int main(int argc, char** argv) {
   const int runs = 5;
   QWidget main;
   book::TConfig config;
-  std::vector<double> ours, xlrd, xlrdProcess, save, windowMs, loadMs;
+  std::vector<double> ours, xlrd, xlrdProcess, save, windowMs, loadMs, oursCpu, xlrdCpu;
   long rssBefore = 0, rssAfter = 0;
   for (int i = 0; i < runs; ++i) {
     // A fresh window each run, as the first "SPREADSHEET=" of a run makes it.
@@ -67,11 +77,13 @@ int main(int argc, char** argv) {
     w->grab();
     windowMs.push_back(t.nsecsElapsed() / 1e6);
     t.start();
+    double cpu0 = CpuMs();
     w->Forminit(file, "Bench", 9, "PRINT=YES|EDIT=YES|SAVE=YES");
     loadMs.push_back(t.nsecsElapsed() / 1e6);
     w->resize(1000, 700);
     w->grab();   // the first painted grid
     ours.push_back(t.nsecsElapsed() / 1e6);
+    oursCpu.push_back(CpuMs() - cpu0);
     if (i == 0) rssAfter = RssKb();   // the first run, before freed memory is reused
     if (w->Book().sheets[0].cells.size() != 100000) {
       std::fprintf(stderr, "bench_sheet: %zu cells read\n", w->Book().sheets[0].cells.size());
@@ -84,10 +96,14 @@ int main(int argc, char** argv) {
     delete w;
 
     t.start();
-    std::string inner = Run("/usr/bin/python3 -c 'import sys,time,xlrd; t=time.perf_counter(); "
-                            "b=xlrd.open_workbook(sys.argv[1]); print((time.perf_counter()-t)*1000)' " + file);
+    std::string inner = Run("/usr/bin/python3 -c 'import sys,time,xlrd; t=time.perf_counter(); c=time.process_time(); "
+                            "b=xlrd.open_workbook(sys.argv[1]); print((time.perf_counter()-t)*1000, (time.process_time()-c)*1000)' " + file);
     xlrdProcess.push_back(t.nsecsElapsed() / 1e6);
-    xlrd.push_back(std::stod(inner));
+    std::istringstream in(inner);
+    double wall = 0, cpu = 0;
+    in >> wall >> cpu;
+    xlrd.push_back(wall);
+    xlrdCpu.push_back(cpu);
   }
   double o = Median(ours), x = Median(xlrd);
   std::printf("100,000 cells (10,000 formulas), written by Spreadsheet::WriteExcel, medians of %d runs\n", runs);
@@ -97,6 +113,8 @@ int main(int argc, char** argv) {
   std::printf("  xlrd:  open_workbook                %8.1f ms  (whole python process %.1f ms)\n", x, Median(xlrdProcess));
   std::printf("  ratio: xlrd / ours                  %8.1fx  (against the whole process %.1fx)\n", x / o,
               Median(xlrdProcess) / o);
+  std::printf("  processor time: ours %.1f ms, xlrd %.1f ms, ratio %.1fx\n", Median(oursCpu), Median(xlrdCpu),
+              Median(xlrdCpu) / Median(oursCpu));
   std::printf("  save back (SaveXls)                 %8.1f ms\n", Median(save));
   std::printf("  memory of the open sheet and its window (RSS grew, first run) %.1f MB\n", (rssAfter - rssBefore) / 1024.0);
   return 0;

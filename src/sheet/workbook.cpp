@@ -60,7 +60,7 @@ void CellMap::Ensure(std::vector<uint32_t> keys) {
 }
 
 void CellMap::Assign(std::vector<value_type> cells) {
-  std::sort(cells.begin(), cells.end(), KeyLess);
+  if (!std::is_sorted(cells.begin(), cells.end(), KeyLess)) std::sort(cells.begin(), cells.end(), KeyLess);
   v_ = std::move(cells);
 }
 

@@ -368,17 +368,24 @@ class Reader {
           default: break;
         }
       }
-      std::stable_sort(staging_.begin(), staging_.end(),
-                       [](const CellMap::value_type& a, const CellMap::value_type& b) { return a.first < b.first; });
-      // A cell written twice keeps its last record.
-      std::vector<CellMap::value_type> unique;
-      unique.reserve(staging_.size());
-      for (auto& c : staging_) {
-        if (!unique.empty() && unique.back().first == c.first) unique.back() = std::move(c);
-        else unique.push_back(std::move(c));
+      auto before = [](const CellMap::value_type& a, const CellMap::value_type& b) { return a.first < b.first; };
+      // Files nearly always write each cell once, in order: then the cells
+      // are taken as they are.
+      if (std::adjacent_find(staging_.begin(), staging_.end(), [&](const auto& a, const auto& b) {
+            return !before(a, b);
+          }) != staging_.end()) {
+        std::stable_sort(staging_.begin(), staging_.end(), before);
+        // A cell written twice keeps its last record.
+        std::vector<CellMap::value_type> unique;
+        unique.reserve(staging_.size());
+        for (auto& c : staging_) {
+          if (!unique.empty() && unique.back().first == c.first) unique.back() = std::move(c);
+          else unique.push_back(std::move(c));
+        }
+        staging_ = std::move(unique);
       }
-      s.cells.Assign(std::move(unique));
-      staging_.clear();
+      s.cells.Assign(std::move(staging_));
+      staging_ = {};
     }
   }
 

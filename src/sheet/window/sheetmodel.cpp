@@ -46,8 +46,19 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
       return c ? QString::fromStdString(DisplayText(c->value)) : QVariant();
     case Qt::EditRole:
       return QString::fromStdString(wb.InputText(ed_.active, index.row(), index.column()));
-    case Qt::FontRole:
-      return c ? CellFont(wb.StyleOf(*c).font) : QVariant();
+    case Qt::FontRole: {
+      // The default style shows in the grid's own font (Arial 10).
+      if (!c || c->style == 0 || c->style >= wb.styles.size()) return QVariant();
+      if (fonts_.size() <= c->style) {
+        fonts_.resize(wb.styles.size());
+        haveFont_.resize(wb.styles.size(), false);
+      }
+      if (!haveFont_[c->style]) {
+        fonts_[c->style] = CellFont(wb.styles[c->style].font);
+        haveFont_[c->style] = true;
+      }
+      return fonts_[c->style];
+    }
     case Qt::ForegroundRole:
       return c && wb.StyleOf(*c).font.colour >= 0 ? QVariant(PaletteColour(wb, wb.StyleOf(*c).font.colour)) : QVariant();
     case Qt::TextAlignmentRole: {
@@ -80,7 +91,11 @@ QVariant SheetModel::headerData(int section, Qt::Orientation o, int role) const 
   return o == Qt::Horizontal ? QString::fromStdString(ColumnName(section)) : QString::number(section + 1);
 }
 
-void SheetModel::Changed() { emit dataChanged(index(0, 0), index(kMaxRows - 1, kMaxCols - 1)); }
+void SheetModel::Changed() {
+  fonts_.clear();
+  haveFont_.clear();
+  emit dataChanged(index(0, 0), index(kMaxRows - 1, kMaxCols - 1));
+}
 
 void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical) {
   if (e == Edge::Default) return;

@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QFont>
+#include <vector>
 
 #include "sheet/editor.h"
 
@@ -32,6 +34,10 @@ class SheetModel : public QAbstractTableModel {
 
  private:
   sheet::SheetEditor& ed_;
+  // QFonts by style index, made on first use; styles never change once made,
+  // but a new or loaded book starts its table again (Changed() clears it).
+  mutable std::vector<QFont> fonts_;
+  mutable std::vector<bool> haveFont_;
 };
 
 // The grid, telling whether a cell is being edited in place.

@@ -121,6 +121,9 @@ Txlsform::Txlsform(const ui::WindowContext& context, QWidget* parent) : QDialog(
   sheetTabs = new QTabBar(this);
   sheetTabs->setShape(QTabBar::RoundedSouth);
   sheetTabs->setExpanding(false);
+  sheetTabs->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(sheetTabs, &QTabBar::customContextMenuRequested, this,
+          [this](QPoint at) { sbookSheetPopupMenu(sheetTabs->mapToGlobal(at)); });
   layout->addWidget(sheetTabs);
   connect(sheetTabs, &QTabBar::currentChanged, this, [this](int index) {
     if (editing_ || index < 0 || size_t(index) >= wb_.sheets.size() || index == editor_.active) return;
@@ -392,9 +395,11 @@ void Txlsform::FillTabs() {
 void Txlsform::ApplyLayout() {
   Guard g(editing_);
   const Sheet& s = editor_.Active();
+  // Only what changes: each resize lays the header out again.
   for (int c = 0; c < kMaxCols; ++c) {
     auto it = s.colWidths.find(c);
-    sbook->setColumnWidth(c, it == s.colWidths.end() ? 64 : ColumnPixels(it->second));
+    int px = it == s.colWidths.end() ? 64 : ColumnPixels(it->second);
+    if (sbook->columnWidth(c) != px) sbook->setColumnWidth(c, px);
   }
   for (int r : sizedRows_) sbook->setRowHeight(r, RowPixels(255));
   sizedRows_.clear();

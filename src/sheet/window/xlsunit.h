@@ -77,6 +77,8 @@ class Txlsform : public QDialog {
   void edtCellEditExit();
   void sbookSetSelection();
   void sbookContextPopup(QPoint screenPoint);
+  // The book's own sheet-menu request (a right click on a sheet tab).
+  void sbookSheetPopupMenu(QPoint screenPoint) { sbookContextPopup(screenPoint); }
   void sbookClick() {}
 
   // The tool bar, cell bar, book and menus under their given names.
