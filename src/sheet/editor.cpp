@@ -197,7 +197,18 @@ bool SheetEditor::SetInput(int row, int col, const std::string& text) {
   return true;
 }
 
-bool SheetEditor::Format(const Range& r, const std::function<void(CellStyle&)>& change) {
+Range SheetEditor::Clip(const Range& r) const {
+  if (int64_t(r.Rows()) * r.Cols() <= 1'000'000) return r;
+  Range used;
+  if (!Active().Bounds(used)) return Range{r.top, r.left, r.top, r.left};
+  Range c{std::max(r.top, used.top), std::max(r.left, used.left), std::min(r.bottom, used.bottom),
+          std::min(r.right, used.right)};
+  if (c.top > c.bottom || c.left > c.right) return Range{r.top, r.left, r.top, r.left};
+  return c;
+}
+
+bool SheetEditor::Format(const Range& whole, const std::function<void(CellStyle&)>& change) {
+  const Range r = Clip(whole);
   if (!Begin()) return false;
   Sheet& s = Active();
   std::vector<uint32_t> keys;
@@ -215,8 +226,9 @@ bool SheetEditor::Format(const Range& r, const std::function<void(CellStyle&)>& 
   return true;
 }
 
-bool SheetEditor::Borders(const Range& r, int item) {
+bool SheetEditor::Borders(const Range& whole, int item) {
   if (item < 0 || item >= kBorderPresets) return false;
+  const Range r = Clip(whole);
   const BorderPreset& p = kPresets[item];
   return Format(r, [&](CellStyle&) {}) && [&] {
     // Format made every cell; now set the edges cell by cell.
@@ -272,7 +284,8 @@ bool SheetEditor::Split(const Range& r) {
   return true;
 }
 
-bool SheetEditor::Sort(const Range& r, bool ascending) {
+bool SheetEditor::Sort(const Range& whole, bool ascending) {
+  const Range r = Clip(whole);
   if (!Begin()) return false;
   Sheet& s = Active();
   std::vector<std::vector<std::optional<Cell>>> rows;
@@ -328,7 +341,8 @@ bool SheetEditor::Clear(const Range& r) {
   return true;
 }
 
-std::string SheetEditor::CopyText(const Range& r) const {
+std::string SheetEditor::CopyText(const Range& whole) const {
+  const Range r = Clip(whole);
   std::string out;
   const Sheet& s = Active();
   for (int row = r.top; row <= r.bottom; ++row) {

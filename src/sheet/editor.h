@@ -87,6 +87,10 @@ class SheetEditor {
   void Done();
   void Push(std::deque<Snapshot>& stack, Snapshot s);
   bool Shift(const Range& r, ShiftKind kind, bool insert);
+  // A selection of more than a million cells (the whole sheet, say) is
+  // taken as its part that holds cells: formatting or sorting the empty rest
+  // would only make millions of empty cells.
+  Range Clip(const Range& r) const;
 
   Workbook& wb_;
   std::deque<Snapshot> undo_, redo_;

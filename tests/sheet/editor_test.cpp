@@ -219,3 +219,17 @@ TEST(Editor, TypingIntoACellIsOneStepAndEndsAsAValue) {
   EXPECT_EQ(wb.sheets[0].Find(0, 1), nullptr);
   EXPECT_EQ(Shown(wb, "A1"), "2");
 }
+
+TEST(Editor, WholeSheetSelectionsWorkOnTheUsedPart) {
+  Workbook wb;
+  SheetEditor ed(wb);
+  ed.SetInput(2, 1, "b");
+  ed.SetInput(4, 3, "a");
+  const Range all{0, 0, kMaxRows - 1, kMaxCols - 1};
+  ASSERT_TRUE(ed.Format(all, [](CellStyle& s) { s.font.bold = true; }));
+  EXPECT_EQ(wb.sheets[0].cells.size(), 9u);   // B3:D5, not sixteen million
+  EXPECT_TRUE(wb.StyleOf(*wb.sheets[0].Find(4, 3)).font.bold);
+  EXPECT_EQ(ed.CopyText(all), "b\t\t\n\t\t\n\t\ta\n");
+  ASSERT_TRUE(ed.Clear(all));
+  EXPECT_EQ(ed.CopyText(all), "\t\t\n\t\t\n\t\t\n");   // the bold cells stay, empty
+}

@@ -502,17 +502,18 @@ void Txlsform::tbprintClick() {
 // ---- selection and the cell bar -------------------------------------------
 
 Range Txlsform::Selection() const {
-  const QModelIndexList picked = sbook->selectionModel()->selectedIndexes();
+  // The ranges, not the cells: a whole sheet is sixteen million of them.
+  const QItemSelection picked = sbook->selectionModel()->selection();
   if (picked.isEmpty()) {
     QModelIndex c = sbook->currentIndex();
     return c.isValid() ? Range{c.row(), c.column(), c.row(), c.column()} : Range{0, 0, 0, 0};
   }
   Range r{kMaxRows, kMaxCols, -1, -1};
-  for (const QModelIndex& i : picked) {
-    r.top = std::min(r.top, i.row());
-    r.left = std::min(r.left, i.column());
-    r.bottom = std::max(r.bottom, i.row());
-    r.right = std::max(r.right, i.column());
+  for (const QItemSelectionRange& p : picked) {
+    r.top = std::min(r.top, p.top());
+    r.left = std::min(r.left, p.left());
+    r.bottom = std::max(r.bottom, p.bottom());
+    r.right = std::max(r.right, p.right());
   }
   return r;
 }
