@@ -217,7 +217,10 @@ TEST(SheetWindow, ToolBarActionsReachTheSheet) {
 
   // Colour: only the top left cell takes the chosen square.
   dialogs.onModal = [](QDialog& d) {
-    if (auto* c = qobject_cast<sheetwindow::Txlscolfrm*>(&d)) c->Shape1MouseDown(5);
+    if (auto* c = qobject_cast<sheetwindow::Txlscolfrm*>(&d)) {
+      c->grab().save(VANTLE_BINARY_DIR "/tests/sheet-colours.png");
+      c->Shape1MouseDown(5);
+    }
     return d.result();
   };
   w.tbcolorClick();
@@ -235,6 +238,7 @@ TEST(SheetWindow, ToolBarActionsReachTheSheet) {
   // Insert: the dialog's choice decides the shift.
   dialogs.onModal = [](QDialog& d) {
     if (auto* m = qobject_cast<sheetwindow::TFeatureModifyForm*>(&d)) {
+      m->grab().save(VANTLE_BINARY_DIR "/tests/sheet-insert.png");
       EXPECT_TRUE(m->Option(0)->isChecked());
       EXPECT_EQ(m->Option(0)->text(), "Shift cells right");
       m->Choose(ShiftKind::EntireRow);
