@@ -194,6 +194,18 @@ TEST(SheetWindow, MissingAndDamagedSheetsAreReported) {
     ASSERT_EQ(dialogs.boxes.size(), 1u) << name;
     EXPECT_EQ(dialogs.boxes[0].kind, platform::BoxKind::Error);
   }
+  // A file opened from the dialog that does not load is not saved over.
+  w.chooseOpenFile = [&](const QString&, const QString&, const QString&) {
+    return QString::fromStdString(f.Data("broken.xls"));
+  };
+  w.tbopenClick();
+  w.Forminit(f.Data("prices.xls"), "P", 4, "|EDIT=YES|SAVE=YES");
+  w.tbopenClick();
+  EXPECT_EQ(w.CurrentFile(), f.Data("prices.xls"));
+  w.tbsaveClick();
+  std::string still;
+  base::ReadWholeFile(f.Data("broken.xls"), still);
+  EXPECT_EQ(still, std::string(3000, 'z'));
   // Another extension leaves the sheet as it is.
   w.Editor().SetInput(0, 0, "kept");
   dialogs.boxes.clear();

@@ -341,7 +341,7 @@ void Txlsform::ShowProblem(const std::string& message) {
   platform::ErrorBox(QString::fromStdString(message));
 }
 
-void Txlsform::LoadSheet(const std::string& path, Kind kind, bool memberAllowed) {
+bool Txlsform::LoadSheet(const std::string& path, Kind kind, bool memberAllowed) {
   tbnewClick();
   std::string bytes;
   bool fromMember = false;
@@ -350,30 +350,31 @@ void Txlsform::LoadSheet(const std::string& path, Kind kind, bool memberAllowed)
     if (base::FileExists(path)) {
       if (!base::ReadWholeFile(path, bytes)) {
         ShowProblem("The file " + path + " could not be read.");
-        return;
+        return false;
       }
     } else if (memberAllowed) {
       base::MemoryStream member;
       std::string name = base::ExtractFileName(path);
       if (!context_.GetFromZipAsStream(name, member)) {
         ShowProblem("File not found: " + base::Cp1252ToUtf8(name));
-        return;
+        return false;
       }
       bytes = member.TakeBytes();
       fromMember = true;
     } else {
       ShowProblem("File not found: " + path);
-      return;
+      return false;
     }
     FileResult r = kind == Kind::Xls ? ReadXls(bytes, wb_) : ReadCsv(bytes, wb_);
     if (!r.ok) {
       ShowProblem(r.message);
-      return;
+      return false;
     }
     AfterLoad();
     if (!r.message.empty()) platform::InfoBox(QString::fromStdString(r.message));
   }
   if (kind == Kind::Csv || fromMember) editor_.protectedSheet = !flags_.edit;
+  return true;
 }
 
 void Txlsform::AfterLoad() {
@@ -465,8 +466,9 @@ void Txlsform::tbopenClick() {
   std::string path = chosen.toStdString();
   std::string ext = base::LowerCase(base::ExtractFileExt(path));
   if (ext != ".xls" && ext != ".csv") return;
-  LoadSheet(path, ext == ".xls" ? Kind::Xls : Kind::Csv, false);
-  currentFile_ = path;
+  // A file that does not load does not become the current file: a Save
+  // after it would write the empty sheet over the reader's file.
+  if (LoadSheet(path, ext == ".xls" ? Kind::Xls : Kind::Csv, false)) currentFile_ = path;
   editor_.protectedSheet = !flags_.edit;
 }
 

@@ -119,7 +119,7 @@ class Txlsform : public QDialog {
   enum class Kind { Xls, Csv };
   void BuildToolBar();
   void BuildMenus();
-  void LoadSheet(const std::string& path, Kind kind, bool memberAllowed);
+  bool LoadSheet(const std::string& path, Kind kind, bool memberAllowed);
   void AfterLoad();
   void Refresh();
   void ApplyLayout();
