@@ -50,7 +50,7 @@ const std::vector<Screen> kScreens = {
      QColor(230, 250, 245), QColor(150, 210, 195),
      "MODE:0:ENDMODE BEGINCLICK:TEXT=This text comes from the picture itself.|It shows on the first visit "
      "only.\xE7YELLOW:ENDCLICK"},
-    {"page10", "Spreadsheets", {"A budget with formulas and styles, a price list", "from a CSV file, and a sheet of your own."},
+    {"sheet", "Spreadsheets", {"A budget with formulas and styles, a price list", "from a CSV file, and a sheet of your own."},
      QColor(230, 245, 235), QColor(160, 205, 175), nullptr},
     {"page08", "The end", {"Thank you for reading.", "The W button opens this screen's web link."},
      QColor(245, 235, 225), QColor(200, 180, 150), nullptr},

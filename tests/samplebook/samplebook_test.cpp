@@ -108,7 +108,7 @@ TEST(SampleBook, SpreadsheetScreenOpensTheBudgetTheCsvAndANewSheet) {
   Sample s;
   auto& f = *s.form;
   f.btnstartClick();
-  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page10.jpg")));
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "sheet.jpg")));
   sheetwindow::Txlsform* sheetWindow = nullptr;
   s.dialogs.onModal = [&](QDialog& d) {
     if (auto* w = qobject_cast<sheetwindow::Txlsform*>(&d)) {
