@@ -10,6 +10,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool libcurl4-openssl-dev libjpeg-dev libpng-dev zlib1g-dev
   libsndfile1-dev qtkeychain-qt6-dev libfreexl-dev libxlsxwriter-dev
   libstb-dev  # the trackers resample their pictures with its Mitchell filter
+  libgsf-1-dev
   # audio through the media layer, with a null sink when there is no device
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
@@ -26,6 +27,8 @@ packages=(
   locales
   # black-box peers for the table formats
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
+  # black-box peers for the spreadsheet files
+  libspreadsheet-writeexcel-perl libspreadsheet-parseexcel-perl python3-xlrd
   # fuzzing and benchmarks
   clang libclang-rt-14-dev libbenchmark-dev hyperfine
 )

@@ -60,6 +60,8 @@ const std::vector<Screen> kScreens = {
      QColor(235, 245, 240), QColor(165, 200, 185), nullptr},
     {"page11", "Little helpers", {"A checklist that keeps your ticks, text clips, a diary,", "your own web link, a calendar and a picture show."},
      QColor(240, 240, 250), QColor(180, 185, 220), nullptr},
+    {"sheet", "Spreadsheets", {"A budget with formulas and styles, a price list", "from a CSV file, and a sheet of your own."},
+     QColor(230, 245, 235), QColor(160, 205, 175), nullptr},
     {"page08", "The end", {"Thank you for reading.", "The W button opens this screen's web link."},
      QColor(245, 235, 225), QColor(200, 180, 150), nullptr},
 };

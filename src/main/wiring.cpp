@@ -9,6 +9,7 @@
 #include "widgets/wirewidgets.h"
 #include "trackers/wiretrackers.h"
 #include "zipftp/wirezipftp.h"
+#include "sheet/window/wiresheet.h"
 
 namespace app {
 
@@ -24,6 +25,7 @@ void WireAll(core::TForm1& form) {
   trackers::WireTrackers(form.Targets, context, [&form] { return form.TablePaths; });
   zipftp::WireZipFtp(form.Targets, context);
   media::WireMedia(form.Targets, context);
+  sheetwindow::WireSheet(form.Targets, context);
 }
 
 }  // namespace app

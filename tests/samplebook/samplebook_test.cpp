@@ -16,6 +16,7 @@
 #include "core/copytextclip.h"
 #include "main/wiring.h"
 #include "platform/shell.h"
+#include "sheet/window/xlsunit.h"
 #include "support/bookbuilder.h"
 #include "support/qt/recording_dialogs.h"
 
@@ -165,4 +166,38 @@ TEST(SampleBook, TheMediaScreenOpensTheVideoTheFlashPreviewAndThePlaylists) {
     if (std::string(c.action).find("MULTIAUDIO") != std::string::npos)
       EXPECT_EQ(rows, QStringList({"low.ogg 00:00 02", "middle.ogg 00:00 02", "high.ogg 00:00 02"}));
   }
+}
+
+TEST(SampleBook, SpreadsheetScreenOpensTheBudgetTheCsvAndANewSheet) {
+  Sample s;
+  auto& f = *s.form;
+  f.btnstartClick();
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "sheet.jpg")));
+  sheetwindow::Txlsform* sheetWindow = nullptr;
+  s.dialogs.onModal = [&](QDialog& d) {
+    if (auto* w = qobject_cast<sheetwindow::Txlsform*>(&d)) {
+      sheetWindow = w;
+      w->resize(900, 420);
+      w->grab().save(QString(VANTLE_BINARY_DIR) + "/tests/sample-" + w->windowTitle().section(": ", 1) + ".png");
+    }
+    return 0;
+  };
+  ASSERT_TRUE(s.Click("SPREADSHEET=budget.xls"));
+  ASSERT_NE(sheetWindow, nullptr);
+  EXPECT_EQ(s.dialogs.modalTitles.back(), "SpreadSheet Widget: Household budget");
+  const sheet::Workbook& budget = sheetWindow->Book();
+  EXPECT_EQ(budget.InputText(0, 8, 1), "=SUM(B4:B8)");
+  EXPECT_EQ(sheet::DisplayText(budget.sheets[0].Find(8, 1)->value), "1116.8");
+  EXPECT_EQ(budget.sheets[0].merges.size(), 1u);
+  EXPECT_FALSE(sheetWindow->Editor().protectedSheet);
+
+  ASSERT_TRUE(s.Click("SPREADSHEET=prices.csv"));
+  EXPECT_EQ(sheetWindow->Book().InputText(0, 1, 0), "Tea, green");
+  EXPECT_EQ(sheet::DisplayText(sheetWindow->Book().sheets[0].Find(6, 2)->value), "62");
+  EXPECT_TRUE(sheetWindow->Editor().protectedSheet);   // no "EDIT=YES"
+
+  ASSERT_TRUE(s.Click("NEWSPREADSHEET="));
+  EXPECT_EQ(s.dialogs.modalTitles.back(), "SpreadSheet Widget: My own sheet");
+  EXPECT_TRUE(sheetWindow->Book().sheets[0].cells.empty());
+  EXPECT_TRUE(s.dialogs.boxes.empty());
 }

@@ -1,0 +1,172 @@
+// BIFF8, the record stream inside an ".xls" compound file (the stream named
+// "Workbook"). Private to the ".xls" reader and writer; the rest of the
+// engine sees only xlsfile.h.
+//
+// Every record: type u16, size u16 (at most 8224), then `size` bytes. Numbers
+// are little-endian. A record longer than 8224 bytes goes on in CONTINUE
+// records (0x003C); a string split there starts the continuation with a new
+// option byte (bit 0: 16-bit characters).
+//
+// The stream: the workbook globals, then one substream per sheet, each
+// opened by BOF and closed by EOF. BOUNDSHEET gives each sheet's BOF offset.
+//
+// Globals (as this writer writes them, all a reader needs):
+//   BOF 0x0809        16  vers 0x0600, dt 0x0005 (globals) / 0x0010 (sheet), build, year, flags
+//   CODEPAGE 0x0042    2  1200 (UTF-16)
+//   WINDOW1 0x003D    18  window position, tab ratio
+//   FONT 0x0031     14+n  height twips u16, flags u16 (0x02 italic, 0x08 strike), colour u16,
+//                         weight u16 (400/700), escapement u16, underline u8, family u8,
+//                         charset u8, 0 u8, name: count u8, option u8, characters
+//                         (font index 4 does not exist: record k is font k, or k+1 from 4 on)
+//   XF 0x00E0         20  font u16, format u16, type u16 (0x0004 style XF, parent in bits 4-15),
+//                         alignment u8 (bits 0-2: 0 general, 1 left, 2 centre, 3 right,
+//                         4 fill, 5 justify), rotation u8, indent u8, used-attributes u8,
+//                         borders u32 (bits 0-3 left, 4-7 right, 8-11 top, 12-15 bottom;
+//                         0 none, 1 thin, 2 medium, 5 thick, 6 double; colours above),
+//                         u32 top/bottom colours, u16 pattern colours
+//                         (16 XFs first: 15 style XFs and the default cell XF 15)
+//   STYLE 0x0293       4  the built-in Normal style
+//   PALETTE 0x0092 2+224  count u16 (56), then R, G, B, 0 per colour; colour index n = place n-8
+//   BOUNDSHEET 0x0085 8+n BOF offset u32, visibility u8, type u8, name (count u8, option u8, chars)
+//   SUPBOOK 0x01AE     4  sheet count u16, 0x0401: this workbook
+//   EXTERNSHEET 0x0017 2+6n  count u16, then (SUPBOOK index, first sheet, last sheet) u16 each
+//   SST 0x00FC       8+n  total u32, unique u32, strings (count u16, option u8, characters)
+//   EOF 0x000A         0
+// A sheet:
+//   DIMENSIONS 0x0200 14  first row u32, last row+1 u32, first col u16, last col+1 u16, 0 u16
+//   COLINFO 0x007D    12  first col, last col, width (1/256 char), XF, options, 0 (u16 each)
+//   ROW 0x0208        16  row, first col, last col+1, height twips, 0, 0, options (0x0140
+//                         for a set height), XF 15
+//   cells, each starting with row u16, col u16, XF u16:
+//     NUMBER 0x0203 +8 double; RK 0x027E +4 RK; MULRK 0x00BD: row, first col,
+//     (XF, RK)*, last col; LABELSST 0x00FD +4 string index; LABEL 0x0204 +string;
+//     BOOLERR 0x0205 +value u8, is-error u8; BLANK 0x0201; MULBLANK 0x00BE;
+//     FORMULA 0x0006 +result 8 bytes (a double, or u16 0xFFFF at bytes 6-7 with
+//       byte 0 = 0 text [a STRING 0x0207 record follows], 1 bool [byte 2],
+//       2 error [byte 2], 3 empty), options u16, 0 u32, token size u16, tokens
+//   MERGEDCELLS 0x00E5 2+8n  count u16, then first row, last row, first col, last col
+//   WINDOW2 0x023E    18  options (0x06B6 selected sheet, 0x00B6 others), ...
+//   EOF
+//
+// Formula tokens (reverse Polish; class bits 0x20 reference, 0x40 value):
+//   0x03..0x0E + - * / ^ & < <= = >= > <>; 0x12 unary +; 0x13 unary -; 0x14 %;
+//   0x15 parentheses; 0x16 missing argument; 0x17 text (count u8, option u8, chars);
+//   0x19 attribute (kind u8, data u16; kind 0x04 adds a jump table, 0x10 is a
+//   one-argument SUM); 0x1C error u8; 0x1D bool u8; 0x1E integer u16; 0x1F double;
+//   0x21 function (index u16); 0x22 function with count (count u8, index u16);
+//   0x24 cell (row u16, col u16 with 0x4000 relative column, 0x8000 relative row);
+//   0x25 area (rows, then columns); 0x26..0x29 memory hints (skipped);
+//   0x2A/0x2B deleted cell/area; 0x3A/0x3B cell/area in another sheet
+//   (EXTERNSHEET index u16 first); 0x3C/0x3D deleted ones there.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet/formula.h"
+
+namespace sheet::biff {
+
+enum : uint16_t {
+  kFormula = 0x0006, kEof = 0x000A, kExternSheet = 0x0017, kFont = 0x0031, kContinue = 0x003C,
+  kWindow1 = 0x003D, kCodePage = 0x0042, kColInfo = 0x007D, kBoundSheet = 0x0085, kPalette = 0x0092,
+  kMulRk = 0x00BD, kMulBlank = 0x00BE, kXf = 0x00E0, kMergedCells = 0x00E5, kSst = 0x00FC,
+  kLabelSst = 0x00FD, kSupBook = 0x01AE, kDimensions = 0x0200, kBlank = 0x0201, kNumber = 0x0203,
+  kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kRow = 0x0208, kWindow2 = 0x023E,
+  kRk = 0x027E, kStyle = 0x0293, kBof = 0x0809,
+};
+
+constexpr size_t kMaxRecordData = 8224;
+constexpr size_t kMaxFormulaTokens = 1800;
+
+// Bytes read through a cursor that never steps outside its span; a read past
+// the end gives zeros and clears ok, which callers check once.
+class Cursor {
+ public:
+  Cursor(const uint8_t* data, size_t size) : p_(data), n_(size) {}
+  explicit Cursor(std::string_view s) : Cursor(reinterpret_cast<const uint8_t*>(s.data()), s.size()) {}
+  Cursor(std::string&&) = delete;
+  bool ok() const { return ok_; }
+  size_t left() const { return n_ - i_; }
+  size_t pos() const { return i_; }
+  uint8_t U8() { return Need(1) ? p_[i_++] : 0; }
+  uint16_t U16() {
+    if (!Need(2)) return 0;
+    uint16_t v = uint16_t(p_[i_] | (p_[i_ + 1] << 8));
+    i_ += 2;
+    return v;
+  }
+  uint32_t U32() {
+    uint32_t lo = U16();
+    return lo | (uint32_t(U16()) << 16);
+  }
+  double F64() {
+    if (!Need(8)) return 0;
+    double d;
+    std::memcpy(&d, p_ + i_, 8);
+    i_ += 8;
+    return d;
+  }
+  void Skip(size_t k) {
+    if (Need(k)) i_ += k;
+  }
+  const uint8_t* Take(size_t k) {
+    if (!Need(k)) return nullptr;
+    const uint8_t* at = p_ + i_;
+    i_ += k;
+    return at;
+  }
+
+ private:
+  bool Need(size_t k) {
+    if (k > n_ - i_) {
+      ok_ = false;
+      i_ = n_;
+      return false;
+    }
+    return true;
+  }
+  const uint8_t* p_;
+  size_t n_;
+  size_t i_ = 0;
+  bool ok_ = true;
+};
+
+inline void Put16(std::string& out, uint16_t v) {
+  out += char(v & 0xFF);
+  out += char(v >> 8);
+}
+inline void Put32(std::string& out, uint32_t v) {
+  Put16(out, uint16_t(v));
+  Put16(out, uint16_t(v >> 16));
+}
+inline void PutF64(std::string& out, double d) {
+  char b[8];
+  std::memcpy(b, &d, 8);
+  out.append(b, 8);
+}
+
+// UTF-8 <-> the format's strings (8-bit Latin-1 or UTF-16LE characters).
+std::u16string Utf8ToUtf16(std::string_view s);
+std::string Utf16ToUtf8(std::u16string_view s);
+std::string Latin1ToUtf8(std::string_view s);
+// Characters as they sit in a record: `count` characters, 16-bit when `wide`.
+std::string CharsToUtf8(Cursor& c, size_t count, bool wide);
+// count u8/u16, option u8, characters; Latin-1 when every character fits.
+void PutString(std::string& out, std::string_view utf8, bool longCount);
+
+// Sheet `ixti` of EXTERNSHEET names sheet `ixti` of this workbook: the writer
+// writes one entry per sheet; the reader maps what it finds.
+struct FormulaCodec {
+  std::vector<int> externSheets;   // EXTERNSHEET index -> sheet, -1 when not this workbook
+};
+
+// Tokens for `tree`; false when it cannot be written (too long, bad reference).
+bool EncodeFormula(const Node& tree, std::string& out);
+// The tree of `tokens`; null when a token is not understood.
+NodePtr DecodeFormula(std::string_view tokens, const FormulaCodec& codec);
+
+}  // namespace sheet::biff

@@ -1,0 +1,329 @@
+// Formula trees to BIFF8 tokens and back; strings in the format's encodings.
+#include "sheet/biff8.h"
+
+#include <cmath>
+
+namespace sheet::biff {
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + len > s.size()) len = 1;
+    char32_t cp = len == 1 ? (c < 0x80 ? c : 0xFFFD) : c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += char16_t(0xD800 + (cp >> 10));
+      out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += char16_t(cp);
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) out += char(c);
+    else if (c < 0x800) out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+    else if (c < 0x10000) out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    else out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+std::string Latin1ToUtf8(std::string_view s) {
+  std::u16string u(s.begin(), s.end());
+  for (size_t i = 0; i < s.size(); ++i) u[i] = char16_t(static_cast<unsigned char>(s[i]));
+  return Utf16ToUtf8(u);
+}
+
+std::string CharsToUtf8(Cursor& c, size_t count, bool wide) {
+  const uint8_t* p = c.Take(wide ? count * 2 : count);
+  if (!p) return {};
+  if (!wide) return Latin1ToUtf8(std::string_view(reinterpret_cast<const char*>(p), count));
+  std::u16string u(count, 0);
+  for (size_t i = 0; i < count; ++i) u[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+  return Utf16ToUtf8(u);
+}
+
+void PutString(std::string& out, std::string_view utf8, bool longCount) {
+  std::u16string u = Utf8ToUtf16(utf8);
+  size_t max = longCount ? 32767 : 255;
+  if (u.size() > max) u.resize(max);
+  bool wide = false;
+  for (char16_t c : u) wide = wide || c > 0xFF;
+  if (longCount) Put16(out, uint16_t(u.size()));
+  else out += char(u.size());
+  out += char(wide ? 1 : 0);
+  for (char16_t c : u) {
+    if (wide) Put16(out, c);
+    else out += char(c);
+  }
+}
+
+namespace {
+
+constexpr uint8_t kBinaryPtg[] = {0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
+
+void PutCol(std::string& out, const RefPart& p) {
+  uint16_t col = uint16_t(p.col & 0xFF);
+  if (!p.colAbs) col |= 0x4000;
+  if (!p.rowAbs) col |= 0x8000;
+  Put16(out, col);
+}
+
+bool Encode(const Node& n, std::string& out, bool asArgument) {
+  uint8_t cls = asArgument ? 0x20 : 0x40;
+  switch (n.kind) {
+    case Node::Kind::Number:
+      if (n.number >= 0 && n.number <= 65535 && n.number == double(uint16_t(n.number)) && !std::signbit(n.number)) {
+        out += char(0x1E);
+        Put16(out, uint16_t(n.number));
+      } else {
+        out += char(0x1F);
+        PutF64(out, n.number);
+      }
+      return true;
+    case Node::Kind::String:
+      out += char(0x17);
+      PutString(out, n.text, false);
+      return true;
+    case Node::Kind::Bool:
+      out += char(0x1D);
+      out += char(n.boolean ? 1 : 0);
+      return true;
+    case Node::Kind::Error:
+      out += char(0x1C);
+      out += char(static_cast<uint8_t>(n.error));
+      return true;
+    case Node::Kind::Missing: out += char(0x16); return true;
+    case Node::Kind::BadRef:
+      if (n.sheet >= 0) {
+        out += char(0x1C | cls);
+        Put16(out, uint16_t(n.sheet));
+      } else {
+        out += char(0x0A | cls);
+      }
+      Put32(out, 0);
+      return true;
+    case Node::Kind::Ref:
+      if (n.sheet >= 0) {
+        out += char(0x1A | cls);
+        Put16(out, uint16_t(n.sheet));
+      } else {
+        out += char(0x04 | cls);
+      }
+      Put16(out, uint16_t(n.a.row));
+      PutCol(out, n.a);
+      return true;
+    case Node::Kind::Area:
+      if (n.sheet >= 0) {
+        out += char(0x1B | cls);
+        Put16(out, uint16_t(n.sheet));
+      } else {
+        out += char(0x05 | cls);
+      }
+      Put16(out, uint16_t(n.a.row));
+      Put16(out, uint16_t(n.b.row));
+      PutCol(out, n.a);
+      PutCol(out, n.b);
+      return true;
+    case Node::Kind::Func: {
+      const FunctionInfo* f = FindFunction(n.text);
+      if (!f) return false;
+      for (const auto& a : n.args)
+        if (!Encode(*a, out, true)) return false;
+      if (f->fixed) {
+        out += char(0x41);
+        Put16(out, uint16_t(f->biffIndex));
+      } else {
+        out += char(0x42);
+        out += char(n.args.size());
+        Put16(out, uint16_t(f->biffIndex));
+      }
+      return true;
+    }
+    case Node::Kind::Op:
+      for (const auto& a : n.args)
+        if (!Encode(*a, out, false)) return false;
+      switch (n.op) {
+        case Op::Plus: out += char(0x12); break;
+        case Op::Neg: out += char(0x13); break;
+        case Op::Percent: out += char(0x14); break;
+        case Op::Paren: out += char(0x15); break;
+        default: out += char(kBinaryPtg[static_cast<int>(n.op)]);
+      }
+      return true;
+  }
+  return false;
+}
+
+RefPart ReadRefPart(uint16_t row, uint16_t col) {
+  return RefPart{row, col & 0xFF, (col & 0x8000) == 0, (col & 0x4000) == 0};
+}
+
+}  // namespace
+
+bool EncodeFormula(const Node& tree, std::string& out) {
+  std::string tokens;
+  if (!Encode(tree, tokens, false) || tokens.size() > kMaxFormulaTokens) return false;
+  out += tokens;
+  return true;
+}
+
+NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
+  // Each stack entry keeps its depth, so that a file cannot build a tree the
+  // calculator would recurse into too deeply.
+  struct Item {
+    NodePtr node;
+    int depth;
+  };
+  constexpr int kMaxDepth = 200;
+  std::vector<Item> stack;
+  Cursor c(bytes);
+  auto leaf = [&](std::shared_ptr<Node> n) { stack.push_back({std::move(n), 1}); };
+  auto sheetOf = [&](uint16_t ixti) -> int {
+    return ixti < codec.externSheets.size() ? codec.externSheets[ixti] : -1;
+  };
+  auto apply = [&](std::shared_ptr<Node> n, size_t argc) -> bool {
+    if (stack.size() < argc) return false;
+    int depth = 0;
+    n->args.resize(argc);
+    for (size_t i = 0; i < argc; ++i) {
+      const Item& it = stack[stack.size() - argc + i];
+      n->args[i] = it.node;
+      depth = std::max(depth, it.depth);
+    }
+    stack.resize(stack.size() - argc);
+    if (depth + 1 > kMaxDepth) return false;
+    stack.push_back({std::move(n), depth + 1});
+    return true;
+  };
+  while (c.left() > 0) {
+    uint8_t t = c.U8();
+    uint8_t base = t >= 0x20 ? uint8_t((t & 0x1F) | 0x20) : t;
+    auto n = std::make_shared<Node>();
+    if (t >= 0x03 && t <= 0x0E) {
+      n->kind = Node::Kind::Op;
+      n->op = static_cast<Op>(t - 0x03);
+      if (!apply(n, 2)) return nullptr;
+      continue;
+    }
+    switch (base) {
+      case 0x12: case 0x13: case 0x14: case 0x15:
+        n->kind = Node::Kind::Op;
+        n->op = base == 0x12 ? Op::Plus : base == 0x13 ? Op::Neg : base == 0x14 ? Op::Percent : Op::Paren;
+        if (!apply(n, 1)) return nullptr;
+        break;
+      case 0x16: leaf(n); break;   // Missing by default
+      case 0x17: {
+        size_t count = c.U8();
+        bool wide = c.U8() & 1;
+        n->kind = Node::Kind::String;
+        n->text = CharsToUtf8(c, count, wide);
+        leaf(n);
+        break;
+      }
+      case 0x19: {
+        uint8_t kind = c.U8();
+        uint16_t data = c.U16();
+        if (kind & 0x04) c.Skip(size_t(data + 1) * 2);
+        if (kind & 0x10) {
+          n->kind = Node::Kind::Func;
+          n->text = "SUM";
+          if (!apply(n, 1)) return nullptr;
+        }
+        break;
+      }
+      case 0x1C: {
+        auto e = ErrorFromByte(c.U8());
+        if (!e) return nullptr;
+        n->kind = Node::Kind::Error;
+        n->error = *e;
+        leaf(n);
+        break;
+      }
+      case 0x1D: n->kind = Node::Kind::Bool; n->boolean = c.U8() != 0; leaf(n); break;
+      case 0x1E: n->kind = Node::Kind::Number; n->number = c.U16(); leaf(n); break;
+      case 0x1F: n->kind = Node::Kind::Number; n->number = c.F64(); leaf(n); break;
+      case 0x21:
+      case 0x22: {
+        size_t argc = base == 0x22 ? (c.U8() & 0x7F) : 0;
+        uint16_t index = c.U16() & 0x7FFF;
+        const FunctionInfo* f = FindFunction(int(index));
+        if (!f) return nullptr;
+        if (base == 0x21) argc = size_t(f->minArgs);
+        if (int(argc) < f->minArgs || int(argc) > f->maxArgs) return nullptr;
+        n->kind = Node::Kind::Func;
+        n->text = std::string(f->name);
+        if (!apply(n, argc)) return nullptr;
+        break;
+      }
+      case 0x24: {
+        uint16_t row = c.U16(), col = c.U16();
+        n->kind = Node::Kind::Ref;
+        n->a = ReadRefPart(row, col);
+        leaf(n);
+        break;
+      }
+      case 0x25: {
+        uint16_t r1 = c.U16(), r2 = c.U16(), c1 = c.U16(), c2 = c.U16();
+        n->kind = Node::Kind::Area;
+        n->a = ReadRefPart(r1, c1);
+        n->b = ReadRefPart(r2, c2);
+        if (n->b.row < n->a.row || n->b.col < n->a.col) return nullptr;
+        leaf(n);
+        break;
+      }
+      case 0x26: case 0x27: case 0x28: c.Skip(6); break;
+      case 0x29: c.Skip(2); break;
+      case 0x2A: c.Skip(4); n->kind = Node::Kind::BadRef; leaf(n); break;
+      case 0x2B: c.Skip(8); n->kind = Node::Kind::BadRef; leaf(n); break;
+      case 0x3A: case 0x3B: {
+        int sheet = sheetOf(c.U16());
+        if (sheet < 0) return nullptr;
+        n->sheet = sheet;
+        if (base == 0x3A) {
+          uint16_t row = c.U16(), col = c.U16();
+          n->kind = Node::Kind::Ref;
+          n->a = ReadRefPart(row, col);
+        } else {
+          uint16_t r1 = c.U16(), r2 = c.U16(), c1 = c.U16(), c2 = c.U16();
+          n->kind = Node::Kind::Area;
+          n->a = ReadRefPart(r1, c1);
+          n->b = ReadRefPart(r2, c2);
+          if (n->b.row < n->a.row || n->b.col < n->a.col) return nullptr;
+        }
+        leaf(n);
+        break;
+      }
+      case 0x3C: case 0x3D: {
+        int sheet = sheetOf(c.U16());
+        if (sheet < 0) return nullptr;
+        c.Skip(base == 0x3C ? 4 : 8);
+        n->kind = Node::Kind::BadRef;
+        n->sheet = sheet;
+        leaf(n);
+        break;
+      }
+      default: return nullptr;   // names, arrays, shared formulas: not ours
+    }
+    if (!c.ok()) return nullptr;
+  }
+  if (!c.ok() || stack.size() != 1) return nullptr;
+  return stack.back().node;
+}
+
+}  // namespace sheet::biff

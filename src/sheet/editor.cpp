@@ -1,0 +1,482 @@
+#include "sheet/editor.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace sheet {
+
+namespace {
+
+using P = PresetEdge;
+// Item: left, top, right, bottom, inner lines.
+constexpr BorderPreset kPresets[kBorderPresets] = {
+    {P::Default, P::Default, P::Default, P::Default, P::Default},   // 0 all borders removed
+    {P::Keep, P::Keep, P::Keep, P::Double, P::Keep},                // 1
+    {P::Keep, P::Thin, P::Keep, P::Thick, P::Keep},                 // 2
+    {P::Keep, P::Keep, P::Keep, P::Thin, P::Keep},                  // 3
+    {P::Keep, P::Keep, P::Keep, P::Thick, P::Keep},                 // 4
+    {P::Thin, P::Thin, P::Thin, P::Thin, P::Thin},                  // 5 every cell boxed
+    {P::Thin, P::Keep, P::Keep, P::Keep, P::Keep},                  // 6
+    {P::Keep, P::Thin, P::Keep, P::Thin, P::Keep},                  // 7
+    {P::Thin, P::Thin, P::Thin, P::Thin, P::Keep},                  // 8
+    {P::Keep, P::Keep, P::Thin, P::Keep, P::Keep},                  // 9
+    {P::Keep, P::Thin, P::Keep, P::Double, P::Keep},                // 10
+    {P::Thick, P::Thick, P::Thick, P::Thick, P::Keep},              // 11
+};
+
+Edge ToEdge(PresetEdge e) {
+  switch (e) {
+    case P::Thin: return Edge::Thin;
+    case P::Thick: return Edge::Thick;
+    case P::Double: return Edge::Double;
+    default: return Edge::Default;
+  }
+}
+
+// Undo keeps whole sheets; the deepest history is bounded in steps and in
+// the cells it holds.
+constexpr size_t kMaxSteps = 50;
+constexpr size_t kMaxHistoryCells = 1'000'000;
+
+using MoveFn = std::function<std::optional<CellPos>(int row, int col)>;
+
+// `bandOnly`: cells moved only within a band of rows or columns; an area
+// that reaches outside the band keeps its place.
+NodePtr MoveRefs(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& move, bool clipAreas,
+                 const std::function<bool(const Node&)>& areaFollows) {
+  if (!n) return n;
+  int target = n->sheet < 0 ? ownSheet : n->sheet;
+  if ((n->kind == Node::Kind::Ref || n->kind == Node::Kind::Area) && target == movedSheet) {
+    auto m = std::make_shared<Node>(*n);
+    auto a = move(n->a.row, n->a.col);
+    auto same = [&] { return n->kind == Node::Kind::Ref ? a && a->row == n->a.row && a->col == n->a.col : false; };
+    if (same()) return n;
+    if (n->kind == Node::Kind::Ref) {
+      if (!a) {
+        m->kind = Node::Kind::BadRef;
+        return m;
+      }
+      m->a.row = a->row, m->a.col = a->col;
+      return m;
+    }
+    if (!areaFollows(*n)) return n;
+    auto b = move(n->b.row, n->b.col);
+    if (clipAreas && (!a || !b)) {
+      // Whole rows or columns went: the area keeps what is left of it.
+      std::optional<CellPos> first, last;
+      for (int r = n->a.row; r <= n->b.row && !first; ++r)
+        for (int c = n->a.col; c <= n->b.col && !first; ++c) first = move(r, c);
+      for (int r = n->b.row; r >= n->a.row && !last; --r)
+        for (int c = n->b.col; c >= n->a.col && !last; --c) last = move(r, c);
+      a = first, b = last;
+    }
+    if (!a || !b) {
+      m->kind = Node::Kind::BadRef;
+      return m;
+    }
+    if (a->row == n->a.row && a->col == n->a.col && b->row == n->b.row && b->col == n->b.col) return n;
+    m->a.row = a->row, m->a.col = a->col, m->b.row = b->row, m->b.col = b->col;
+    return m;
+  }
+  std::vector<NodePtr> args;
+  bool changed = false;
+  for (const auto& a : n->args) {
+    args.push_back(MoveRefs(a, ownSheet, movedSheet, move, clipAreas, areaFollows));
+    changed = changed || args.back() != a;
+  }
+  if (!changed) return n;
+  auto m = std::make_shared<Node>(*n);
+  m->args = std::move(args);
+  return m;
+}
+
+int Rank(const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Number: return 0;
+    case Value::Kind::Text: return 1;
+    case Value::Kind::Bool: return 2;
+    case Value::Kind::Error: return 3;
+    default: return 4;
+  }
+}
+
+}  // namespace
+
+const BorderPreset& BorderPresetAt(int item) { return kPresets[std::clamp(item, 0, kBorderPresets - 1)]; }
+
+const char* SummaryFunction(int tag) {
+  static const char* const kNames[] = {"SUM", "AVERAGE", "COUNT", "MAX", "MIN"};
+  return tag >= 0 && tag < 5 ? kNames[tag] : nullptr;
+}
+
+void SheetEditor::New() {
+  wb_.Clear();
+  Reset();
+}
+
+void SheetEditor::Reset() {
+  active = 0;
+  typingKey_ = -1;
+  undo_.clear();
+  redo_.clear();
+}
+
+void SheetEditor::Push(std::deque<Snapshot>& stack, Snapshot s) {
+  stack.push_back(std::move(s));
+  size_t cells = 0;
+  for (const auto& x : stack) cells += x.data.cells.size();
+  while (stack.size() > 1 && (stack.size() > kMaxSteps || cells > kMaxHistoryCells)) {
+    cells -= stack.front().data.cells.size();
+    stack.pop_front();
+  }
+}
+
+bool SheetEditor::Begin(int typingKey) {
+  if (protectedSheet || active < 0 || size_t(active) >= wb_.sheets.size()) return false;
+  bool sameTyping = typingKey >= 0 && typingKey == typingKey_ && !undo_.empty();
+  typingKey_ = typingKey;
+  if (sameTyping) return true;
+  Push(undo_, Snapshot{active, Active()});
+  redo_.clear();
+  return true;
+}
+
+bool SheetEditor::TypeText(int row, int col, const std::string& text) {
+  if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return false;
+  if (!Begin(int(CellKey(row, col)))) return false;
+  if (text.empty()) {
+    wb_.SetInput(active, row, col, "");
+  } else {
+    Cell& c = Active().At(row, col);
+    c.formula.clear();
+    c.tree.reset();
+    c.value = Value::Str(text);
+  }
+  Done();
+  return true;
+}
+
+void SheetEditor::Done() { wb_.Recalculate(); }
+
+bool SheetEditor::Undo() {
+  typingKey_ = -1;
+  if (undo_.empty()) return false;
+  Snapshot s = std::move(undo_.back());
+  undo_.pop_back();
+  if (size_t(s.sheet) >= wb_.sheets.size()) return false;
+  Push(redo_, Snapshot{s.sheet, wb_.sheets[s.sheet]});
+  wb_.sheets[s.sheet] = std::move(s.data);
+  active = s.sheet;
+  Done();
+  return true;
+}
+
+bool SheetEditor::Redo() {
+  typingKey_ = -1;
+  if (redo_.empty()) return false;
+  Snapshot s = std::move(redo_.back());
+  redo_.pop_back();
+  if (size_t(s.sheet) >= wb_.sheets.size()) return false;
+  Push(undo_, Snapshot{s.sheet, wb_.sheets[s.sheet]});
+  wb_.sheets[s.sheet] = std::move(s.data);
+  active = s.sheet;
+  Done();
+  return true;
+}
+
+bool SheetEditor::SetInput(int row, int col, const std::string& text) {
+  if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return false;
+  // Typing a value again is no step; a formula is parsed again (the sheets
+  // it names may have changed).
+  if (!text.empty() && text[0] != '=' && wb_.InputText(active, row, col) == text && typingKey_ < 0) return true;
+  int key = typingKey_ == int(CellKey(row, col)) ? typingKey_ : -1;
+  if (!Begin(key)) return false;
+  typingKey_ = -1;
+  wb_.SetInput(active, row, col, text);
+  Done();
+  return true;
+}
+
+Range SheetEditor::Clip(const Range& r) const {
+  if (int64_t(r.Rows()) * r.Cols() <= 1'000'000) return r;
+  Range used;
+  if (!Active().Bounds(used)) return Range{r.top, r.left, r.top, r.left};
+  Range c{std::max(r.top, used.top), std::max(r.left, used.left), std::min(r.bottom, used.bottom),
+          std::min(r.right, used.right)};
+  if (c.top > c.bottom || c.left > c.right) return Range{r.top, r.left, r.top, r.left};
+  return c;
+}
+
+bool SheetEditor::Format(const Range& whole, const std::function<void(CellStyle&)>& change) {
+  const Range r = Clip(whole);
+  if (!Begin()) return false;
+  Sheet& s = Active();
+  std::vector<uint32_t> keys;
+  for (int row = r.top; row <= r.bottom; ++row)
+    for (int col = r.left; col <= r.right; ++col) keys.push_back(CellKey(row, col));
+  s.cells.Ensure(std::move(keys));
+  for (int row = r.top; row <= r.bottom; ++row)
+    for (int col = r.left; col <= r.right; ++col) {
+      Cell& c = s.At(row, col);
+      CellStyle style = wb_.StyleOf(c);
+      change(style);
+      c.style = wb_.StyleIndex(style);
+    }
+  Done();
+  return true;
+}
+
+bool SheetEditor::Borders(const Range& whole, int item) {
+  if (item < 0 || item >= kBorderPresets) return false;
+  const Range r = Clip(whole);
+  const BorderPreset& p = kPresets[item];
+  return Format(r, [&](CellStyle&) {}) && [&] {
+    // Format made every cell; now set the edges cell by cell.
+    Sheet& s = Active();
+    for (int row = r.top; row <= r.bottom; ++row)
+      for (int col = r.left; col <= r.right; ++col) {
+        Cell& c = s.At(row, col);
+        CellStyle st = wb_.StyleOf(c);
+        if (p.inner != P::Keep) st.left = st.top = st.right = st.bottom = ToEdge(p.inner);
+        if (p.left != P::Keep && col == r.left) st.left = ToEdge(p.left);
+        if (p.top != P::Keep && row == r.top) st.top = ToEdge(p.top);
+        if (p.right != P::Keep && col == r.right) st.right = ToEdge(p.right);
+        if (p.bottom != P::Keep && row == r.bottom) st.bottom = ToEdge(p.bottom);
+        c.style = wb_.StyleIndex(st);
+      }
+    return true;
+  }();
+}
+
+Edge SheetEditor::LineRightOf(int row, int col) const {
+  const Sheet& s = Active();
+  const Cell* a = s.Find(row, col);
+  const Cell* b = col + 1 < kMaxCols ? s.Find(row, col + 1) : nullptr;
+  Edge e1 = a ? wb_.StyleOf(*a).right : Edge::Default;
+  Edge e2 = b ? wb_.StyleOf(*b).left : Edge::Default;
+  return std::max(e1, e2);
+}
+
+Edge SheetEditor::LineBelow(int row, int col) const {
+  const Sheet& s = Active();
+  const Cell* a = s.Find(row, col);
+  const Cell* b = row + 1 < kMaxRows ? s.Find(row + 1, col) : nullptr;
+  Edge e1 = a ? wb_.StyleOf(*a).bottom : Edge::Default;
+  Edge e2 = b ? wb_.StyleOf(*b).top : Edge::Default;
+  return std::max(e1, e2);
+}
+
+bool SheetEditor::Merge(const Range& r) {
+  if (r.top == r.bottom && r.left == r.right) return false;
+  if (!Begin()) return false;
+  Sheet& s = Active();
+  // Overlapping areas give way to the new one.
+  std::erase_if(s.merges, [&](const Range& m) { return m.Overlaps(r); });
+  s.merges.push_back(r);
+  Done();
+  return true;
+}
+
+bool SheetEditor::Split(const Range& r) {
+  if (!Begin()) return false;
+  std::erase_if(Active().merges, [&](const Range& m) { return m.Overlaps(r); });
+  Done();
+  return true;
+}
+
+bool SheetEditor::Sort(const Range& whole, bool ascending) {
+  const Range r = Clip(whole);
+  if (!Begin()) return false;
+  Sheet& s = Active();
+  std::vector<std::vector<std::optional<Cell>>> rows;
+  for (int row = r.top; row <= r.bottom; ++row) {
+    std::vector<std::optional<Cell>> line;
+    for (int col = r.left; col <= r.right; ++col) {
+      auto it = s.cells.find(CellKey(row, col));
+      if (it != s.cells.end()) line.push_back(std::move(it->second));
+      else line.push_back(std::nullopt);
+    }
+    rows.push_back(std::move(line));
+  }
+  s.cells.RemoveIf([&](uint32_t key, const Cell&) { return r.Contains(KeyRow(key), KeyCol(key)); });
+  auto key = [](const std::vector<std::optional<Cell>>& line) -> const Value& {
+    static const Value kEmpty;
+    return line[0] ? line[0]->value : kEmpty;
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto& x, const auto& y) {
+    const Value &a = key(x), &b = key(y);
+    int ra = Rank(a), rb = Rank(b);
+    if (ra == 4 || rb == 4) return ra < rb;   // empty keys last either way
+    if (ra != rb) return ascending ? ra < rb : ra > rb;
+    int c = 0;
+    if (a.kind == Value::Kind::Number) c = a.number < b.number ? -1 : a.number > b.number;
+    else if (a.kind == Value::Kind::Text) {
+      std::string p = a.text, q = b.text;
+      for (auto& ch : p) ch = char(std::tolower((unsigned char)ch));
+      for (auto& ch : q) ch = char(std::tolower((unsigned char)ch));
+      c = p < q ? -1 : p > q;
+    } else if (a.kind == Value::Kind::Bool) c = int(a.boolean) - int(b.boolean);
+    return ascending ? c < 0 : c > 0;
+  });
+  std::vector<CellMap::value_type> placed;
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t j = 0; j < rows[i].size(); ++j)
+      if (rows[i][j]) placed.emplace_back(CellKey(r.top + int(i), r.left + int(j)), std::move(*rows[i][j]));
+  s.cells.InsertMany(std::move(placed));
+  Done();
+  return true;
+}
+
+bool SheetEditor::Clear(const Range& r) {
+  if (!Begin()) return false;
+  // Values go; formatted cells stay with their style, plain ones go whole.
+  Active().cells.RemoveIf([&](uint32_t key, Cell& c) {
+    if (!r.Contains(KeyRow(key), KeyCol(key))) return false;
+    c.value = Value();
+    c.formula.clear();
+    c.tree.reset();
+    return c.style == 0;
+  });
+  Done();
+  return true;
+}
+
+std::string SheetEditor::CopyText(const Range& whole) const {
+  const Range r = Clip(whole);
+  std::string out;
+  const Sheet& s = Active();
+  for (int row = r.top; row <= r.bottom; ++row) {
+    for (int col = r.left; col <= r.right; ++col) {
+      if (col > r.left) out += '\t';
+      if (const Cell* c = s.Find(row, col)) out += DisplayText(c->value);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+bool SheetEditor::Paste(int row, int col, const std::string& text) {
+  if (text.empty() || !Begin()) return false;
+  struct Field {
+    int row, col;
+    std::string text;
+  };
+  std::vector<Field> fields;
+  size_t start = 0;
+  int r = row;
+  while (start < text.size() && r < kMaxRows) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t f = 0;
+    int c = col;
+    for (;;) {
+      size_t tab = line.find('\t', f);
+      if (c < kMaxCols) fields.push_back({r, c, line.substr(f, tab == std::string::npos ? std::string::npos : tab - f)});
+      if (tab == std::string::npos) break;
+      f = tab + 1;
+      ++c;
+    }
+    ++r;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  // The cells that get text are made in one merge first.
+  std::vector<uint32_t> keys;
+  for (const auto& f : fields)
+    if (!f.text.empty()) keys.push_back(CellKey(f.row, f.col));
+  Active().cells.Ensure(std::move(keys));
+  for (const auto& f : fields) wb_.SetInput(active, f.row, f.col, f.text);
+  Done();
+  return true;
+}
+
+bool SheetEditor::Insert(const Range& r, ShiftKind kind) { return Shift(r, kind, true); }
+bool SheetEditor::Delete(const Range& r, ShiftKind kind) { return Shift(r, kind, false); }
+
+bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
+  if (!Begin()) return false;
+  const int rows = r.Rows(), cols = r.Cols();
+  // Where a cell goes; nothing when it is deleted or pushed off the grid.
+  MoveFn move = [&](int row, int col) -> std::optional<CellPos> {
+    bool inRows = row >= r.top && row <= r.bottom, inCols = col >= r.left && col <= r.right;
+    CellPos p{row, col};
+    switch (kind) {
+      case ShiftKind::EntireRow:
+        if (insert) { if (row >= r.top) p.row += rows; }
+        else if (inRows) return std::nullopt;
+        else if (row > r.bottom) p.row -= rows;
+        break;
+      case ShiftKind::EntireColumn:
+        if (insert) { if (col >= r.left) p.col += cols; }
+        else if (inCols) return std::nullopt;
+        else if (col > r.right) p.col -= cols;
+        break;
+      case ShiftKind::Sideways:
+        if (!inRows) break;
+        if (insert) { if (col >= r.left) p.col += cols; }
+        else if (inCols) return std::nullopt;
+        else if (col > r.right) p.col -= cols;
+        break;
+      case ShiftKind::Vertical:
+        if (!inCols) break;
+        if (insert) { if (row >= r.top) p.row += rows; }
+        else if (inRows) return std::nullopt;
+        else if (row > r.bottom) p.row -= rows;
+        break;
+    }
+    if (p.row >= kMaxRows || p.col >= kMaxCols) return std::nullopt;
+    return p;
+  };
+  Sheet& s = Active();
+  std::vector<CellMap::value_type> moved;
+  for (auto& [key, cell] : s.cells)
+    if (auto to = move(KeyRow(key), KeyCol(key))) moved.emplace_back(CellKey(to->row, to->col), std::move(cell));
+  s.cells.Assign(std::move(moved));
+  std::vector<Range> merges;
+  for (const auto& m : s.merges) {
+    auto a = move(m.top, m.left), b = move(m.bottom, m.right);
+    if (a && b && b->row - a->row == m.bottom - m.top && b->col - a->col == m.right - m.left)
+      merges.push_back(Range{a->row, a->col, b->row, b->col});
+  }
+  s.merges = std::move(merges);
+  auto shiftMap = [](std::map<int, int>& sizes, int first, int last, int n, bool ins, int limit) {
+    std::map<int, int> out;
+    for (const auto& [key, v] : sizes) {
+      int k = key;
+      if (ins && k >= first) k += n;
+      else if (!ins && k >= first && k <= last) continue;
+      else if (!ins && k > last) k -= n;
+      if (k < limit) out[k] = v;
+    }
+    sizes = std::move(out);
+  };
+  if (kind == ShiftKind::EntireRow) shiftMap(s.rowHeights, r.top, r.bottom, rows, insert, kMaxRows);
+  if (kind == ShiftKind::EntireColumn) shiftMap(s.colWidths, r.left, r.right, cols, insert, kMaxCols);
+  // References into this sheet follow their cells, from every sheet.
+  bool clip = !insert && (kind == ShiftKind::EntireRow || kind == ShiftKind::EntireColumn);
+  auto areaFollows = [&](const Node& n) {
+    if (kind == ShiftKind::Sideways) return n.a.row >= r.top && n.b.row <= r.bottom;
+    if (kind == ShiftKind::Vertical) return n.a.col >= r.left && n.b.col <= r.right;
+    return true;
+  };
+  for (size_t si = 0; si < wb_.sheets.size(); ++si)
+    for (auto& [key, cell] : wb_.sheets[si].cells)
+      if (cell.tree) {
+        NodePtr t = MoveRefs(cell.tree, int(si), active, move, clip, areaFollows);
+        if (t != cell.tree) {
+          cell.tree = t;
+          cell.formula = PrintFormula(*t, wb_.Namer());
+        }
+      }
+  Done();
+  return true;
+}
+
+bool SheetEditor::Summary(const Range& r, int tag) {
+  const char* fn = SummaryFunction(tag);
+  if (!fn || r.bottom + 1 >= kMaxRows) return false;
+  return SetInput(r.bottom + 1, r.right, std::string("=") + fn + "(" + RangeName(r) + ")");
+}
+
+}  // namespace sheet

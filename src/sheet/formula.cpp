@@ -1,0 +1,437 @@
+#include "sheet/formula.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "sheet/cellref.h"
+
+namespace sheet {
+
+namespace {
+
+// Numbers are the function's place in the ".xls" function table.
+constexpr FunctionInfo kFunctions[] = {
+    {"COUNT", 0, 0, 30, false},      {"IF", 1, 2, 3, false},          {"ISNA", 2, 1, 1, true},
+    {"ISERROR", 3, 1, 1, true},      {"SUM", 4, 0, 30, false},        {"AVERAGE", 5, 1, 30, false},
+    {"MIN", 6, 0, 30, false},        {"MAX", 7, 0, 30, false},        {"NA", 10, 0, 0, true},
+    {"PI", 19, 0, 0, true},          {"SQRT", 20, 1, 1, true},        {"EXP", 21, 1, 1, true},
+    {"LN", 22, 1, 1, true},          {"LOG10", 23, 1, 1, true},       {"ABS", 24, 1, 1, true},
+    {"INT", 25, 1, 1, true},         {"SIGN", 26, 1, 1, true},        {"ROUND", 27, 2, 2, true},
+    {"MID", 31, 3, 3, true},         {"LEN", 32, 1, 1, true},         {"TRUE", 34, 0, 0, true},
+    {"FALSE", 35, 0, 0, true},       {"AND", 36, 1, 30, false},       {"OR", 37, 1, 30, false},
+    {"NOT", 38, 1, 1, true},         {"MOD", 39, 2, 2, true},         {"LOWER", 112, 1, 1, true},
+    {"UPPER", 113, 1, 1, true},      {"LEFT", 115, 1, 2, false},      {"RIGHT", 116, 1, 2, false},
+    {"TRIM", 118, 1, 1, true},       {"COUNTA", 169, 0, 30, false},   {"PRODUCT", 183, 0, 30, false},
+    {"ROUNDUP", 212, 2, 2, true},    {"ROUNDDOWN", 213, 2, 2, true},  {"CONCATENATE", 336, 0, 30, false},
+    {"POWER", 337, 2, 2, true},
+};
+
+constexpr int kMaxDepth = 100;
+
+class Parser {
+ public:
+  Parser(std::string_view text, const SheetLookup& sheets) : s_(text), sheets_(sheets) {}
+
+  ParseResult Run() {
+    ParseResult r;
+    NodePtr n = Compare();
+    Skip();
+    if (n && pos_ != s_.size()) Fail("unexpected \"" + std::string(s_.substr(pos_, 10)) + "\"");
+    if (!error_.empty()) {
+      r.error = error_;
+      return r;
+    }
+    r.tree = std::move(n);
+    return r;
+  }
+
+ private:
+  std::string_view s_;
+  const SheetLookup& sheets_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+  std::string error_;
+
+  NodePtr Fail(std::string what) {
+    if (error_.empty()) error_ = std::move(what);
+    return nullptr;
+  }
+  void Skip() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+  }
+  bool Eat(std::string_view t) {
+    Skip();
+    if (s_.substr(pos_, t.size()) == t) {
+      pos_ += t.size();
+      return true;
+    }
+    return false;
+  }
+  static NodePtr MakeOp(Op op, std::vector<NodePtr> args) {
+    auto n = std::make_shared<Node>();
+    n->kind = Node::Kind::Op;
+    n->op = op;
+    n->args = std::move(args);
+    return n;
+  }
+
+  struct Guard {
+    int& d;
+    explicit Guard(int& depth) : d(++depth) {}
+    ~Guard() { --d; }
+  };
+
+  NodePtr Compare() {
+    Guard g(depth_);
+    if (depth_ > kMaxDepth) return Fail("formula nested too deeply");
+    NodePtr l = Concat();
+    while (l) {
+      Op op;
+      if (Eat("<>")) op = Op::Ne;
+      else if (Eat("<=")) op = Op::Le;
+      else if (Eat(">=")) op = Op::Ge;
+      else if (Eat("<")) op = Op::Lt;
+      else if (Eat(">")) op = Op::Gt;
+      else if (Eat("=")) op = Op::Eq;
+      else break;
+      NodePtr r = Concat();
+      if (!r) return nullptr;
+      l = MakeOp(op, {l, r});
+    }
+    return l;
+  }
+  NodePtr Concat() {
+    NodePtr l = Additive();
+    while (l && Eat("&")) {
+      NodePtr r = Additive();
+      if (!r) return nullptr;
+      l = MakeOp(Op::Concat, {l, r});
+    }
+    return l;
+  }
+  NodePtr Additive() {
+    NodePtr l = Term();
+    while (l) {
+      Op op;
+      if (Eat("+")) op = Op::Add;
+      else if (Eat("-")) op = Op::Sub;
+      else break;
+      NodePtr r = Term();
+      if (!r) return nullptr;
+      l = MakeOp(op, {l, r});
+    }
+    return l;
+  }
+  NodePtr Term() {
+    NodePtr l = Power();
+    while (l) {
+      Op op;
+      if (Eat("*")) op = Op::Mul;
+      else if (Eat("/")) op = Op::Div;
+      else break;
+      NodePtr r = Power();
+      if (!r) return nullptr;
+      l = MakeOp(op, {l, r});
+    }
+    return l;
+  }
+  NodePtr Power() {
+    NodePtr l = Unary();
+    while (l && Eat("^")) {
+      NodePtr r = Unary();
+      if (!r) return nullptr;
+      l = MakeOp(Op::Pow, {l, r});
+    }
+    return l;
+  }
+  NodePtr Unary() {
+    Guard g(depth_);
+    if (depth_ > kMaxDepth) return Fail("formula nested too deeply");
+    if (Eat("-")) {
+      NodePtr n = Unary();
+      return n ? MakeOp(Op::Neg, {n}) : nullptr;
+    }
+    if (Eat("+")) {
+      NodePtr n = Unary();
+      return n ? MakeOp(Op::Plus, {n}) : nullptr;
+    }
+    NodePtr n = Primary();
+    while (n && Eat("%")) n = MakeOp(Op::Percent, {n});
+    return n;
+  }
+
+  static bool WordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  }
+
+  NodePtr Primary() {
+    Skip();
+    if (pos_ >= s_.size()) return Fail("formula ends too early");
+    char c = s_[pos_];
+    if (c == '(') {
+      ++pos_;
+      NodePtr inner = Compare();
+      if (!inner) return nullptr;
+      if (!Eat(")")) return Fail("missing \")\"");
+      return MakeOp(Op::Paren, {inner});
+    }
+    if (c == '"') return String();
+    if (c == '#') return ErrorLiteral();
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return Number();
+    if (c == '\'') {
+      std::string name;
+      ++pos_;
+      for (;;) {
+        if (pos_ >= s_.size()) return Fail("unterminated sheet name");
+        if (s_[pos_] == '\'') {
+          if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\'') {
+            name += '\'';
+            pos_ += 2;
+            continue;
+          }
+          ++pos_;
+          break;
+        }
+        name += s_[pos_++];
+      }
+      if (pos_ >= s_.size() || s_[pos_] != '!') return Fail("sheet name without \"!\"");
+      ++pos_;
+      return SheetRef(name);
+    }
+    size_t start = pos_;
+    while (pos_ < s_.size() && WordChar(s_[pos_])) ++pos_;
+    std::string_view word = s_.substr(start, pos_ - start);
+    if (word.empty()) return Fail("unexpected \"" + std::string(1, c) + "\"");
+    std::string upper;
+    for (char ch : word) upper += char(std::toupper(static_cast<unsigned char>(ch)));
+    Skip();
+    if (pos_ < s_.size() && s_[pos_] == '(') {
+      ++pos_;
+      return Function(upper);
+    }
+    if (pos_ < s_.size() && s_[pos_] == '!') {
+      ++pos_;
+      return SheetRef(std::string(word));
+    }
+    if (upper == "TRUE" || upper == "FALSE") {
+      auto n = std::make_shared<Node>();
+      n->kind = Node::Kind::Bool;
+      n->boolean = upper == "TRUE";
+      return n;
+    }
+    return Reference(word, -1);
+  }
+
+  NodePtr SheetRef(const std::string& name) {
+    int index = sheets_ ? sheets_(name) : -1;
+    if (index < 0) return Fail("no sheet \"" + name + "\"");
+    Skip();
+    size_t start = pos_;
+    while (pos_ < s_.size() && WordChar(s_[pos_])) ++pos_;
+    return Reference(s_.substr(start, pos_ - start), index);
+  }
+
+  static std::optional<RefPart> Part(std::string_view t) {
+    auto cell = ParseCellName(t);
+    if (!cell) return std::nullopt;
+    RefPart p{cell->row, cell->col, false, false};
+    p.colAbs = !t.empty() && t[0] == '$';
+    size_t digit = t.find_first_of("0123456789");
+    p.rowAbs = digit > 0 && t[digit - 1] == '$';
+    return p;
+  }
+
+  NodePtr Reference(std::string_view word, int sheet) {
+    auto a = Part(word);
+    if (!a) return Fail("unknown name \"" + std::string(word) + "\"");
+    auto n = std::make_shared<Node>();
+    n->sheet = sheet;
+    n->a = *a;
+    n->kind = Node::Kind::Ref;
+    size_t save = pos_;
+    Skip();
+    if (pos_ < s_.size() && s_[pos_] == ':') {
+      ++pos_;
+      Skip();
+      size_t start = pos_;
+      while (pos_ < s_.size() && WordChar(s_[pos_])) ++pos_;
+      auto b = Part(s_.substr(start, pos_ - start));
+      if (!b) return Fail("bad range end");
+      n->kind = Node::Kind::Area;
+      n->b = *b;
+      // Corners kept in order, as the file format and the calculator expect.
+      if (n->b.row < n->a.row) std::swap(n->a.row, n->b.row), std::swap(n->a.rowAbs, n->b.rowAbs);
+      if (n->b.col < n->a.col) std::swap(n->a.col, n->b.col), std::swap(n->a.colAbs, n->b.colAbs);
+    } else {
+      pos_ = save;
+    }
+    return n;
+  }
+
+  NodePtr Function(const std::string& name) {
+    const FunctionInfo* f = FindFunction(name);
+    if (!f) return Fail("unknown function " + name);
+    auto n = std::make_shared<Node>();
+    n->kind = Node::Kind::Func;
+    n->text = name;
+    if (!Eat(")")) {
+      for (;;) {
+        Skip();
+        NodePtr arg;
+        if (pos_ < s_.size() && (s_[pos_] == ',' || s_[pos_] == ')')) {
+          auto m = std::make_shared<Node>();
+          m->kind = Node::Kind::Missing;
+          arg = m;
+        } else {
+          arg = Compare();
+          if (!arg) return nullptr;
+        }
+        n->args.push_back(arg);
+        if (Eat(",")) continue;
+        if (Eat(")")) break;
+        return Fail("missing \")\" after the arguments of " + name);
+      }
+    }
+    int argc = int(n->args.size());
+    if (argc < f->minArgs || argc > f->maxArgs) return Fail("wrong number of arguments for " + name);
+    return n;
+  }
+
+  NodePtr String() {
+    ++pos_;
+    std::string text;
+    for (;;) {
+      if (pos_ >= s_.size()) return Fail("unterminated text");
+      if (s_[pos_] == '"') {
+        if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '"') {
+          text += '"';
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+      text += s_[pos_++];
+    }
+    if (text.size() > 255) return Fail("text longer than 255 characters");
+    auto n = std::make_shared<Node>();
+    n->kind = Node::Kind::String;
+    n->text = std::move(text);
+    return n;
+  }
+
+  NodePtr ErrorLiteral() {
+    for (std::string_view t : {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"}) {
+      std::string_view here = s_.substr(pos_, t.size());
+      if (here.size() == t.size() && ErrorFromText(here)) {
+        pos_ += t.size();
+        auto n = std::make_shared<Node>();
+        n->kind = Node::Kind::Error;
+        n->error = *ErrorFromText(here);
+        return n;
+      }
+    }
+    return Fail("unknown error value");
+  }
+
+  NodePtr Number() {
+    size_t start = pos_;
+    while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) ++pos_;
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      size_t e = pos_ + 1;
+      if (e < s_.size() && (s_[e] == '+' || s_[e] == '-')) ++e;
+      if (e < s_.size() && std::isdigit(static_cast<unsigned char>(s_[e]))) {
+        pos_ = e;
+        while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+      }
+    }
+    auto d = ParseNumber(s_.substr(start, pos_ - start));
+    if (!d) return Fail("bad number");
+    auto n = std::make_shared<Node>();
+    n->kind = Node::Kind::Number;
+    n->number = *d;
+    return n;
+  }
+};
+
+std::string RefText(const RefPart& p) {
+  return (p.colAbs ? "$" : "") + ColumnName(p.col) + (p.rowAbs ? "$" : "") + std::to_string(p.row + 1);
+}
+
+void Print(const Node& n, const SheetNamer& sheets, std::string& out) {
+  auto prefix = [&](int sheet) {
+    if (sheet >= 0 && sheets) out += QuoteSheetName(sheets(sheet)) + "!";
+  };
+  switch (n.kind) {
+    case Node::Kind::Number: out += FormatNumber(n.number); break;
+    case Node::Kind::String: {
+      out += '"';
+      for (char c : n.text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+      out += '"';
+      break;
+    }
+    case Node::Kind::Bool: out += n.boolean ? "TRUE" : "FALSE"; break;
+    case Node::Kind::Error: out += ErrorText(n.error); break;
+    case Node::Kind::Missing: break;
+    case Node::Kind::BadRef: prefix(n.sheet); out += "#REF!"; break;
+    case Node::Kind::Ref: prefix(n.sheet); out += RefText(n.a); break;
+    case Node::Kind::Area: prefix(n.sheet); out += RefText(n.a) + ":" + RefText(n.b); break;
+    case Node::Kind::Func:
+      out += n.text + "(";
+      for (size_t i = 0; i < n.args.size(); ++i) {
+        if (i) out += ',';
+        Print(*n.args[i], sheets, out);
+      }
+      out += ')';
+      break;
+    case Node::Kind::Op: {
+      static constexpr std::string_view kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
+      switch (n.op) {
+        case Op::Neg: out += '-'; Print(*n.args[0], sheets, out); break;
+        case Op::Plus: out += '+'; Print(*n.args[0], sheets, out); break;
+        case Op::Percent: Print(*n.args[0], sheets, out); out += '%'; break;
+        case Op::Paren: out += '('; Print(*n.args[0], sheets, out); out += ')'; break;
+        default:
+          Print(*n.args[0], sheets, out);
+          out += kBinary[static_cast<int>(n.op)];
+          Print(*n.args[1], sheets, out);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+const FunctionInfo* FindFunction(std::string_view upperName) {
+  for (const auto& f : kFunctions)
+    if (f.name == upperName) return &f;
+  return nullptr;
+}
+
+const FunctionInfo* FindFunction(int biffIndex) {
+  for (const auto& f : kFunctions)
+    if (f.biffIndex == biffIndex) return &f;
+  return nullptr;
+}
+
+ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets) { return Parser(text, sheets).Run(); }
+
+std::string PrintFormula(const Node& tree, const SheetNamer& sheets) {
+  std::string out = "=";
+  Print(tree, sheets, out);
+  return out;
+}
+
+std::string QuoteSheetName(const std::string& name) {
+  bool bare = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) bare = false;
+  if (bare && !ParseCellName(name)) return name;
+  std::string q = "'";
+  for (char c : name) q += c == '\'' ? std::string("''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace sheet

@@ -1,0 +1,84 @@
+// Formulas: the text a reader types ("=SUM(A1:A3)*2") parsed into a tree, and
+// the tree printed back as that text. The same tree is what the ".xls"
+// writer turns into tokens and the reader rebuilds from them, and what the
+// calculator walks.
+//
+// Grammar, loosest first (as spreadsheets have it):
+//   compare  := concat (("=" | "<>" | "<" | ">" | "<=" | ">=") concat)*
+//   concat   := additive ("&" additive)*
+//   additive := term (("+" | "-") term)*
+//   term     := power (("*" | "/") power)*
+//   power    := unary ("^" unary)*
+//   unary    := ("-" | "+") unary | postfix
+//   postfix  := primary "%"*
+//   primary  := number | "text" | TRUE | FALSE | #ERROR | "(" compare ")"
+//             | NAME "(" [arg ("," arg)*] ")" | [sheet "!"] cell [":" cell]
+// A sheet name is a bare word or 'quoted' with '' for a quote.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet/value.h"
+
+namespace sheet {
+
+enum class Op : uint8_t { Add, Sub, Mul, Div, Pow, Concat, Lt, Le, Eq, Ge, Gt, Ne, Neg, Plus, Percent, Paren };
+
+struct RefPart {
+  int row = 0, col = 0;
+  bool rowAbs = false, colAbs = false;
+  bool operator==(const RefPart&) const = default;
+};
+
+struct Node;
+using NodePtr = std::shared_ptr<const Node>;
+
+struct Node {
+  enum class Kind : uint8_t { Number, String, Bool, Error, Ref, Area, Func, Op, Missing, BadRef };
+  Kind kind = Kind::Missing;
+  Op op = Op::Add;
+  bool boolean = false;
+  ErrorCode error = ErrorCode::Value;
+  int sheet = -1;           // Ref/Area/BadRef: -1 for the formula's own sheet
+  double number = 0;
+  std::string text;         // String: the text; Func: the upper-case name
+  RefPart a, b;             // Ref: a; Area: a to b
+  std::vector<NodePtr> args;
+};
+
+// A function the engine knows: its name, its number in ".xls" files and how
+// many arguments it takes. Fixed functions store no argument count.
+struct FunctionInfo {
+  std::string_view name;
+  int biffIndex;
+  int minArgs, maxArgs;
+  bool fixed;
+};
+const FunctionInfo* FindFunction(std::string_view upperName);
+const FunctionInfo* FindFunction(int biffIndex);
+
+// Sheet names to indexes and back, for references into other sheets.
+using SheetLookup = std::function<int(std::string_view name)>;   // -1 when unknown
+using SheetNamer = std::function<std::string(int index)>;
+
+struct ParseResult {
+  NodePtr tree;        // null on failure
+  std::string error;   // what went wrong, for the reader
+};
+
+// `text` without the leading "=". Unknown functions, unknown sheets, names and
+// references outside the grid fail. Nesting deeper than 100 levels fails.
+ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets);
+
+// The text as a reader would type it, with the leading "=".
+std::string PrintFormula(const Node& tree, const SheetNamer& sheets);
+
+// Quotes a sheet name for a reference when it is not a bare word.
+std::string QuoteSheetName(const std::string& name);
+
+}  // namespace sheet

@@ -1,0 +1,167 @@
+#include "sheet/window/sheetmodel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+
+namespace sheetwindow {
+
+using namespace sheet;
+
+QFont CellFont(const Font& f) {
+  QFont q(QString::fromStdString(f.name));
+  q.setPointSizeF(f.twips / 20.0);
+  q.setBold(f.bold);
+  q.setItalic(f.italic);
+  q.setUnderline(f.underline);
+  q.setStrikeOut(f.strike);
+  return q;
+}
+
+QColor PaletteColour(const Workbook& wb, int place) {
+  if (place < 0 || place >= 56) return QColor(Qt::black);
+  uint32_t c = wb.palette[size_t(place)];
+  return QColor(int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF);
+}
+
+HAlign SheetModel::Displayed(const Workbook& wb, const Cell* c) {
+  if (!c) return HAlign::Left;
+  HAlign a = wb.StyleOf(*c).align;
+  if (a != HAlign::General) return a;
+  switch (c->value.kind) {
+    case Value::Kind::Number: return HAlign::Right;
+    case Value::Kind::Bool:
+    case Value::Kind::Error: return HAlign::Center;
+    default: return HAlign::Left;
+  }
+}
+
+QVariant SheetModel::data(const QModelIndex& index, int role) const {
+  const Workbook& wb = ed_.Book();
+  const Cell* c = ed_.Active().Find(index.row(), index.column());
+  switch (role) {
+    case Qt::DisplayRole:
+      return c ? QString::fromStdString(DisplayText(c->value)) : QVariant();
+    case Qt::EditRole:
+      return QString::fromStdString(wb.InputText(ed_.active, index.row(), index.column()));
+    case Qt::FontRole: {
+      // The default style shows in the grid's own font (Arial 10).
+      if (!c || c->style == 0 || c->style >= wb.styles.size()) return QVariant();
+      if (fonts_.size() <= c->style) {
+        fonts_.resize(wb.styles.size());
+        haveFont_.resize(wb.styles.size(), false);
+      }
+      if (!haveFont_[c->style]) {
+        fonts_[c->style] = CellFont(wb.styles[c->style].font);
+        haveFont_[c->style] = true;
+      }
+      return fonts_[c->style];
+    }
+    case Qt::ForegroundRole:
+      return c && wb.StyleOf(*c).font.colour >= 0 ? QVariant(PaletteColour(wb, wb.StyleOf(*c).font.colour)) : QVariant();
+    case Qt::TextAlignmentRole: {
+      if (!c) return QVariant();
+      switch (Displayed(wb, c)) {
+        case HAlign::Right: return int(Qt::AlignRight | Qt::AlignVCenter);
+        case HAlign::Center: return int(Qt::AlignHCenter | Qt::AlignVCenter);
+        default: return int(Qt::AlignLeft | Qt::AlignVCenter);
+      }
+    }
+    default: return QVariant();
+  }
+}
+
+bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole) return false;
+  bool ok = ed_.SetInput(index.row(), index.column(), value.toString().toStdString());
+  if (ok) Changed();
+  return ok;
+}
+
+Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (!ed_.protectedSheet) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+QVariant SheetModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, o, role);
+  return o == Qt::Horizontal ? QString::fromStdString(ColumnName(section)) : QString::number(section + 1);
+}
+
+void SheetModel::Changed() {
+  fonts_.clear();
+  haveFont_.clear();
+  emit dataChanged(index(0, 0), index(kMaxRows - 1, kMaxCols - 1));
+}
+
+void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical) {
+  if (e == Edge::Default) return;
+  QPen pen(Qt::black);
+  pen.setWidthF(e == Edge::Thick ? 2.5 : 1.0);
+  p.setPen(pen);
+  if (e == Edge::Double) {
+    QPointF off = vertical ? QPointF(1.5, 0) : QPointF(0, 1.5);
+    p.drawLine(a - off, b - off);
+    p.drawLine(a + off, b + off);
+  } else {
+    p.drawLine(a, b);
+  }
+}
+
+void BorderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  // Text too wide for its cell runs on over the empty cells to its right,
+  // as a spreadsheet shows it; numbers and other alignments stay clipped.
+  const Cell* cell = ed_.Active().Find(index.row(), index.column());
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  const QFontMetrics fm(opt.font);
+  const bool spills = cell && cell->value.kind == Value::Kind::Text && !ed_.Active().MergeAt(index.row(), index.column()) &&
+                      SheetModel::Displayed(ed_.Book(), cell) == HAlign::Left &&
+                      fm.horizontalAdvance(opt.text) > opt.rect.width() - 6;
+  if (spills) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    int right = opt.rect.right();
+    for (int c = index.column() + 1; c < kMaxCols && right - opt.rect.left() < fm.horizontalAdvance(opt.text) + 6; ++c) {
+      if (ed_.Active().Find(index.row(), c) && !ed_.Active().Find(index.row(), c)->value.IsEmpty()) break;
+      right += view ? view->visualRect(index.sibling(index.row(), c)).width() : opt.rect.width();
+    }
+    QString text = opt.text;
+    opt.text.clear();
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, option.widget);
+    p->save();
+    p->setFont(opt.font);
+    p->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)
+                                                 : index.data(Qt::ForegroundRole).isValid()
+                                                       ? index.data(Qt::ForegroundRole).value<QColor>()
+                                                       : opt.palette.color(QPalette::Text));
+    QRect area(opt.rect.left() + 3, opt.rect.top(), right - opt.rect.left() - 5, opt.rect.height());
+    p->setClipRect(area.adjusted(-3, 0, 3, 0));
+    p->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+    p->restore();
+  } else {
+    QStyledItemDelegate::paint(p, option, index);
+  }
+  const QRectF r = QRectF(option.rect).adjusted(0, 0, -1, -1);
+  int row = index.row(), col = index.column();
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing, false);
+  // Each cell draws the lines on its right and bottom; the first row and
+  // column draw their top and left too.
+  DrawEdge(*p, ed_.LineRightOf(row, col), r.topRight(), r.bottomRight(), true);
+  DrawEdge(*p, ed_.LineBelow(row, col), r.bottomLeft(), r.bottomRight(), false);
+  if (col > 0) {
+    Edge left = ed_.LineRightOf(row, col - 1);
+    if (left != Edge::Default) DrawEdge(*p, left, r.topLeft(), r.bottomLeft(), true);
+  }
+  if (row > 0) {
+    Edge top = ed_.LineBelow(row - 1, col);
+    if (top != Edge::Default) DrawEdge(*p, top, r.topLeft(), r.topRight(), false);
+  }
+  p->restore();
+}
+
+}  // namespace sheetwindow

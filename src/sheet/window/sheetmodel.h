@@ -1,0 +1,65 @@
+// The grid's view of the cell model: a Qt table model over a SheetEditor
+// (values, fonts, colours, alignment; typing goes through the editor so it
+// is undoable) and the delegate that draws cell borders.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QFont>
+#include <vector>
+
+#include "sheet/editor.h"
+
+namespace sheetwindow {
+
+class SheetModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit SheetModel(sheet::SheetEditor& editor, QObject* parent = nullptr) : QAbstractTableModel(parent), ed_(editor) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : sheet::kMaxRows; }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : sheet::kMaxCols; }
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+  // After the model changed under the view: repaint every cell.
+  void Changed();
+
+  // The alignment a cell shows: general alignment resolved by its value
+  // (numbers right, truth values and errors centred, text left).
+  static sheet::HAlign Displayed(const sheet::Workbook& wb, const sheet::Cell* c);
+
+ private:
+  sheet::SheetEditor& ed_;
+  // QFonts by style index, made on first use; styles never change once made,
+  // but a new or loaded book starts its table again (Changed() clears it).
+  mutable std::vector<QFont> fonts_;
+  mutable std::vector<bool> haveFont_;
+};
+
+// The grid, telling whether a cell is being edited in place.
+class SheetView : public QTableView {
+ public:
+  using QTableView::QTableView;
+  bool Editing() const { return state() == EditingState; }
+};
+
+class BorderDelegate : public QStyledItemDelegate {
+ public:
+  BorderDelegate(sheet::SheetEditor& editor, QObject* parent) : QStyledItemDelegate(parent), ed_(editor) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  sheet::SheetEditor& ed_;
+};
+
+// Draws one edge line from a to b in the edge's style.
+void DrawEdge(QPainter& p, sheet::Edge e, QPointF a, QPointF b, bool vertical);
+// A cell's font on the screen (points) or on paper.
+QFont CellFont(const sheet::Font& f);
+QColor PaletteColour(const sheet::Workbook& wb, int place);
+
+}  // namespace sheetwindow

@@ -1,0 +1,156 @@
+// The cell model: a workbook of sheets, each a sparse grid of cells with
+// values, formulas and styles, merged areas, column widths and row heights,
+// plus the 56-colour palette the fonts name. No Qt: the window, the tools and
+// the file readers all work on this.
+//
+// Cells are kept in row-major order (the key is row * 256 + column), which
+// is the order every file writes them and every dump prints them. Styles are
+// shared: a cell names one entry of the workbook's style table, and entry 0
+// is the default (Arial 10, general alignment, no borders).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sheet/cellref.h"
+#include "sheet/formula.h"
+#include "sheet/value.h"
+
+namespace sheet {
+
+struct Font {
+  std::string name = "Arial";
+  int twips = 200;        // size in 1/20 point
+  bool bold = false, italic = false, underline = false, strike = false;
+  int colour = -1;        // place 0..55 in the palette; -1 automatic
+  bool operator==(const Font&) const = default;
+  bool operator<(const Font& o) const;
+};
+
+enum class HAlign : uint8_t { General, Left, Center, Right, Fill, Justify };
+// Edge styles: Default draws no line.
+enum class Edge : uint8_t { Default, Thin, Thick, Double };
+
+struct CellStyle {
+  Font font;
+  HAlign align = HAlign::General;
+  Edge left = Edge::Default, top = Edge::Default, right = Edge::Default, bottom = Edge::Default;
+  bool operator==(const CellStyle&) const = default;
+  bool operator<(const CellStyle& o) const;
+};
+
+struct Cell {
+  Value value;              // for a formula: its last result
+  std::string formula;      // "" or the text with its leading "="
+  NodePtr tree;             // the parsed formula; null when it does not parse
+  uint32_t style = 0;       // index into Workbook::styles
+  bool HasFormula() const { return !formula.empty(); }
+  bool IsBlank() const { return value.IsEmpty() && formula.empty(); }
+};
+
+inline uint32_t CellKey(int row, int col) { return uint32_t(row) * kMaxCols + uint32_t(col); }
+inline int KeyRow(uint32_t key) { return int(key / kMaxCols); }
+inline int KeyCol(uint32_t key) { return int(key % kMaxCols); }
+
+// The cells of a sheet in key order, kept in one array: a file read appends,
+// and iteration and range scans walk memory in order. A cell inserted in the
+// middle moves the cells after it, so operations that make many cells at
+// once (formatting, pasting, sorting, shifting) add them in one merge.
+class CellMap {
+ public:
+  using value_type = std::pair<uint32_t, Cell>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  iterator begin() { return v_.begin(); }
+  iterator end() { return v_.end(); }
+  const_iterator begin() const { return v_.begin(); }
+  const_iterator end() const { return v_.end(); }
+  const value_type& front() const { return v_.front(); }
+  const value_type& back() const { return v_.back(); }
+  size_t size() const { return v_.size(); }
+  bool empty() const { return v_.empty(); }
+  void clear() { v_.clear(); }
+  void reserve(size_t n) { v_.reserve(n); }
+
+  iterator lower_bound(uint32_t key);
+  const_iterator lower_bound(uint32_t key) const;
+  iterator find(uint32_t key);
+  const_iterator find(uint32_t key) const;
+  // The cell at `key`, made when missing; at the end in constant time.
+  Cell& operator[](uint32_t key);
+  iterator erase(iterator it) { return v_.erase(it); }
+
+  // Cells for every key that has none, in one merge; keys in any order.
+  void Ensure(std::vector<uint32_t> keys);
+  // Adds cells whose keys are not there yet, in any order, in one merge.
+  void InsertMany(std::vector<value_type> cells);
+  // Replaces everything by `cells` (unique keys, any order).
+  void Assign(std::vector<value_type> cells);
+  // Removes every cell for which pred(key, cell) holds, in one pass.
+  template <typename Pred>
+  void RemoveIf(Pred pred) {
+    std::erase_if(v_, [&](value_type& x) { return pred(x.first, x.second); });
+  }
+
+ private:
+  std::vector<value_type> v_;
+};
+
+struct Sheet {
+  std::string name;
+  CellMap cells;
+  std::vector<Range> merges;
+  std::map<int, int> colWidths;    // column -> width in 1/256 of a character
+  std::map<int, int> rowHeights;   // row -> height in twips
+
+  const Cell* Find(int row, int col) const;
+  Cell& At(int row, int col) { return cells[CellKey(row, col)]; }
+  // The used area; nothing when the sheet has no cells.
+  bool Bounds(Range& out) const;
+  // The merged area that covers the cell, if any.
+  const Range* MergeAt(int row, int col) const;
+};
+
+// The 56 colours of the default palette as 0xRRGGBB, place 0 first.
+const std::array<uint32_t, 56>& DefaultPalette();
+
+class Workbook {
+ public:
+  Workbook();
+
+  std::vector<Sheet> sheets;
+  std::vector<CellStyle> styles;             // entry 0 is the default
+  std::array<uint32_t, 56> palette;          // 0xRRGGBB
+
+  // The index of `style` in the table, added when new.
+  uint32_t StyleIndex(const CellStyle& style);
+  const CellStyle& StyleOf(const Cell& c) const { return styles[c.style < styles.size() ? c.style : 0]; }
+
+  int SheetIndex(std::string_view name) const;   // ignoring case; -1 when missing
+  SheetLookup Lookup() const;
+  SheetNamer Namer() const;
+
+  // One sheet "Sheet1", no styles but the default.
+  void Clear();
+
+  // Sets what a reader typed: "=..." a formula, a number, TRUE/FALSE, an
+  // error text, "" nothing (the style stays), anything else text.
+  void SetInput(int sheet, int row, int col, const std::string& text);
+  // The text the cell editor shows: the formula, or the value.
+  std::string InputText(int sheet, int row, int col) const;
+  // Parses `cell.formula` again against this workbook's sheets.
+  void Reparse(Cell& cell) const;
+
+  // Recalculates every formula; circular references give #REF!.
+  void Recalculate();
+
+ private:
+  std::map<CellStyle, uint32_t> styleIndex_;
+};
+
+}  // namespace sheet

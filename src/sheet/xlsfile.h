@@ -1,0 +1,44 @@
+// Workbooks in ".xls" files (Excel 97-2003, BIFF8 inside a compound file
+// that libgsf reads and writes) and sheets in ".csv" files (read only).
+//
+// Readers take bytes, so tests and fuzzers feed memory; a path is one thin
+// adapter. A reader fills the workbook only on success; on failure the
+// workbook is left as it was and `message` says what was wrong in words a
+// reader of the book understands.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sheet/workbook.h"
+
+namespace sheet {
+
+struct FileResult {
+  bool ok = false;
+  std::string message;     // on failure; on success a note when something was left out
+};
+
+FileResult ReadXls(std::string_view bytes, Workbook& wb);
+// The record stream alone, without its compound file (what ReadXls reads
+// out of the container); for fuzzing the records.
+FileResult ReadWorkbookStream(std::string_view stream, Workbook& wb);
+// Each line fills one row, each field of the line one cell (see CSVStringInfo.h);
+// Windows-1252 text. Fields are taken as a reader's input (numbers, formulas, text).
+FileResult ReadCsv(std::string_view bytes, Workbook& wb);
+
+// The whole ".xls" file.
+FileResult WriteXls(const Workbook& wb, std::string& bytes);
+// Written to a temporary file beside `path` and renamed over it, so a failed
+// save leaves the earlier file as it was.
+FileResult SaveXls(const Workbook& wb, const std::string& path);
+
+// The compound file around a raw BIFF8 record stream, as the writer makes
+// it; tests build damaged workbooks with it.
+FileResult WrapWorkbookStream(std::string_view stream, std::string& bytes);
+
+// By the lower-case extension: ".xls" or ".csv"; anything else fails.
+FileResult LoadFile(const std::string& path, Workbook& wb);
+FileResult LoadBytes(std::string_view bytes, const std::string& extension, Workbook& wb);
+
+}  // namespace sheet

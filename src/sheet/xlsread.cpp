@@ -1,0 +1,588 @@
+// The ".xls" reader: the "Workbook" stream out of the compound file (libgsf),
+// cut into records, the globals read first, then each worksheet from the
+// offset its BOUNDSHEET gives. Layout in biff8.h. Everything read from the
+// file goes through bounds-checked cursors; the cells a file can add are
+// bounded by its records, so memory stays in proportion to the input.
+#include <gsf/gsf.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+
+#include "base/filenames.h"
+#include "base/cp1252.h"
+#include "base/strings.h"
+#include "sheet/CSVStringInfo.h"
+#include "sheet/biff8.h"
+#include "sheet/xlsfile.h"
+
+namespace sheet {
+
+namespace {
+
+using namespace biff;
+
+struct Rec {
+  uint16_t type;
+  size_t offset;                          // of its header in the stream
+  std::string_view data;
+  std::vector<std::string_view> more;     // its CONTINUE records
+};
+
+// Reads through a record and its CONTINUE pieces as one byte run, except
+// that characters of a string split at a piece boundary continue after a
+// fresh option byte.
+class PieceReader {
+ public:
+  explicit PieceReader(const Rec& r) {
+    pieces_.push_back(r.data);
+    for (auto m : r.more) pieces_.push_back(m);
+  }
+  bool ok() const { return ok_; }
+  bool AtEnd() {
+    while (k_ < pieces_.size() && i_ >= pieces_[k_].size()) ++k_, i_ = 0;
+    return k_ >= pieces_.size();
+  }
+  uint8_t U8() {
+    if (AtEnd()) {
+      ok_ = false;
+      return 0;
+    }
+    return uint8_t(pieces_[k_][i_++]);
+  }
+  uint16_t U16() {
+    uint16_t lo = U8();
+    return uint16_t(lo | (U8() << 8));
+  }
+  uint32_t U32() {
+    uint32_t lo = U16();
+    return lo | (uint32_t(U16()) << 16);
+  }
+  void Skip(size_t n) {
+    while (n > 0) {
+      if (AtEnd()) {
+        ok_ = false;
+        return;
+      }
+      size_t take = std::min(n, pieces_[k_].size() - i_);
+      i_ += take;
+      n -= take;
+    }
+  }
+  std::string Chars(size_t count, bool wide) {
+    std::u16string u;
+    u.reserve(std::min<size_t>(count, 65536));
+    while (u.size() < count) {
+      if (k_ >= pieces_.size()) {
+        ok_ = false;
+        break;
+      }
+      const std::string_view& p = pieces_[k_];
+      size_t per = wide ? 2 : 1;
+      if (i_ + per > p.size()) {
+        // The characters go on in the next piece after its own option byte.
+        ++k_, i_ = 0;
+        if (k_ >= pieces_.size() || pieces_[k_].empty()) {
+          ok_ = false;
+          break;
+        }
+        wide = pieces_[k_][i_++] & 1;
+        continue;
+      }
+      u += wide ? char16_t(uint8_t(p[i_]) | (uint8_t(p[i_ + 1]) << 8)) : char16_t(uint8_t(p[i_]));
+      i_ += per;
+    }
+    return Utf16ToUtf8(u);
+  }
+
+ private:
+  std::vector<std::string_view> pieces_;
+  size_t k_ = 0, i_ = 0;
+  bool ok_ = true;
+};
+
+std::vector<Rec> CutRecords(std::string_view stream, bool& cutShort) {
+  std::vector<Rec> recs;
+  Cursor c(stream);
+  while (c.left() >= 4) {
+    size_t at = c.pos();
+    uint16_t type = c.U16();
+    uint16_t size = c.U16();
+    const uint8_t* p = c.Take(size);
+    if (!p) {
+      cutShort = true;
+      break;
+    }
+    std::string_view data(reinterpret_cast<const char*>(p), size);
+    if (type == kContinue && !recs.empty()) recs.back().more.push_back(data);
+    else recs.push_back(Rec{type, at, data, {}});
+  }
+  return recs;
+}
+
+Edge EdgeFrom(unsigned code) {
+  switch (code) {
+    case 0: return Edge::Default;
+    case 2: case 5: case 8: case 12: return Edge::Thick;
+    case 6: return Edge::Double;
+    default: return Edge::Thin;
+  }
+}
+
+struct Globals {
+  std::vector<Font> fonts;                 // by FONT index (4 is a placeholder)
+  std::vector<uint32_t> xfStyle;           // XF index -> workbook style
+  struct SheetEntry {
+    uint32_t offset;
+    std::string name;
+  };
+  std::vector<SheetEntry> sheets;
+  std::vector<std::string> sst;
+  FormulaCodec codec;
+};
+
+std::string ShortString(Cursor& c) {
+  size_t n = c.U8();
+  bool wide = c.U8() & 1;
+  return CharsToUtf8(c, n, wide);
+}
+
+class Reader {
+ public:
+  Reader(Workbook& wb, std::string& notes) : wb_(wb), notes_(notes) {}
+
+  bool ReadGlobals(const std::vector<Rec>& recs, std::string& error) {
+    if (recs.empty() || recs[0].type != kBof || Cursor(recs[0].data).U16() != 0x0600) {
+      error = "The file is not an Excel 97-2003 workbook.";
+      return false;
+    }
+    std::vector<int> supbookIsOurs;
+    std::vector<std::array<uint16_t, 3>> extern3;
+    for (size_t k = 1; k < recs.size() && recs[k].type != kEof; ++k) {
+      const Rec& r = recs[k];
+      Cursor c(r.data);
+      switch (r.type) {
+        case kFont: {
+          Font f;
+          f.twips = c.U16();
+          uint16_t flags = c.U16();
+          uint16_t colour = c.U16();
+          uint16_t weight = c.U16();
+          c.Skip(2);
+          uint8_t underline = c.U8();
+          c.Skip(3);
+          f.name = ShortString(c);
+          f.italic = flags & 0x02;
+          f.strike = flags & 0x08;
+          f.bold = weight >= 600;
+          f.underline = underline != 0;
+          f.colour = colour >= 8 && colour < 64 ? colour - 8 : -1;
+          if (f.twips < 20 || f.twips > 409 * 20) f.twips = 200;
+          if (g_.fonts.size() == 4) g_.fonts.push_back(Font{});
+          g_.fonts.push_back(f);
+          break;
+        }
+        case kXf: {
+          uint16_t font = c.U16();
+          c.Skip(4);
+          uint8_t align = c.U8();
+          c.Skip(3);
+          uint32_t border = c.U32();
+          CellStyle s;
+          s.font = font < g_.fonts.size() ? g_.fonts[font] : Font{};
+          s.align = (align & 7) <= 5 ? static_cast<HAlign>(align & 7) : HAlign::General;
+          s.left = EdgeFrom(border & 0xF);
+          s.right = EdgeFrom((border >> 4) & 0xF);
+          s.top = EdgeFrom((border >> 8) & 0xF);
+          s.bottom = EdgeFrom((border >> 12) & 0xF);
+          // Excel holds at most 4050 XFs; more only cost memory.
+          g_.xfStyle.push_back(g_.xfStyle.size() < 4050 ? wb_.StyleIndex(s) : 0);
+          break;
+        }
+        case kPalette: {
+          size_t n = std::min<size_t>(c.U16(), 56);
+          for (size_t i = 0; i < n && c.ok(); ++i) {
+            uint32_t rr = c.U8(), gg = c.U8(), bb = c.U8();
+            c.U8();
+            if (c.ok()) wb_.palette[i] = (rr << 16) | (gg << 8) | bb;
+          }
+          break;
+        }
+        case kBoundSheet: {
+          uint32_t offset = c.U32();
+          c.U8();
+          uint8_t type = c.U8();
+          std::string name = ShortString(c);
+          if (c.ok() && type == 0) g_.sheets.push_back({offset, name});
+          break;
+        }
+        case kSupBook: {
+          c.U16();
+          supbookIsOurs.push_back(c.U16() == 0x0401);
+          break;
+        }
+        case kExternSheet: {
+          size_t n = c.U16();
+          for (size_t i = 0; i < n && c.left() >= 6; ++i) extern3.push_back({c.U16(), c.U16(), c.U16()});
+          break;
+        }
+        case kSst: ReadSst(r); break;
+        default: break;
+      }
+    }
+    for (const auto& e : extern3) {
+      bool ours = e[0] < supbookIsOurs.size() && supbookIsOurs[e[0]];
+      g_.codec.externSheets.push_back(ours && e[1] == e[2] ? int(e[1]) : -1);
+    }
+    if (g_.sheets.empty()) {
+      error = "The workbook holds no worksheet.";
+      return false;
+    }
+    return true;
+  }
+
+  void ReadSst(const Rec& r) {
+    PieceReader p(r);
+    p.U32();
+    uint32_t unique = p.U32();
+    while (g_.sst.size() < unique && !p.AtEnd() && p.ok()) {
+      size_t count = p.U16();
+      uint8_t flags = p.U8();
+      size_t runs = (flags & 0x08) ? p.U16() : 0;
+      size_t ext = (flags & 0x04) ? p.U32() : 0;
+      std::string s = p.Chars(count, flags & 1);
+      p.Skip(runs * 4);
+      p.Skip(ext);
+      if (!p.ok()) break;
+      g_.sst.push_back(std::move(s));
+    }
+  }
+
+  void SheetAt(const std::vector<Rec>& recs, const std::map<size_t, size_t>& byOffset, const Globals::SheetEntry& e) {
+    Sheet s;
+    s.name = e.name;
+    auto at = byOffset.find(e.offset);
+    if (at == byOffset.end() || recs[at->second].type != kBof) {
+      Note("A sheet could not be found in the file and is left empty.");
+      wb_.sheets.push_back(std::move(s));
+      return;
+    }
+    size_t sheetIndex = wb_.sheets.size();
+    wb_.sheets.push_back(std::move(s));
+    pending_.push_back({sheetIndex, at->second});
+  }
+
+  // Cells are read after every sheet exists, so formulas may name any sheet.
+  void Cells(const std::vector<Rec>& recs) {
+    for (const auto& [sheetIndex, first] : pending_) {
+      Sheet& s = wb_.sheets[sheetIndex];
+      Cell* awaitingString = nullptr;
+      size_t cellRecords = 0;
+      for (size_t k = first + 1; k < recs.size() && recs[k].type != kEof && recs[k].type != kBof; ++k)
+        cellRecords += recs[k].type == kMulRk ? recs[k].data.size() / 6 : 1;
+      // Cells are gathered in file order and sorted once: a file that writes
+      // them out of order costs a sort, not a move per cell.
+      staging_.clear();
+      staging_.reserve(std::min<size_t>(cellRecords, size_t(kMaxRows) * 4));
+      for (size_t k = first + 1; k < recs.size() && recs[k].type != kEof && recs[k].type != kBof; ++k) {
+        const Rec& r = recs[k];
+        Cursor c(r.data);
+        if (r.type == kString) {
+          if (awaitingString) {
+            size_t n = c.U16();
+            bool wide = c.U8() & 1;
+            std::string text = CharsToUtf8(c, n, wide);
+            if (c.ok()) awaitingString->value = Value::Str(text);
+          }
+          awaitingString = nullptr;
+          continue;
+        }
+        awaitingString = nullptr;
+        switch (r.type) {
+          case kNumber: case kRk: case kLabelSst: case kLabel: case kBoolErr: case kBlank: case kFormula: {
+            uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+            if (!c.ok()) break;
+            Value v;
+            if (r.type == kNumber) v = Value::Num(c.F64());
+            else if (r.type == kRk) v = Value::Num(Rk(c.U32()));
+            else if (r.type == kLabelSst) {
+              uint32_t i = c.U32();
+              if (i < g_.sst.size()) v = Value::Str(g_.sst[i]);
+              else Note("Some text cells name strings the file does not hold.");
+            } else if (r.type == kLabel) {
+              size_t n = c.U16();
+              bool wide = c.U8() & 1;
+              v = Value::Str(CharsToUtf8(c, n, wide));
+            } else if (r.type == kBoolErr) {
+              uint8_t b = c.U8();
+              bool isError = c.U8();
+              v = isError ? Value::Err(ErrorFromByte(b).value_or(ErrorCode::Value)) : Value::Bool(b);
+            }
+            if (!c.ok()) {
+              Note("Some cells are damaged and were left out.");
+              break;
+            }
+            Cell* cell = Put(s, row, col, xf, v);
+            if (r.type == kFormula && cell) awaitingString = ReadFormula(c, *cell);
+            break;
+          }
+          case kMulRk: {
+            uint16_t row = c.U16(), col = c.U16();
+            size_t n = c.left() >= 2 ? (c.left() - 2) / 6 : 0;
+            for (size_t i = 0; i < n; ++i) {
+              uint16_t xf = c.U16();
+              double d = Rk(c.U32());
+              Put(s, row, int(col + i), xf, Value::Num(d));
+            }
+            break;
+          }
+          case kMulBlank: {
+            uint16_t row = c.U16(), col = c.U16();
+            size_t n = c.left() >= 2 ? (c.left() - 2) / 2 : 0;
+            for (size_t i = 0; i < n; ++i) Put(s, row, int(col + i), c.U16(), Value());
+            break;
+          }
+          case kColInfo: {
+            uint16_t first = c.U16(), last = c.U16(), width = c.U16();
+            if (!c.ok()) break;
+            for (int col = first; col <= std::min<int>(last, kMaxCols - 1); ++col) s.colWidths[col] = width;
+            break;
+          }
+          case kRow: {
+            uint16_t row = c.U16();
+            c.Skip(4);
+            uint16_t height = c.U16();
+            c.Skip(4);
+            uint16_t flags = c.U16();
+            if (c.ok() && (flags & 0x40) && !(height & 0x8000)) s.rowHeights[row] = height & 0x7FFF;
+            break;
+          }
+          case kMergedCells: {
+            size_t n = c.U16();
+            for (size_t i = 0; i < n && c.left() >= 8; ++i) {
+              uint16_t r1 = c.U16(), r2 = c.U16(), c1 = c.U16(), c2 = c.U16();
+              if (r1 <= r2 && c1 <= c2 && c2 < kMaxCols && (r1 != r2 || c1 != c2)) s.merges.push_back(Range{r1, c1, r2, c2});
+            }
+            break;
+          }
+          default: break;
+        }
+      }
+      auto before = [](const CellMap::value_type& a, const CellMap::value_type& b) { return a.first < b.first; };
+      // Files nearly always write each cell once, in order: then the cells
+      // are taken as they are.
+      if (std::adjacent_find(staging_.begin(), staging_.end(), [&](const auto& a, const auto& b) {
+            return !before(a, b);
+          }) != staging_.end()) {
+        std::stable_sort(staging_.begin(), staging_.end(), before);
+        // A cell written twice keeps its last record.
+        std::vector<CellMap::value_type> unique;
+        unique.reserve(staging_.size());
+        for (auto& c : staging_) {
+          if (!unique.empty() && unique.back().first == c.first) unique.back() = std::move(c);
+          else unique.push_back(std::move(c));
+        }
+        staging_ = std::move(unique);
+      }
+      s.cells.Assign(std::move(staging_));
+      staging_ = {};
+    }
+  }
+
+  struct Pending {
+    size_t sheet;
+    size_t first;
+  };
+  std::vector<Pending> pending_;
+  Globals g_;
+
+ private:
+  Workbook& wb_;
+  std::string& notes_;
+  std::vector<CellMap::value_type> staging_;   // the cells of the sheet being read
+
+  void Note(const std::string& n) {
+    if (notes_.find(n) == std::string::npos) notes_ += (notes_.empty() ? "" : "\n") + n;
+  }
+
+  static double Rk(uint32_t rk) {
+    double d;
+    if (rk & 2) {
+      d = double(int32_t(rk) >> 2);
+    } else {
+      uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
+      std::memcpy(&d, &bits, 8);
+    }
+    return (rk & 1) ? d / 100 : d;
+  }
+
+  Cell* Put(Sheet& s, int row, int col, uint16_t xf, const Value& v) {
+    if (col >= kMaxCols || row >= kMaxRows) {
+      Note("Cells beyond column IV or row 65536 were left out.");
+      return nullptr;
+    }
+    staging_.emplace_back(CellKey(row, col), Cell{});
+    Cell& cell = staging_.back().second;
+    cell.value = v;
+    cell.formula.clear();
+    cell.tree.reset();
+    cell.style = xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0;
+    return &cell;
+  }
+
+  // FORMULA after row, col, XF: the cached result, options, then the tokens.
+  // Returns the cell when a STRING record holds its text result.
+  Cell* ReadFormula(Cursor& c, Cell& cell) {
+    const uint8_t* res = c.Take(8);
+    c.Skip(6);
+    size_t cce = c.U16();
+    const uint8_t* tokens = c.Take(cce);
+    if (!res || !tokens) {
+      Note("Some cells are damaged and were left out.");
+      return nullptr;
+    }
+    bool textResult = false;
+    if (res[6] == 0xFF && res[7] == 0xFF) {
+      switch (res[0]) {
+        case 0: textResult = true; cell.value = Value::Str(""); break;
+        case 1: cell.value = Value::Bool(res[2] != 0); break;
+        case 2: cell.value = Value::Err(ErrorFromByte(res[2]).value_or(ErrorCode::Value)); break;
+        default: cell.value = Value(); break;
+      }
+    } else {
+      double d;
+      std::memcpy(&d, res, 8);
+      cell.value = Value::Num(d);
+    }
+    NodePtr tree = DecodeFormula(std::string_view(reinterpret_cast<const char*>(tokens), cce), g_.codec);
+    if (tree) {
+      cell.tree = tree;
+      cell.formula = PrintFormula(*tree, wb_.Namer());
+    } else {
+      Note("Some formulas use what this spreadsheet does not know; their last results are shown.");
+    }
+    return textResult ? &cell : nullptr;
+  }
+};
+
+bool StreamOf(std::string_view bytes, std::string& stream, std::string& error) {
+  GError* err = nullptr;
+  GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), gsf_off_t(bytes.size()), FALSE);
+  GsfInfile* ole = input ? gsf_infile_msole_new(input, &err) : nullptr;
+  if (err) g_error_free(err);
+  if (!ole) {
+    if (input) g_object_unref(input);
+    error = "The file is not a spreadsheet or is damaged (no compound file).";
+    return false;
+  }
+  GsfInput* child = gsf_infile_child_by_name(ole, "Workbook");
+  if (!child) {
+    GsfInput* old = gsf_infile_child_by_name(ole, "Book");
+    error = old ? "The file is an Excel 5.0/95 workbook; only Excel 97-2003 workbooks are read."
+                : "The file holds no workbook.";
+    if (old) g_object_unref(old);
+    g_object_unref(ole);
+    g_object_unref(input);
+    return false;
+  }
+  gsf_off_t size = gsf_input_size(child);
+  bool ok = size >= 0 && size_t(size) <= bytes.size();
+  if (ok) {
+    stream.resize(size_t(size));
+    for (size_t at = 0; at < stream.size() && ok;) {
+      size_t n = std::min<size_t>(65536, stream.size() - at);
+      ok = gsf_input_read(child, n, reinterpret_cast<guint8*>(stream.data() + at)) != nullptr;
+      at += n;
+    }
+  }
+  g_object_unref(child);
+  g_object_unref(ole);
+  g_object_unref(input);
+  if (!ok) error = "The workbook in the file is damaged.";
+  return ok;
+}
+
+}  // namespace
+
+FileResult ReadXls(std::string_view bytes, Workbook& target) {
+  FileResult r;
+  std::string stream;
+  if (!StreamOf(bytes, stream, r.message)) return r;
+  return ReadWorkbookStream(stream, target);
+}
+
+FileResult ReadWorkbookStream(std::string_view stream, Workbook& target) {
+  FileResult r;
+  bool cutShort = false;
+  std::vector<Rec> recs = CutRecords(stream, cutShort);
+  Workbook wb;
+  wb.sheets.clear();
+  std::string notes;
+  Reader reader(wb, notes);
+  if (!reader.ReadGlobals(recs, r.message)) return r;
+  std::map<size_t, size_t> byOffset;   // where each BOF is
+  for (size_t k = 0; k < recs.size(); ++k)
+    if (recs[k].type == kBof) byOffset[recs[k].offset] = k;
+  for (const auto& e : reader.g_.sheets) reader.SheetAt(recs, byOffset, e);
+  reader.Cells(recs);
+  if (cutShort) notes += std::string(notes.empty() ? "" : "\n") + "The file ends early; what could be read is shown.";
+  wb.Recalculate();
+  target = std::move(wb);
+  r.ok = true;
+  r.message = notes;
+  return r;
+}
+
+FileResult ReadCsv(std::string_view bytes, Workbook& target) {
+  FileResult r;
+  Workbook wb;
+  TCSVStringInfo csv;
+  base::StringList lines = base::SplitLines(bytes);
+  bool clipped = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i >= size_t(kMaxRows)) {
+      clipped = true;
+      break;
+    }
+    csv.SetSourceString(lines[i]);
+    const auto& fields = csv.FieldList();
+    for (size_t j = 0; j < fields.size(); ++j) {
+      if (j >= size_t(kMaxCols)) {
+        clipped = true;
+        break;
+      }
+      wb.SetInput(0, int(i), int(j), base::Cp1252ToUtf8(fields[j]));
+    }
+  }
+  if (clipped) r.message = "Only the first 65536 lines and 256 fields of each line are shown.";
+  wb.Recalculate();
+  target = std::move(wb);
+  r.ok = true;
+  return r;
+}
+
+FileResult LoadBytes(std::string_view bytes, const std::string& extension, Workbook& wb) {
+  std::string ext = base::LowerCase(extension);
+  if (ext == ".xls") return ReadXls(bytes, wb);
+  if (ext == ".csv") return ReadCsv(bytes, wb);
+  FileResult r;
+  r.message = "Only \".xls\" and \".csv\" files are read.";
+  return r;
+}
+
+FileResult LoadFile(const std::string& path, Workbook& wb) {
+  FileResult r;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    r.message = "The file " + path + " could not be opened.";
+    return r;
+  }
+  std::string bytes;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  return LoadBytes(bytes, base::ExtractFileExt(path), wb);
+}
+
+}  // namespace sheet

@@ -1,0 +1,338 @@
+// The spreadsheet window wired as the engine wires it: where a sheet comes
+// from, the kept window, the options by position, saving beside the sheet,
+// the new-sheet path, the dialogs it opens and the printed pages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <filesystem>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+
+#include "base/streams.h"
+#include "book/actiontargets.h"
+#include "book/bookarchive.h"
+#include "book/config.h"
+#include "sheet/window/FeatureModify.h"
+#include "sheet/window/sheetprint.h"
+#include "sheet/window/wiresheet.h"
+#include "sheet/window/xlscol.h"
+#include "sheet/window/xlsunit.h"
+#include "sheet/xlsfile.h"
+#include "support/bookbuilder.h"
+#include "support/qt/recording_dialogs.h"
+
+using namespace sheet;
+using sheetwindow::Txlsform;
+
+namespace {
+
+std::string XlsWith(const std::string& a1) {
+  Workbook wb;
+  wb.SetInput(0, 0, 0, a1);
+  wb.SetInput(0, 1, 0, "=A1*2");
+  std::string bytes;
+  WriteXls(wb, bytes);
+  return bytes;
+}
+
+// A book with an ".xls" and a ".csv" member and a data folder beside it.
+struct Fixture {
+  testsupport::TempDir dir;
+  book::TConfig config;
+  book::BookArchive archive;
+  QWidget main;
+  ui::WindowContext context;
+  Fixture() {
+    testsupport::BookBuilder b;
+    b.Add("prices.xls", XlsWith("21")).Add("list.csv", "a,b\r\n1,2\r\n");
+    b.Build(dir.File("book.zip"), "");
+    archive = book::BookArchive(dir.File("book.zip"), "");
+    config.DataFolder = dir.File("data");
+    base::WriteWholeFile(dir.File("data/.keep"), "");
+    context = ui::WindowContext{&main, &config, &archive};
+  }
+  std::string Data(const char* name) const { return dir.File(std::string("data/") + name); }
+};
+
+std::string Shown(Txlsform& w, int row, int col) {
+  const Cell* c = w.Book().sheets[0].Find(row, col);
+  return c ? DisplayText(c->value) : "";
+}
+
+}  // namespace
+
+TEST(SheetWindow, MemberFirstThenTheSavedCopyAndUnsavedEditsSurvive) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  book::ActionTargets t;
+  sheetwindow::WireSheet(t, f.context);
+  Txlsform* window = nullptr;
+  dialogs.onModal = [&](QDialog& d) {
+    window = qobject_cast<Txlsform*>(&d);
+    return 0;
+  };
+  const std::string path = f.Data("prices.xls");
+  t.SpreadsheetForminit(path, {"prices.xls", "Prices", "PRINT=YES|EDIT=YES|SAVE=YES"}, 4);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(dialogs.modalTitles.back(), "SpreadSheet Widget: Prices");
+  EXPECT_EQ(Shown(*window, 1, 0), "42");                 // the archive member, read into memory
+  EXPECT_FALSE(base::FileExists(path));                  // nothing extracted
+  window->Editor().SetInput(0, 0, "50");
+  Txlsform* first = window;
+  t.SpreadsheetForminit(path, {"prices.xls", "Prices", "PRINT=YES|EDIT=YES|SAVE=YES"}, 4);
+  EXPECT_EQ(window, first);                              // kept for the run
+  EXPECT_EQ(Shown(*window, 1, 0), "100");                // the unsaved edit is still there
+  window->tbsaveClick();
+  ASSERT_TRUE(base::FileExists(path));                   // saved beside, in the data folder
+  EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.LastText().toStdString();
+
+  // The next run: the reader's copy comes first.
+  book::ActionTargets next;
+  sheetwindow::WireSheet(next, f.context);
+  next.SpreadsheetForminit(path, {"prices.xls", "Prices", "PRINT=YES|EDIT=YES|SAVE=YES"}, 4);
+  ASSERT_NE(window, first);
+  EXPECT_EQ(Shown(*window, 0, 0), "50");
+  // "&New" brings the book's own sheet back.
+  window->tbreloadClick();
+  EXPECT_EQ(Shown(*window, 0, 0), "21");
+}
+
+TEST(SheetWindow, CsvIsReadProtectedAndSavedBesideAsXls) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  Txlsform w(f.context);
+  w.Forminit(f.Data("list.csv"), "List", 0, "PRINT=YES||SAVE=YES");
+  EXPECT_EQ(Shown(w, 1, 1), "2");
+  EXPECT_TRUE(w.Editor().protectedSheet);
+  EXPECT_FALSE(w.Editor().SetInput(0, 0, "x"));
+  EXPECT_FALSE(w.sbook->model()->flags(w.sbook->model()->index(0, 0)) & Qt::ItemIsEditable);
+  w.tbsaveClick();
+  EXPECT_TRUE(base::FileExists(f.Data("list.xls")));
+  EXPECT_EQ(w.CurrentFile(), f.Data("list.xls"));
+  Workbook back;
+  ASSERT_TRUE(LoadFile(f.Data("list.xls"), back).ok);
+  EXPECT_EQ(back.InputText(0, 0, 1), "b");
+}
+
+TEST(SheetWindow, OptionsByPositionSetButtonsAndProtection) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  struct Case {
+    const char* options;
+    bool print, save, editable;
+  };
+  const Case cases[] = {
+      {"PRINT=YES|EDIT=YES|SAVE=YES", true, true, true},
+      {"EDIT=YES|PRINT=YES|SAVE=YES", false, true, false},
+      {"PRINT=YES", false, false, false},
+      {"|EDIT=YES|", false, false, true},
+  };
+  for (const auto& c : cases) {
+    Txlsform w(f.context);
+    // At the first opening every button works and nothing is protected.
+    EXPECT_TRUE(w.tbprint->isEnabled() && w.tbsave->isEnabled() && w.tbopen->isEnabled());
+    EXPECT_FALSE(w.Editor().protectedSheet);
+    w.Forminit(f.Data("none.txt"), "T", 9, c.options);
+    EXPECT_EQ(w.tbprint->isEnabled(), c.print) << c.options;
+    EXPECT_EQ(w.tbsave->isEnabled(), c.save) << c.options;
+    EXPECT_EQ(w.tbopen->isEnabled(), c.save) << c.options;
+    EXPECT_EQ(!w.Editor().protectedSheet, c.editable) << c.options;
+    // Without options the buttons and the protection stay.
+    w.Forminit("", "New", 9, "");
+    EXPECT_EQ(w.tbprint->isEnabled(), c.print) << c.options;
+    EXPECT_EQ(!w.Editor().protectedSheet, c.editable) << c.options;
+  }
+}
+
+TEST(SheetWindow, NewSheetAfterAFileAsksWhereToSave) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  Txlsform w(f.context);
+  w.Forminit(f.Data("prices.xls"), "Prices", 4, "PRINT=YES|EDIT=YES|SAVE=YES");
+  EXPECT_EQ(Shown(w, 0, 0), "21");
+  w.Forminit("", "Scratch", 4, "");
+  EXPECT_TRUE(w.NewSheet());
+  EXPECT_TRUE(w.Book().sheets[0].cells.empty());
+  EXPECT_TRUE(w.CurrentFile().empty());
+  EXPECT_FALSE(w.tbreload->isEnabled());
+  EXPECT_EQ(w.pnCellRect->text(), "A1");
+  w.Editor().SetInput(0, 0, "7");
+  QStringList asked;
+  w.chooseSaveFile = [&](const QString& caption, const QString&, const QString& filter) {
+    asked << caption << filter;
+    return QString::fromStdString(f.dir.File("mine.txt"));
+  };
+  w.tbsaveClick();
+  EXPECT_EQ(asked, (QStringList{"Save Spreadsheet As...", "Excel Spreadsheets (*.xls)"}));
+  EXPECT_TRUE(base::FileExists(f.dir.File("mine.xls")));   // the extension becomes ".xls"
+  EXPECT_TRUE(w.CurrentFile().empty());
+  // The same sheet path again after a new sheet loads it again.
+  w.Forminit(f.Data("prices.xls"), "Prices", 4, "");
+  EXPECT_EQ(Shown(w, 0, 0), "21");
+}
+
+TEST(SheetWindow, MissingAndDamagedSheetsAreReported) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  base::WriteWholeFile(f.Data("broken.xls"), std::string(3000, 'z'));
+  Txlsform w(f.context);
+  w.Forminit(f.Data("prices.xls"), "P", 4, "|EDIT=YES|");
+  for (const char* name : {"absent.xls", "broken.xls"}) {
+    dialogs.boxes.clear();
+    w.Forminit(f.Data(name), "P", 4, "");
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << name;
+    EXPECT_EQ(dialogs.boxes[0].kind, platform::BoxKind::Error);
+  }
+  // A file opened from the dialog that does not load is not saved over.
+  w.chooseOpenFile = [&](const QString&, const QString&, const QString&) {
+    return QString::fromStdString(f.Data("broken.xls"));
+  };
+  w.tbopenClick();
+  w.Forminit(f.Data("prices.xls"), "P", 4, "|EDIT=YES|SAVE=YES");
+  w.tbopenClick();
+  EXPECT_EQ(w.CurrentFile(), f.Data("prices.xls"));
+  w.tbsaveClick();
+  std::string still;
+  base::ReadWholeFile(f.Data("broken.xls"), still);
+  EXPECT_EQ(still, std::string(3000, 'z'));
+  // Another extension leaves the sheet as it is.
+  w.Editor().SetInput(0, 0, "kept");
+  dialogs.boxes.clear();
+  w.Forminit(f.Data("notes.txt"), "P", 4, "");
+  EXPECT_EQ(Shown(w, 0, 0), "kept");
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST(SheetWindow, ToolBarActionsReachTheSheet) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  Txlsform w(f.context);
+  for (int r = 0; r < 3; ++r) w.Editor().SetInput(r, 0, std::to_string(r + 1));
+  w.Select(Range{0, 0, 2, 0});
+  EXPECT_EQ(w.pnCellRect->text(), "A1:A3");
+  w.Sum1Click(3);
+  EXPECT_EQ(Shown(w, 3, 0), "3");
+  EXPECT_EQ(w.Book().InputText(0, 3, 0), "=MAX(A1:A3)");
+  w.ToolButton20Click();
+  EXPECT_EQ(Shown(w, 3, 0), "");
+
+  // Colour: only the top left cell takes the chosen square.
+  dialogs.onModal = [](QDialog& d) {
+    if (auto* c = qobject_cast<sheetwindow::Txlscolfrm*>(&d)) {
+      c->grab().save(VANTLE_BINARY_DIR "/tests/sheet-colours.png");
+      c->Shape1MouseDown(5);
+    }
+    return d.result();
+  };
+  w.tbcolorClick();
+  EXPECT_EQ(w.Book().StyleOf(*w.Book().sheets[0].Find(0, 0)).font.colour, 5);
+  EXPECT_EQ(w.Book().StyleOf(*w.Book().sheets[0].Find(1, 0)).font.colour, -1);
+
+  // Bold follows the button's state; the tool bar reflects the cell.
+  w.tbbold->setChecked(true);
+  w.tbboldClick();
+  w.Select(Range{1, 0, 1, 0});
+  EXPECT_TRUE(w.tbbold->isChecked());
+  EXPECT_TRUE(w.tbrightalign->isChecked());   // a number aligns right
+  EXPECT_EQ(w.edtCellEdit->text(), "2");
+
+  // Insert: the dialog's choice decides the shift.
+  dialogs.onModal = [](QDialog& d) {
+    if (auto* m = qobject_cast<sheetwindow::TFeatureModifyForm*>(&d)) {
+      m->grab().save(VANTLE_BINARY_DIR "/tests/sheet-insert.png");
+      EXPECT_TRUE(m->Option(0)->isChecked());
+      EXPECT_EQ(m->Option(0)->text(), "Shift cells right");
+      m->Choose(ShiftKind::EntireRow);
+      return int(QDialog::Accepted);
+    }
+    return int(QDialog::Rejected);
+  };
+  w.pmiDeleteClick(1);
+  EXPECT_EQ(Shown(w, 1, 0), "");
+  EXPECT_EQ(Shown(w, 2, 0), "2");
+
+  // Copy and paste through the system clipboard as tab-separated rows.
+  w.Select(Range{2, 0, 3, 0});
+  w.tbcopyClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), "2\n3\n");
+  w.Select(Range{0, 2, 0, 2});
+  w.tbpasteClick();
+  EXPECT_EQ(Shown(w, 1, 2), "3");
+
+  // Typing in the cell bar, then leaving it, makes a formula.
+  w.Select(Range{5, 0, 5, 0});
+  w.edtCellEdit->setText("=A3+A4");
+  emit w.edtCellEdit->textEdited(w.edtCellEdit->text());
+  emit w.edtCellEdit->editingFinished();
+  EXPECT_EQ(Shown(w, 5, 0), "5");
+}
+
+TEST(SheetWindow, PrintsToPdfWithoutAPrinter) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  Txlsform w(f.context);
+  for (int r = 0; r < 120; ++r) w.Editor().SetInput(r, 0, "row " + std::to_string(r + 1));
+  w.Editor().SetInput(0, 1, "=SUM(1,2)");
+  int previewPages = 0;
+  dialogs.onModal = [&](QDialog& d) {
+    auto* view = d.findChild<QPrintPreviewWidget*>();
+    if (!view) return 0;
+    d.resize(800, 900);
+    view->updatePreview();
+    previewPages = view->pageCount();
+    d.grab().save(VANTLE_BINARY_DIR "/tests/sheet-preview.png");
+    return 0;
+  };
+  w.tbprintClick();
+  EXPECT_EQ(dialogs.modalTitles.back(), "Excel Spreadsheet");   // the preview
+  EXPECT_EQ(previewPages, 3);
+  QPrinter printer(QPrinter::HighResolution);
+  sheetwindow::SetUpPrinter(printer);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(f.dir.File("sheet.pdf")));
+  EXPECT_EQ(w.PaintPages(printer), 3);
+  std::filesystem::copy_file(f.dir.File("sheet.pdf"), VANTLE_BINARY_DIR "/tests/sheet-print.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::string info, text;
+  ASSERT_EQ(testsupport::Run({"pdfinfo", f.dir.File("sheet.pdf")}, &info), 0);
+  EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;
+  ASSERT_EQ(testsupport::Run({"pdftotext", f.dir.File("sheet.pdf"), "-"}, &text), 0);
+  EXPECT_NE(text.find("Excel Spreadsheet"), std::string::npos);
+  EXPECT_NE(text.find("row 120"), std::string::npos);
+}
+
+TEST(SheetWindow, EverySheetHasItsTabAndDeleteClearsTheSelection) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  Workbook two;
+  two.SetInput(0, 0, 0, "first");
+  two.sheets.push_back(Sheet{"Second", {}, {}, {}, {}});
+  two.SetInput(1, 2, 1, "second");
+  ASSERT_TRUE(SaveXls(two, f.Data("two.xls")).ok);
+  Txlsform w(f.context);
+  w.Forminit(f.Data("two.xls"), "Two", 4, "PRINT=YES|EDIT=YES|SAVE=YES");
+  ASSERT_EQ(w.sheetTabs->count(), 2);
+  EXPECT_EQ(w.sheetTabs->tabText(1), "Second");
+  w.sheetTabs->setCurrentIndex(1);
+  EXPECT_EQ(w.Editor().active, 1);
+  EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "second");
+  w.Select(Range{2, 1, 2, 1});
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(w.sbook, &del);
+  EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "");
+  w.ToolButton20Click();
+  EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "second");
+}

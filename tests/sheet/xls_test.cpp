@@ -1,0 +1,309 @@
+// ".xls" and ".csv" files: sheets written by Perl's Spreadsheet::WriteExcel
+// read as a reader would see them; sheets we save read back in
+// Spreadsheet::ParseExcel and python3-xlrd; damaged files give a message,
+// never a crash or a hang; a failed save keeps the earlier file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dump.h"
+#include "sheet/biff8.h"
+#include "sheet/editor.h"
+#include "sheet/xlsfile.h"
+
+using namespace sheet;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/sheettest-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string operator/(const char* name) const { return (path / name).string(); }
+};
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  if (status != 0) out += "[exit " + std::to_string(status) + "]";
+  return out;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+const std::string kPeers = SHEET_TEST_DIR "/peers/";
+
+}  // namespace
+
+TEST(XlsPeers, SheetWrittenByWriteExcelDumpsItsValuesFormulasFontsAndMerges) {
+  TempDir dir;
+  std::string file = dir / "peer.xls";
+  ASSERT_EQ(RunCommand("perl " + kPeers + "make_book.pl " + file), "");
+  EXPECT_EQ(RunCommand(std::string(SHEETTOOL_PATH) + " dump " + file),
+            "sheet 1 \"Data\"\n"
+            "A1 n 1.5\n"
+            "B1 n 7 formula=\"=A1*2+A2^2\" font=\"Arial\" size=10 underline strike\n"
+            "C1 s \"ünïcödé €\"\n"
+            "D1 s \"merged\"\n"
+            "A2 n 2\n"
+            "B2 s \"big\" formula=\"=IF(A1>1,\\\"big\\\",\\\"small\\\")\"\n"
+            "A3 s \"say \\\"hi\\\" \\\\ there\" font=\"Times New Roman\" size=12 bold italic colour=2\n"
+            "B3 n 1.75 formula=\"=AVERAGE(A1:A2)\"\n"
+            "A4 n 3.5 formula=\"=SUM(A1:A2)\"\n"
+            "B4 n 42 formula=\"=Other!A1+1\"\n"
+            "merge D1:E2\n"
+            "sheet 2 \"Other\"\n"
+            "A1 n 41\n"
+            "A2 s \"3x\" formula=\"=LEN(\\\"abc\\\")&\\\"x\\\"\"\n");
+  Workbook wb;
+  ASSERT_TRUE(LoadFile(file, wb).ok);
+  EXPECT_EQ(wb.sheets[0].colWidths.at(0), 20 * 256 + 182);   // WriteExcel's own padding
+}
+
+TEST(XlsPeers, SavedSheetReadsBackInParseExcelAndXlrd) {
+  TempDir dir;
+  Workbook wb;
+  SheetEditor ed(wb);
+  ed.SetInput(0, 0, "10");
+  ed.SetInput(1, 0, "32.5");
+  ed.SetInput(2, 0, "=SUM(A1:A2)");
+  ed.SetInput(0, 1, "naïve € \"quoted\"");
+  ed.SetInput(1, 1, "=A1&\"-\"&B3");
+  ed.SetInput(2, 1, "TRUE");
+  ed.SetInput(3, 0, "=1/0");
+  ed.SetInput(3, 1, "=Second!A1*2");
+  ed.Format(Range{0, 1, 0, 1}, [](CellStyle& s) { s.font.bold = true; s.font.colour = 4; });
+  ed.Merge(Range{4, 0, 5, 2});
+  wb.sheets.push_back(Sheet{"Second", {}, {}, {}, {}});
+  wb.SetInput(1, 0, 0, "4");
+  ed.SetInput(3, 1, "=Second!A1*2");
+  // Enough text to split the shared strings over several records.
+  for (int r = 10; r < 700; ++r) wb.SetInput(1, r, 1, std::string(40, char('a' + r % 26)) + std::to_string(r) + "é€");
+  wb.Recalculate();
+  std::string file = dir / "ours.xls";
+  ASSERT_TRUE(SaveXls(wb, file).ok);
+
+  std::string expected =
+      "Sheet1!0,0 10 bold=0\n"
+      "Sheet1!0,1 naïve € \"quoted\" bold=1\n"
+      "Sheet1!1,0 32.5 bold=0\n"
+      "Sheet1!1,1 10-TRUE bold=0\n"
+      "Sheet1!2,0 42.5 bold=0\n"
+      "Sheet1!2,1 TRUE bold=0\n"
+      "Sheet1!3,0 #DIV/0! bold=0\n"
+      "Sheet1!3,1 8 bold=0\n";
+  std::string xlrd = RunCommand("/usr/bin/python3 " + kPeers + "read_xlrd.py " + file);
+  std::string perl = RunCommand("perl " + kPeers + "read_parseexcel.pl " + file);
+  for (const std::string* got : {&xlrd, &perl}) {
+    EXPECT_EQ(got->substr(0, expected.size()), expected) << *got;
+    EXPECT_NE(got->find("Second!0,0 4 bold=0\n"), std::string::npos);
+    EXPECT_NE(got->find("Second!699,1 " + std::string(40, char('a' + 699 % 26)) + "699é€"), std::string::npos);
+    EXPECT_NE(got->find("merge Sheet1 4,0,5,2"), std::string::npos);
+  }
+  // ParseExcel shows TRUE as 1 and the error as its text; both are what the file holds.
+
+  Workbook back;
+  ASSERT_TRUE(LoadFile(file, back).ok);
+  EXPECT_TRUE(sheettool::Dump(back) == sheettool::Dump(wb));
+  EXPECT_EQ(back.sheets[0].merges, wb.sheets[0].merges);
+}
+
+TEST(XlsFile, LayoutSurvivesARoundTrip) {
+  Workbook wb;
+  wb.sheets[0].colWidths[2] = 5000;
+  wb.sheets[0].rowHeights[3] = 600;
+  CellStyle s;
+  s.align = HAlign::Right;
+  s.left = Edge::Thin, s.top = Edge::Thick, s.right = Edge::Double, s.bottom = Edge::Thin;
+  s.font = Font{"Courier New", 280, false, true, true, true, 55};
+  wb.SetInput(0, 0, 0, "x");
+  wb.sheets[0].At(0, 0).style = wb.StyleIndex(s);
+  wb.palette[3] = 0x123456;
+  // A formula whose text result is longer than one record holds.
+  wb.SetInput(0, 1, 0, std::string(9000, 'w'));
+  wb.SetInput(0, 1, 1, "=A2&\"!\"");
+  wb.Recalculate();
+  std::string bytes;
+  ASSERT_TRUE(WriteXls(wb, bytes).ok);
+  Workbook back;
+  ASSERT_TRUE(ReadXls(bytes, back).ok);
+  EXPECT_EQ(back.StyleOf(*back.sheets[0].Find(0, 0)), s);
+  EXPECT_EQ(back.sheets[0].colWidths, wb.sheets[0].colWidths);
+  EXPECT_EQ(back.sheets[0].rowHeights, wb.sheets[0].rowHeights);
+  EXPECT_EQ(back.palette[3], 0x123456u);
+  EXPECT_EQ(back.sheets[0].Find(1, 0)->value.text.size(), 9000u);
+  EXPECT_EQ(back.sheets[0].Find(1, 1)->value.text.size(), 9001u);   // recalculated on reading
+}
+
+TEST(XlsFile, DamagedFilesGiveAMessage) {
+  using namespace sheet::biff;
+  auto rec = [](uint16_t type, const std::string& data) {
+    std::string r;
+    Put16(r, type);
+    Put16(r, uint16_t(data.size()));
+    return r + data;
+  };
+  auto bof = [&](uint16_t kind) {
+    std::string d;
+    Put16(d, 0x0600), Put16(d, kind), Put32(d, 0), Put32(d, 0), Put32(d, 0);
+    return rec(kBof, d);
+  };
+  auto sheetStream = [&](const std::string& cells) {
+    std::string globals = bof(5);
+    std::string bound;
+    Put32(bound, 0), bound += std::string("\0\0", 2), bound += std::string("\x01\x00S", 3);
+    globals += rec(kBoundSheet, bound) + rec(kEof, "");
+    std::string s = globals + bof(0x10) + cells + rec(kEof, "");
+    uint32_t at = uint32_t(globals.size());
+    size_t pos = bof(5).size() + 4;
+    for (int k = 0; k < 4; ++k) s[pos + k] = char(at >> (8 * k));
+    return s;
+  };
+  auto cell = [&](uint16_t type, uint16_t row, uint16_t col, const std::string& rest) {
+    std::string d;
+    Put16(d, row), Put16(d, col), Put16(d, 15);
+    return rec(type, d + rest);
+  };
+  std::string num, nine;
+  PutF64(num, 3);
+  PutF64(nine, 9);
+  std::string badFormula = num;
+  Put16(badFormula, 0), Put32(badFormula, 0), Put16(badFormula, 3), badFormula += std::string("\x03\x03\x03", 3);
+  std::string longFormula = num;
+  Put16(longFormula, 0), Put32(longFormula, 0), Put16(longFormula, 400);
+  for (int i = 0; i < 200; ++i) longFormula += "\x13";   // unary minus 200 times over nothing
+
+  struct Case {
+    const char* what;
+    std::string stream;       // wrapped into a compound file unless raw
+    bool raw;
+    bool ok;
+    const char* cell;         // expected A1 on success
+  };
+  std::string good;
+  Workbook small;
+  small.SetInput(0, 0, 0, "5");
+  WriteXls(small, good);
+  const Case cases[] = {
+      {"empty", "", true, false, ""},
+      {"not a compound file", std::string(2000, 'x'), true, false, ""},
+      {"truncated compound file", good.substr(0, good.size() / 2), true, false, ""},
+      {"no BOF", rec(kEof, ""), false, false, ""},
+      {"record longer than the stream", sheetStream(cell(kNumber, 0, 0, num)).substr(0, 62), false, true, ""},
+      {"cell record cut short", sheetStream(cell(kNumber, 0, 0, "\x01\x02")), false, true, ""},
+      {"cells out of order, one written twice",
+       sheetStream(cell(kNumber, 2, 0, num) + cell(kNumber, 0, 0, num) + cell(kNumber, 0, 0, nine)), false, true, "9"},
+      {"column far beyond the grid", sheetStream(cell(kNumber, 0, 60000, num) + cell(kNumber, 0, 0, num)), false, true, "3"},
+      {"formula that does not parse", sheetStream(cell(kFormula, 0, 0, badFormula)), false, true, "3"},
+      {"formula claiming more tokens than it has", sheetStream(cell(kFormula, 0, 0, longFormula)), false, true, ""},
+      {"shared string out of range", sheetStream(cell(kLabelSst, 0, 0, std::string("\xFF\xFF\xFF\x7F", 4))), false, true, ""},
+      {"sheet offset outside the stream", [&] {
+         std::string s = sheetStream("");
+         s[bof(5).size() + 7] = '\x7F';
+         return s;
+       }(), false, true, ""},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.stream;
+    if (!c.raw) {
+      ASSERT_TRUE(WrapWorkbookStream(c.stream, bytes).ok);
+    }
+    Workbook wb;
+    wb.SetInput(0, 5, 5, "before");
+    FileResult r = ReadXls(bytes, wb);
+    EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.message;
+    if (!r.ok) {
+      EXPECT_FALSE(r.message.empty()) << c.what;
+      EXPECT_EQ(wb.InputText(0, 5, 5), "before") << c.what;   // a failed read leaves the sheet
+    } else {
+      EXPECT_EQ(wb.InputText(0, 0, 0), c.cell) << c.what;
+      EXPECT_EQ(wb.InputText(0, 5, 5), "") << c.what;
+    }
+  }
+}
+
+TEST(XlsFile, SectorChainThatLoopsEnds) {
+  Workbook wb;
+  for (int r = 0; r < 400; ++r) wb.SetInput(0, r, 0, std::to_string(r));
+  std::string bytes;
+  ASSERT_TRUE(WriteXls(wb, bytes).ok);
+  // Point every FAT entry at itself: every chain loops.
+  uint32_t fatSector;
+  std::memcpy(&fatSector, bytes.data() + 0x4C, 4);
+  size_t fat = 512 * (size_t(fatSector) + 1);
+  ASSERT_LE(fat + 512, bytes.size());
+  for (uint32_t i = 0; i < 128; ++i) {
+    if (i == fatSector) continue;
+    std::memcpy(bytes.data() + fat + 4 * i, &i, 4);
+  }
+  Workbook back;
+  FileResult r = ReadXls(bytes, back);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.message.empty());
+}
+
+TEST(CsvFile, LinesFillRowsAndFieldsAreTypedValues) {
+  Workbook wb;
+  std::string csv = "name,amount\r\n\"Smith, J\",12.5\r\n\r\ncaf\xE9,=B2*2\n\"a \"\"q\"\"\",TRUE,";
+  ASSERT_TRUE(ReadCsv(csv, wb).ok);
+  EXPECT_EQ(sheettool::Dump(wb),
+            "sheet 1 \"Sheet1\"\n"
+            "A1 s \"name\"\n"
+            "B1 s \"amount\"\n"
+            "A2 s \"Smith, J\"\n"
+            "B2 n 12.5\n"
+            "A4 s \"café\"\n"
+            "B4 n 25 formula=\"=B2*2\"\n"
+            "A5 s \"a \\\"\\\"q\\\"\\\"\"\n"
+            "B5 b TRUE\n");
+  std::string wide(300, ',');
+  FileResult r = ReadCsv("x" + wide + "y\n", wb);
+  EXPECT_TRUE(r.ok);
+  EXPECT_FALSE(r.message.empty());   // columns past IV are left out, and said so
+}
+
+TEST(XlsFile, FailedSaveKeepsTheEarlierFile) {
+  TempDir dir;
+  Workbook wb;
+  wb.SetInput(0, 0, 0, "first");
+  std::string file = dir / "book.xls";
+  ASSERT_TRUE(SaveXls(wb, file).ok);
+  std::string before = ReadAll(file);
+  // A save that cannot finish: the target is a folder with something in it.
+  std::string folder = dir / "folder.xls";
+  fs::create_directory(folder);
+  WriteAll(folder + "/keep", "x");
+  FileResult r = SaveXls(wb, folder);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.message.empty());
+  EXPECT_EQ(ReadAll(folder + "/keep"), "x");
+  EXPECT_FALSE(SaveXls(wb, dir / "missing/book.xls").ok);
+  wb.SetInput(0, 0, 0, "second");
+  ASSERT_TRUE(SaveXls(wb, file).ok);
+  EXPECT_NE(ReadAll(file), before);
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path)) ++files;
+  EXPECT_EQ(files, 2u);   // no temporary file left behind
+}

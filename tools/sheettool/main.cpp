@@ -1,0 +1,34 @@
+// sheettool: look into spreadsheets as the spreadsheet window sees them.
+//   sheettool dump FILE          (.xls or .csv) the cells, formulas, fonts and merges
+//   sheettool convert IN OUT.xls load as the window loads, save as it saves
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dump.h"
+#include "sheet/xlsfile.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3 || (std::strcmp(argv[1], "dump") == 0 ? argc != 3 : std::strcmp(argv[1], "convert") != 0 || argc != 4)) {
+    std::fprintf(stderr, "usage: sheettool dump FILE\n       sheettool convert IN OUT.xls\n");
+    return 2;
+  }
+  sheet::Workbook wb;
+  sheet::FileResult r = sheet::LoadFile(argv[2], wb);
+  if (!r.ok) {
+    std::fprintf(stderr, "sheettool: %s: %s\n", argv[2], r.message.c_str());
+    return 1;
+  }
+  if (!r.message.empty()) std::fprintf(stderr, "sheettool: %s: %s\n", argv[2], r.message.c_str());
+  if (std::strcmp(argv[1], "dump") == 0) {
+    std::string text = sheettool::Dump(wb);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  r = sheet::SaveXls(wb, argv[3]);
+  if (!r.ok) {
+    std::fprintf(stderr, "sheettool: %s: %s\n", argv[3], r.message.c_str());
+    return 1;
+  }
+  return 0;
+}
