@@ -279,7 +279,9 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
 TEST(FlashVideo, PreviewPlaysAFlvFromTheBookThroughTheMediaLayer) {
   testsupport::TempDir dir;
   std::string path = dir.File("clip.flv");
-  ASSERT_EQ(testsupport::Run({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=45", "!",
+  // Twenty seconds: the clip must still play when a loaded machine has taken
+  // its time to show the first frames.
+  ASSERT_EQ(testsupport::Run({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=300", "!",
                               "video/x-raw,width=160,height=120,framerate=15/1", "!", "videoconvert", "!",
                               "avenc_flv", "!", "flvmux", "!", "filesink", "location=" + path}),
             0);
