@@ -37,6 +37,7 @@ TParaInfo ToParaInfo(const ParaFormat& p, const ColorLookup& foreground, const C
     info.Border.BorderOffsets = {2, 2, 2, 2};
   }
   info.Background.Color = background(p.shading);
+  for (int t : p.tabs) info.Tabs.push_back(TRVTabInfo{0, Px(t), {}});
   return info;
 }
 
@@ -51,6 +52,7 @@ std::string ParaKey(const TParaInfo& p) {
     k += std::to_string(v);
     k += '/';
   }
+  for (const TRVTabInfo& t : p.Tabs) k += "t" + std::to_string(t.Position);
   return k;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "rvf/CRVData.h"
 #include "rvf/RVStyle.h"
@@ -26,6 +27,7 @@ struct ParaFormat {
   bool intbl = false;
   int itap = 0;
   bool pageBreakBefore = false;
+  std::vector<int> tabs;  // twips, at most kMaxTabs
   bool operator==(const ParaFormat&) const = default;
 };
 

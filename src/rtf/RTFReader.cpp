@@ -811,6 +811,10 @@ void Reader::Word(const Token& t) {
   if (w == "sl") { pf.sl = p; return; }
   if (w == "slmult") { pf.slmult = on; return; }
   if (w == "pagebb") { pf.pageBreakBefore = on; return; }
+  if (w == "tx" || w == "tb") {
+    if (pf.tabs.size() < size_t(kMaxTabs)) pf.tabs.push_back(std::clamp(p, 0, 1000000));
+    return;
+  }
   if (w == "intbl") { pf.intbl = true; return; }
   if (w == "itap") {
     pf.itap = std::clamp(p, 0, kMaxTableNesting);
