@@ -4,6 +4,7 @@
 #include "core/bookaudio.h"
 #include "core/coreactions.h"
 #include "core/tickerfeed.h"
+#include "popups/wiredocs.h"
 #include "popups/wirepopups.h"
 
 namespace app {
@@ -16,6 +17,7 @@ void WireAll(core::TForm1& form) {
   // Window modules see only the targets and the context: one line each.
   const ui::WindowContext context = form.Context();
   popups::WirePopups(form.Targets, context);
+  popups::WireDocs(form.Targets, context);
 }
 
 }  // namespace app
