@@ -13,6 +13,8 @@
 #include "core/copytextclip.h"
 #include "main/wiring.h"
 #include "platform/shell.h"
+#include "popups/imageaudio.h"
+#include "richview/RichView.h"
 #include "support/bookbuilder.h"
 #include "support/qt/recording_dialogs.h"
 
@@ -101,4 +103,28 @@ TEST(SampleBook, MakeFileWritesItsFileOnceAndCopyTextFillsTheClipboard) {
 
   ASSERT_TRUE(s.Click("COPYTEXTCLIP="));
   EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Greetings from the Vantle sample book!"));
+}
+
+TEST(SampleBook, TheDocumentsScreenOpensEachDocumentWindow) {
+  Sample s;
+  auto& f = *s.form;
+  f.btnstartClick();
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page10.jpg")));
+  // Each window shows its members before the test closes it.
+  std::vector<std::string> shown;
+  s.dialogs.onModal = [&](QDialog& d) {
+    for (auto* view : d.findChildren<richview::TRichText*>()) {
+      view->FinishFormatting();
+      shown.push_back(view->PlainText().section('\n', 0, 0).toStdString());
+    }
+    if (auto* image = dynamic_cast<popups::Timageaudioform*>(&d)) shown.push_back(image->PictureSize().isEmpty() ? "" : "picture");
+    return QDialog::Rejected;
+  };
+  s.dialogs.modalTitles.clear();  // the book's start action
+  for (const char* action : {"RVF=sample.rvf", "RVF=sample.rtf", "TEXTRVFAUDIO=", "IMAGEAUDIO=", "IMAGETEXT="})
+    ASSERT_TRUE(s.Click(action)) << action;
+  EXPECT_EQ(s.dialogs.modalTitles, (std::vector<QString>{"RTF/RVF Display", "RTF/RVF Display", "Text/RVF Display",
+                                                         "Image Display", "Display Image with Text"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"A sample document", "An RTF document", "Notes that come with audio",
+                                             "picture", "A green valley"}));
 }
