@@ -3,9 +3,11 @@
 #include "rtf/RTFReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/cp1252.h"
@@ -168,6 +170,7 @@ class Reader {
 
   // ---- text
   void AddUnit(char16_t u);
+  void AddUnits(std::u16string_view units);
   void AddBytes(std::string_view bytes);
   void FlushBytes();
   void FlushRun();
@@ -181,7 +184,9 @@ class Reader {
   void AddTab();
   void AddPicture(const PictDef& p);
   int TextStyleFor(const CharFmt& c, bool jump);
+  int TextStyleForUncached(const CharFmt& c, bool jump);
   int ParaStyleFor(const ParaFormat& p);
+  int ParaStyleForUncached(const ParaFormat& p);
   TColor ColorOf(int index, TColor automatic) const;
   RVTag TagFor(const std::string& link) const;
 
@@ -240,6 +245,11 @@ class Reader {
   bool borderOfCell_ = false;
 
   std::map<std::string, int> textStyleCache_, paraStyleCache_;
+  CharFmt lastTextFmt_;
+  bool lastTextJump_ = false;
+  int lastTextStyle_ = -1;
+  ParaFormat lastParaFmt_;
+  int lastParaStyle_ = -1;
 };
 
 // ---------------------------------------------------------------- text
@@ -254,12 +264,16 @@ int Reader::CodePageOf(int font) const {
   return ansiCodePage_;
 }
 
-void Reader::AddUnit(char16_t u) {
+void Reader::AddUnit(char16_t u) { AddUnits(std::u16string_view(&u, 1)); }
+
+// Empty `units` only starts a run of the current format.
+void Reader::AddUnits(std::u16string_view units) {
   if (S().c.hidden) return;
   if (S().dest != Dest::Normal) {
     if (S().dest == Dest::FieldInst && S().field >= 0) {
       std::string& inst = fields_[size_t(S().field)];
-      if (inst.size() < 4096) inst += u < 0x80 ? char(u) : '?';
+      for (char16_t u : units)
+        if (inst.size() < 4096) inst += u < 0x80 ? char(u) : '?';
     }
     return;
   }
@@ -268,22 +282,29 @@ void Reader::AddUnit(char16_t u) {
     runFmt_ = S().c;
     runLink_ = S().link;
   }
-  bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
-  if (pendingHigh_ >= 0) {
-    if (low) {
-      run_ += char16_t(pendingHigh_);
+  for (char16_t u : units) {
+    if (u < 0xD800 || u > 0xDFFF) {
+      if (pendingHigh_ >= 0) {
+        run_ += char16_t(0xFFFD);
+        pendingHigh_ = -1;
+      }
       run_ += u;
-      pendingHigh_ = -1;
-      return;
+      continue;
     }
-    run_ += char16_t(0xFFFD);
-    pendingHigh_ = -1;
+    const bool high = u <= 0xDBFF;
+    if (pendingHigh_ >= 0) {
+      if (!high) {
+        run_ += char16_t(pendingHigh_);
+        run_ += u;
+        pendingHigh_ = -1;
+        continue;
+      }
+      run_ += char16_t(0xFFFD);
+      pendingHigh_ = -1;
+    }
+    if (high) pendingHigh_ = u;
+    else run_ += char16_t(0xFFFD);
   }
-  if (high) {
-    pendingHigh_ = u;
-    return;
-  }
-  run_ += low ? char16_t(0xFFFD) : u;
 }
 
 void Reader::AddBytes(std::string_view bytes) {
@@ -304,11 +325,30 @@ void Reader::FlushBytes() {
       units += g ? g : base::Cp1252ToUtf16(std::string(1, char(b)))[0];
     }
   } else if (cp == 1252 || cp == 0) {
-    units = base::Cp1252ToUtf16(bytes);
+    // The common case, written straight into the run: no surrogates here.
+    if (S().c.hidden || S().dest != Dest::Normal) {
+      units = base::Cp1252ToUtf16(bytes);
+    } else {
+      AddUnits(std::u16string_view());
+      if (pendingHigh_ >= 0) {
+        run_ += char16_t(0xFFFD);
+        pendingHigh_ = -1;
+      }
+      static const std::u16string table = [] {
+        std::string all(256, '\0');
+        for (int i = 0; i < 256; ++i) all[size_t(i)] = char(i);
+        return base::Cp1252ToUtf16(all);
+      }();
+      const size_t old = run_.size();
+      run_.resize(old + bytes.size());
+      char16_t* out = run_.data() + old;
+      for (unsigned char b : bytes) *out++ = table[b];
+      return;
+    }
   } else {
     units = BytesToUtf16(AnsiToUnicodeBytes(bytes, cp));
   }
-  for (char16_t u : units) AddUnit(u);
+  AddUnits(units);
 }
 
 void Reader::FlushRun() {
@@ -323,7 +363,12 @@ void Reader::FlushRun() {
   item->StyleNo = TextStyleFor(runFmt_, !runLink_.empty());
   item->ItemFlags |= rvifUnicode;
   item->Tag = TagFor(runLink_);
-  AppendToTarget(Utf16ToBytes(text), std::move(item));
+  std::string bytes;
+  if constexpr (std::endian::native == std::endian::little)
+    bytes.assign(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  else
+    bytes = Utf16ToBytes(text);
+  AppendToTarget(std::move(bytes), std::move(item));
 }
 
 RVTag Reader::TagFor(const std::string& link) const {
@@ -339,6 +384,15 @@ TColor Reader::ColorOf(int index, TColor automatic) const {
 // ---------------------------------------------------------------- styles
 
 int Reader::TextStyleFor(const CharFmt& c, bool jump) {
+  // Runs of one look follow each other: the last answer is kept.
+  if (lastTextStyle_ >= 0 && lastTextFmt_ == c && lastTextJump_ == jump) return lastTextStyle_;
+  lastTextFmt_ = c;
+  lastTextJump_ = jump;
+  lastTextStyle_ = TextStyleForUncached(c, jump);
+  return lastTextStyle_;
+}
+
+int Reader::TextStyleForUncached(const CharFmt& c, bool jump) {
   TFontInfo f;
   auto font = fonts_.find(c.font < 0 ? defaultFont_ : c.font);
   f.FontName = font != fonts_.end() && !font->second.name.empty() ? font->second.name : "Arial";
@@ -365,6 +419,13 @@ int Reader::TextStyleFor(const CharFmt& c, bool jump) {
 }
 
 int Reader::ParaStyleFor(const ParaFormat& p) {
+  if (lastParaStyle_ >= 0 && lastParaFmt_ == p) return lastParaStyle_;
+  lastParaFmt_ = p;
+  lastParaStyle_ = ParaStyleForUncached(p);
+  return lastParaStyle_;
+}
+
+int Reader::ParaStyleForUncached(const ParaFormat& p) {
   TParaInfo info = ToParaInfo(p, [this](int i) { return ColorOf(i, clWindowText); },
                               [this](int i) { return ColorOf(i, clNone); });
   std::string key = ParaKey(info);
@@ -529,7 +590,7 @@ void Reader::CloseTable() {
 // ---------------------------------------------------------------- groups
 
 bool Reader::Destination(std::string_view n) {
-  static const char* const kSkipped[] = {
+  static const std::unordered_set<std::string_view> kSkipped = {
       "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
       "listtable", "listoverridetable", "revtbl", "rsidtbl", "footnote", "ftnsep", "ftnsepc",
       "aftnsep", "aftnsepc", "nonshppict", "xe", "tc", "txe", "rxe", "pntxta", "pntxtb", "pn",
@@ -566,11 +627,10 @@ bool Reader::Destination(std::string_view n) {
   if (n == "shppict" || n == "nesttableprops" || n == "listtext" || n == "pntext" || n == "object" ||
       n == "result")
     return true;
-  for (const char* k : kSkipped)
-    if (n == k) {
-      s.dest = Dest::Skip;
-      return true;
-    }
+  if (kSkipped.count(n)) {
+    s.dest = Dest::Skip;
+    return true;
+  }
   return false;
 }
 
@@ -624,6 +684,10 @@ void Reader::GroupClose() {
   }
   if (s.dest == Dest::StyleEntry && parent.dest == Dest::StyleSheet && entryNo_ >= 0 && styles_.size() < 4096)
     styles_[entryNo_ + (entryIsPara_ ? 0 : 1 << 20)] = {s.c, s.p, entryIsPara_};
+  if (s.dest == Dest::FontTable || s.dest == Dest::ColorTable) {
+    // Styles already answered may name other fonts and colours now.
+    lastTextStyle_ = lastParaStyle_ = -1;
+  }
   if (s.dest == Dest::FontTable && fontPending_) {
     if (fonts_.size() < 4096) fonts_[fontNo_] = {fontName_, fontCharset_};
     fontPending_ = false;
