@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   const double mb = argc > 1 ? std::atof(argv[1]) : 20;
-  Content c = Generate(size_t(mb * 1024 * 1024));
+  // The generator counts text and markup roughly; the RVF comes out about 10 % short.
+  Content c = Generate(size_t(mb * 1.1 * 1024 * 1024));
   std::printf("document: RVF %.1f MB, RTF %.1f MB, HTML %.1f MB\n", c.rvf.size() / 1048576.0,
               c.rtf.size() / 1048576.0, c.html.size() / 1048576.0);
   std::vector<double> rvfView, rtfView, html, rtfRead, unrtf;

@@ -17,6 +17,7 @@
 #include "base/streams.h"
 #include "richview/RichView.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVNote.h"
 #include "sampledocument.h"
 #include "support/qt/eventwait.h"
 
@@ -218,6 +219,33 @@ TEST(RichView, LargeDocumentShowsItsFirstPageThenTheRest) {
   if (!sliced) GTEST_SKIP() << "the machine converted the whole document in the first slice";
   EXPECT_EQ(v.view.PlainText().count("Lemon: all year"), 400);
   EXPECT_EQ(v.view.JumpCount(), 800);
+}
+
+TEST(RichView, NoteTextsFollowTheDocumentAndTheirNumbersLeadThere) {
+  View v;
+  TCustomRVData& d = v.view.RVData();
+  d.AppendText8("Body text", 0, RVTag::NoString(), 0);
+  for (const char* text : {"First note.", "Second note."}) {
+    auto note = CreateItemByStyleNo(-203, &d);
+    auto* n = static_cast<TCustomRVNoteItemInfo*>(note.get());
+    n->Document->AppendText8(text, 0, RVTag::NoString(), 0);
+    note->ParaNo = -1;
+    note->Tag = RVTag::NoString();
+    d.AppendItem({}, std::move(note));
+    d.ListSequence(d.CountItems() - 1);
+  }
+  d.AppendText8("More body.", 0, RVTag::NoString(), 0);
+  v.view.Format();
+  v.view.FinishFormatting();
+  const QString text = v.view.PlainText();
+  EXPECT_TRUE(text.startsWith("Body text12\nMore body.")) << text.toStdString();
+  EXPECT_TRUE(text.contains("1 First note.")) << text.toStdString();
+  EXPECT_TRUE(text.contains("2 Second note.")) << text.toStdString();
+  // The number in the text is a link to the note's text.
+  QTextCursor ref = v.doc().find("Body text");
+  ref.setPosition(ref.selectionEnd() + 1);
+  EXPECT_EQ(ref.charFormat().anchorHref(), "rvnote:0");
+  EXPECT_TRUE(v.doc().find("First note.").block().text().startsWith("1"));
 }
 
 TEST(RichView, RtfAndTextLoad) {
