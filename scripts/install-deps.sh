@@ -16,10 +16,14 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all
   python3 python3-pyftpdlib python3-dbf
+  # RTF written by pandoc for the RTF reader's tests; GIFs made by ImageMagick
+  pandoc imagemagick
   # black-box peers for the table formats
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
   # fuzzing and benchmarks
   clang libclang-rt-14-dev libbenchmark-dev hyperfine
+  # the RTF reading benchmark's peer
+  unrtf
 )
 
 missing=()
