@@ -138,6 +138,7 @@ TEST(DocumentWindows, EachWindowLoadsOnlyItsExtensions) {
   const std::string rtf = "{\\rtf1 Rich}";
   const std::string rvf = LinksDocument();
   const std::string txt = "Plain\r\ntext";
+  const std::string half = "-8 1 3\r\n0 1 0 0 0 \"\"\r\nfirst line\r\n0 2 0 0 0 \"\"\r\nsecond\r\n";
   struct Case {
     bool audioWindow;
     std::string bytes;
@@ -149,6 +150,10 @@ TEST(DocumentWindows, EachWindowLoadsOnlyItsExtensions) {
       {false, txt, ".txt", ""},           {false, rtf, ".doc", ""},
       {true, txt, ".txt", "Plain\ntext"}, {true, rvf, ".rvf", "secure mail plain"},
       {true, rtf, ".rtf", ""},            {true, std::string(500, '\x07'), ".rvf", ""},
+      // A member that fails half-way shows what was read.
+      {false, half, ".rvf", "first line\nsecond"},
+      {true, half, ".rvf", "first line\nsecond"},
+      {false, "{\\rtf1 cut {\\b short", ".rtf", "cut short"},
   };
   for (const auto& c : cases) {
     base::MemoryStream doc(c.bytes), audio;
