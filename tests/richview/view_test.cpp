@@ -17,7 +17,9 @@
 #include "base/streams.h"
 #include "richview/RichView.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVLabelItem.h"
 #include "rvf/RVNote.h"
+#include "rvf/RVSeqItem.h"
 #include "sampledocument.h"
 #include "support/qt/eventwait.h"
 
@@ -246,6 +248,31 @@ TEST(RichView, NoteTextsFollowTheDocumentAndTheirNumbersLeadThere) {
   ref.setPosition(ref.selectionEnd() + 1);
   EXPECT_EQ(ref.charFormat().anchorHref(), "rvnote:0");
   EXPECT_TRUE(v.doc().find("First note.").block().text().startsWith("1"));
+}
+
+TEST(RichView, LabelsAndSequencesShowTheirText) {
+  View v;
+  TCustomRVData& d = v.view.RVData();
+  auto label = CreateItemByStyleNo(-200, &d);
+  static_cast<TRVLabelItemInfo*>(label.get())->Text = "Figure";
+  static_cast<TRVLabelItemInfo*>(label.get())->TextStyleNo = 1;
+  label->ParaNo = 0;
+  d.AppendItem({}, std::move(label));
+  for (int i = 0; i < 2; ++i) {
+    auto seq = CreateItemByStyleNo(-202, &d);
+    auto* s = static_cast<TRVSeqItemInfo*>(seq.get());
+    s->SeqName = "figure";
+    s->NumberType = rvseqUpperRoman;
+    s->StartFrom = 1;
+    seq->ParaNo = -1;
+    d.AppendItem({}, std::move(seq));
+    d.ListSequence(d.CountItems() - 1);
+    d.AppendText8(i == 0 ? " and " : ".", 0, RVTag::NoString(), -1);
+  }
+  v.view.Format();
+  v.view.FinishFormatting();
+  EXPECT_EQ(v.view.PlainText(), "FigureI and II.");
+  EXPECT_EQ(v.FormatOf("Figure").fontWeight(), QFont::Bold);
 }
 
 TEST(RichView, RtfAndTextLoad) {
