@@ -16,6 +16,7 @@
 #include "rvf/RVCodePage.h"
 #include "rvf/RVFComponentStream.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVNote.h"
 #include "rvf/RVTable.h"
 
 namespace rtf {
@@ -165,7 +166,10 @@ class Reader {
  private:
   // ---- state
   GroupState& S() { return stack_.back(); }
-  DocState& Target() { return tables_.empty() ? root_ : tables_.back()->Cell(); }
+  DocState& Target() {
+    if (!tables_.empty()) return tables_.back()->Cell();
+    return notes_.empty() ? root_ : notes_.back().state;
+  }
   TCustomRVData& TargetDoc() { return *Target().doc; }
 
   // ---- text
@@ -239,6 +243,21 @@ class Reader {
 
   // Table building: one builder per open nesting level.
   std::vector<std::unique_ptr<TableBuilder>> tables_;
+  // Footnotes being read: the note's text fills its own document; the
+  // tables open around the note wait until it ends.
+  struct NoteFrame {
+    std::unique_ptr<TCustomRVItemInfo> item;
+    DocState state;
+    size_t depth = 0;
+    int baseLevel = 0;
+    std::vector<std::unique_ptr<TableBuilder>> outerTables;
+  };
+  std::vector<NoteFrame> notes_;
+  static constexpr size_t kMaxNoteNesting = 4;
+  void StartNote();
+  // Table levels of the tables around the note being read.
+  int Base() const { return notes_.empty() ? 0 : notes_.back().baseLevel; }
+  void EndNote();
   // Row definitions per nesting level (index 0 for level 1).
   std::vector<RowDef> rowDefs_;
   int borderSide_ = -1;      // 0 top, 1 left, 2 bottom, 3 right, 4 all
@@ -465,6 +484,8 @@ void Reader::AppendToTarget(std::string text, std::unique_ptr<TCustomRVItemInfo>
 }
 
 void Reader::SyncTableLevel(int level) {
+  // Inside a note, the tables around the note do not count.
+  if (!notes_.empty()) level = std::max(0, level - notes_.back().baseLevel);
   level = std::min(level, kMaxTableNesting);
   while (int(tables_.size()) > level) CloseTable();
   while (int(tables_.size()) < level) {
@@ -562,7 +583,7 @@ void Reader::EndRow(int level) {
   FlushRun();
   SyncTableLevel(std::max(level, 1));
   if (tables_.empty()) return;
-  if (Target().paraStart >= 0) EndCell(int(tables_.size()));
+  if (Target().paraStart >= 0) EndCell(int(tables_.size()) + Base());
   size_t k = tables_.size() - 1;
   RowDef def = k < rowDefs_.size() ? rowDefs_[k] : RowDef();
   tables_.back()->EndRow(def, [this](int i) { return ColorOf(i, clNone); },
@@ -571,7 +592,7 @@ void Reader::EndRow(int level) {
 
 void Reader::CloseTable() {
   // Cells after the last \row (a truncated table) make a last row.
-  if (tables_.back()->HasOpenCell()) EndRow(int(tables_.size()));
+  if (tables_.back()->HasOpenCell()) EndRow(int(tables_.size()) + Base());
   std::unique_ptr<TableBuilder> t = std::move(tables_.back());
   tables_.pop_back();
   std::unique_ptr<TRVTableItemInfo> table = t->Finish();
@@ -587,12 +608,52 @@ void Reader::CloseTable() {
   ds.newLine = false;
 }
 
+// ---------------------------------------------------------------- notes
+
+void Reader::StartNote() {
+  FlushBytes();
+  FlushRun();
+  NoteFrame f;
+  f.item = CreateItemByStyleNo(-203, &TargetDoc());
+  auto* note = static_cast<TCustomRVNoteItemInfo*>(f.item.get());
+  note->Document->DropItems(0, note->Document->CountItems());
+  f.state = DocState{note->Document.get()};
+  f.depth = stack_.size();
+  f.baseLevel = int(tables_.size()) + (notes_.empty() ? 0 : notes_.back().baseLevel);
+  f.outerTables = std::move(tables_);
+  tables_.clear();
+  notes_.push_back(std::move(f));
+}
+
+// Runs as the note's group closes, after its state has gone.
+void Reader::EndNote() {
+  NoteFrame f = std::move(notes_.back());
+  notes_.pop_back();
+  tables_ = std::move(f.outerTables);
+  auto* note = static_cast<TCustomRVNoteItemInfo*>(f.item.get());
+  if (note->Document->CountItems() == 0) {
+    auto item = CreateItemByStyleNo(0, note->Document.get());
+    item->StyleNo = TextStyleFor(CharFmt(), false);
+    item->ItemFlags |= rvifUnicode;
+    item->Tag = TagFor({});
+    item->ParaNo = ParaStyleFor(ParaFormat());
+    note->Document->AppendItem({}, std::move(item));
+  }
+  // The number shows where the note stands, raised.
+  CharFmt raised = S().c;
+  raised.vpos = 2;
+  note->TextStyleNo = TextStyleFor(raised, false);
+  f.item->Tag = TagFor({});
+  AppendToTarget({}, std::move(f.item));
+  TargetDoc().ListSequence(TargetDoc().CountItems() - 1);
+}
+
 // ---------------------------------------------------------------- groups
 
 bool Reader::Destination(std::string_view n) {
   static const std::unordered_set<std::string_view> kSkipped = {
       "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-      "listtable", "listoverridetable", "revtbl", "rsidtbl", "footnote", "ftnsep", "ftnsepc",
+      "listtable", "listoverridetable", "revtbl", "rsidtbl", "ftnsep", "ftnsepc",
       "aftnsep", "aftnsepc", "nonshppict", "xe", "tc", "txe", "rxe", "pntxta", "pntxtb", "pn",
       "fldtype", "objdata", "themedata", "colorschememapping", "latentstyles", "datastore",
       "xmlnstbl", "generator", "userprops", "docvar", "pgdsctbl", "listpicture", "shp", "do",
@@ -609,6 +670,14 @@ bool Reader::Destination(std::string_view n) {
     return true;
   }
   if (n == "fldinst") { s.dest = Dest::FieldInst; return true; }
+  if (n == "footnote") {
+    if (s.dest != Dest::Normal || notes_.size() >= kMaxNoteNesting) {
+      s.dest = Dest::Skip;
+    } else {
+      StartNote();
+    }
+    return true;
+  }
   if (n == "fldrslt") {
     s.dest = Dest::Normal;
     if (s.field >= 0) {
@@ -684,6 +753,15 @@ void Reader::GroupClose() {
   }
   if (s.dest == Dest::StyleEntry && parent.dest == Dest::StyleSheet && entryNo_ >= 0 && styles_.size() < 4096)
     styles_[entryNo_ + (entryIsPara_ ? 0 : 1 << 20)] = {s.c, s.p, entryIsPara_};
+  if (!notes_.empty() && notes_.back().depth == stack_.size()) {
+    // The note's text ends in the note's own formatting.
+    FlushRun();
+    while (!tables_.empty()) CloseTable();
+    if (Target().paraStart >= 0) EndParagraph(false);
+    stack_.pop_back();
+    EndNote();
+    return;
+  }
   if (s.dest == Dest::FontTable || s.dest == Dest::ColorTable) {
     // Styles already answered may name other fonts and colours now.
     lastTextStyle_ = lastParaStyle_ = -1;
@@ -984,7 +1062,7 @@ void Reader::Word(const Token& t) {
   if (w == "row") { FlushBytes(); EndRow(1); return; }
   if (w == "nestrow") {
     FlushBytes();
-    EndRow(std::max(int(tables_.size()), 2));
+    EndRow(std::max(int(tables_.size()) + Base(), 2));
     return;
   }
   char16_t special = 0;

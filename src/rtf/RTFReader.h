@@ -22,9 +22,11 @@
 // (\redN\greenN\blueN;), \stylesheet (\sN / \csN entries, applied where the
 // body names them), \pict (\jpegblip \pngblip \emfblip \wmetafileN
 // \dibitmapN; hexadecimal or \bin data; \picwgoal \pichgoal \picscalex
-// \picscaley), \field with \fldinst and \fldrslt, \shppict. Skipped with
+// \picscaley), \field with \fldinst and \fldrslt, \shppict, \footnote (a
+// footnote item whose document holds the text; its number stands where the
+// group stood, raised). Skipped with
 // their content: headers, footers, \info, list and revision tables,
-// footnotes, \nonshppict and every "{\*\..." destination not named here.
+// \nonshppict and every "{\*\..." destination not named here.
 // Code pages: \ansicpgN for the document, \fcharsetN per font; runs of
 // \'hh bytes are decoded together, so double-byte pages work.
 // Tables: \trowd starts a row definition (\trgaph \trleft, cells with

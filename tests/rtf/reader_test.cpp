@@ -14,6 +14,7 @@
 #include "rvf/RVCodePage.h"
 #include "rvf/RVFMisc.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVNote.h"
 #include "rvf/RVTable.h"
 #include "support/bookbuilder.h"
 
@@ -229,6 +230,31 @@ TEST(RtfReader, NestedTableLivesInItsCell) {
   ASSERT_EQ(inner->ColCount(), 2);
   EXPECT_EQ(doc.Flat(*inner->Cell(0, 0)), "In1");
   EXPECT_EQ(doc.Flat(*inner->Cell(0, 1)), "In2");
+}
+
+TEST(RtfReader, FootnotesBecomeNotesWithTheirText) {
+  Doc doc(Fixture("footnotes.rtf"));
+  ASSERT_TRUE(doc.ok);
+  std::vector<TCustomRVNoteItemInfo*> notes;
+  std::string flat;
+  for (int i = 0; i < doc.d().CountItems(); ++i) {
+    TCustomRVItemInfo* item = doc.d().Items[size_t(i)].Item.get();
+    if (item->StyleNo == -203) notes.push_back(static_cast<TCustomRVNoteItemInfo*>(item));
+  }
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]->Text, "1");
+  EXPECT_EQ(notes[1]->Text, "2");
+  EXPECT_EQ(doc.Flat(*notes[0]->Document), " First note.|Second paragraph.");
+  EXPECT_EQ(doc.Flat(*notes[1]->Document), "Another.");
+  // The number is raised, in the text's own paragraph.
+  EXPECT_EQ(doc.style.TextStyles[notes[0]->TextStyleNo].SubSuperScriptType, 2);
+  EXPECT_EQ(doc.Flat(), "Main textand more.|[table]|End");
+  TRVTableItemInfo* t = doc.Table();
+  ASSERT_NE(t, nullptr);
+  TRVTableCellData* cell = t->Cell(0, 0);
+  ASSERT_EQ(cell->CountItems(), 2);
+  ASSERT_EQ(cell->Items[1].Item->StyleNo, -203);
+  EXPECT_EQ(doc.Flat(*static_cast<TCustomRVNoteItemInfo*>(cell->Items[1].Item.get())->Document), "Cell note.");
 }
 
 TEST(RtfReader, PicturesKeepTheirBytes) {
