@@ -169,19 +169,22 @@ QString RVTextLayout::TextOf(TCustomRVData& doc, int i) {
   return FromCodePage(e.Text, doc.CodePageOfStyle(doc.EffectiveStyleOf(e.Item.get())));
 }
 
+void RVTextLayout::LeaveBorder(Ctx& c) {
+  if (!c.border) return;
+  c.cursor.setPosition(c.border->lastPosition());
+  c.cursor.movePosition(QTextCursor::NextBlock);
+  c.border = nullptr;
+  c.borderPara = -1;
+  c.fresh = true;
+}
+
 void RVTextLayout::StartParagraph(Ctx& c, int i) {
   TCustomRVItemInfo* item = c.doc->Items[size_t(i)].Item.get();
   const int para = item->ParaNo;
   const TParaInfo& p = sheet_.ParaStyles[para];
   const bool bordered = p.Border.Style != rvbNone && p.Border.Width > 0;
   // A paragraph that leaves a bordered run steps out of its frame.
-  if (c.border && (!bordered || c.borderPara != para)) {
-    c.cursor.setPosition(c.border->lastPosition());
-    c.cursor.movePosition(QTextCursor::NextBlock);
-    c.border = nullptr;
-    c.borderPara = -1;
-    c.fresh = true;
-  }
+  if (c.border && (!bordered || c.borderPara != para)) LeaveBorder(c);
   if (c.doc->ItemPageBreak(i)) {
     // A page break shows as a rule above the paragraph.
     QTextBlockFormat rule;
@@ -222,8 +225,6 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
       b.setTabPositions(tabs);
     }
   }
-  const TRVStyle& sheet = sheet_;
-  (void)sheet;
   if (c.fresh) {
     c.cursor.setBlockFormat(b);
   } else {
@@ -245,7 +246,7 @@ void RVTextLayout::Item(Ctx& c, int i) {
     QTextBlockFormat rule;
     rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
     if (!IsNone(line->Color)) rule.setForeground(platform::WinColor(line->Color));
-    if (c.border) StartParagraph(c, i);
+    LeaveBorder(c);
     if (c.fresh) c.cursor.setBlockFormat(rule);
     else c.cursor.insertBlock(rule);
     c.fresh = false;
@@ -359,7 +360,7 @@ void RVTextLayout::Item(Ctx& c, int i) {
 void RVTextLayout::Table(Ctx& c, int i) {
   auto* t = static_cast<TRVTableItemInfo*>(c.doc->Items[size_t(i)].Item.get());
   const int rows = t->RowCount(), cols = t->ColCount();
-  if (c.border) StartParagraph(c, i), c.cursor.insertBlock();
+  LeaveBorder(c);
   if (rows <= 0 || cols <= 0) return;
   if (c.doc->ItemPageBreak(i)) {
     QTextBlockFormat rule;
@@ -436,12 +437,7 @@ void RVTextLayout::Table(Ctx& c, int i) {
 void RVTextLayout::Notes() {
   if (notes_.empty()) return;
   QTextCursor& cur = root_.cursor;
-  if (root_.border) {
-    cur.setPosition(root_.border->lastPosition());
-    cur.movePosition(QTextCursor::NextBlock);
-    root_.border = nullptr;
-    root_.fresh = true;
-  }
+  LeaveBorder(root_);
   QTextBlockFormat rule;
   rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 30));
   if (root_.fresh) cur.setBlockFormat(rule);

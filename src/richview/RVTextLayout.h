@@ -60,6 +60,7 @@ class RVTextLayout {
   };
   void Item(Ctx& c, int i);
   void StartParagraph(Ctx& c, int i);
+  void LeaveBorder(Ctx& c);
   void Table(Ctx& c, int i);
   void Render(rvf::TCustomRVData& doc, QTextCursor cursor);
   void Notes();
