@@ -19,7 +19,7 @@ TParaInfo ToParaInfo(const ParaFormat& p, const ColorLookup& foreground, const C
   info.FirstIndent = Px(p.fi);
   info.SpaceBefore = std::max(0, Px(p.sb));
   info.SpaceAfter = std::max(0, Px(p.sa));
-  if (p.slmult && p.sl > 0) info.LineSpacing = std::clamp(p.sl * 100 / 240, 50, 500);
+  if (p.slmult && p.sl > 0) info.LineSpacing = std::clamp(std::min(p.sl, 240000) * 100 / 240, 50, 500);
   int widest = 0, style = 0, color = -1;
   for (int k = 0; k < 4; ++k) {
     const BorderDef& b = p.border[k];
