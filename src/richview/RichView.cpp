@@ -1,7 +1,9 @@
 // The rich-text view over QTextBrowser.
 #include "richview/RichView.h"
 
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QScrollBar>
 
 #include "platform/qtext.h"
@@ -70,18 +72,39 @@ void TRichText::Slice() {
 void TRichText::ApplyBackground() {
   QPalette pal = viewport()->palette();
   const rvf::TColor c = control_.Color;
-  QColor colour = c == rvf::clNone ? QColor(Qt::white) : platform::WinColor(c);
-  QBrush brush(colour);
-  const rvf::TRVBackground& bg = control_.Background;
-  if (bg.Style != rvf::bsNoBitmap && !bg.Bitmap.Data.empty()) {
-    QImage img = layout_.PictureImage(bg.Bitmap);
-    if (!img.isNull() && (bg.Style == rvf::bsTiled || bg.Style == rvf::bsTiledAndScrolled)) {
-      brush = QBrush(img);
-    }
-  }
-  pal.setBrush(QPalette::Base, brush);
+  pal.setBrush(QPalette::Base, c == rvf::clNone ? QColor(Qt::white) : platform::WinColor(c));
   viewport()->setPalette(pal);
   setPalette(pal);
+  const rvf::TRVBackground& bg = control_.Background;
+  background_ = bg.Style != rvf::bsNoBitmap && !bg.Bitmap.Data.empty() ? layout_.PictureImage(bg.Bitmap) : QImage();
+}
+
+void TRichText::paintEvent(QPaintEvent* event) {
+  if (!background_.isNull()) {
+    QPainter p(viewport());
+    const QRect area = viewport()->rect();
+    const QSize pic = background_.size();
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    switch (control_.Background.Style) {
+      case rvf::bsStretched: p.drawImage(area, background_); break;
+      case rvf::bsTiled: p.drawTiledPixmap(area, QPixmap::fromImage(background_)); break;
+      case rvf::bsTiledAndScrolled:
+        p.drawTiledPixmap(area, QPixmap::fromImage(background_),
+                          QPoint(scroll.x() % pic.width(), scroll.y() % pic.height()));
+        break;
+      case rvf::bsCentered:
+        p.drawImage(QPoint((area.width() - pic.width()) / 2, (area.height() - pic.height()) / 2), background_);
+        break;
+      case rvf::bsTopLeft: p.drawImage(QPoint(0, 0), background_); break;
+      case rvf::bsTopRight: p.drawImage(QPoint(area.width() - pic.width(), 0), background_); break;
+      case rvf::bsBottomLeft: p.drawImage(QPoint(0, area.height() - pic.height()), background_); break;
+      case rvf::bsBottomRight:
+        p.drawImage(QPoint(area.width() - pic.width(), area.height() - pic.height()), background_);
+        break;
+      default: break;
+    }
+  }
+  QTextBrowser::paintEvent(event);
 }
 
 bool TRichText::LocateJump(int jumpId, rvf::TCustomRVData*& document, int& itemNo) const {

@@ -7,6 +7,10 @@
 // and LocateJump maps that number to the item, as the windows' link handlers
 // expect.
 //
+// The document's background colour fills the view; its background picture
+// is drawn stretched, tiled (fixed or scrolling with the text), centred or
+// in a corner, as its style says.
+//
 // Format() shows the first page at once and converts the rest of a large
 // document in slices while the window is already usable; FinishFormatting()
 // completes it at once.
@@ -59,6 +63,7 @@ class TRichText : public QTextBrowser {
   QString PlainText() const { return document()->toPlainText(); }
 
  private:
+  void paintEvent(QPaintEvent* event) override;
   void Slice();
   void Anchor(const QUrl& url);
   void ApplyBackground();
@@ -67,6 +72,7 @@ class TRichText : public QTextBrowser {
   rvf::TCustomRichText control_;
   RVTextLayout layout_;
   QTimer timer_;
+  QImage background_;  // the document's background picture, when it has one
 };
 
 }  // namespace richview

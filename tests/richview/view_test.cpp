@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
@@ -208,6 +209,42 @@ TEST(RichView, BackgroundMarginsAndPageBreaks) {
   QTextBlock second = v.doc().find("second").block();
   EXPECT_EQ(second.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
   EXPECT_TRUE(second.previous().blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+}
+
+TEST(RichView, BackgroundPictureByItsStyle) {
+  QImage red(20, 20, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  red.save(&buf, "PNG");
+  struct Case {
+    uint8_t style;
+    QPoint red, white;
+  };
+  const Case cases[] = {
+      {bsCentered, {100, 100}, {5, 5}},
+      {bsTopLeft, {5, 5}, {100, 100}},
+      {bsBottomRight, {195, 195}, {5, 5}},
+      {bsStretched, {5, 195}, {-1, -1}},
+      {bsTiled, {150, 30}, {-1, -1}},
+  };
+  for (const auto& c : cases) {
+    View v;
+    v.view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v.view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v.view.setFrameStyle(QFrame::NoFrame);
+    v.view.resize(200, 200);
+    v.view.Control().Color = 0xFFFFFF;
+    v.view.Control().Background.Style = c.style;
+    v.view.Control().Background.Bitmap = RVPicture{"TPngImage", png.toStdString(), 20, 20};
+    v.view.Format();
+    QImage shot = v.view.viewport()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(c.red)), QColor(Qt::red)) << int(c.style);
+    if (c.white.x() >= 0) {
+      EXPECT_EQ(QColor(shot.pixel(c.white)), QColor(Qt::white)) << int(c.style);
+    }
+  }
 }
 
 TEST(RichView, LargeDocumentShowsItsFirstPageThenTheRest) {
