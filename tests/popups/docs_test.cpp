@@ -3,7 +3,9 @@
 // wiring into the dispatcher's targets.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QMouseEvent>
 #include <QImage>
 #include <QWidget>
 
@@ -126,6 +128,21 @@ TEST(DocumentWindows, OnlyWebLinksReachTheShell) {
   a.rv->ClickJump(0);
   EXPECT_EQ(shell.opened, (std::vector<QString>{"HTTPS://EXAMPLE.COM/Page"}));
 
+  // A clickable picture (a picture inside an RTF link) opens its link too.
+  shell.opened.clear();
+  base::MemoryStream pictureLink(std::string(
+      "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://example.com/pic\"}{\\fldrslt{\\pict\\pngblip 89504e47}}}}"));
+  Trtfrvffrm p;
+  p.LoadDocument(pictureLink, ".rtf", false, -1);
+  p.rv->FinishFormatting();
+  ASSERT_EQ(p.rv->JumpCount(), 1);
+  rvf::TCustomRVData* d = nullptr;
+  int item = -1;
+  ASSERT_TRUE(p.rv->LocateJump(0, d, item));
+  EXPECT_EQ(d->ItemStyleNo(item), -10);
+  p.rv->ClickJump(0);
+  EXPECT_EQ(shell.opened, (std::vector<QString>{"https://example.com/pic"}));
+
   const struct {
     const char* tag;
     bool web;
@@ -238,6 +255,21 @@ TEST(PictureWithAudio, ClientAreaIsThePicturePlusTheBar) {
     EXPECT_EQ(w.RzPanel1->geometry().bottom() + 2, c.client.height()) << c.what;
     EXPECT_EQ(w.RzPanel1->height(), 34) << c.what;
   }
+}
+
+TEST(PictureWithAudio, AClickOnThePictureClosesTheWindow) {
+  WindowEffects().show = nullptr;
+  WindowEffects().hide = nullptr;
+  base::MemoryStream picture(Picture(100, 80)), audio;
+  Timageaudioform w;
+  w.LoadImageAndAudio(picture, audio, -1, "YELLOW", ".jpg");
+  w.show();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return w.isVisible(); }));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 40), QPointF(50, 40), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w.views.ie, &press);
+  EXPECT_FALSE(w.isVisible());
+  WindowEffects() = WindowEffectHooks();
 }
 
 TEST(PictureWithAudio, ClosingWhilePlayingStopsTheAudioFirst) {
