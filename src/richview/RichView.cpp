@@ -55,7 +55,13 @@ void TRichText::Format() {
   timer_.stop();
   ApplyBackground();
   layout_.Begin();
-  if (layout_.Step(kFirstPageBudgetMs)) timer_.start();
+  const bool more = layout_.Step(kFirstPageBudgetMs);
+  // The view's own cursor sat at the end of the empty document and moved
+  // along with every insertion; the reader starts at the top.
+  QTextCursor top(document());
+  top.movePosition(QTextCursor::Start);
+  setTextCursor(top);
+  if (more) timer_.start();
   verticalScrollBar()->setValue(0);
 }
 

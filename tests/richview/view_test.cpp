@@ -254,7 +254,11 @@ TEST(RichView, LargeDocumentShowsItsFirstPageThenTheRest) {
   // The first look holds the start of the document, not all of it.
   EXPECT_TRUE(v.view.PlainText().startsWith("A sample document"));
   const bool sliced = v.view.Formatting();
+  v.view.show();
   ASSERT_TRUE(testsupport::WaitFor([&] { return !v.view.Formatting(); }));
+  // The reader still sees the top, with the cursor there.
+  EXPECT_EQ(v.view.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(v.view.textCursor().position(), 0);
   if (!sliced) GTEST_SKIP() << "the machine converted the whole document in the first slice";
   EXPECT_EQ(v.view.PlainText().count("Lemon: all year"), 400);
   EXPECT_EQ(v.view.JumpCount(), 800);
