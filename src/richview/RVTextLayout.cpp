@@ -194,16 +194,41 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
     c.fresh = false;
   }
   if (bordered && !c.border) {
-    QTextFrameFormat ff;
-    ff.setBorder(std::clamp(p.Border.Width, 1, 50));
-    ff.setBorderBrush(platform::WinColor(p.Border.Color));
-    ff.setBorderStyle(p.Border.Style == rvbDouble ? QTextFrameFormat::BorderStyle_Double
+    // A one-cell table: its cell has a border of its own on each side.
+    QTextTableFormat tf;
+    tf.setBorderCollapse(true);
+    tf.setBorder(0);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(0);
+    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    tf.setLeftMargin(std::max(0, p.LeftIndent));
+    tf.setRightMargin(std::max(0, p.RightIndent));
+    if (!c.fresh) c.cursor.insertBlock(QTextBlockFormat());
+    QTextTable* box = c.cursor.insertTable(1, 1, tf);
+    QTextTableCell cell = box->cellAt(0, 0);
+    QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    const qreal w = std::clamp(p.Border.Width, 1, 50) * (p.Border.Style == rvbDouble ? 3 : 1);
+    const QBrush brush(platform::WinColor(p.Border.Color));
+    const TRVBooleanRect& v = p.Border.VisibleBorders;
+    cf.setLeftBorder(v.Left ? w : 0);
+    cf.setTopBorder(v.Top ? w : 0);
+    cf.setRightBorder(v.Right ? w : 0);
+    cf.setBottomBorder(v.Bottom ? w : 0);
+    cf.setLeftBorderBrush(brush);
+    cf.setTopBorderBrush(brush);
+    cf.setRightBorderBrush(brush);
+    cf.setBottomBorderBrush(brush);
+    cf.setBorderStyle(p.Border.Style == rvbDouble ? QTextFrameFormat::BorderStyle_Double
                                                   : QTextFrameFormat::BorderStyle_Solid);
-    ff.setPadding(std::max({p.Border.BorderOffsets.Left, p.Border.BorderOffsets.Top, 1}));
-    ff.setLeftMargin(std::max(0, p.LeftIndent));
-    ff.setRightMargin(std::max(0, p.RightIndent));
-    if (!IsNone(p.Background.Color)) ff.setBackground(platform::WinColor(p.Background.Color));
-    c.border = c.cursor.insertFrame(ff);
+    const TRVRect& o = p.Border.BorderOffsets;
+    cf.setLeftPadding(std::max(1, o.Left));
+    cf.setTopPadding(std::max(1, o.Top));
+    cf.setRightPadding(std::max(1, o.Right));
+    cf.setBottomPadding(std::max(1, o.Bottom));
+    if (!IsNone(p.Background.Color)) cf.setBackground(platform::WinColor(p.Background.Color));
+    cell.setFormat(cf);
+    c.cursor = cell.firstCursorPosition();
+    c.border = box;
     c.borderPara = para;
     c.fresh = true;
   }

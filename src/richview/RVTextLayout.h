@@ -1,6 +1,7 @@
 // Turning a document of the model into a QTextDocument that shows it as its
 // author wrote it: text styles as character formats, paragraph styles as
-// block formats (bordered paragraphs inside a bordered frame), list markers
+// block formats (a run of bordered paragraphs of one style inside a one-cell
+// table whose cell has the style's borders, offsets and background), list markers
 // with the text they display, labels, sequences and note numbers as text,
 // pictures as images (anything that does not decode shows the style sheet's
 // invalid-picture image), tables with spans, cell colours and borders, lines

@@ -107,12 +107,14 @@ TEST(RichView, SampleDocumentShowsItsParts) {
   QImage shown = v.doc().resource(QTextDocument::ImageResource, QUrl(img.name())).value<QImage>();
   EXPECT_EQ(shown.size(), QSize(240, 150));
 
-  // The bordered paragraph sits in a frame with its background.
+  // The bordered paragraph sits in a box with its background and offsets.
   QTextCursor tip = v.doc().find("Tip: ");
-  QTextFrame* frame = tip.currentFrame();
-  ASSERT_NE(frame, v.doc().rootFrame());
-  EXPECT_GT(frame->frameFormat().border(), 0);
-  EXPECT_EQ(frame->frameFormat().background().color(), QColor(0xFF, 0xF8, 0xE0));
+  QTextTable* box = tip.currentTable();
+  ASSERT_NE(box, nullptr);
+  QTextTableCellFormat cell = box->cellAt(0, 0).format().toTableCellFormat();
+  EXPECT_EQ(cell.topBorder(), 1);
+  EXPECT_EQ(cell.leftPadding(), 6);
+  EXPECT_EQ(cell.background().color(), QColor(0xFF, 0xF8, 0xE0));
 }
 
 TEST(RichView, LinksReachOnJumpWithTheirItem) {
