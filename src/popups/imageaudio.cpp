@@ -1,7 +1,6 @@
 #include "popups/imageaudio.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <algorithm>
 
 #include "popups/docwindow.h"
@@ -90,8 +89,6 @@ bool Timageaudioform::eventFilter(QObject* watched, QEvent* event) {
   }
   return QDialog::eventFilter(watched, event);
 }
-
-void Timageaudioform::mousePressEvent(QMouseEvent* event) { QDialog::mousePressEvent(event); }
 
 void Timageaudioform::Release() {
   Timer1.stop();

@@ -51,7 +51,6 @@ class Timageaudioform : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void LayoutBar();
