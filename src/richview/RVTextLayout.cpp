@@ -244,9 +244,10 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
     if (m->ListNo >= 0 && m->ListNo < sheet_.ListStyles.Count() && !sheet_.ListStyles[m->ListNo].Levels.empty()) {
       const TRVListLevel& level = MarkerListLevel(&sheet_, m->ListNo, m->Level);
       b.setLeftMargin(std::max(0, level.LeftIndent));
-      b.setTextIndent(level.MarkerIndent - level.LeftIndent);
+      b.setTextIndent(qreal(level.MarkerIndent) - qreal(level.LeftIndent));
       QList<QTextOption::Tab> tabs;
-      tabs << QTextOption::Tab(std::max(0, level.LeftIndent + level.FirstIndent), QTextOption::LeftTab);
+      tabs << QTextOption::Tab(std::max<qreal>(0, qreal(level.LeftIndent) + qreal(level.FirstIndent)),
+                               QTextOption::LeftTab);
       b.setTabPositions(tabs);
     }
   }
@@ -342,7 +343,7 @@ void RVTextLayout::Item(Ctx& c, int i) {
         const TRVListLevel& level = MarkerListLevel(&sheet_, m->ListNo, m->Level);
         if (level.HasFont) {
           f.setFontFamilies({platform::ToQ(level.Font.Name)});
-          if (level.Font.Height < 0) f.setFontPointSize(std::clamp(-level.Font.Height * 72.0 / 96.0, 1.0, 1000.0));
+          if (level.Font.Height < 0) f.setFontPointSize(std::clamp(-double(level.Font.Height) * 72.0 / 96.0, 1.0, 1000.0));
           f.setForeground(platform::WinColor(level.Font.Color));
           f.setFontWeight(level.Font.Style & fsBold ? QFont::Bold : QFont::Normal);
           f.setFontItalic(level.Font.Style & fsItalic);
@@ -404,7 +405,7 @@ void RVTextLayout::Table(Ctx& c, int i) {
   tf.setCellPadding(std::max(0, t->CellHPadding));
   tf.setAlignment(Qt::AlignLeft);
   if (t->BestWidth > 0) tf.setWidth(QTextLength(QTextLength::FixedLength, t->BestWidth));
-  else if (t->BestWidth < 0) tf.setWidth(QTextLength(QTextLength::PercentageLength, std::min(100, -t->BestWidth)));
+  else if (t->BestWidth < 0) tf.setWidth(QTextLength(QTextLength::PercentageLength, std::min<qreal>(100, -qreal(t->BestWidth))));
   if (!IsNone(t->Color) && t->Color != clWindow) tf.setBackground(platform::WinColor(t->Color));
   // Column widths from cells that span one column.
   QList<QTextLength> widths;
@@ -414,7 +415,7 @@ void RVTextLayout::Table(Ctx& c, int i) {
     for (int r = 0; r < rows; ++r)
       if (TRVTableCellData* cell = t->Cell(r, col); cell && cell->ColSpan == 1 && cell->BestWidth != 0) {
         w = cell->BestWidth > 0 ? QTextLength(QTextLength::FixedLength, cell->BestWidth)
-                                : QTextLength(QTextLength::PercentageLength, std::min(100, -cell->BestWidth));
+                                : QTextLength(QTextLength::PercentageLength, std::min<qreal>(100, -qreal(cell->BestWidth)));
         anyWidth = true;
         break;
       }

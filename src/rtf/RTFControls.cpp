@@ -109,7 +109,7 @@ void Reader::GroupClose() {
     return;
   }
   if (s.dest == Dest::StyleEntry && parent.dest == Dest::StyleSheet && entryNo_ >= 0 && styles_.size() < 4096)
-    styles_[entryNo_ + (entryIsPara_ ? 0 : 1 << 20)] = {s.c, s.p, entryIsPara_};
+    styles_[{!entryIsPara_, entryNo_}] = {s.c, s.p, entryIsPara_};
   if (!notes_.empty() && notes_.back().depth == stack_.size()) {
     // The note's text ends in the note's own formatting.
     FlushRun();
@@ -276,7 +276,7 @@ void Reader::Word(const Token& t) {
   if (w == "sub") { c.vpos = 1; return; }
   if (w == "nosupersub") { c.vpos = 0; return; }
   if (w == "cs") {
-    auto it = styles_.find(p + (1 << 20));
+    auto it = styles_.find({true, p});
     if (it != styles_.end()) c = it->second.c;
     return;
   }
@@ -287,7 +287,7 @@ void Reader::Word(const Token& t) {
     return;
   }
   if (w == "s") {
-    auto it = styles_.find(p);
+    auto it = styles_.find({false, p});
     if (it != styles_.end()) {
       bool intbl = pf.intbl;
       int itap = pf.itap;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,7 +153,8 @@ class Reader {
   int ansiCodePage_ = 1252;
   std::vector<TColor> colors_;
   int red_ = -1, green_ = -1, blue_ = -1;
-  std::map<int, StyleDef> styles_;
+  // Paragraph styles (false, \sN) and character styles (true, \csN).
+  std::map<std::pair<bool, int>, StyleDef> styles_;
   int entryNo_ = 0;
   bool entryIsPara_ = true;
   std::string entryName_;

@@ -298,6 +298,7 @@ TEST(RtfReader, BrokenInputReadsWhatItCan) {
       {"no header", "plain", false, ""},
       {"empty", "", false, ""},
       {"huge parameter", "{\\rtf1\\fs99999999999999 x\\u99999999999 ?y}", true, "x\xEF\xBF\xBDy"},
+      {"huge style numbers", "{\\rtf1{\\stylesheet{\\cs2147483647\\b x;}}\\cs2147483647\\s2147483647 y}", true, "y"},
       {"huge line spacing", "{\\rtf1\\sl2147483647\\slmult1 x\\par}", true, "x"},
       {"row without definition", "{\\rtf1\\intbl a\\cell b\\cell\\row}", true, "[table]"},
       {"cell without row end", "{\\rtf1\\trowd\\cellx100\\intbl a\\cell}", true, "[table]"},
