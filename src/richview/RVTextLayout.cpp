@@ -448,6 +448,24 @@ void RVTextLayout::Table(Ctx& c, int i) {
         cf.setBottomBorderBrush(brush);
         cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
       }
+      // Rules between rows and between columns (not around the table unless
+      // the outermost ones are asked for).
+      const int lastRow = r + std::max(1, std::min(cell->RowSpan, rows - r)) - 1;
+      const int lastCol = col + std::max(1, std::min(cell->ColSpan, cols - col)) - 1;
+      if (t->HRuleWidth > 0) {
+        const qreal w = std::min(t->HRuleWidth, 50);
+        const QBrush rule(platform::WinColor(t->HRuleColor));
+        if (lastRow < rows - 1 || t->HOutermostRule) cf.setBottomBorder(w), cf.setBottomBorderBrush(rule);
+        if (r == 0 && t->HOutermostRule) cf.setTopBorder(w), cf.setTopBorderBrush(rule);
+        cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      }
+      if (t->VRuleWidth > 0) {
+        const qreal w = std::min(t->VRuleWidth, 50);
+        const QBrush rule(platform::WinColor(t->VRuleColor));
+        if (lastCol < cols - 1 || t->VOutermostRule) cf.setRightBorder(w), cf.setRightBorderBrush(rule);
+        if (col == 0 && t->VOutermostRule) cf.setLeftBorder(w), cf.setLeftBorderBrush(rule);
+        cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      }
       if (cell->VAlign == rvcMiddle) cf.setVerticalAlignment(QTextCharFormat::AlignMiddle);
       else if (cell->VAlign == rvcBottom) cf.setVerticalAlignment(QTextCharFormat::AlignBottom);
       qc.setFormat(cf);

@@ -21,6 +21,7 @@
 #include "rvf/RVLabelItem.h"
 #include "rvf/RVNote.h"
 #include "rvf/RVSeqItem.h"
+#include "rvf/RVTable.h"
 #include "sampledocument.h"
 #include "support/qt/eventwait.h"
 
@@ -247,6 +248,29 @@ TEST(RichView, BackgroundPictureByItsStyle) {
       EXPECT_EQ(QColor(shot.pixel(c.white)), QColor(Qt::white)) << int(c.style);
     }
   }
+}
+
+TEST(RichView, TableRulesRunBetweenRowsAndColumns) {
+  View v;
+  TCustomRVData& d = v.view.RVData();
+  auto table = std::make_unique<TRVTableItemInfo>(&d);
+  table->StyleNo = -60;
+  table->Reset(2, 2);
+  table->HRuleWidth = 2;
+  table->HRuleColor = 0x0000FF;
+  table->VRuleWidth = 1;
+  table->Tag = RVTag::NoString();
+  d.AppendItem({}, std::move(table));
+  v.view.Format();
+  QTextTable* t = v.FirstTable();
+  ASSERT_NE(t, nullptr);
+  auto fmt = [&](int r, int c) { return t->cellAt(r, c).format().toTableCellFormat(); };
+  EXPECT_EQ(fmt(0, 0).bottomBorder(), 2);
+  EXPECT_EQ(fmt(0, 0).bottomBorderBrush().color(), QColor(255, 0, 0));
+  EXPECT_EQ(fmt(1, 0).bottomBorder(), 0);  // not below the last row
+  EXPECT_EQ(fmt(0, 0).topBorder(), 0);
+  EXPECT_EQ(fmt(0, 0).rightBorder(), 1);
+  EXPECT_EQ(fmt(0, 1).rightBorder(), 0);
 }
 
 TEST(RichView, LargeDocumentShowsItsFirstPageThenTheRest) {
