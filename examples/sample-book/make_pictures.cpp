@@ -46,7 +46,7 @@ const std::vector<Screen> kScreens = {
      QColor(250, 250, 230), QColor(210, 210, 150), nullptr},
     {"page09", "Audio popups", {"An audio popup with its buttons, one without,", "and a text that comes with audio."},
      QColor(235, 235, 250), QColor(175, 175, 220), nullptr},
-    {"page10", "Documents", {"Documents in the rich-text view: RVF and RTF,", "a text with audio, and pictures with audio or text."},
+    {"docs", "Documents", {"Documents in the rich-text view: RVF and RTF,", "a text with audio, and pictures with audio or text."},
      QColor(240, 245, 235), QColor(190, 205, 170), nullptr},
     {"page07", "Picture marker", {"This picture carries an action of its own", "in its JPEG comment."},
      QColor(230, 250, 245), QColor(150, 210, 195),

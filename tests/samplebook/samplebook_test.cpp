@@ -109,7 +109,7 @@ TEST(SampleBook, TheDocumentsScreenOpensEachDocumentWindow) {
   Sample s;
   auto& f = *s.form;
   f.btnstartClick();
-  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page10.jpg")));
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "docs.jpg")));
   // Each window shows its members before the test closes it.
   std::vector<std::string> shown;
   s.dialogs.onModal = [&](QDialog& d) {
