@@ -25,12 +25,16 @@ packages=(
   p7zip-full dbus gnome-keyring libsecret-tools
   # number conversions are tested under a German and a French locale
   locales
+  # RTF written by pandoc for the RTF reader's tests; GIFs made by ImageMagick
+  pandoc imagemagick
   # black-box peers for the table formats
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
   # black-box peers for the spreadsheet files
   libspreadsheet-writeexcel-perl libspreadsheet-parseexcel-perl python3-xlrd
   # fuzzing and benchmarks
   clang libclang-rt-14-dev libbenchmark-dev hyperfine
+  # the RTF reading benchmark's peer
+  unrtf
 )
 
 missing=()

@@ -46,6 +46,8 @@ const std::vector<Screen> kScreens = {
      QColor(250, 250, 230), QColor(210, 210, 150), nullptr},
     {"page09", "Audio popups", {"An audio popup with its buttons, one without,", "and a text that comes with audio."},
      QColor(235, 235, 250), QColor(175, 175, 220), nullptr},
+    {"docs", "Documents", {"Documents in the rich-text view: RVF and RTF,", "a text with audio, and pictures with audio or text."},
+     QColor(240, 245, 235), QColor(190, 205, 170), nullptr},
     {"media", "Video, Flash and playlists", {"A short video, a Flash movie in the preview,", "a Flash popup that closes when its movie ends,", "and two playlists of three tones."},
      QColor(235, 245, 255), QColor(160, 190, 225), nullptr},
     {"page07", "Picture marker", {"This picture carries an action of its own", "in its JPEG comment."},

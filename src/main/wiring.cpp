@@ -5,6 +5,7 @@
 #include "core/coreactions.h"
 #include "core/tickerfeed.h"
 #include "media/wiremedia.h"
+#include "popups/wiredocs.h"
 #include "popups/wirepopups.h"
 #include "widgets/wirewidgets.h"
 #include "trackers/wiretrackers.h"
@@ -26,6 +27,7 @@ void WireAll(core::TForm1& form) {
   zipftp::WireZipFtp(form.Targets, context);
   media::WireMedia(form.Targets, context);
   sheetwindow::WireSheet(form.Targets, context);
+  popups::WireDocs(form.Targets, context);
 }
 
 }  // namespace app

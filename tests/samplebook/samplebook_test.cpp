@@ -17,6 +17,8 @@
 #include "main/wiring.h"
 #include "platform/shell.h"
 #include "sheet/window/xlsunit.h"
+#include "popups/imageaudio.h"
+#include "richview/RichView.h"
 #include "support/bookbuilder.h"
 #include "support/qt/recording_dialogs.h"
 
@@ -200,4 +202,28 @@ TEST(SampleBook, SpreadsheetScreenOpensTheBudgetTheCsvAndANewSheet) {
   EXPECT_EQ(s.dialogs.modalTitles.back(), "SpreadSheet Widget: My own sheet");
   EXPECT_TRUE(sheetWindow->Book().sheets[0].cells.empty());
   EXPECT_TRUE(s.dialogs.boxes.empty());
+}
+
+TEST(SampleBook, TheDocumentsScreenOpensEachDocumentWindow) {
+  Sample s;
+  auto& f = *s.form;
+  f.btnstartClick();
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "docs.jpg")));
+  // Each window shows its members before the test closes it.
+  std::vector<std::string> shown;
+  s.dialogs.onModal = [&](QDialog& d) {
+    for (auto* view : d.findChildren<richview::TRichText*>()) {
+      view->FinishFormatting();
+      shown.push_back(view->PlainText().section('\n', 0, 0).toStdString());
+    }
+    if (auto* image = dynamic_cast<popups::Timageaudioform*>(&d)) shown.push_back(image->PictureSize().isEmpty() ? "" : "picture");
+    return QDialog::Rejected;
+  };
+  s.dialogs.modalTitles.clear();  // the book's start action
+  for (const char* action : {"RVF=sample.rvf", "RVF=sample.rtf", "TEXTRVFAUDIO=", "IMAGEAUDIO=", "IMAGETEXT="})
+    ASSERT_TRUE(s.Click(action)) << action;
+  EXPECT_EQ(s.dialogs.modalTitles, (std::vector<QString>{"RTF/RVF Display", "RTF/RVF Display", "Text/RVF Display",
+                                                         "Image Display", "Display Image with Text"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"A sample document", "An RTF document", "Notes that come with audio",
+                                             "picture", "A green valley"}));
 }

@@ -1,9 +1,10 @@
-// rvfdump FILE: loads an RVF document as the viewers do and lists its items.
+// rvfdump FILE: loads an RVF or RTF document as the viewers do and lists its
+// items; RTF is known by its "{\rtf" signature.
 #include <cstdio>
 #include <string>
 
 #include "base/streams.h"
-#include "rvf/RVDump.h"
+#include "rtf/DocDump.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rvfdump: cannot read %s\n", argv[1]);
     return 1;
   }
-  std::string out = rvf::DumpRVF(bytes);
+  std::string out = rtf::DumpDocument(bytes);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }

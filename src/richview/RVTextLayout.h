@@ -1,0 +1,92 @@
+// Turning a document of the model into a QTextDocument that shows it as its
+// author wrote it: text styles as character formats, paragraph styles as
+// block formats (a run of bordered paragraphs of one style inside a one-cell
+// table whose cell has the style's borders, offsets and background), list markers
+// with the text they display, labels, sequences and note numbers as text,
+// pictures as images (anything that does not decode shows the style sheet's
+// invalid-picture image), tables with spans, cell colours and borders, lines
+// as rules, page breaks as a rule before the paragraph. Note texts follow the
+// document under a rule; a note's number links to its text.
+//
+// Links: every jump (text of a jump style, a clickable picture, a hotspot)
+// becomes an anchor "rvjump:N", numbered in document order from the root's
+// FirstJumpNo, nested documents included; Jumps() maps N back to the item.
+//
+// Converting runs in steps so a large document shows its first page before
+// the rest is converted: Step converts the next top-level items until the
+// budget is spent, and reports whether more remain.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <map>
+#include <vector>
+
+#include "rvf/CRVData.h"
+#include "rvf/RichText.h"
+
+namespace richview {
+
+struct JumpTarget {
+  rvf::TCustomRVData* document = nullptr;
+  int itemNo = -1;
+};
+
+class RVTextLayout {
+ public:
+  RVTextLayout(rvf::TCustomRichText& control, QTextDocument& out);
+
+  // Clears the output and sets its margins; conversion starts at item 0.
+  void Begin();
+  // Converts top-level items for about `budgetMs` milliseconds (at least
+  // one item); false once everything, notes included, is converted.
+  bool Step(int budgetMs);
+  bool Done() const { return done_; }
+
+  const std::vector<JumpTarget>& Jumps() const { return jumps_; }
+  // The picture a picture record shows (decoded, or the invalid-picture image).
+  QImage PictureImage(const rvf::RVPicture& picture) const;
+
+ private:
+  struct Ctx {
+    rvf::TCustomRVData* doc;
+    QTextCursor cursor;
+    bool fresh;               // the cursor's block is empty and unused
+    QTextFrame* border = nullptr;
+    int borderPara = -1;
+  };
+  void Item(Ctx& c, int i);
+  void StartParagraph(Ctx& c, int i);
+  void LeaveBorder(Ctx& c);
+  void Table(Ctx& c, int i);
+  void Render(rvf::TCustomRVData& doc, QTextCursor cursor);
+  void Notes();
+  QString TextOf(rvf::TCustomRVData& doc, int i);
+  const QTextCharFormat& CharFormat(int style);
+  QTextBlockFormat BlockFormat(int para) const;
+  QString AddImage(const rvf::RVPicture& picture);
+  int AddJump(rvf::TCustomRVData* doc, int itemNo);
+
+  rvf::TCustomRichText& control_;
+  rvf::TRVStyle& sheet_;
+  QTextDocument& out_;
+  Ctx root_;
+  int next_ = 0;
+  bool done_ = false;
+  std::vector<JumpTarget> jumps_;
+  std::vector<QTextCharFormat> charFormats_;
+  std::vector<bool> charReady_;
+  std::map<const void*, QString> images_;
+  int imageCount_ = 0;
+  struct Note {
+    rvf::TCustomRVData* doc;
+    QString number;
+  };
+  std::vector<Note> notes_;
+};
+
+}  // namespace richview

@@ -1,0 +1,27 @@
+// Listing documents of either kind.
+#include "rtf/DocDump.h"
+
+#include <cstdio>
+
+#include "rtf/RTFReader.h"
+#include "rvf/RVDump.h"
+#include "rvf/RichText.h"
+
+namespace rtf {
+
+std::string DumpRTF(std::string_view bytes) {
+  rvf::TRVStyle style;
+  rvf::TCustomRichText rich(&style);
+  rich.Options |= rvf::rvoTagsArePChars;
+  bool ok = LoadRTFStream(bytes, rich);
+  char head[64];
+  std::snprintf(head, sizeof head, "result=%s warnings=0x%02X\n", ok ? "true" : "false",
+                unsigned(rich.ReadWarnings));
+  return head + rvf::DumpItems(rich.RVData());
+}
+
+std::string DumpDocument(std::string_view bytes) {
+  return LooksLikeRTF(bytes) ? DumpRTF(bytes) : rvf::DumpRVF(bytes);
+}
+
+}  // namespace rtf

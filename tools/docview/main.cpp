@@ -1,0 +1,46 @@
+// docview FILE: shows an RVF, RTF or text document in the rich-text view, as
+// the document popups show it, and prints the links clicked.
+#include <QApplication>
+#include <cstdio>
+#include <string>
+
+#include "base/cp1252.h"
+#include "base/filenames.h"
+#include "base/streams.h"
+#include "richview/RichView.h"
+#include "rtf/RTFReader.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: docview FILE\n");
+    return 2;
+  }
+  std::string bytes;
+  if (!base::ReadWholeFile(argv[1], bytes)) {
+    std::fprintf(stderr, "docview: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  rvf::TRVStyle style;
+  richview::TRichText view(&style);
+  view.Control().Options |= rvf::rvoTagsArePChars;
+  if (rtf::LooksLikeRTF(bytes)) {
+    view.LoadRTF(bytes);
+  } else if (base::LowerCase(base::ExtractFileExt(argv[1])) == ".txt") {
+    view.LoadText(bytes, 0, 0);
+  } else {
+    base::MemoryStream m(bytes);
+    view.LoadRVFStream(m);
+  }
+  view.OnJump = [&view](int id) {
+    rvf::TCustomRVData* doc = nullptr;
+    int item = -1;
+    if (view.LocateJump(id, doc, item)) std::printf("jump %d: %s\n", id, doc->ItemTagText(item).c_str());
+    std::fflush(stdout);
+  };
+  view.resize(argc > 3 ? std::stoi(argv[2]) : 640, argc > 3 ? std::stoi(argv[3]) : 560);
+  view.setWindowTitle("docview");
+  view.Format();
+  view.show();
+  return app.exec();
+}
