@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
@@ -56,8 +57,20 @@ class TBrowserBase::Page : public QWebEnginePage {
             });
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
       ++owner_->newWindowRequests_;
+      // A page that keeps asking loses the right to ask until the next page:
+      // each request costs the engine a new page of its own.
+      if (++burst_ > kWindowBurst) settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
       // Not opened anywhere: the URL goes through this window's own rule.
-      owner_->NavigateUrl(request.requestedUrl());
+      // A burst of requests (a page opening a thousand windows) becomes one
+      // navigation, to the last URL asked for.
+      const bool queued = !pendingWindowUrl_.isEmpty();
+      pendingWindowUrl_ = request.requestedUrl();
+      if (queued) return;
+      QTimer::singleShot(0, this, [this] {
+        const QUrl url = pendingWindowUrl_;
+        pendingWindowUrl_.clear();
+        owner_->NavigateUrl(url);
+      });
     });
   }
 
@@ -65,6 +78,10 @@ class TBrowserBase::Page : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     if (!isMainFrame) return true;
     if (!owner_->AllowNavigation(url)) return false;
+    if (type != NavigationTypeRedirect && burst_) {
+      burst_ = 0;
+      settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    }
     owner_->OnBeforeNavigate(url);
     return true;
   }
@@ -76,6 +93,9 @@ class TBrowserBase::Page : public QWebEnginePage {
 
  private:
   TBrowserBase* owner_;
+  QUrl pendingWindowUrl_;
+  static constexpr int kWindowBurst = 20;
+  int burst_ = 0;
 };
 
 TBrowserBase::TBrowserBase(QWidget* parent, std::string dataFolder)

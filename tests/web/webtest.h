@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
 #include <string>
 
 #include "support/loopback_http.h"
@@ -52,14 +53,18 @@ class Loads {
 
 // The result of a script in the page, as text.
 inline QString Eval(web::TBrowserBase& w, const QString& script) {
-  QString out;
-  bool done = false;
-  w.View().page()->runJavaScript(script, [&](const QVariant& v) {
-    out = v.toString();
-    done = true;
+  // The answer may come after the wait gave up: it finds only shared state.
+  struct Answer {
+    QString text;
+    bool done = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  w.View().page()->runJavaScript(script, [answer](const QVariant& v) {
+    answer->text = v.toString();
+    answer->done = true;
   });
-  testsupport::WaitFor([&] { return done; }, 10000);
-  return out;
+  testsupport::WaitFor([&] { return answer->done; }, 10000);
+  return answer->text;
 }
 
 }  // namespace webtest
