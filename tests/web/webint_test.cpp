@@ -82,7 +82,7 @@ TEST(Twebintfrm, BackAndForwardFollowTheHistory) {
   EXPECT_FALSE(w.btnfor->isEnabled());
 
   // Going back may restore the page from the history without a load.
-  auto at = [&](const char* path) { return w.View().url().path() == path; };
+  auto at = [&](const char* path) { return w.View().url().path() == path && !w.View().page()->isLoading(); };
   w.btnback->click();
   ASSERT_TRUE(WaitFor([&] { return at("/one") && w.btnfor->isEnabled() && !w.btnback->isEnabled(); }));
   w.btnfor->click();
@@ -92,10 +92,10 @@ TEST(Twebintfrm, BackAndForwardFollowTheHistory) {
   loads.Clear();
   w.btnhome->click();
   ASSERT_TRUE(loads.WaitForUrl("/one"));
+  ASSERT_TRUE(WaitFor([&] { return !w.View().page()->isLoading(); }));
   const int before = server.Requests("/one");
   w.btnrefresh->click();
-  ASSERT_TRUE(loads.WaitForUrl("/one"));
-  EXPECT_EQ(server.Requests("/one"), before + 1);
+  ASSERT_TRUE(WaitFor([&] { return server.Requests("/one") == before + 1; }));
 }
 
 TEST(Twebintfrm, APageThatNeverAnswersDoesNotHoldTheWindow) {
