@@ -130,6 +130,7 @@ void Tmyscriptfrm::btndownloadClick() {
   auto name = base::SafeBareName(base::ExtractFileName(url));
   std::string target = name ? base::JoinPath(sourceFolder_, *name) : std::string();
   int64_t result = -1;
+  const bool existed = name && base::FileExists(target);
   if (name) {
     ui::WaitCursor wait;
     myftp::TFtp ftp(agent_);
@@ -138,7 +139,9 @@ void Tmyscriptfrm::btndownloadClick() {
     result = ftp.HttpDownload(url, target);
   }
   if (result < 0) {
-    // HttpDownload leaves no partial file; a page already there stays.
+    // The client keeps a whole error page for its caller: it is no page to
+    // edit. A page that was there before the download stays.
+    if (name && !existed) std::remove(target.c_str());
     platform::InfoBox("Unable to download the requested web page!");
     return;
   }
