@@ -11,6 +11,12 @@
 #include "ui/waitcursor.h"
 
 namespace web {
+namespace {
+
+// A URL as the filter compares it: with every escape decoded.
+std::string Spelled(const QUrl& url) { return platform::FromQ(QUrl::fromPercentEncoding(url.toEncoded())); }
+
+}  // namespace
 
 Twebsecretfrm::Twebsecretfrm(QWidget* parent, std::string dataFolder, bool effects, std::string agent)
     : TBrowserBase(parent, std::move(dataFolder)), agent_(std::move(agent)) {
@@ -79,12 +85,16 @@ void Twebsecretfrm::FormInit(const std::string& url, const std::string& tickerFo
     ticker1->Start();
     tickerdelaytimer.start(5);
   }
-  filter_ = NavigationFilter(url, mode, domains);
+  // The start URL is compared with the URLs the browser reports: both in
+  // the browser's own spelling (a page given in the book as a data: URL
+  // with spaces would otherwise never match itself).
+  const std::string start = Spelled(QUrl::fromUserInput(platform::ToQ(url)));
+  filter_ = NavigationFilter(start, mode, domains);
   Navigate(url);
 }
 
 bool Twebsecretfrm::AllowNavigation(const QUrl& url) {
-  return filter_.Allows(platform::FromQ(url.toString()));
+  return filter_.Allows(Spelled(url));
 }
 
 void Twebsecretfrm::showEvent(QShowEvent* event) {

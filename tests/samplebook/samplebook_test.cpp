@@ -17,7 +17,12 @@
 #include "main/wiring.h"
 #include "platform/shell.h"
 #include "support/bookbuilder.h"
+#include "support/qt/eventwait.h"
 #include "support/qt/recording_dialogs.h"
+#include "web/formfiller.h"
+#include "web/webint.h"
+
+#include <QWebEngineView>
 
 namespace fs = std::filesystem;
 
@@ -132,4 +137,44 @@ TEST(SampleBook, TheTrackerScreenOpensEachTrackerAndATipOfTheDay) {
   ASSERT_TRUE(s.Click("TEXTDAY="));
   EXPECT_FALSE(tip.isEmpty());
   EXPECT_TRUE(fs::exists(f.Config.DataFolder + "/tips.rnd"));
+}
+
+TEST(SampleBook, TheWebScreenOpensEachWebWindowWithoutANetwork) {
+  Sample s;
+  auto& f = *s.form;
+  f.btnstartClick();
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page11.jpg")));
+  std::vector<std::string> loaded;
+  s.dialogs.onModal = [&](QDialog& d) {
+    auto* view = d.findChild<QWebEngineView*>();
+    if (view) {
+      bool done = false;
+      QObject::connect(view, &QWebEngineView::loadFinished, &d, [&](bool ok) { done = true; });
+      testsupport::WaitFor([&] { return done; }, 20000);
+      loaded.push_back(d.windowTitle().toStdString() + ":" + view->url().scheme().toStdString());
+    } else {
+      loaded.push_back(d.windowTitle().toStdString());
+    }
+    return 0;
+  };
+  for (const char* n : {"SECRETBROWSER=", "SCRIPT=", "PAYPAL="}) ASSERT_TRUE(s.Click(n)) << n;
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[0], "SecretPage Access:data");
+  EXPECT_EQ(loaded[1], "Script Generator");
+  EXPECT_EQ(loaded[2].substr(0, 12), "Paypal Form:");
+
+  // The kept windows show their pages and stay for the run.
+  for (const char* n : {"URLINT=", "FORMFILLER="}) ASSERT_TRUE(s.Click(n)) << n;
+  auto* webint = f.findChild<web::Twebintfrm*>();
+  auto* filler = f.findChild<web::Tformfillerfrm*>();
+  ASSERT_TRUE(webint && filler);
+  EXPECT_TRUE(webint->isVisible());
+  EXPECT_EQ(webint->windowTitle().left(17), "Web Connection - ");
+  EXPECT_TRUE(testsupport::WaitFor([&] { return filler->ViewIfMade() && filler->ViewIfMade()->url().scheme() == "data"; }));
+  EXPECT_EQ(filler->Labels()[1], "Address");
+  webint->close();
+  filler->close();
+  EXPECT_TRUE(fs::exists(f.Config.DataFolder + "/sampleforms.sec"));
+  // The engine goes on after the web windows closed.
+  EXPECT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page08.jpg")));
 }

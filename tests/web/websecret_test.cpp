@@ -79,6 +79,11 @@ TEST_F(SecretPage, OnlyListAllowsASubDomainOfItsEntryAndRefusesTheOtherName) {
   EXPECT_EQ(server.Requests("/other"), 0);
 }
 
+TEST_F(SecretPage, OnlyThisLoadsAStartPageGivenInTheBook) {
+  Open("data:text/html,<p id=p>inside the book</p>", "ONLYTHIS", "");
+  ASSERT_TRUE(WaitFor([&] { return webtest::Eval(w, "document.getElementById('p').textContent") == "inside the book"; }));
+}
+
 TEST_F(SecretPage, AModeInLowerCaseAllowsEverything) {
   server.SetPage("/start", Trying(webtest::Host(server, "localhost", "/other")));
   server.SetPage("/other", "<html><body>other</body></html>");
