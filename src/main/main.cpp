@@ -74,10 +74,6 @@ int main(int argc, char** argv) {
   // Until the application stands, Qt's only fatal error is a missing
   // display; its warnings about it are replaced by our one line.
   QtMessageHandler previous = qInstallMessageHandler(FatalBeforeTheApplication);
-  // The web windows' engine shares the application's GL contexts; it must
-  // be said before the application exists, though the engine itself is
-  // loaded only with the first web window.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   Application app(argc, argv);
   qInstallMessageHandler(previous);
   QApplication::setApplicationName("Vantle 2 Engine");

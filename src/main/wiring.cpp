@@ -6,7 +6,7 @@
 #include "core/tickerfeed.h"
 #include "popups/wirepopups.h"
 #include "trackers/wiretrackers.h"
-#include "web/wireweb.h"
+#include "web/webmodule.h"
 
 namespace app {
 
@@ -19,7 +19,7 @@ void WireAll(core::TForm1& form) {
   const ui::WindowContext context = form.Context();
   popups::WirePopups(form.Targets, context);
   trackers::WireTrackers(form.Targets, context, [&form] { return form.TablePaths; });
-  web::WireWeb(form.Targets, context);
+  web::WireWebOnDemand(form.Targets, context);
 }
 
 }  // namespace app

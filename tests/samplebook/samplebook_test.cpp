@@ -19,9 +19,8 @@
 #include "support/bookbuilder.h"
 #include "support/qt/eventwait.h"
 #include "support/qt/recording_dialogs.h"
-#include "web/formfiller.h"
-#include "web/webint.h"
 
+#include <QLabel>
 #include <QWebEngineView>
 
 namespace fs = std::filesystem;
@@ -165,13 +164,19 @@ TEST(SampleBook, TheWebScreenOpensEachWebWindowWithoutANetwork) {
 
   // The kept windows show their pages and stay for the run.
   for (const char* n : {"URLINT=", "FORMFILLER="}) ASSERT_TRUE(s.Click(n)) << n;
-  auto* webint = f.findChild<web::Twebintfrm*>();
-  auto* filler = f.findChild<web::Tformfillerfrm*>();
+  // The windows come from the web module, loaded with the first of them.
+  auto* webint = f.findChild<QDialog*>("webintfrm");
+  auto* filler = f.findChild<QDialog*>("formfillerfrm");
   ASSERT_TRUE(webint && filler);
   EXPECT_TRUE(webint->isVisible());
   EXPECT_EQ(webint->windowTitle().left(17), "Web Connection - ");
-  EXPECT_TRUE(testsupport::WaitFor([&] { return filler->ViewIfMade() && filler->ViewIfMade()->url().scheme() == "data"; }));
-  EXPECT_EQ(filler->Labels()[1], "Address");
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    auto* view = filler->findChild<QWebEngineView*>();
+    return view && view->url().scheme() == "data";
+  }));
+  auto* label = filler->findChild<QLabel*>("FILLLABEL1");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Address");
   webint->close();
   filler->close();
   EXPECT_TRUE(fs::exists(f.Config.DataFolder + "/sampleforms.sec"));
