@@ -73,7 +73,8 @@ Tmyscriptfrm::Tmyscriptfrm(QWidget* parent, const ui::WindowContext& context, st
 
   auto* g = new QGridLayout(this);
   int r = 0;
-  g->addWidget(Text(this, "Your original files will not be modified. Vantle will create a folder where it stores all\n"
+  // Two lines of text that read as one sentence: wrapped as one.
+  g->addWidget(Text(this, "Your original files will not be modified. Vantle will create a folder where it stores all "
                           "files it will modify."), r++, 0, 1, 2);
   g->addWidget(Text(this, "All modified files will be stored in this location:"), r++, 0, 1, 2);
   g->addWidget(lbllocation, r++, 0, 1, 2);
