@@ -116,3 +116,23 @@ TEST(Twebintfrm, APageThatNeverAnswersDoesNotHoldTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrowserBase, PagesAreDeniedNotificationsAndShowNoAlerts) {
+  testsupport::LoopbackHttpServer server;
+  server.SetPage("/ask", "<html><body><script>"
+                         "alert('a box the page wants');"
+                         "var answer='none';"
+                         "Notification.requestPermission().then(function(p){answer=p});"
+                         "</script></body></html>");
+  web::Twebintfrm w(nullptr, webtest::DataFolder());
+  w.FormInit(server.Url("/ask"), "", "", "");
+  webtest::Loads loads(w);
+  ASSERT_TRUE(loads.WaitForUrl("/ask"));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return webtest::Eval(w, "answer") != "none"; }));
+  EXPECT_EQ(webtest::Eval(w, "answer"), "denied");
+  EXPECT_EQ(w.View().contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+}  // namespace
