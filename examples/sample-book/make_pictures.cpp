@@ -53,7 +53,7 @@ const std::vector<Screen> kScreens = {
     {"page10", "Trackers", {"Keep your own people, notes, things, dates and", "web sites here; they stay between runs.",
                             "A new tip shows every time you ask."},
      QColor(245, 250, 230), QColor(200, 215, 150), nullptr},
-    {"page11", "Web windows", {"Web pages in windows of the engine: a page from", "the book, a page that keeps you there, a form",
+    {"webpages", "Web windows", {"Web pages in windows of the engine: a page from", "the book, a page that keeps you there, a form",
                                "filler, a script inserter and a payment page."},
      QColor(230, 240, 250), QColor(165, 190, 225), nullptr},
     {"page08", "The end", {"Thank you for reading.", "The W button opens this screen's web link."},

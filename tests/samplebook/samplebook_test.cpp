@@ -142,7 +142,7 @@ TEST(SampleBook, TheWebScreenOpensEachWebWindowWithoutANetwork) {
   Sample s;
   auto& f = *s.form;
   f.btnstartClick();
-  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page11.jpg")));
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "webpages.jpg")));
   std::vector<std::string> loaded;
   s.dialogs.onModal = [&](QDialog& d) {
     auto* view = d.findChild<QWebEngineView*>();
