@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libzip-dev zipcmp zipmerge ziptool libcurl4-openssl-dev libjpeg-dev libpng-dev zlib1g-dev
   libsndfile1-dev qtkeychain-qt6-dev libfreexl-dev libxlsxwriter-dev
+  qt6-webengine-dev  # the web windows (a module loaded on first use)
   libstb-dev  # the trackers resample their pictures with its Mitchell filter
   libgsf-1-dev
   # audio through the media layer, with a null sink when there is no device

@@ -11,6 +11,7 @@
 #include "trackers/wiretrackers.h"
 #include "zipftp/wirezipftp.h"
 #include "sheet/window/wiresheet.h"
+#include "web/webmodule.h"
 
 namespace app {
 
@@ -28,6 +29,7 @@ void WireAll(core::TForm1& form) {
   media::WireMedia(form.Targets, context);
   sheetwindow::WireSheet(form.Targets, context);
   popups::WireDocs(form.Targets, context);
+  web::WireWebOnDemand(form.Targets, context);
 }
 
 }  // namespace app

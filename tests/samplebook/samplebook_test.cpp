@@ -20,7 +20,11 @@
 #include "popups/imageaudio.h"
 #include "richview/RichView.h"
 #include "support/bookbuilder.h"
+#include "support/qt/eventwait.h"
 #include "support/qt/recording_dialogs.h"
+
+#include <QLabel>
+#include <QWebEngineView>
 
 namespace fs = std::filesystem;
 
@@ -226,4 +230,50 @@ TEST(SampleBook, TheDocumentsScreenOpensEachDocumentWindow) {
                                                          "Image Display", "Display Image with Text"}));
   EXPECT_EQ(shown, (std::vector<std::string>{"A sample document", "An RTF document", "Notes that come with audio",
                                              "picture", "A green valley"}));
+}
+
+TEST(SampleBook, TheWebScreenOpensEachWebWindowWithoutANetwork) {
+  Sample s;
+  auto& f = *s.form;
+  f.btnstartClick();
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "webpages.jpg")));
+  std::vector<std::string> loaded;
+  s.dialogs.onModal = [&](QDialog& d) {
+    auto* view = d.findChild<QWebEngineView*>();
+    if (view) {
+      bool done = false;
+      QObject::connect(view, &QWebEngineView::loadFinished, &d, [&](bool ok) { done = true; });
+      testsupport::WaitFor([&] { return done; }, 20000);
+      loaded.push_back(d.windowTitle().toStdString() + ":" + view->url().scheme().toStdString());
+    } else {
+      loaded.push_back(d.windowTitle().toStdString());
+    }
+    return 0;
+  };
+  for (const char* n : {"SECRETBROWSER=", "SCRIPT=", "PAYPAL="}) ASSERT_TRUE(s.Click(n)) << n;
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[0], "SecretPage Access:data");
+  EXPECT_EQ(loaded[1], "Script Generator");
+  EXPECT_EQ(loaded[2].substr(0, 12), "Paypal Form:");
+
+  // The kept windows show their pages and stay for the run.
+  for (const char* n : {"URLINT=", "FORMFILLER="}) ASSERT_TRUE(s.Click(n)) << n;
+  // The windows come from the web module, loaded with the first of them.
+  auto* webint = f.findChild<QDialog*>("webintfrm");
+  auto* filler = f.findChild<QDialog*>("formfillerfrm");
+  ASSERT_TRUE(webint && filler);
+  EXPECT_TRUE(webint->isVisible());
+  EXPECT_EQ(webint->windowTitle().left(17), "Web Connection - ");
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    auto* view = filler->findChild<QWebEngineView*>();
+    return view && view->url().scheme() == "data";
+  }));
+  auto* label = filler->findChild<QLabel*>("FILLLABEL1");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Address");
+  webint->close();
+  filler->close();
+  EXPECT_TRUE(fs::exists(f.Config.DataFolder + "/sampleforms.sec"));
+  // The engine goes on after the web windows closed.
+  EXPECT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page08.jpg")));
 }

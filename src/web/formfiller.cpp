@@ -1,0 +1,166 @@
+#include "web/formfiller.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "platform/dialogs.h"
+#include "platform/qtext.h"
+#include "ui/placement.h"
+#include "web/formfilleredit.h"
+
+namespace web {
+
+Tformfillerfrm::Tformfillerfrm(QWidget* parent, std::string dataFolder) : TBrowserBase(parent, std::move(dataFolder)) {
+  setObjectName("formfillerfrm");
+  setWindowTitle("FormFiller Browser");
+  btnhome = MakeButton(this, "btnhome", "Go back to the initial page", QStyle::SP_DirHomeIcon);
+  btnback = MakeButton(this, "btnback", "Go to the Previous Page", QStyle::SP_ArrowBack);
+  btnfor = MakeButton(this, "btnfor", "Go to the Next Page", QStyle::SP_ArrowForward);
+  btnstop = MakeButton(this, "btnstop", "Stop Browsing", QStyle::SP_BrowserStop);
+  btnrefresh = MakeButton(this, "btnrefresh", "Reload the Current Page", QStyle::SP_BrowserReload);
+  btnexit = MakeButton(this, "btnexit", "Close Browser", QStyle::SP_DialogCloseButton);
+  Panel2 = new QWidget(this);
+  Panel2->setFixedWidth(110);
+  Panel2->setAutoFillBackground(true);
+  QPalette pal = Panel2->palette();
+  pal.setColor(QPalette::Window, platform::WinColor(0x00FFF2E6));
+  Panel2->setPalette(pal);
+  Label1 = new QLabel(Panel2);
+  QFont bold = Label1->font();
+  bold.setBold(true);
+  Label1->setFont(bold);
+  Label1->setGeometry(4, 2, 102, 16);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(BrowserArea(), 1);
+  row->addWidget(MakeSidePanel(this, 24, {btnhome, btnback, btnfor, btnstop, btnrefresh}, btnexit));
+  row->addWidget(Panel2);
+  btnback->setEnabled(false);
+  btnfor->setEnabled(false);
+  connect(btnhome, &QToolButton::clicked, this, [this] { Navigate(lastUrl_); });
+  connect(btnback, &QToolButton::clicked, this, [this] { GoBack(); });
+  connect(btnfor, &QToolButton::clicked, this, [this] { GoForward(); });
+  connect(btnstop, &QToolButton::clicked, this, [this] { StopLoading(); });
+  connect(btnrefresh, &QToolButton::clicked, this, [this] { Reload(); });
+  connect(btnexit, &QToolButton::clicked, this, [this] { close(); });
+  setSizeGripEnabled(true);
+  setGeometry(ui::WorkArea());
+}
+
+void Tformfillerfrm::FormInit(const std::string& url, const std::string& urlCaption, const std::string& closeFlag,
+                              const std::string& sectionSpec) {
+  captionFlag_ = urlCaption == "URL:YES";
+  blankOnClose_ = closeFlag == "CLOSE:YES";
+  setWindowTitle(captionFlag_ ? "FormFiller Browser - " + platform::ToQ(url) : QString("FormFiller Browser"));
+  labels_ = {};
+  values_ = {};
+  DoSections(sectionSpec);
+  if (url != lastUrl_) {
+    lastUrl_ = url;
+    Navigate(url);
+  }
+  LoadSectionValues();
+  ActivateBrowser();
+  RemoveAllButtons();
+  SetupButtons();
+}
+
+void Tformfillerfrm::DoSections(const std::string& labelText) {
+  web::Sections s = web::DoSections(labelText);
+  sectionFile_ = s.fileName;
+  labels_ = s.labels;
+}
+
+void Tformfillerfrm::LoadSectionValues() {
+  if (auto path = SecFilePath(DataFolder(), sectionFile_)) values_ = web::LoadSectionValues(*path);
+}
+
+void Tformfillerfrm::SaveSectionValues() {
+  auto path = SecFilePath(DataFolder(), sectionFile_);
+  if (path && !web::SaveSectionValues(*path, values_))
+    platform::ErrorBox("Cannot write \"" + platform::PathToQ(*path) + "\".");
+}
+
+void Tformfillerfrm::SetupButtons() {
+  Label1->setText(platform::ToQ(sectionFile_));
+  int y = 20;
+  for (int n = 0; n < kSnippets && !labels_[n].empty(); ++n) {
+    auto* label = new QLabel(platform::ToQ(labels_[n]), Panel2);
+    label->setObjectName(QString("FILLLABEL%1").arg(n));
+    label->setGeometry(4, y, 102, label->sizeHint().height());
+    auto* edit = new QToolButton(Panel2);
+    edit->setObjectName(QString("FILLBUTTON%1").arg(n));
+    edit->setText("Edit");
+    edit->setGeometry(4, y + label->height(), 38, 22);
+    edit->setCursor(Qt::PointingHandCursor);
+    edit->setProperty("tag", n);
+    auto* paste = new QToolButton(Panel2);
+    paste->setObjectName(QString("FILLBUTTONPASTE%1").arg(n));
+    paste->setText("Paste");
+    paste->setGeometry(edit->x() + edit->width() + 2, edit->y(), 50, 22);
+    paste->setCursor(Qt::PointingHandCursor);
+    paste->setProperty("tag", n);
+    connect(edit, &QToolButton::clicked, this, [this, edit] { BtnEditClicked(edit); });
+    connect(paste, &QToolButton::clicked, this, [this, paste] { BtnCopyPasteClicked(paste); });
+    for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edit), static_cast<QWidget*>(paste)})
+      w->show();
+    y += label->height() + 22 + 4;
+  }
+}
+
+void Tformfillerfrm::RemoveAllButtons() {
+  const QObjectList children = Panel2->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const QString name = (*it)->objectName();
+    if ((qobject_cast<QLabel*>(*it) && name.contains("FILLLABEL")) ||
+        (qobject_cast<QToolButton*>(*it) && name.contains("FILLBUTTON")))
+      delete *it;
+  }
+}
+
+void Tformfillerfrm::BtnEditClicked(QToolButton* sender) {
+  const int n = sender->property("tag").toInt();
+  Tformfillereditfrm editor(this);
+  editor.FormInit(platform::ToQ(labels_[n]), platform::ToQ(values_[n]), sender->mapToGlobal(QPoint(0, 0)));
+  if (platform::CurrentDialogs().RunModal(editor) == QDialog::Accepted) values_[n] = platform::FromQ(editor.Text());
+  activateWindow();
+  ActivateBrowser();
+}
+
+void Tformfillerfrm::BtnCopyPasteClicked(QToolButton* sender) {
+  const int n = sender->property("tag").toInt();
+  const bool any = !values_[n].empty();
+  if (any) QApplication::clipboard()->setText(platform::ToQ(values_[n]));
+  activateWindow();
+  ActivateBrowser();
+  if (any && ViewIfMade()) ViewIfMade()->page()->triggerAction(QWebEnginePage::Paste);
+}
+
+void Tformfillerfrm::ActivateBrowser() {
+  if (ViewIfMade()) ViewIfMade()->setFocus();
+}
+
+void Tformfillerfrm::OnBeforeNavigate(const QUrl& url) {
+  setWindowTitle(captionFlag_ ? "FormFiller Browser - " + url.toString() : QString("FormFiller Browser"));
+}
+
+void Tformfillerfrm::OnCommandStateChange(int command, bool enable) {
+  if (command == 1) btnfor->setEnabled(enable);
+  if (command == 2) btnback->setEnabled(enable);
+}
+
+void Tformfillerfrm::OnClose() {
+  if (blankOnClose_) {
+    LoadBlank();
+    lastUrl_.clear();
+  }
+  SaveSectionValues();
+}
+
+}  // namespace web

@@ -1,0 +1,64 @@
+#include "web/webint.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+#include "platform/qtext.h"
+#include "ui/placement.h"
+
+namespace web {
+
+Twebintfrm::Twebintfrm(QWidget* parent, std::string dataFolder) : TBrowserBase(parent, std::move(dataFolder)) {
+  setObjectName("webintfrm");
+  setWindowTitle("Web Connection");
+  btnhome = MakeButton(this, "btnhome", "Go back to the initial page", QStyle::SP_DirHomeIcon);
+  btnback = MakeButton(this, "btnback", "Go to the Previous Page", QStyle::SP_ArrowBack);
+  btnfor = MakeButton(this, "btnfor", "Go to the Next Page", QStyle::SP_ArrowForward);
+  btnstop = MakeButton(this, "btnstop", "Stop Browsing", QStyle::SP_BrowserStop);
+  btnrefresh = MakeButton(this, "btnrefresh", "Reload the Current Page", QStyle::SP_BrowserReload);
+  btnexit = MakeButton(this, "btnexit", "Close Browser", QStyle::SP_DialogCloseButton);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(BrowserArea(), 1);
+  row->addWidget(MakeSidePanel(this, 31, {btnhome, btnback, btnfor, btnstop, btnrefresh}, btnexit));
+  btnback->setEnabled(false);
+  btnfor->setEnabled(false);
+  connect(btnhome, &QToolButton::clicked, this, [this] { Navigate(lastUrl_); });
+  connect(btnback, &QToolButton::clicked, this, [this] { GoBack(); });
+  connect(btnfor, &QToolButton::clicked, this, [this] { GoForward(); });
+  connect(btnstop, &QToolButton::clicked, this, [this] { StopLoading(); });
+  connect(btnrefresh, &QToolButton::clicked, this, [this] { Reload(); });
+  connect(btnexit, &QToolButton::clicked, this, [this] { close(); });
+  resize(694, 524);
+  move(ui::WorkArea().topLeft());
+}
+
+void Twebintfrm::FormInit(const std::string& url, const std::string& urlCaption, const std::string& closeFlag,
+                          const std::string& sizeFlag) {
+  captionFlag_ = urlCaption == "URL:YES";
+  blankOnClose_ = closeFlag == "CLOSE:YES";
+  setWindowTitle(captionFlag_ ? "Web Connection - " + platform::ToQ(url) : QString("Web Connection"));
+  if (sizeFlag == "FULLSCREEN") setGeometry(ui::WorkArea());
+  if (url != lastUrl_) {
+    lastUrl_ = url;
+    Navigate(url);
+  }
+}
+
+void Twebintfrm::OnBeforeNavigate(const QUrl& url) {
+  setWindowTitle(captionFlag_ ? "Web Connection - " + url.toString() : QString("Web Connection"));
+}
+
+void Twebintfrm::OnCommandStateChange(int command, bool enable) {
+  if (command == 1) btnfor->setEnabled(enable);
+  if (command == 2) btnback->setEnabled(enable);
+}
+
+void Twebintfrm::OnClose() {
+  if (!blankOnClose_) return;
+  LoadBlank();
+  lastUrl_.clear();
+}
+
+}  // namespace web

@@ -1,0 +1,39 @@
+// The entry of the web module (see webmodule.h).
+#include "book/settings.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+#include "ui/placement.h"
+#include "web/webmodule.h"
+#include "web/wireweb.h"
+
+namespace {
+
+// The module's dialog seam goes to the program's, whichever is installed
+// there when a window asks.
+class ProgramDialogs : public platform::Dialogs {
+ public:
+  explicit ProgramDialogs(platform::Dialogs& (*current)()) : current_(current) {}
+  void Message(platform::BoxKind kind, const QString& caption, const QString& text) override {
+    current_().Message(kind, caption, text);
+  }
+  bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked) override {
+    return current_().InputQuery(caption, prompt, value, masked);
+  }
+  int RunModal(QDialog& dialog) override { return current_().RunModal(dialog); }
+
+ private:
+  platform::Dialogs& (*current_)();
+};
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT void VantleWireWebModule(book::ActionTargets& t, const ui::WindowContext& context,
+                                                  const web::WebModuleHooks& hooks) {
+  book::Settings() = hooks.settings;
+  platform::SetApplicationTitle(hooks.applicationTitle);
+  static ProgramDialogs dialogs(hooks.dialogs);
+  platform::SetDialogs(&dialogs);
+  platform::SetShellOpener(hooks.shellOpen);
+  ui::SetWorkAreaProvider(hooks.workArea);
+  web::WireWeb(t, context);
+}

@@ -1,0 +1,70 @@
+// What the web window tests share: a loopback server reached as 127.0.0.1
+// and as localhost, a data folder for the run, and waits on page loads.
+#pragma once
+
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <memory>
+#include <string>
+
+#include "support/loopback_http.h"
+#include "support/qt/eventwait.h"
+#include "web/browserbase.h"
+
+namespace webtest {
+
+// One folder for the whole process: the browser profile keeps it.
+inline const std::string& DataFolder() {
+  static QTemporaryDir dir;
+  static const std::string path = dir.path().toStdString();
+  return path;
+}
+
+inline std::string Host(const testsupport::LoopbackHttpServer& s, const char* host, const std::string& path) {
+  return "http://" + std::string(host) + ":" + std::to_string(s.Port()) + path;
+}
+
+// Loads finished in the window's view since the last wait; WaitForUrl waits
+// for a finished load whose URL ends in `suffix`.
+class Loads {
+ public:
+  explicit Loads(web::TBrowserBase& w) : w_(w) {
+    QObject::connect(w.View().page(), &QWebEnginePage::loadFinished, &w,
+                     [this](bool) { urls_.push_back(w_.View().url().toString().toStdString()); });
+  }
+  void Clear() { urls_.clear(); }
+  bool WaitForUrl(const std::string& suffix, int ms = 20000) {
+    bool found = testsupport::WaitFor(
+        [&] {
+          for (const std::string& u : urls_)
+            if (u.ends_with(suffix)) return true;
+          return false;
+        },
+        ms);
+    urls_.clear();
+    return found;
+  }
+
+ private:
+  web::TBrowserBase& w_;
+  std::vector<std::string> urls_;
+};
+
+// The result of a script in the page, as text.
+inline QString Eval(web::TBrowserBase& w, const QString& script) {
+  // The answer may come after the wait gave up: it finds only shared state.
+  struct Answer {
+    QString text;
+    bool done = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  w.View().page()->runJavaScript(script, [answer](const QVariant& v) {
+    answer->text = v.toString();
+    answer->done = true;
+  });
+  testsupport::WaitFor([&] { return answer->done; }, 10000);
+  return answer->text;
+}
+
+}  // namespace webtest
