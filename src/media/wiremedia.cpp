@@ -1,9 +1,7 @@
 #include "media/wiremedia.h"
 
 #include "media/bassvideo.h"
-#include "media/flashunit.h"
 #include "media/multiaudio.h"
-#include "media/preview.h"
 #include "media/usermultiaudio.h"
 #include "platform/dialogs.h"
 
@@ -15,16 +13,6 @@ void WireMedia(book::ActionTargets& t, const ui::WindowContext& context) {
   t.VideoFormInit = [context](const std::string& path, int pos) {
     Tbassvideofrm w(context.mainForm);
     w.FormInit(path, pos);
-    platform::CurrentDialogs().RunModal(w);
-  };
-  t.PreviewForminit = [context](const std::string& param, int pos) {
-    Tpreviewfrm w(context);
-    w.Forminit(param, pos);
-    platform::CurrentDialogs().RunModal(w);
-  };
-  t.FlashFormInit = [context](const std::string& path, int pos) {
-    Tflashform w(context.mainForm);
-    w.FormInit(path, pos);  // shown also when the movie could not be loaded
     platform::CurrentDialogs().RunModal(w);
   };
   t.MultiAudioFormInit = [context](const std::string& param, int pos) {

@@ -1,6 +1,6 @@
-// Plugs the video popup, the two Flash windows and the audio playlists into
-// the dispatcher's targets: "FILEVIDEO=" (click and over), "FILEFLASH="
-// (click: the preview; over: the popup), "MULTIAUDIO=", "USERMULTIAUDIO=".
+// Plugs the video popup and the audio playlists into the dispatcher's
+// targets: "FILEVIDEO=" (click and over), "MULTIAUDIO=", "USERMULTIAUDIO=".
+// The Flash windows are wired apart (wireflash.h).
 #pragma once
 
 #include "book/actiontargets.h"

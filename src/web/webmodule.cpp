@@ -68,6 +68,13 @@ void WireWebOnDemand(book::ActionTargets& t, const ui::WindowContext& context) {
   t.PayPalFormInit = [module](const book::PayPalParam& p, int pos) {
     if (auto* m = module(); m && m->PayPalFormInit) m->PayPalFormInit(p, pos);
   };
+  // The Flash windows play in a web view too.
+  t.PreviewForminit = [module](const std::string& param, int pos) {
+    if (auto* m = module(); m && m->PreviewForminit) m->PreviewForminit(param, pos);
+  };
+  t.FlashFormInit = [module](const std::string& path, int pos) {
+    if (auto* m = module(); m && m->FlashFormInit) m->FlashFormInit(path, pos);
+  };
 }
 
 }  // namespace web

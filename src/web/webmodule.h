@@ -1,4 +1,5 @@
-// The web windows as a module loaded on first use.
+// The web windows, and the Flash windows that play in a web view, as a
+// module loaded on first use.
 //
 // Qt WebEngine sets itself up when the application starts if the program is
 // linked with it (a shared GL context and its threads, about 80 MB), so the

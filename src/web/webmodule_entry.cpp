@@ -1,5 +1,6 @@
 // The entry of the web module (see webmodule.h).
 #include "book/settings.h"
+#include "media/wireflash.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "ui/placement.h"
@@ -36,4 +37,5 @@ extern "C" Q_DECL_EXPORT void VantleWireWebModule(book::ActionTargets& t, const 
   platform::SetShellOpener(hooks.shellOpen);
   ui::SetWorkAreaProvider(hooks.workArea);
   web::WireWeb(t, context);
+  media::WireFlash(t, context);
 }

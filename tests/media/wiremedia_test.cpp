@@ -7,6 +7,7 @@
 
 #include "book/actiontargets.h"
 #include "media/flashhost.h"
+#include "media/wireflash.h"
 #include "media/wiremedia.h"
 #include "support/qt/recording_dialogs.h"
 
@@ -16,6 +17,7 @@ TEST(WireMedia, TargetsRunTheirWindowsWithOnlyAWindowContext) {
   ui::WindowContext context{&main, nullptr, nullptr};
   book::ActionTargets t;
   media::WireMedia(t, context);
+  media::WireFlash(t, context);
 
   struct Case {
     std::function<void()> call;
