@@ -101,8 +101,8 @@ class TRVDocumentOwner {
   uint32_t RVFOptions = kViewerRVFOptions;
   uint8_t ReadWarnings = 0;
   // Characters that end a word (8-bit; 16-bit text compares code units
-  // below 256).
-  std::string Delimiters = " \t.;,:!?()[]{}<>\"'/\\-+*=\x91\x92\x93\x94\x96\x97";
+  // below 256). The straight apostrophe is not one: "don't" is one word.
+  std::string Delimiters = " \t.;,:!?()[]{}<>\"/\\-+*=\x91\x92\x93\x94\x96\x97";
   TRVBiDiMode BiDiMode = rvbdUnspecified;
   TRVFReaderStyleMode RVFTextStylesReadMode = rvf_sInsertMerge;
   TRVFReaderStyleMode RVFParaStylesReadMode = rvf_sInsertMerge;

@@ -125,8 +125,9 @@ TEST(RVFWriter, SectionsInOrderAndSizedDocuments) {
   // section's first line is empty.
   const std::vector<std::string> lines = base::SplitLines(bytes);
   for (size_t i = 0; i + 1 < lines.size(); ++i)
-    if (lines[i].rfind("-9 2 ", 0) == 0)
+    if (lines[i].rfind("-9 2 ", 0) == 0) {
       EXPECT_EQ(lines[i + 1], lines[i].back() == '3' ? "" : "RVStyle1") << lines[i];
+    }
   std::vector<std::string> kinds;
   for (const std::string& line : base::SplitLines(bytes))
     if (line.rfind("-9 ", 0) == 0 || line.rfind("-7 ", 0) == 0 || line.rfind("-8 ", 0) == 0)
