@@ -94,12 +94,6 @@ bool SameFolded(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string Folded(const std::string& name) {
-  std::string f(name);
-  for (char& c : f) c = static_cast<char>(Fold(c));
-  return f;
-}
-
 bool HasWildcards(const std::string& mask) { return mask.find_first_of("*?") != std::string::npos; }
 
 int64_t Ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
