@@ -16,6 +16,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all
   python3 python3-pyftpdlib python3-dbf
+  imagemagick
   # black-box peers for the table formats
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
   # fuzzing and benchmarks
