@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
@@ -49,6 +50,32 @@ std::string Picture(int seed) {
   buf.open(QIODevice::WriteOnly);
   img.save(&buf, "JPG", 90);
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+double Median(std::vector<double> v);
+
+// How much two busy threads of this process get done at once, against one:
+// about 2 on an idle machine with free cores, 1 where they take turns. The
+// cold figure overlaps extraction with decoding on two threads.
+volatile unsigned long spinSink;
+double ThreadOverlap() {
+  auto spin = [] {
+    unsigned long x = 0;
+    for (unsigned long i = 0; i < 100000000UL; ++i) x += i * i;
+    spinSink = x;
+  };
+  std::vector<double> one, two;
+  for (int r = 0; r < 3; ++r) {
+    auto t0 = Clock::now();
+    spin();
+    one.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    t0 = Clock::now();
+    std::thread other(spin);
+    spin();
+    other.join();
+    two.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return 2 * Median(one) / Median(two);
 }
 
 double Median(std::vector<double> v) {
@@ -173,6 +200,8 @@ int main(int argc, char** argv) {
   std::printf("paging: DisplayPage to first frame painted, prepared ahead:    %.1f ms (median of %d)\n", x * 1000, runs);
   std::printf("peer:   libjpeg decoding the same visible part from memory:   %.1f ms (median of %d)\n", y * 1000, runs);
   std::printf("ratio cold/peer: %.2f [goal <= 1.3]\n", c / y);
+  std::printf("two threads of this process do %.1fx the work of one here (2.0: free cores; the cold figure needs "
+              "them)\n", ThreadOverlap());
   std::printf("ratio paging/peer: %.2f\n", x / y);
   return 0;
 }

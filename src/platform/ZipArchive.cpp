@@ -45,7 +45,11 @@ struct ZipDirectory {
   // Plain-name lookup, letter case ignored: an open-addressed table of the
   // first entry of each name (-1 for an empty slot), and for each entry the
   // next one of the same name (-1 for none).
-  std::vector<int> slots;
+  struct Slot {
+    int index = -1;
+    uint32_t hash = 0;  // compared first: most probes end without a name
+  };
+  std::vector<Slot> slots;
   int slotBits = 0;
   std::vector<int> nextSame;
 };
@@ -74,25 +78,20 @@ const std::array<unsigned char, 256> kFold = [] {
 }();
 inline unsigned char Fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
 
-// The slot of a name in a table of 2^bits slots: FNV-1a of the folded
-// name, its high bits spread by a Fibonacci multiply.
-size_t SlotOf(std::string_view name, int bits) {
+// FNV-1a of the folded name; its slot in a table of 2^bits slots, the high
+// bits spread by a Fibonacci multiply.
+uint32_t NameHash(std::string_view name) {
   uint32_t h = 2166136261u;
   for (char c : name) h = (h ^ Fold(c)) * 16777619u;
-  return (h * 2654435769u) >> (32 - bits);
+  return h;
 }
+size_t SlotOf(uint32_t hash, int bits) { return (hash * 2654435769u) >> (32 - bits); }
 
 bool SameFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (Fold(a[i]) != Fold(b[i])) return false;
   return true;
-}
-
-std::string Folded(const std::string& name) {
-  std::string f(name);
-  for (char& c : f) c = static_cast<char>(Fold(c));
-  return f;
 }
 
 bool HasWildcards(const std::string& mask) { return mask.find_first_of("*?") != std::string::npos; }
@@ -302,16 +301,19 @@ std::string BuildDirectory(int fd, const struct stat& st, const std::string& tai
   d.slotBits = 4;
   while ((size_t{1} << d.slotBits) < d.names.size() * 2) ++d.slotBits;
   const size_t slots = size_t{1} << d.slotBits;
-  d.slots.assign(slots, -1);
+  d.slots.assign(slots, ZipDirectory::Slot{});
   d.nextSame.assign(d.names.size(), -1);
   // Built back to front, so each name's chain runs in archive order.
   for (int i = count - 1; i >= 0; --i) {
     const std::string& name = d.names[static_cast<size_t>(i)];
-    for (size_t s = SlotOf(name, d.slotBits);; s = (s + 1) & (slots - 1)) {
-      int& slot = d.slots[s];
-      if (slot >= 0 && !SameFolded(d.names[static_cast<size_t>(slot)], name)) continue;
-      d.nextSame[static_cast<size_t>(i)] = slot;
-      slot = i;
+    const uint32_t hash = NameHash(name);
+    for (size_t s = SlotOf(hash, d.slotBits);; s = (s + 1) & (slots - 1)) {
+      auto& slot = d.slots[s];
+      if (slot.index >= 0 && (slot.hash != hash || !SameFolded(d.names[static_cast<size_t>(slot.index)], name)))
+        continue;
+      d.nextSame[static_cast<size_t>(i)] = slot.index;
+      slot.index = i;
+      slot.hash = hash;
       break;
     }
   }
@@ -409,7 +411,7 @@ void ZipArchive::Open(const std::string& path, const std::string& password) {
 }
 
 void ZipArchive::Close() {
-  window_.clear();
+  windowLen_ = 0;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   dir_.reset();
@@ -430,9 +432,10 @@ int ZipArchive::FindNext(const std::string& mask, int from) const {
   if (!HasWildcards(mask)) {
     const auto& slots = dir_->slots;
     int i = -1;
-    for (size_t s = SlotOf(mask, dir_->slotBits); slots[s] >= 0; s = (s + 1) & (slots.size() - 1)) {
-      if (SameFolded(dir_->names[static_cast<size_t>(slots[s])], mask)) {
-        i = slots[s];
+    const uint32_t hash = NameHash(mask);
+    for (size_t s = SlotOf(hash, dir_->slotBits); slots[s].index >= 0; s = (s + 1) & (slots.size() - 1)) {
+      if (slots[s].hash == hash && SameFolded(dir_->names[static_cast<size_t>(slots[s].index)], mask)) {
+        i = slots[s].index;
         break;
       }
     }
@@ -440,14 +443,15 @@ int ZipArchive::FindNext(const std::string& mask, int from) const {
     return i;
   }
   const auto& names = dir_->names;
-  if (mask[0] == '*' && !HasWildcards(mask.substr(1))) {
+  const std::string_view end = std::string_view(mask).substr(1);
+  if (mask[0] == '*' && end.find_first_of("*?") == std::string_view::npos) {
     // "*.kzv" and its kind, the engine's own masks: a compare of the ends.
-    const std::string end = Folded(mask.substr(1));
     for (size_t i = static_cast<size_t>(from); i < names.size(); ++i) {
       const std::string& n = names[i];
       if (n.size() < end.size()) continue;
-      size_t k = 0, at = n.size() - end.size();
-      while (k < end.size() && Fold(n[at + k]) == static_cast<unsigned char>(end[k])) ++k;
+      const size_t at = n.size() - end.size();
+      size_t k = 0;
+      while (k < end.size() && Fold(n[at + k]) == Fold(end[k])) ++k;
       if (k == end.size()) return static_cast<int>(i);
     }
     return -1;
@@ -541,7 +545,14 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
   unsigned char pending[12];
   size_t pendingN = 0;
   if (encrypted) {
-    cipher.emplace(password_);
+    // The keys after the password are the same for every entry.
+    thread_local std::string keyedFor;
+    thread_local std::optional<TradCipher> keyed;
+    if (!keyed || keyedFor != password_) {
+      keyed.emplace(password_);
+      keyedFor = password_;
+    }
+    cipher = *keyed;
     while (pendingN < 12) {
       const unsigned char* p;
       size_t n;
@@ -645,17 +656,17 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
 bool ZipArchive::ReadSmall(int64_t at, std::string& bytes) {
   const int64_t n = static_cast<int64_t>(bytes.size());
   if (n > static_cast<int64_t>(kWindow) / 2) return PreadAll(fd_, bytes.data(), bytes.size(), static_cast<off_t>(at));
-  if (window_.empty() || at < windowAt_ || at + n > windowAt_ + static_cast<int64_t>(window_.size())) {
-    const int64_t length = dir_->length;
-    window_.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kWindow), length - at)));
+  if (windowLen_ == 0 || at < windowAt_ || at + n > windowAt_ + static_cast<int64_t>(windowLen_)) {
+    if (!window_) window_.reset(new char[kWindow]);  // not zeroed: read over at once
+    windowLen_ = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kWindow), dir_->length - at));
     windowAt_ = at;
-    if (!PreadAll(fd_, window_.data(), window_.size(), static_cast<off_t>(at))) {
-      window_.clear();
+    if (!PreadAll(fd_, window_.get(), windowLen_, static_cast<off_t>(at))) {
+      windowLen_ = 0;
       return false;
     }
-    if (at + n > windowAt_ + static_cast<int64_t>(window_.size())) return false;
+    if (at + n > windowAt_ + static_cast<int64_t>(windowLen_)) return false;
   }
-  std::memcpy(bytes.data(), window_.data() + (at - windowAt_), bytes.size());
+  std::memcpy(bytes.data(), window_.get() + (at - windowAt_), bytes.size());
   return true;
 }
 

@@ -91,7 +91,8 @@ class ZipArchive {
   std::shared_ptr<const ZipDirectory> dir_;
   std::string path_;
   std::string password_;
-  std::string window_;
+  std::unique_ptr<char[]> window_;
+  size_t windowLen_ = 0;
   int64_t windowAt_ = 0;
 };
 
