@@ -135,7 +135,7 @@ DesktopIconParam CutDesktopIcon(const std::string& param);
 // STARTWINDOWS=, SYSTEMTRAY=: exactly "YES".
 bool CutYes(const std::string& param);
 
-// VEDIVIVBROWSER=: take url, picture member, video specification, rest notes.
+// VEDIVIVBROWSER=: take url, picture member, video field, rest notes.
 struct GuideMeParam {
   std::string url;
   std::string picture;
