@@ -1,16 +1,18 @@
-# vantle_add_test(NAME <target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [XVFB] [QT])
+# vantle_add_test(NAME <target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [XVFB] [QT] [OWNMAIN])
 #
 # One GoogleTest executable; every case becomes a ctest test with the offscreen
 # GUI environment set. XVFB marks tests that need a real X server: they are run
 # under xvfb-run and carry the label "xvfb". QT gives the tests a main that
-# creates the QApplication first.
+# creates the QApplication first; OWNMAIN tests bring their own main.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
 function(vantle_add_test)
-  cmake_parse_arguments(T "XVFB;QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;QT;OWNMAIN" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  if(T_QT)
+  if(T_OWNMAIN)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  elseif(T_QT)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qttestmain GTest::gtest GTest::gmock)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -1,6 +1,5 @@
 // The program entry: the application, the main form, the message loop.
 #include <QApplication>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,14 +70,11 @@ int main(int argc, char** argv) {
   // Without any sound output, playback still runs in real time into a silent
   // sink, so the end of a track and everything timed by it still come.
   if (!HasSoundOutput()) setenv("GST_PLUGIN_FEATURE_RANK", "fakeaudiosink:MAX", 0);
-  // The web engine's sandbox refuses to start under root, and the Flash and
-  // web windows would stay empty; a reader who runs the engine as root has
-  // given up that protection already.
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
   if (platformName && std::string(platformName) == "xcb" && !std::getenv("DISPLAY")) NoDisplay();
   // Until the application stands, Qt's only fatal error is a missing
   // display; its warnings about it are replaced by our one line.
+  app::PrepareApplication();
   QtMessageHandler previous = qInstallMessageHandler(FatalBeforeTheApplication);
   Application app(argc, argv);
   qInstallMessageHandler(previous);

@@ -1,5 +1,10 @@
 #include "main/wiring.h"
 
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+
 #include "core/Unit1.h"
 #include "core/bookaudio.h"
 #include "core/coreactions.h"
@@ -14,6 +19,18 @@
 #include "web/webmodule.h"
 
 namespace app {
+
+void PrepareApplication() {
+  // The web and Flash windows' module starts the web engine on first use,
+  // long after the application: the engine starts (instead of crashing) only
+  // when the application was made sharing OpenGL contexts. That costs one
+  // context made at start-up.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The web engine's sandbox refuses to start under root, and the Flash and
+  // web windows would stay empty; a reader who runs the engine as root has
+  // given up that protection already.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+}
 
 void WireAll(core::TForm1& form) {
   // The core's own parts reach the form itself.

@@ -12,4 +12,8 @@ namespace app {
 
 void WireAll(core::TForm1& form);
 
+// What the application must be made with for the windows wired here; call
+// before the QApplication exists.
+void PrepareApplication();
+
 }  // namespace app
