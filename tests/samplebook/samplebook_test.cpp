@@ -22,46 +22,14 @@
 #include "support/bookbuilder.h"
 #include "support/qt/eventwait.h"
 #include "support/qt/recording_dialogs.h"
+#include "sample.h"
 
 #include <QLabel>
 #include <QWebEngineView>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct Sample {
-  testsupport::TempDir dir;
-  testsupport::RecordingDialogs dialogs;
-  std::unique_ptr<core::TForm1> form;
-  Sample() {
-    fs::copy_file(SAMPLE_BOOK, dir.File("book.zip"));
-    base::WriteWholeFile(dir.File("vantle"), "stub");
-    core::StartupEnvironment env;
-    env.exePath = dir.File("vantle");
-    env.appDataFolder = dir.File("appdata");
-    env.screenWidth = 1280;
-    env.isRunningFromCD = 0;
-    form = std::make_unique<core::TForm1>(env);
-    app::WireAll(*form);
-    platform::SetShellOpener([](const QString&) { return true; });
-    if (!form->FormCreate()) throw std::runtime_error("the sample book did not start");
-  }
-  ~Sample() { platform::SetShellOpener(nullptr); }
-  // Clicks the first hotspot whose action line holds `text`.
-  bool Click(const std::string& text) {
-    core::TForm2* v = form->View();
-    for (const auto& h : v->hotspots)
-      if (h.action.find(text) != std::string::npos) {
-        QPoint p = v->ie->PictureOffset() + QPoint(h.left + h.width / 2, h.top + h.height / 2);
-        v->ieClick(p);
-        return true;
-      }
-    return false;
-  }
-};
-
-}  // namespace
+using samplebook::Sample;
 
 TEST(SampleBook, EveryScreenShowsItsPictureAndHotspots) {
   Sample s;

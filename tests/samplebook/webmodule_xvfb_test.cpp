@@ -9,19 +9,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QUrl>
-#include <filesystem>
 
-#include "base/filenames.h"
-#include "base/streams.h"
-#include "core/Unit1.h"
-#include "core/Unit2.h"
-#include "main/wiring.h"
-#include "platform/shell.h"
-#include "support/bookbuilder.h"
+#include "base/strings.h"
+#include "sample.h"
 #include "support/qt/eventwait.h"
-#include "support/qt/recording_dialogs.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,43 +22,19 @@ QWidget* WebView(QObject& window) {
   return nullptr;
 }
 
-struct Sample {
-  testsupport::TempDir dir;
-  testsupport::RecordingDialogs dialogs;
-  std::unique_ptr<core::TForm1> form;
-  Sample() {
-    fs::copy_file(SAMPLE_BOOK, dir.File("book.zip"));
-    base::WriteWholeFile(dir.File("vantle"), "stub");
-    core::StartupEnvironment env;
-    env.exePath = dir.File("vantle");
-    env.appDataFolder = dir.File("appdata");
-    env.screenWidth = 1280;
-    env.isRunningFromCD = 0;
-    form = std::make_unique<core::TForm1>(env);
-    app::WireAll(*form);
-    platform::SetShellOpener([](const QString&) { return true; });
-    if (!form->FormCreate()) throw std::runtime_error("the sample book did not start");
-  }
-  ~Sample() { platform::SetShellOpener(nullptr); }
-  void ClickOn(const std::string& page, const std::string& action) {
-    ASSERT_TRUE(form->GoToPage(base::IndexOf(form->Config.PageNames, page)));
-    core::TForm2* v = form->View();
-    for (const auto& h : v->hotspots)
-      if (h.action.find(action) != std::string::npos) {
-        v->ieClick(v->ie->PictureOffset() + QPoint(h.left + h.width / 2, h.top + h.height / 2));
-        return;
-      }
-    FAIL() << action << " not on " << page;
-  }
-};
+// Shows `page` and clicks its hotspot whose action holds `action`.
+void ClickOn(samplebook::Sample& s, const std::string& page, const std::string& action) {
+  ASSERT_TRUE(s.form->GoToPage(base::IndexOf(s.form->Config.PageNames, page)));
+  ASSERT_TRUE(s.Click(action)) << action << " not on " << page;
+}
 
 }  // namespace
 
 TEST(WebModuleOnX, TheFirstWebWindowAndTheFlashPreviewStartTheWebEngine) {
-  Sample s;
+  samplebook::Sample s;
   s.form->show();
   s.form->btnstartClick();
-  s.ClickOn("webpages.jpg", "URLINT=");
+  ClickOn(s, "webpages.jpg", "URLINT=");
   auto* webint = s.form->findChild<QDialog*>("webintfrm");
   ASSERT_NE(webint, nullptr);
   EXPECT_TRUE(testsupport::WaitFor([&] {
@@ -84,7 +51,7 @@ TEST(WebModuleOnX, TheFirstWebWindowAndTheFlashPreviewStartTheWebEngine) {
     testsupport::WaitFor([] { return false; }, 1500);
     return int(QDialog::Rejected);
   };
-  s.ClickOn("media.jpg", "BEGINCLICK:FILEFLASH=");
+  ClickOn(s, "media.jpg", "BEGINCLICK:FILEFLASH=");
   EXPECT_TRUE(played);
   EXPECT_TRUE(s.form->GoToPage(base::IndexOf(s.form->Config.PageNames, "page08.jpg")));
 }
