@@ -25,5 +25,9 @@ int main(int argc, char** argv) {
   rvf::TCustomRichText caption(&captionStyle);
   sample::BuildCaptionDocument(caption);
   ok = base::WriteWholeFile(out + "/caption.rvf", sample::SaveRVF(caption)) && ok;
+  rvf::TRVStyle guideStyle;
+  rvf::TCustomRichText guide(&guideStyle);
+  sample::BuildGuideNotes(guide);
+  ok = base::WriteWholeFile(out + "/guide.rvf", sample::SaveRVF(guide)) && ok;
   return ok ? 0 : 1;
 }

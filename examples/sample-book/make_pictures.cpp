@@ -65,7 +65,7 @@ const std::vector<Screen> kScreens = {
     {"sheet", "Spreadsheets", {"A budget with formulas and styles, a price list", "from a CSV file, and a sheet of your own."},
      QColor(230, 245, 235), QColor(160, 205, 175), nullptr},
     {"webpages", "Web windows", {"Web pages in windows of the engine: a page from", "the book, a page that keeps you there, a form",
-                               "filler, a script inserter and a payment page."},
+                               "filler, a script inserter, a payment page and a guided tour."},
      QColor(230, 240, 250), QColor(165, 190, 225), nullptr},
     {"page08", "The end", {"Thank you for reading.", "The W button opens this screen's web link."},
      QColor(245, 235, 225), QColor(200, 180, 150), nullptr},

@@ -189,6 +189,21 @@ void BuildCaptionDocument(TCustomRichText& rich) {
   Text(d, ".", kNormal, -1);
 }
 
+void BuildGuideNotes(TCustomRichText& rich) {
+  rich.RVData().Clear();
+  rich.Options |= rvoTagsArePChars;
+  Styles(*rich.Style);
+  TCustomRVData& d = rich.RVData();
+  Text(d, "Guided tour: ", kKeywords, kPara);
+  Text(d, "these notes come with the page below. Read the page, then click ", kNormal, -1);
+  Text(d, "Image", kKeywords, -1);
+  Text(d, " for the picture that goes with it, or ", kNormal, -1);
+  Text(d, "Video", kKeywords, -1);
+  Text(d, " for a short Flash movie.", kNormal, -1);
+  Text(d, "The buttons on the right move through the pages; Hide closes the tour and keeps your place.", kNormal,
+       kPara);
+}
+
 std::string SaveRVF(TCustomRichText& rich) {
   base::MemoryStream out;
   rich.SaveRVFStream(out, false);

@@ -20,6 +20,9 @@ void BuildSampleDocument(rvf::TCustomRichText& rich, int copies = 1);
 // A short caption document for the picture-with-text window.
 void BuildCaptionDocument(rvf::TCustomRichText& rich);
 
+// The notes of the guided browser's tour.
+void BuildGuideNotes(rvf::TCustomRichText& rich);
+
 // The document as RVF bytes (binary, with its style sheet and layout).
 std::string SaveRVF(rvf::TCustomRichText& rich);
 

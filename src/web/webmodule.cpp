@@ -56,6 +56,9 @@ void WireWebOnDemand(book::ActionTargets& t, const ui::WindowContext& context) {
   t.WebIntFormInit = [module](bool kept, const book::WebIntParam& p) {
     if (auto* m = module(); m && m->WebIntFormInit) m->WebIntFormInit(kept, p);
   };
+  t.GuideMeFormInit = [module](const book::GuideMeParam& p) {
+    if (auto* m = module(); m && m->GuideMeFormInit) m->GuideMeFormInit(p);
+  };
   t.WebSecretFormInit = [module](const book::SecretBrowserParam& p, int pos) {
     if (auto* m = module(); m && m->WebSecretFormInit) m->WebSecretFormInit(p, pos);
   };

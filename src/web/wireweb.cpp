@@ -10,6 +10,7 @@
 #include "web/myscript.h"
 #include "web/paymenturl.h"
 #include "web/paypalunit.h"
+#include "web/vediviv.h"
 #include "web/webint.h"
 #include "web/websecret.h"
 
@@ -33,6 +34,13 @@ void WireWeb(book::ActionTargets& t, const ui::WindowContext& context) {
     }
     Twebintfrm w(context.mainForm, context.DataFolder());
     w.FormInit(p.url, p.urlCaption, p.closeFlag, p.sizeFlag);
+    platform::CurrentDialogs().RunModal(w);
+  };
+  // The guided browser is kept too, but each click waits for it.
+  auto guide = std::make_shared<ui::KeptWindow<Tguidemefrm>>([context] { return new Tguidemefrm(context); });
+  t.GuideMeFormInit = [guide](const book::GuideMeParam& p) {
+    Tguidemefrm& w = guide->Get();
+    w.FormInit(p.url, p.picture, p.video, p.notes);
     platform::CurrentDialogs().RunModal(w);
   };
   t.WebSecretFormInit = [context](const book::SecretBrowserParam& p, int pos) {

@@ -1,5 +1,5 @@
 // Plugs the web windows into the dispatcher's targets: "URLINT=",
-// "SECRETBROWSER=", "FORMFILLER=", "SCRIPT=" and "PAYPAL=". Wiring loads no
+// "VEDIVIVBROWSER=", "SECRETBROWSER=", "FORMFILLER=", "SCRIPT=" and "PAYPAL=". Wiring loads no
 // web engine; the first web window that shows a page does.
 #pragma once
 

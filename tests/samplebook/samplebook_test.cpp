@@ -25,6 +25,8 @@
 #include "sample.h"
 
 #include <QLabel>
+#include <QTextBrowser>
+#include <QToolButton>
 #include <QWebEngineView>
 
 namespace fs = std::filesystem;
@@ -218,11 +220,20 @@ TEST(SampleBook, TheWebScreenOpensEachWebWindowWithoutANetwork) {
     }
     return 0;
   };
-  for (const char* n : {"SECRETBROWSER=", "SCRIPT=", "PAYPAL="}) ASSERT_TRUE(s.Click(n)) << n;
-  ASSERT_EQ(loaded.size(), 3u);
+  for (const char* n : {"SECRETBROWSER=", "SCRIPT=", "PAYPAL=", "VEDIVIVBROWSER="}) ASSERT_TRUE(s.Click(n)) << n;
+  ASSERT_EQ(loaded.size(), 4u);
   EXPECT_EQ(loaded[0], "SecretPage Access:data");
   EXPECT_EQ(loaded[1], "Script Generator");
   EXPECT_EQ(loaded[2].substr(0, 12), "Paypal Form:");
+  EXPECT_EQ(loaded[3], "VedivIv Browser:data");
+  // The tour's notes came from the book, and its two buttons have something to show.
+  auto* guide = f.findChild<QDialog*>("guidemefrm");
+  ASSERT_NE(guide, nullptr);
+  auto* notes = guide->findChild<QTextBrowser*>("rv");
+  ASSERT_NE(notes, nullptr);
+  EXPECT_TRUE(notes->toPlainText().contains("Guided tour"));
+  for (const char* button : {"btnimage", "btnvideo"})
+    EXPECT_TRUE(guide->findChild<QToolButton*>(button)->isEnabled()) << button;
 
   // The kept windows show their pages and stay for the run.
   for (const char* n : {"URLINT=", "FORMFILLER="}) ASSERT_TRUE(s.Click(n)) << n;
