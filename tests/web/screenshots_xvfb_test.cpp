@@ -8,11 +8,15 @@
 
 #include "book/adlist.h"
 #include "book/config.h"
+#include "base/filenames.h"
+#include "base/streams.h"
+#include "rvf/RichText.h"
 #include "core/Ticker.h"
 #include "support/qt/recording_dialogs.h"
 #include "web/formfiller.h"
 #include "web/myscript.h"
 #include "web/paypalunit.h"
+#include "web/vediviv.h"
 #include "web/webint.h"
 #include "web/websecret.h"
 #include "webtest.h"
@@ -89,6 +93,30 @@ TEST(WebScreens, EachWindowOnALoopbackPage) {
     w.show();
     ASSERT_TRUE(loads.WaitForUrl("PP-BuyNowBF"));
     Save(w, "paypal");
+  }
+  {
+    // The tour's notes as a book would hold them: an RVF member in the data folder.
+    rvf::TRVStyle style;
+    style.DefaultTextStyles();
+    style.DefaultParaStyles();
+    rvf::TCustomRichText rich(&style);
+    rich.RVData().AppendText8("Step 1: ", 1, rvf::RVTag::NoString(), 0);
+    rich.RVData().AppendText8("read the page below, then look at the picture and the video with the buttons on the "
+                              "right of these notes.",
+                              0, rvf::RVTag::NoString(), -1);
+    base::MemoryStream notes;
+    ASSERT_TRUE(rich.SaveRVFStream(notes));
+    ASSERT_TRUE(base::WriteWholeFile(base::JoinPath(webtest::DataFolder(), "shots-notes.rvf"), notes.Bytes()));
+    QWidget main;
+    book::TConfig config;
+    config.DataFolder = webtest::DataFolder();
+    web::Tguidemefrm w({&main, &config, nullptr});
+    w.FormInit(server.Url("/page"), "photo.jpg", "0;400x300;movie.swf", "shots-notes.rvf");
+    webtest::Loads loads(w);
+    w.resize(900, 600);
+    w.show();
+    ASSERT_TRUE(loads.WaitForUrl("/page"));
+    Save(w, "guideme");
   }
 }
 
