@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <cstdlib>
 
 #include "core/Unit1.h"
@@ -21,11 +20,9 @@
 namespace app {
 
 void PrepareApplication() {
-  // The web and Flash windows' module starts the web engine on first use,
-  // long after the application: the engine starts (instead of crashing) only
-  // when the application was made sharing OpenGL contexts. That costs one
-  // context made at start-up.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No shared OpenGL context is asked for here, although the web engine
+  // needs one: made at start-up it would cost every run about 58 MB (Mesa's
+  // software driver) and 17 threads; the web module makes it when it loads.
   // The web engine's sandbox refuses to start under root, and the Flash and
   // web windows would stay empty; a reader who runs the engine as root has
   // given up that protection already.

@@ -2,10 +2,11 @@
 // module loaded on first use.
 //
 // Qt WebEngine sets itself up when the application starts if the program is
-// linked with it (a shared GL context and its threads, about 80 MB), so the
+// linked with it (a shared GL context and its threads, about 58 MB), so the
 // program is not: its web actions load the module "libvantleweb.so" from
 // the executable's folder the first time a web window is asked for, and the
-// module's entry wires the real windows (wireweb.h). The module links its own
+// module's entry makes the engine's shared GL context, then wires the real
+// windows (wireweb.h). The module links its own
 // copies of the lower layers, so the entry hands over what start-up set in
 // the program's copies (the engine settings, the application title) and the
 // program's seams (dialogs, shell, work area), which the module's windows

@@ -1,4 +1,6 @@
 // The entry of the web module (see webmodule.h).
+#include <QOpenGLContext>
+
 #include "book/settings.h"
 #include "media/wireflash.h"
 #include "platform/dialogs.h"
@@ -6,6 +8,16 @@
 #include "ui/placement.h"
 #include "web/webmodule.h"
 #include "web/wireweb.h"
+
+// Qt WebEngine's own set-up: it makes the OpenGL context the engine's views
+// share and marks the application as sharing contexts. The library runs it
+// by itself only when it is loaded before the application is made; loaded
+// later, as this module is, its views would find no shared context and the
+// first one would crash the program. The library exports it, but its public
+// headers do not declare it.
+namespace QtWebEngineCore {
+void initialize();
+}
 
 namespace {
 
@@ -30,6 +42,9 @@ class ProgramDialogs : public platform::Dialogs {
 
 extern "C" Q_DECL_EXPORT void VantleWireWebModule(book::ActionTargets& t, const ui::WindowContext& context,
                                                   const web::WebModuleHooks& hooks) {
+  // Before any view exists: the context costs the program only once the
+  // reader opens a web or Flash window, not at start-up.
+  if (!QOpenGLContext::globalShareContext()) QtWebEngineCore::initialize();
   book::Settings() = hooks.settings;
   platform::SetApplicationTitle(hooks.applicationTitle);
   static ProgramDialogs dialogs(hooks.dialogs);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTextBrowser>
 #include <QUrl>
 
 #include "base/strings.h"
@@ -30,18 +31,50 @@ void ClickOn(samplebook::Sample& s, const std::string& page, const std::string& 
 
 }  // namespace
 
+// True once the view shows some dark pixels: the page's text was drawn.
+bool Painted(QWidget& view) {
+  const QImage shot = view.grab().toImage();
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2)
+      if (qGray(shot.pixel(x, y)) < 80) return true;
+  return false;
+}
+
 TEST(WebModuleOnX, TheFirstWebWindowAndTheFlashPreviewStartTheWebEngine) {
   samplebook::Sample s;
   s.form->show();
   s.form->btnstartClick();
+  // The program starts without the shared OpenGL context the web engine
+  // needs: the module makes it when it loads.
+  EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
   ClickOn(s, "webpages.jpg", "URLINT=");
   auto* webint = s.form->findChild<QDialog*>("webintfrm");
   ASSERT_NE(webint, nullptr);
-  EXPECT_TRUE(testsupport::WaitFor([&] {
+  auto shown = [&] {
     QWidget* view = WebView(*webint);
-    return view && view->property("url").toUrl().scheme() == "data";
-  }, 30000));
+    return view && view->property("url").toUrl().scheme() == "data" && Painted(*view);
+  };
+  EXPECT_TRUE(testsupport::WaitFor(shown, 30000));
   webint->close();
+  // The kept window opens again and shows its page again (it was blanked).
+  ClickOn(s, "webpages.jpg", "URLINT=");
+  EXPECT_TRUE(webint->isVisible());
+  EXPECT_TRUE(testsupport::WaitFor(shown, 30000));
+  webint->close();
+
+  // The guided browser: its page, and its notes from the book.
+  bool guided = false;
+  s.dialogs.onModal = [&](QDialog& d) {
+    d.show();
+    guided = testsupport::WaitFor([&] {
+      QWidget* view = WebView(d);
+      auto* notes = d.findChild<QTextBrowser*>("rv");
+      return view && Painted(*view) && notes && !notes->toPlainText().isEmpty();
+    }, 30000);
+    return int(QDialog::Rejected);
+  };
+  ClickOn(s, "webpages.jpg", "VEDIVIVBROWSER=");
+  EXPECT_TRUE(guided);
 
   bool played = false;
   s.dialogs.onModal = [&](QDialog& d) {
