@@ -199,6 +199,22 @@ TEST(Tguidemefrm, ShowImageAndShowVideoOpenTheirWindowsWithTheClicksFields) {
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST(Tguidemefrm, EmptyFieldsLoadNothingAndEnableNothing) {
+  book::TConfig config;
+  config.DataFolder = webtest::DataFolder();
+  web::Tguidemefrm w(ui::WindowContext{nullptr, &config, nullptr});
+  testsupport::RecordingDialogs dialogs;
+  w.FormInit("", "", "", "");
+  EXPECT_EQ(w.ViewIfMade(), nullptr);  // no page asked for: no view made
+  EXPECT_FALSE(w.btnimage->isEnabled());
+  EXPECT_FALSE(w.btnvideo->isEnabled());
+  EXPECT_TRUE(w.rv->PlainText().isEmpty());
+  // Clicked anyway (a kept window's buttons from an earlier click): nothing opens.
+  w.btnimageClick();
+  EXPECT_TRUE(dialogs.modalTitles.empty());
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST(Tguidemefrm, TheClickKeepsOneWindowAndWaitsForIt) {
   testsupport::LoopbackHttpServer server;
   server.SetPage("/kept/", "<html><body>kept</body></html>");
