@@ -14,7 +14,10 @@
 // by itself only when it is loaded before the application is made; loaded
 // later, as this module is, its views would find no shared context and the
 // first one would crash the program. The library exports it, but its public
-// headers do not declare it.
+// headers do not declare it: a Qt without it fails to load the module (it is
+// loaded with every symbol resolved), and the reader is told the web windows
+// cannot be opened. Loading the module, Qt warns on stderr that the engine
+// was not set up before the application; this is where it is.
 namespace QtWebEngineCore {
 void initialize();
 }
