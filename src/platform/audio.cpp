@@ -13,6 +13,37 @@ namespace platform {
 
 namespace {
 bool g_audioUp = false;
+
+// Idle players, each with its output. They are never deleted: a pipeline's
+// last reference can be dropped on one of the media layer's own threads a
+// while after the player stopped, and its callbacks then reach the player
+// object; under load that came after the player was gone.
+std::vector<QMediaPlayer*>& IdlePlayers() {
+  static auto* idle = new std::vector<QMediaPlayer*>;
+  return *idle;
+}
+
+QMediaPlayer* LendPlayer() {
+  std::vector<QMediaPlayer*>& idle = IdlePlayers();
+  if (!idle.empty()) {
+    QMediaPlayer* p = idle.back();
+    idle.pop_back();
+    return p;
+  }
+  auto* player = new QMediaPlayer;
+  // Every player gets an output: without one the media layer fails at once.
+  auto* output = new QAudioOutput(player);
+  player->setAudioOutput(output);
+  return player;
+}
+
+void ReturnPlayer(QMediaPlayer* player) {
+  player->stop();
+  // Dropping the source takes the pipeline down while the player is here to
+  // hear about it, and lets go of the stream's device.
+  player->setSource(QUrl());
+  IdlePlayers().push_back(player);
+}
 }  // namespace
 
 bool AudioInit() {
@@ -28,31 +59,30 @@ bool AudioAvailable() { return g_audioUp; }
 AudioStream::AudioStream() = default;
 
 AudioStream::~AudioStream() {
-  // The player goes first: it must not read the buffer once that is gone.
-  if (player_) player_->stop();
-  player_.reset();
-  output_.reset();
+  // The player lets go of the buffer before the buffer goes.
+  if (player_) {
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+    ReturnPlayer(player_);
+    player_ = nullptr;
+  }
   buffer_.reset();
 }
 
-// Every player gets an output: without one the media layer fails at once.
 void AudioStream::Attach() {
-  player_ = std::make_unique<QMediaPlayer>();
-  output_ = std::make_unique<QAudioOutput>();
-  player_->setAudioOutput(output_.get());
-  QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
-                   [this](QMediaPlayer::Error error, const QString&) {
-                     if (error != QMediaPlayer::NoError) failed_ = true;
-                   });
+  player_ = LendPlayer();
+  connections_.push_back(QObject::connect(player_, &QMediaPlayer::errorOccurred, player_,
+                                          [this](QMediaPlayer::Error error, const QString&) {
+                                            if (error != QMediaPlayer::NoError) failed_ = true;
+                                          }));
   // Once the player itself plays, or can play no more, its own state counts.
-  QObject::connect(player_.get(), &QMediaPlayer::playbackStateChanged, player_.get(),
-                   [this](QMediaPlayer::PlaybackState state) {
-                     if (state == QMediaPlayer::PlayingState) starting_ = false;
-                   });
-  QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, player_.get(),
-                   [this](QMediaPlayer::MediaStatus status) {
-                     if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) starting_ = false;
-                   });
+  connections_.push_back(QObject::connect(player_, &QMediaPlayer::playbackStateChanged, player_,
+                                          [this](QMediaPlayer::PlaybackState state) {
+                                            if (state == QMediaPlayer::PlayingState) starting_ = false;
+                                          }));
+  connections_.push_back(
+      QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) starting_ = false;
+      }));
 }
 
 std::unique_ptr<AudioStream> AudioStream::FromMemory(const char* data, size_t size) {

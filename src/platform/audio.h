@@ -12,13 +12,18 @@
 // - Before AudioInit succeeds (or after AudioFree) every stream is silent and
 //   stopped, so the engine goes on without sound.
 // - GUI thread only; the media layer decodes on its own threads.
+// - Players are kept for the run and handed from a finished stream to the
+//   next one: the media layer tears a pipeline down on its own threads and
+//   may call back into the player afterwards, so a player is never deleted
+//   while the program runs.
 #pragma once
 
+#include <QMetaObject>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-class QAudioOutput;
 class QBuffer;
 class QMediaPlayer;
 
@@ -58,8 +63,8 @@ class AudioStream {
   AudioStream();
   void Attach();
   std::unique_ptr<QBuffer> buffer_;
-  std::unique_ptr<QAudioOutput> output_;
-  std::unique_ptr<QMediaPlayer> player_;
+  QMediaPlayer* player_ = nullptr;  // lent by the pool of players
+  std::vector<QMetaObject::Connection> connections_;
   bool stopped_ = false;
   bool failed_ = false;
   bool starting_ = false;
