@@ -17,6 +17,11 @@ function(vantle_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
+  # A check under an unbraced if silently binds a following else to the
+  # macro's own if: keep it an error, not a warning nobody reads.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${T_NAME} PRIVATE -Werror=dangling-else)
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     VANTLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VANTLE_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -728,7 +728,9 @@ TEST_F(Index, LogoutDeletesTheSemaphoreFileOnlyUnderTheTableLock) {
     s.tableLockAttempts = 3;
     ASSERT_TRUE(s.Login(dir.File("t.dbf")));
     ASSERT_TRUE(std::filesystem::exists(file));
-    if (loginUnderway) ASSERT_EQ(engine.LockRange(false, other, engine.settings.lockBase, 1), 0);
+    if (loginUnderway) {
+      ASSERT_EQ(engine.LockRange(false, other, engine.settings.lockBase, 1), 0);
+    }
     EXPECT_TRUE(s.Logout());
     EXPECT_EQ(std::filesystem::exists(file), loginUnderway);
     if (loginUnderway) engine.LockRange(true, other, engine.settings.lockBase, 1);

@@ -254,7 +254,9 @@ TEST_F(Locking, CloseWithoutTheAppendLockWritesNoHeader) {
     ASSERT_EQ(engine.ErrorCode(), 0);
     engine.Select(2);
     ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " ALIAS TWO"));
-    if (otherAppending) ASSERT_TRUE(engine.ALock());
+    if (otherAppending) {
+      ASSERT_TRUE(engine.ALock());
+    }
     const std::string before = ReadFile(dir.File("t.dbf"));
     engine.Select(1);
     engine.CloseArea();

@@ -227,7 +227,9 @@ TEST(SwfHeader, TimelineFromOurOwnMovies) {
     EXPECT_EQ(t.frameCount, c.frames);
     EXPECT_EQ(t.stopFrame, c.stopFrame);
     EXPECT_DOUBLE_EQ(t.frameRate, c.rate);
-    if (movie.substr(0, 3) == "FWS") EXPECT_EQ(ReadTimeline(Zws(movie)).stopFrame, c.stopFrame);
+    if (movie.substr(0, 3) == "FWS") {
+      EXPECT_EQ(ReadTimeline(Zws(movie)).stopFrame, c.stopFrame);
+    }
   }
   // A tag claiming more bytes than the movie holds ends the walk.
   std::string cut = Fws(Rect(15, 0, 20, 0, 20)).substr(0, 18) + std::string("\x3F\x03\xFF\xFF\xFF\x7F", 6);

@@ -128,7 +128,9 @@ TEST(JpegDecode, BottomLeftOnlyWhenTheBackgroundShows) {
     ASSERT_TRUE(v.ok);
     EXPECT_EQ(v.fullSize, QSize(64, 48));
     EXPECT_EQ(v.bottomLeft.isValid(), c.known) << c.limit.width() << "x" << c.limit.height();
-    if (c.known) EXPECT_TRUE(Bluish(v.bottomLeft));
+    if (c.known) {
+      EXPECT_TRUE(Bluish(v.bottomLeft));
+    }
   }
   EXPECT_TRUE(Bluish(platform::BottomLeftPixel(g)));
   EXPECT_FALSE(platform::BottomLeftPixel("not a picture").isValid());

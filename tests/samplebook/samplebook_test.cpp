@@ -139,8 +139,9 @@ TEST(SampleBook, TheMediaScreenOpensTheVideoTheFlashPreviewAndThePlaylists) {
     ASSERT_TRUE(s.Click(c.action)) << c.action;
     ASSERT_EQ(s.dialogs.modalTitles.size(), 1u) << c.action;
     EXPECT_EQ(s.dialogs.modalTitles[0], c.title);
-    if (std::string(c.action).find("MULTIAUDIO") != std::string::npos)
+    if (std::string(c.action).find("MULTIAUDIO") != std::string::npos) {
       EXPECT_EQ(rows, QStringList({"low.ogg 00:00 02", "middle.ogg 00:00 02", "high.ogg 00:00 02"}));
+    }
   }
 }
 

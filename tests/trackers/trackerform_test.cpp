@@ -103,7 +103,9 @@ TEST_P(Tracker, AddsSearchesAndDeletesThroughItsWindow) {
   const std::string cat = AddNew("Family", {2026, 3, 14});
   ASSERT_FALSE(cat.empty());
   EXPECT_EQ(form->CurrentRecord(), -1);
-  if (K().addMode == AddMode::DateChooser) EXPECT_EQ(form->Edit("eddate")->text().toStdString(), cat);
+  if (K().addMode == AddMode::DateChooser) {
+    EXPECT_EQ(form->Edit("eddate")->text().toStdString(), cat);
+  }
 
   // Saving twice after Add New appends two records.
   Fill("Anna", "likes zebras\nand owls");
@@ -149,7 +151,9 @@ TEST_P(Tracker, AddsSearchesAndDeletesThroughItsWindow) {
   EXPECT_EQ(peer[0].Text(FirstField()), "Anna " + FirstField());
   EXPECT_EQ(peer[0].Text("notes"), "likes zebras\r\nand owls");
   EXPECT_EQ(peer[1].Text("notes"), "zebra crossing\r\nupdated");
-  if (K().id == TrackerId::When) EXPECT_EQ(peer[0].Text("date"), cat);  // the category and the date agree
+  if (K().id == TrackerId::When) {
+    EXPECT_EQ(peer[0].Text("date"), cat);  // the category and the date agree
+  }
 
   // Deleting a record packs the table; the last record of a category takes
   // the category with it.
@@ -243,7 +247,9 @@ TEST_P(Tracker, PicturesAreFittedStoredAsJpegAndShownEnlarged) {
     EXPECT_EQ(DecodedSize(stored), cases[i].stored) << cases[i].name;
     EXPECT_EQ(uint8_t(stored[0]), 0xFF);
     EXPECT_EQ(uint8_t(stored[1]), 0xD8);  // JPEG, whatever the file was
-    if (cases[i].bytesKept) EXPECT_EQ(stored, cases[i].file);
+    if (cases[i].bytesKept) {
+      EXPECT_EQ(stored, cases[i].file);
+    }
     // The window reads back exactly the stored bytes.
     Click(NodeByRecNo(int32_t(i + 1)));
     EXPECT_EQ(form->PictureBytes(), stored) << cases[i].name;

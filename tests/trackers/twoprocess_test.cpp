@@ -34,7 +34,9 @@ TEST(TwoProcesses, AppendingAtOnceLosesNothing) {
   std::set<std::string> names;
   for (const PeerRecord& r : peer) {
     names.insert(r.Text("name"));
-    if (r.Text("name") != "seed") EXPECT_EQ(r.Text("notes"), "note of " + r.Text("name"));
+    if (r.Text("name") != "seed") {
+      EXPECT_EQ(r.Text("notes"), "note of " + r.Text("name"));
+    }
   }
   EXPECT_EQ(names.size(), size_t(1 + 2 * kEach));
 }
