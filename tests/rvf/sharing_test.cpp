@@ -215,8 +215,12 @@ TEST(SharedItems, CheckpointsMarkersReadingAndSavingThroughAUser) {
   EXPECT_EQ(h.d.MarkerList(false)->Items.size(), 2u);
   EXPECT_EQ(CounterOf(h.d, 4), 11);
 
-  // Saving from either gives the same bytes.
+  // Saving from either gives the same bytes, the checkpoint after the last
+  // item included.
+  user.AppendCheckpoint("last", false, {});
+  EXPECT_EQ(user.PendingCheckpoint, nullptr);
   const std::string saved = Saved(h.d);
+  EXPECT_NE(saved.find("last"), std::string::npos);
   EXPECT_EQ(Saved(user), saved);
 
   // Reading through the user reads into the holder; taking items through the
