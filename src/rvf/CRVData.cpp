@@ -105,10 +105,11 @@ void TCustomRVData::Clear() {
     --CPCount;
   }
   FirstCheckpoint = LastCheckpoint = nullptr;
-  // The markers list of a shared list is the holder's.
+  // Shared items keep what was read with them: the holder's section markers
+  // and document properties.
   if (auto* markers = MarkerList(false); markers && !shared && AbsoluteRootDocument() == this)
     markers->ClearSectionMarkers();
-  if (auto* props = DocProperties(); props && RootDocument() == this) props->clear();
+  if (auto* props = DocProperties(); props && !shared && RootDocument() == this) props->clear();
   StateFlags = (StateFlags & ~rvstClearing) | (old & rvstClearing);
 }
 

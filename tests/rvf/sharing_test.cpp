@@ -110,8 +110,10 @@ TEST(SharedItems, OneListSeenAndChangedFromBothAndOnlyTheHolderDestroysIt) {
   // Settings still come from each document's own root.
   EXPECT_NE(second.StyleSheetOf(), h.d.StyleSheetOf());
 
+  h.rich.DocProperties = {"title=kept"};  // read with the items, kept with them
   user.DropItems(0, 1);  // not the user's to drop
   user.Clear();          // nor to destroy
+  EXPECT_EQ(h.rich.DocProperties.size(), 1u);
   EXPECT_EQ(Texts(h.d), "one two three ");
   EXPECT_EQ(Texts(user), "one two three ");  // and it still uses them
   user.JoinTextInRange(0, 2);                // changing them in place is shared
