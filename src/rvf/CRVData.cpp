@@ -13,13 +13,34 @@
 
 namespace rvf {
 
-TCustomRVData::TCustomRVData() = default;
+TCustomRVData::TCustomRVData() { Items.store_->Holder = this; }
 
 TCustomRVData::~TCustomRVData() {
+  // Only the holder destroys the items; the documents that use them see the
+  // list empty from now on.
+  if (ItemsHolder() != this) return;
   // Items may call back into the document while they go.
   StateFlags |= rvstClearing;
   for (auto& e : Items) e.Item.reset();
   Items.clear();
+  Items.store_->Holder = nullptr;
+}
+
+TCustomRVData* TCustomRVData::ItemsHolder() {
+  RVItemStore& store = *Items.store_;
+  if (!store.Holder) store.Holder = this;
+  return store.Holder;
+}
+
+bool TCustomRVData::UseItemsOf(TCustomRVData& source) {
+  if (!ShareItems()) return false;
+  // The source's holder, settled before this document lets go of its own.
+  source.ItemsHolder();
+  Clear();
+  if (Items.store_ == source.Items.store_) return true;
+  if (Items.store_->Holder == this) Items.store_->Holder = nullptr;
+  Items.store_ = source.Items.store_;
+  return true;
 }
 
 // ------------------------------------------------------------ root questions
@@ -68,27 +89,33 @@ void TCustomRVData::Clear() {
   StateFlags |= rvstClearing;
   StateFlags &= ~(rvstFirstParaAborted | rvstLastParaAborted);
   CutParaListNo = CutParaLevel = -1;
-  for (size_t i = 0; i < Items.size(); ++i) {
-    TCustomRVItemInfo* item = Items[i].Item.get();
-    ItemAction(rviaDestroying, item);
-    if (dynamic_cast<TRVControlItemInfo*>(item)) ControlAction(rvcaDestroy, int(i));
-    DestroyItem(item, true);
-    Items[i].Item.reset();
+  const bool shared = ItemsShared();
+  if (!shared) {
+    for (size_t i = 0; i < Items.size(); ++i) {
+      TCustomRVItemInfo* item = Items[i].Item.get();
+      ItemAction(rviaDestroying, item);
+      if (dynamic_cast<TRVControlItemInfo*>(item)) ControlAction(rvcaDestroy, int(i));
+      DestroyItem(item, true);
+      Items[i].Item.reset();
+    }
+    Items.clear();
   }
-  Items.clear();
   if (PendingCheckpoint) {
     PendingCheckpoint.reset();
     --CPCount;
   }
   FirstCheckpoint = LastCheckpoint = nullptr;
-  if (auto* markers = MarkerList(false); markers && AbsoluteRootDocument() == this)
+  // Shared items keep what was read with them: the holder's section markers
+  // and document properties.
+  if (auto* markers = MarkerList(false); markers && !shared && AbsoluteRootDocument() == this)
     markers->ClearSectionMarkers();
-  if (auto* props = DocProperties(); props && RootDocument() == this) props->clear();
+  if (auto* props = DocProperties(); props && !shared && RootDocument() == this) props->clear();
   StateFlags = (StateFlags & ~rvstClearing) | (old & rvstClearing);
 }
 
 void TCustomRVData::DestroyItem(TCustomRVItemInfo* item, bool clearing) {
   if (!item) return;
+  if (ItemsShared()) return ItemsHolder()->DestroyItem(item, clearing);
   UnlistItem(item, clearing);
   if (item->Checkpoint) {
     UnchainCheckpoint(item->Checkpoint.get(), true);
@@ -98,6 +125,7 @@ void TCustomRVData::DestroyItem(TCustomRVItemInfo* item, bool clearing) {
 }
 
 void TCustomRVData::DropItems(int start, int count) {
+  if (ItemsShared()) return;
   if (start < 0 || start >= CountItems() || count <= 0) return;
   int end = std::min(CountItems(), start + count);
   for (int i = start; i < end; ++i) {
@@ -132,6 +160,7 @@ void TCustomRVData::AppendItem(std::string text, std::unique_ptr<TCustomRVItemIn
 }
 
 void TCustomRVData::AppendItemAsIs(std::string text, std::unique_ptr<TCustomRVItemInfo> item) {
+  if (ItemsShared()) return ItemsHolder()->AppendItemAsIs(std::move(text), std::move(item));
   if (item->Checkpoint) {
     std::unique_ptr<TRVCPInfo> cp = std::move(item->Checkpoint);
     AppendCheckpoint(cp->CheckpointName, cp->RaisesEvent, cp->CheckpointTag);
@@ -201,6 +230,7 @@ void TCustomRVData::AppendUntaggedText(std::string text, int32_t styleNo, int32_
 }
 
 int TCustomRVData::AppendCheckpoint(std::string name, bool raiseEvent, RVTag tag) {
+  if (ItemsShared()) return ItemsHolder()->AppendCheckpoint(std::move(name), raiseEvent, std::move(tag));
   if (PendingCheckpoint) return CPCount - 1;
   PendingCheckpoint = std::make_unique<TRVCPInfo>();
   PendingCheckpoint->CheckpointName = std::move(name);
@@ -211,8 +241,15 @@ int TCustomRVData::AppendCheckpoint(std::string name, bool raiseEvent, RVTag tag
 
 void TCustomRVData::TakeItemsFrom(TCustomRVData& source) {
   if (source.TagsArePChars() != TagsArePChars()) throw ERichTextError(kErrTagsMismatch);
-  std::vector<RVItemEntry> moved = std::move(source.Items);
-  source.Items.clear();
+  // Items move between the documents that hold them; a list taken from
+  // itself stays as it is.
+  if (ItemsShared()) return ItemsHolder()->TakeItemsFrom(source);
+  if (source.ItemsShared()) return TakeItemsFrom(*source.ItemsHolder());
+  if (&source == this) return;
+  std::vector<RVItemEntry> moved = source.Items.TakeAll();
+  // The source's numbering lists must not point at items it no longer has;
+  // here they are numbered again when listed.
+  for (auto& e : moved) source.UnlistItem(e.Item.get(), true);
   for (auto& e : moved) {
     auto item = std::move(e.Item);
     if (item->Checkpoint) {
@@ -243,6 +280,7 @@ void TCustomRVData::TakeItemsFrom(TCustomRVData& source) {
 void TCustomRVData::ChainCheckpoint(TCustomRVItemInfo* item, TRVCPInfo*& anchor,
                                     std::unique_ptr<TRVCPInfo>& cp) {
   if (!cp) return;
+  if (ItemsShared()) return ItemsHolder()->ChainCheckpoint(item, anchor, cp);
   TRVCPInfo* c = cp.get();
   if (anchor) {
     c->PrevCheckpoint = anchor;
@@ -264,6 +302,7 @@ void TCustomRVData::ChainCheckpoint(TCustomRVItemInfo* item, TRVCPInfo*& anchor,
 
 void TCustomRVData::UnchainCheckpoint(TRVCPInfo* cp, bool decreaseCount) {
   if (!cp) return;
+  if (ItemsShared()) return ItemsHolder()->UnchainCheckpoint(cp, decreaseCount);
   if (cp->PrevCheckpoint) cp->PrevCheckpoint->NextCheckpoint = cp->NextCheckpoint;
   if (cp->NextCheckpoint) cp->NextCheckpoint->PrevCheckpoint = cp->PrevCheckpoint;
   if (FirstCheckpoint == cp) FirstCheckpoint = cp->NextCheckpoint;
@@ -273,6 +312,7 @@ void TCustomRVData::UnchainCheckpoint(TRVCPInfo* cp, bool decreaseCount) {
 }
 
 void TCustomRVData::RefreshCheckpointItemNos() {
+  if (ItemsShared()) return ItemsHolder()->RefreshCheckpointItemNos();
   if (CPCount == 0) return;
   int found = 0;
   for (int i = 0; i < CountItems() && found < CPCount; ++i)
@@ -283,6 +323,7 @@ void TCustomRVData::RefreshCheckpointItemNos() {
 }
 
 TRVCPInfo* TCustomRVData::CheckpointBefore(int itemNo) {
+  if (ItemsShared()) return ItemsHolder()->CheckpointBefore(itemNo);
   RefreshCheckpointItemNos();
   if (!FirstCheckpoint || FirstCheckpoint->OwnerItemNo >= itemNo) return nullptr;
   TRVCPInfo* cp = FirstCheckpoint;
@@ -538,7 +579,10 @@ namespace rvf {
 
 // ------------------------------------------------------------ numbering lists
 
+// The numbering lists of shared items are the holder's: they point at the
+// items, which only the holder destroys.
 TRVSeqList* TCustomRVData::SeqList(bool create) {
+  if (ItemsShared()) return ItemsHolder()->SeqList(create);
   TCustomRVData* root = AbsoluteRootDocument();
   if (root != this) return root->SeqList(create);
   if (!seqList_ && create) seqList_ = std::make_unique<TRVSeqList>();
@@ -546,6 +590,7 @@ TRVSeqList* TCustomRVData::SeqList(bool create) {
 }
 
 TRVMarkerList* TCustomRVData::MarkerList(bool create) {
+  if (ItemsShared()) return ItemsHolder()->MarkerList(create);
   TCustomRVData* root = AbsoluteRootDocument();
   if (root != this) return root->MarkerList(create);
   if (!markerList_ && create) markerList_ = std::make_unique<TRVMarkerList>();
@@ -553,6 +598,7 @@ TRVMarkerList* TCustomRVData::MarkerList(bool create) {
 }
 
 void TCustomRVData::ListSequence(int itemNo) {
+  if (ItemsShared()) return ItemsHolder()->ListSequence(itemNo);
   if (itemNo < 0 || itemNo >= CountItems()) return;
   auto* item = dynamic_cast<TRVSeqItemInfo*>(Items[size_t(itemNo)].Item.get());
   if (!item) return;
@@ -565,6 +611,7 @@ void TCustomRVData::ListSequence(int itemNo) {
 }
 
 void TCustomRVData::ListMarker(int itemNo) {
+  if (ItemsShared()) return ItemsHolder()->ListMarker(itemNo);
   if (itemNo < 0 || itemNo >= CountItems()) return;
   auto* item = dynamic_cast<TRVMarkerItemInfo*>(Items[size_t(itemNo)].Item.get());
   if (!item) return;
@@ -577,6 +624,7 @@ void TCustomRVData::ListMarker(int itemNo) {
 }
 
 void TCustomRVData::UnlistItem(TCustomRVItemInfo* item, bool clearing) {
+  if (ItemsShared()) return ItemsHolder()->UnlistItem(item, clearing);
   if (auto* seq = dynamic_cast<TRVSeqItemInfo*>(item)) {
     if (TRVSeqList* list = SeqList(false)) {
       int at = list->IndexOf(seq);

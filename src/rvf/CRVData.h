@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/streams.h"
@@ -127,6 +128,61 @@ struct RVItemEntry {
   std::unique_ptr<TCustomRVItemInfo> Item;
 };
 
+class TCustomRVData;
+
+// The entries of a document and the document that holds them. A document
+// may use another's entries (see TCustomRVData::UseItemsOf); the store then
+// lives as long as any of them, and only its holder destroys the items.
+struct RVItemStore {
+  std::vector<RVItemEntry> Entries;
+  // None once the holder has gone (its items went with it); the first
+  // document to use the store after that holds it.
+  TCustomRVData* Holder = nullptr;
+};
+
+// A document's handle on its entries: the vector operations the model uses,
+// on whichever store the document uses. It is never copied or moved: which
+// store it names changes only through the document. (A template only so
+// that its members are made where the item classes are complete.)
+template <class Store = RVItemStore>
+class RVItemListOf {
+ public:
+  using Entries = decltype(Store::Entries);
+  using Entry = typename Entries::value_type;
+  using iterator = typename Entries::iterator;
+  using const_iterator = typename Entries::const_iterator;
+
+  RVItemListOf() : store_(std::make_shared<Store>()) {}
+  RVItemListOf(const RVItemListOf&) = delete;
+  RVItemListOf& operator=(const RVItemListOf&) = delete;
+
+  size_t size() const { return store_->Entries.size(); }
+  bool empty() const { return store_->Entries.empty(); }
+  Entry& operator[](size_t i) { return store_->Entries[i]; }
+  const Entry& operator[](size_t i) const { return store_->Entries[i]; }
+  Entry& back() { return store_->Entries.back(); }
+  const Entry& back() const { return store_->Entries.back(); }
+  Entry& front() { return store_->Entries.front(); }
+  const Entry& front() const { return store_->Entries.front(); }
+  iterator begin() { return store_->Entries.begin(); }
+  iterator end() { return store_->Entries.end(); }
+  const_iterator begin() const { return store_->Entries.begin(); }
+  const_iterator end() const { return store_->Entries.end(); }
+  iterator insert(const_iterator at, Entry e) { return store_->Entries.insert(at, std::move(e)); }
+  iterator erase(const_iterator at) { return store_->Entries.erase(at); }
+  iterator erase(const_iterator first, const_iterator last) { return store_->Entries.erase(first, last); }
+  void push_back(Entry e) { store_->Entries.push_back(std::move(e)); }
+  void reserve(size_t n) { store_->Entries.reserve(n); }
+  void clear() { store_->Entries.clear(); }
+  // Takes all entries out, leaving the list empty.
+  Entries TakeAll() { return std::exchange(store_->Entries, Entries()); }
+
+ private:
+  friend class TCustomRVData;
+  std::shared_ptr<Store> store_;
+};
+using RVItemList = RVItemListOf<>;
+
 class TCustomRVData {
  public:
   TCustomRVData();
@@ -135,7 +191,7 @@ class TCustomRVData {
   TCustomRVData& operator=(const TCustomRVData&) = delete;
 
   int32_t FirstJumpNo = 0;
-  std::vector<RVItemEntry> Items;
+  RVItemList Items;
   bool NewParaAllowed = true;
   TRVCPInfo* FirstCheckpoint = nullptr;
   TRVCPInfo* LastCheckpoint = nullptr;
@@ -154,8 +210,9 @@ class TCustomRVData {
   virtual TCustomRVData* EnclosingDocument() { return nullptr; }
   virtual TCustomRVData* OuterEnclosingDocument() { return EnclosingDocument(); }
   virtual TCustomRVData* OuterRootDocument() { return AbsoluteRootDocument(); }
-  virtual TCustomRVData* HoldingDocument() { return this; }
-  virtual TCustomRVData* SourceDocument() { return this; }
+  // A document that uses another's items answers that one (while it lives).
+  virtual TCustomRVData* HoldingDocument() { return ItemsHolder(); }
+  virtual TCustomRVData* SourceDocument() { return ItemsHolder(); }
   // The item that owns this document, none for a document shown by a control.
   virtual TCustomRVItemInfo* OwnerItem() const { return nullptr; }
   virtual TRVDocumentOwner* Owner();
@@ -172,6 +229,25 @@ class TCustomRVData {
   bool TagsArePChars() { return (Options() & rvoTagsArePChars) != 0; }
   void ItemAction(TRVItemAction action, TCustomRVItemInfo* item);
   void ControlAction(TRVControlAction action, int itemNo);
+
+  // ---- sharing the items of another document
+  // Whether documents of this class may use another document's items (a
+  // second view of the same text). False here.
+  virtual bool ShareItems() const { return false; }
+  // For a class that shares: clears this document and from then on uses
+  // the items of `source` (of the document that holds them, when `source`
+  // itself uses another's). The holder stays the only one that destroys
+  // them: this document's Clear, DropItems and destruction leave them
+  // alone, while the holder's clear or destruction empties the list for
+  // every document that uses it. Whatever else changes the items through
+  // this document (adding, reading, checkpoints, numbering lists, taking
+  // items) is done by the holder, so the items, their checkpoint chain and
+  // their numbering stay one; questions about settings (style sheet,
+  // options, read modes) still go to this document's own root. False, and
+  // nothing done, for a class that does not share.
+  bool UseItemsOf(TCustomRVData& source);
+  // Whether this document uses the items of another document that holds them.
+  bool ItemsShared() { return ItemsHolder() != this; }
 
   // ---- building
   virtual void Clear();
@@ -350,6 +426,9 @@ class TCustomRVData {
 
  protected:
   void InsertEntry(int pos, std::string text, std::unique_ptr<TCustomRVItemInfo> item);
+  // The document that holds this one's items: itself, or the one whose
+  // items it uses.
+  TCustomRVData* ItemsHolder();
 
  private:
   friend class RVFReader;
@@ -367,13 +446,22 @@ void WriteRVFOneLine(base::Stream& s, std::string_view text);
 void WriteCheckpointRecord(base::Stream& s, bool tagsAreStrings, const TRVCPInfo* cp);
 
 // A document owned by a control (the view's main document).
+// Without an owner it answers from its own settings.
 class TRVRootData : public TCustomRVData {
  public:
   explicit TRVRootData(TRVDocumentOwner* owner) : owner_(owner) {}
-  TRVDocumentOwner* Owner() override { return owner_; }
+  TRVDocumentOwner* Owner() override { return owner_ ? owner_ : TCustomRVData::Owner(); }
 
  private:
   TRVDocumentOwner* owner_;
+};
+
+// A control's document that can show the items of another document (a
+// second view of the same text, see UseItemsOf).
+class TRVSharingRootData : public TRVRootData {
+ public:
+  using TRVRootData::TRVRootData;
+  bool ShareItems() const override { return true; }
 };
 
 }  // namespace rvf

@@ -16,6 +16,7 @@ namespace rvf {
 
 void TCustomRVData::DestroyCheckpoint(std::unique_ptr<TRVCPInfo>& cp, bool unlink, bool decreaseCount) {
   if (!cp) return;
+  if (ItemsShared()) return ItemsHolder()->DestroyCheckpoint(cp, unlink, decreaseCount);
   if (unlink) UnchainCheckpoint(cp.get(), false);
   cp.reset();
   if (decreaseCount) --CPCount;
@@ -23,6 +24,7 @@ void TCustomRVData::DestroyCheckpoint(std::unique_ptr<TRVCPInfo>& cp, bool unlin
 
 void TCustomRVData::PlaceCheckpoint(TRVCPInfo* cp, int itemNo) {
   if (!cp || itemNo == -1) return;
+  if (ItemsShared()) return ItemsHolder()->PlaceCheckpoint(cp, itemNo);
   // Every chained checkpoint's item, also past CPCount: `cp` may already
   // hang on its item without being counted yet.
   for (int i = 0; i < CountItems(); ++i)
@@ -216,6 +218,7 @@ void TCustomRVData::DeleteUnusedStyles(bool text, bool para, bool list) {
 // ------------------------------------------------------------ numbering
 
 void TCustomRVData::RecountMarkersFrom(int itemNo) {
+  if (ItemsShared()) return ItemsHolder()->RecountMarkersFrom(itemNo);
   TRVMarkerList* list = MarkerList(false);
   if (!list || list->Items.empty()) return;
   const int at = ItemOfClassBefore(itemNo, kMarkerItemClass);

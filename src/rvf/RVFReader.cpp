@@ -608,6 +608,11 @@ bool TCustomRVData::ReadRVF(base::Stream& s, int& index, int firstParaNo, bool l
                             bool firstParaForced, bool editInsert, TColor& color,
                             TRVBackground* background, TRVLayoutInfo* layout, int& insertedCount,
                             bool& failedByError, bool& firstItemJoined) {
+  // Shared items are read by the document that holds them, with its
+  // settings: the styles read are the ones its items refer to.
+  if (ItemsShared())
+    return ItemsHolder()->ReadRVF(s, index, firstParaNo, loading, firstParaForced, editInsert, color,
+                                  background, layout, insertedCount, failedByError, firstItemJoined);
   insertedCount = 0;
   failedByError = true;
   firstItemJoined = false;
@@ -657,6 +662,7 @@ bool TCustomRVData::InsertRVFAt(base::Stream& s, int index, TColor& color, TRVBa
 
 bool TCustomRVData::LoadRVFStream(base::Stream& s, TColor& color, TRVBackground* background,
                                   TRVLayoutInfo* layout) {
+  if (ItemsShared()) return ItemsHolder()->LoadRVFStream(s, color, background, layout);
   Clear();
   return InsertRVFAt(s, 0, color, background, layout, true);
 }
@@ -669,6 +675,7 @@ bool TCustomRVData::LoadRVFFile(const std::string& fileName, TColor& color,
 }
 
 bool TCustomRVData::ReadSizedRVF(base::Stream& s) {
+  if (ItemsShared()) return ItemsHolder()->ReadSizedRVF(s);
   StateFlags |= rvstLoadingAsPartOfItem;
   bool ok = false;
   unsigned char b[4];

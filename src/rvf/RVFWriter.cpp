@@ -210,7 +210,8 @@ bool TCustomRVData::WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout,
       }
     }
     flush();
-    WriteCheckpointRecord(s, tagsAreStrings, PendingCheckpoint.get());
+    // The checkpoint after the last item goes with the items.
+    WriteCheckpointRecord(s, tagsAreStrings, ItemsHolder()->PendingCheckpoint.get());
     return true;
   } catch (const std::exception&) {
     return false;

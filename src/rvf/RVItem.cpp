@@ -159,7 +159,9 @@ bool TCustomRVItemInfo::QueryFlag(int n) const {
 }
 
 void TCustomRVItemInfo::Inserting(TCustomRVData* doc) {
-  if (doc) doc->ItemAction(rviaInserting, this);
+  if (!doc) return;
+  BindTo(doc);
+  doc->ItemAction(rviaInserting, this);
 }
 
 void TCustomRVItemInfo::Inserted(TCustomRVData* doc, int) {

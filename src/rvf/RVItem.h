@@ -101,8 +101,14 @@ class TCustomRVItemInfo {
   // style too, and items owning documents everything those use.
   virtual void CollectUsedStyles(TRVStyleUseLists& lists) const;
   virtual void RenumberStyles(const TRVStyleUseLists& lists);
+  // Inserting binds the item to `doc` (BindTo), then tells the owner.
   virtual void Inserting(TCustomRVData* doc);
   virtual void Inserted(TCustomRVData* doc, int itemNo);
+  // Points what the item keeps of the document that holds it at `doc`: a
+  // label's document, the root that the documents it owns (a note's text,
+  // table cells) ask their questions of, and so on for their items. An item
+  // that moves between documents must never keep the one it left.
+  virtual void BindTo(TCustomRVData* doc) {}
 
   virtual void CopyItemProperties(const TCustomRVItemInfo& source);
   virtual void ApplyPaletteMode() {}

@@ -38,6 +38,7 @@ class TRVLabelItemInfo : public TRVRectItemInfo {
                        const std::string& name, const std::string& paraValue,
                        int itemIndex) const override;
   virtual void SetDocument(TCustomRVData* doc) { OwnerDocument = doc; }
+  void BindTo(TCustomRVData* doc) override { SetDocument(doc); }
 
  protected:
   // The four lines TEXTSTYLE MINWIDTH ALIGNMENT PROTECT, `k` from 0.

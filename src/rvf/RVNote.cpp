@@ -38,6 +38,11 @@ void TCustomRVNoteItemInfo::SetDocument(TCustomRVData* doc) {
   Document->ParentDocument = doc ? doc->AbsoluteRootDocument() : nullptr;
 }
 
+void TCustomRVNoteItemInfo::BindTo(TCustomRVData* doc) {
+  SetDocument(doc);
+  for (auto& e : Document->Items) e.Item->BindTo(Document.get());
+}
+
 void TCustomRVNoteItemInfo::FinishReading(int kind) {
   TRVSeqItemInfo::FinishReading(kind);
   for (auto& e : Document->Items)

@@ -38,6 +38,7 @@ class TCustomRVNoteItemInfo : public TRVSeqItemInfo {
   std::unique_ptr<TRVNoteData> Document;
 
   void SetDocument(TCustomRVData* doc) override;
+  void BindTo(TCustomRVData* doc) override;
   // The references inside the note's text take its number.
   void FinishReading(int kind) override;
   void CopyItemProperties(const TCustomRVItemInfo& source) override;

@@ -171,6 +171,16 @@ void TRVTableItemInfo::FinishReading(int kind) {
         for (auto& e : cell->Items) e.Item->FinishReading(kind);
 }
 
+void TRVTableItemInfo::BindTo(TCustomRVData* doc) {
+  OwnerDocument = doc->AbsoluteRootDocument();
+  for (auto& row : Rows)
+    for (auto& cell : row.Cells)
+      if (cell) {
+        cell->ParentDocument = OwnerDocument;
+        for (auto& e : cell->Items) e.Item->BindTo(cell.get());
+      }
+}
+
 int TRVTableItemInfo::SubDocumentCount() const {
   int n = 0;
   for (const auto& row : Rows)

@@ -128,6 +128,7 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
 
   bool QueryFlag(int n) const override;
   void FinishReading(int kind) override;
+  void BindTo(TCustomRVData* doc) override;
   bool ParseDataLine(std::string_view line, TCustomRVData* doc, RVFReadState& st) override;
   int ExtraPropertyCount() const override;
   void WriteExtraProperties(base::Stream& s) const override;
