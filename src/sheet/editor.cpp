@@ -90,6 +90,34 @@ NodePtr MoveRefs(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& m
   return m;
 }
 
+// A formula moved by (dRow, dCol) as a copy moves it: relative parts keep
+// their distance from the formula's cell, absolute parts stay. A reference
+// pushed off the grid becomes #REF!.
+NodePtr Offset(const NodePtr& n, int dRow, int dCol) {
+  if (!n || (dRow == 0 && dCol == 0)) return n;
+  if (n->kind == Node::Kind::Ref || n->kind == Node::Kind::Area) {
+    auto m = std::make_shared<Node>(*n);
+    bool off = false;
+    auto move = [&](RefPart& p) {
+      if (!p.rowAbs) p.row += dRow;
+      if (!p.colAbs) p.col += dCol;
+      off = off || p.row < 0 || p.row >= kMaxRows || p.col < 0 || p.col >= kMaxCols;
+    };
+    move(m->a);
+    if (n->kind == Node::Kind::Area) {
+      move(m->b);
+      if (m->b.row < m->a.row) std::swap(m->a.row, m->b.row), std::swap(m->a.rowAbs, m->b.rowAbs);
+      if (m->b.col < m->a.col) std::swap(m->a.col, m->b.col), std::swap(m->a.colAbs, m->b.colAbs);
+    }
+    if (off) m->kind = Node::Kind::BadRef;
+    return m;
+  }
+  if (n->args.empty()) return n;
+  auto m = std::make_shared<Node>(*n);
+  for (auto& a : m->args) a = Offset(a, dRow, dCol);
+  return m;
+}
+
 int Rank(const Value& v) {
   switch (v.kind) {
     case Value::Kind::Number: return 0;
@@ -288,20 +316,24 @@ bool SheetEditor::Sort(const Range& whole, bool ascending) {
   const Range r = Clip(whole);
   if (!Begin()) return false;
   Sheet& s = Active();
-  std::vector<std::vector<std::optional<Cell>>> rows;
+  struct Line {
+    int from;   // the row it had before the sort
+    std::vector<std::optional<Cell>> cells;
+  };
+  std::vector<Line> rows;
   for (int row = r.top; row <= r.bottom; ++row) {
-    std::vector<std::optional<Cell>> line;
+    Line line{row, {}};
     for (int col = r.left; col <= r.right; ++col) {
       auto it = s.cells.find(CellKey(row, col));
-      if (it != s.cells.end()) line.push_back(std::move(it->second));
-      else line.push_back(std::nullopt);
+      if (it != s.cells.end()) line.cells.push_back(std::move(it->second));
+      else line.cells.push_back(std::nullopt);
     }
     rows.push_back(std::move(line));
   }
   s.cells.RemoveIf([&](uint32_t key, const Cell&) { return r.Contains(KeyRow(key), KeyCol(key)); });
-  auto key = [](const std::vector<std::optional<Cell>>& line) -> const Value& {
+  auto key = [](const Line& line) -> const Value& {
     static const Value kEmpty;
-    return line[0] ? line[0]->value : kEmpty;
+    return line.cells[0] ? line.cells[0]->value : kEmpty;
   };
   std::stable_sort(rows.begin(), rows.end(), [&](const auto& x, const auto& y) {
     const Value &a = key(x), &b = key(y);
@@ -318,10 +350,25 @@ bool SheetEditor::Sort(const Range& whole, bool ascending) {
     } else if (a.kind == Value::Kind::Bool) c = int(a.boolean) - int(b.boolean);
     return ascending ? c < 0 : c > 0;
   });
+  // A formula travels with its row as if copied there: "=B2*2" on row 2
+  // reads "=B5*2" on row 5, "$B$2" stays. References to the sorted cells
+  // from elsewhere keep their addresses, as spreadsheets have it.
   std::vector<CellMap::value_type> placed;
-  for (size_t i = 0; i < rows.size(); ++i)
-    for (size_t j = 0; j < rows[i].size(); ++j)
-      if (rows[i][j]) placed.emplace_back(CellKey(r.top + int(i), r.left + int(j)), std::move(*rows[i][j]));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int to = r.top + int(i), by = to - rows[i].from;
+    for (size_t j = 0; j < rows[i].cells.size(); ++j) {
+      auto& c = rows[i].cells[j];
+      if (!c) continue;
+      if (by != 0 && c->tree) {
+        NodePtr t = Offset(c->tree, by, 0);
+        if (t != c->tree) {
+          c->tree = t;
+          c->formula = PrintFormula(*t, wb_.Namer());
+        }
+      }
+      placed.emplace_back(CellKey(to, r.left + int(j)), std::move(*c));
+    }
+  }
   s.cells.InsertMany(std::move(placed));
   Done();
   return true;
