@@ -11,7 +11,8 @@ bool Font::operator<(const Font& o) const {
 }
 
 bool CellStyle::operator<(const CellStyle& o) const {
-  return std::tie(font, align, left, top, right, bottom) < std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom);
+  return std::tie(font, align, left, top, right, bottom, format) <
+         std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom, o.format);
 }
 
 namespace {
@@ -105,6 +106,8 @@ void Workbook::Clear() {
   styleIndex_.clear();
   styleIndex_[CellStyle{}] = 0;
   palette = DefaultPalette();
+  date1904 = false;
+  refStyle = RefStyle::A1;
 }
 
 uint32_t Workbook::StyleIndex(const CellStyle& style) {

@@ -18,6 +18,7 @@
 
 #include "sheet/cellref.h"
 #include "sheet/formula.h"
+#include "sheet/numformat.h"
 #include "sheet/value.h"
 
 namespace sheet {
@@ -39,6 +40,7 @@ struct CellStyle {
   Font font;
   HAlign align = HAlign::General;
   Edge left = Edge::Default, top = Edge::Default, right = Edge::Default, bottom = Edge::Default;
+  std::string format;     // number format code (numformat.h); "" is General
   bool operator==(const CellStyle&) const = default;
   bool operator<(const CellStyle& o) const;
 };
@@ -126,6 +128,8 @@ class Workbook {
   std::vector<Sheet> sheets;
   std::vector<CellStyle> styles;             // entry 0 is the default
   std::array<uint32_t, 56> palette;          // 0xRRGGBB
+  bool date1904 = false;                     // day numbers count from 1904 (numformat.h)
+  RefStyle refStyle = RefStyle::A1;          // how the book shows and takes references
 
   // The index of `style` in the table, added when new.
   uint32_t StyleIndex(const CellStyle& style);
@@ -141,6 +145,8 @@ class Workbook {
   // Sets what a reader typed: "=..." a formula, a number, TRUE/FALSE, an
   // error text, "" nothing (the style stays), anything else text.
   void SetInput(int sheet, int row, int col, const std::string& text);
+  // The cell's value through its number format, as the grid shows it.
+  ShownValue Shown(const Cell& c) const { return FormatValue(c.value, StyleOf(c).format, date1904); }
   // The text the cell editor shows: the formula, or the value.
   std::string InputText(int sheet, int row, int col) const;
   // Parses `cell.formula` again against this workbook's sheets.

@@ -16,6 +16,8 @@
 #include "sheet/biff8.h"
 #include "sheet/xlsfile.h"
 
+#include "sheet/numformat.h"
+
 namespace sheet {
 
 namespace {
@@ -132,6 +134,7 @@ Edge EdgeFrom(unsigned code) {
 struct Globals {
   std::vector<Font> fonts;                 // by FONT index (4 is a placeholder)
   std::vector<uint32_t> xfStyle;           // XF index -> workbook style
+  std::map<int, std::string> formats;      // FORMAT number -> code
   struct SheetEntry {
     uint32_t offset;
     std::string name;
@@ -182,9 +185,19 @@ class Reader {
           g_.fonts.push_back(f);
           break;
         }
+        case kFormat: {
+          uint16_t number = c.U16();
+          size_t n = c.U16();
+          uint8_t option = c.U8();
+          std::string code = CharsToUtf8(c, std::min<size_t>(n, 255), option & 1);
+          if (c.ok() && g_.formats.size() < 4050) g_.formats[number] = code;
+          break;
+        }
+        case kDateMode: wb_.date1904 = c.U16() == 1; break;
         case kXf: {
           uint16_t font = c.U16();
-          c.Skip(4);
+          uint16_t format = c.U16();
+          c.Skip(2);
           uint8_t align = c.U8();
           c.Skip(3);
           uint32_t border = c.U32();
@@ -195,6 +208,9 @@ class Reader {
           s.right = EdgeFrom((border >> 4) & 0xF);
           s.top = EdgeFrom((border >> 8) & 0xF);
           s.bottom = EdgeFrom((border >> 12) & 0xF);
+          auto named = g_.formats.find(format);
+          s.format = named != g_.formats.end() ? named->second : std::string(BuiltinFormat(format));
+          if (base::LowerCase(s.format) == "general") s.format.clear();
           // Excel holds at most 4050 XFs; more only cost memory.
           g_.xfStyle.push_back(g_.xfStyle.size() < 4050 ? wb_.StyleIndex(s) : 0);
           break;
@@ -357,6 +373,10 @@ class Reader {
             if (c.ok() && (flags & 0x40) && !(height & 0x8000)) s.rowHeights[row] = height & 0x7FFF;
             break;
           }
+          case kRefMode:
+            if (sheetIndex == pending_.front().sheet && c.left() >= 2)
+              wb_.refStyle = c.U16() == 0 ? RefStyle::R1C1 : RefStyle::A1;
+            break;
           case kMergedCells: {
             size_t n = c.U16();
             for (size_t i = 0; i < n && c.left() >= 8; ++i) {

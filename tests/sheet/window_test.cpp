@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <filesystem>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
@@ -21,6 +22,7 @@
 #include "book/bookarchive.h"
 #include "book/config.h"
 #include "sheet/window/FeatureModify.h"
+#include "sheet/window/formatcells.h"
 #include "sheet/window/sheetprint.h"
 #include "sheet/window/wiresheet.h"
 #include "sheet/window/xlscol.h"
@@ -335,4 +337,53 @@ TEST(SheetWindow, EverySheetHasItsTabAndDeleteClearsTheSelection) {
   EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "");
   w.ToolButton20Click();
   EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "second");
+}
+
+TEST(SheetWindow, NumberFormatChosenInFormatCellsShowsInTheGridAndIsSaved) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  Txlsform w(f.context);
+  w.Forminit(f.Data("new.xls"), "New", 0, "PRINT=YES|EDIT=YES|SAVE=YES");
+  w.Editor().SetInput(0, 0, "0.125");
+  w.Editor().SetInput(1, 0, "-2");
+  struct Case {
+    const char* code;
+    const char* first;
+    const char* second;
+    bool red;   // the second shows in red
+  } cases[] = {
+      {"0.00%", "12.50%", "-200.00%", false},
+      {"0.00;[Red]0.00", "0.13", "2.00", true},
+      {"yyyy-mm-dd", "1900-01-00", "########", false},
+      {"General", "0.125", "-2", false},
+  };
+  auto* model = w.sbook->model();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.code);
+    w.Select(Range{0, 0, 1, 0});
+    dialogs.onModal = [&](QDialog& d) {
+      auto* dialog = qobject_cast<sheetwindow::TFormatCells*>(&d);
+      if (!dialog) return int(QDialog::Rejected);
+      EXPECT_EQ(dialog->font->currentText(), "Arial");
+      dialog->number->setCurrentText(k.code);
+      return int(QDialog::Accepted);
+    };
+    w.pmiFormatCellsClick();
+    EXPECT_EQ(model->data(model->index(0, 0)).toString().toStdString(), k.first);
+    EXPECT_EQ(model->data(model->index(1, 0)).toString().toStdString(), k.second);
+    EXPECT_EQ(model->data(model->index(1, 0), Qt::ForegroundRole).value<QColor>() == QColor(Qt::red), k.red);
+    EXPECT_EQ(w.Editor().Book().InputText(0, 0, 0), "0.125");   // the cell bar keeps the number
+  }
+  w.Select(Range{0, 0, 0, 0});
+  dialogs.onModal = [&](QDialog& d) {
+    if (auto* dialog = qobject_cast<sheetwindow::TFormatCells*>(&d)) dialog->number->setCurrentText("#,##0.000");
+    return int(QDialog::Accepted);
+  };
+  w.pmiFormatCellsClick();
+  w.tbsaveClick();
+  Workbook back;
+  ASSERT_TRUE(LoadFile(f.Data("new.xls"), back).ok);
+  EXPECT_EQ(back.Shown(*back.sheets[0].Find(0, 0)).text, "0.125");
+  EXPECT_EQ(back.StyleOf(*back.sheets[0].Find(0, 0)).format, "#,##0.000");
 }

@@ -43,7 +43,7 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
   const Cell* c = ed_.Active().Find(index.row(), index.column());
   switch (role) {
     case Qt::DisplayRole:
-      return c ? QString::fromStdString(DisplayText(c->value)) : QVariant();
+      return c ? QString::fromStdString(wb.Shown(*c).text) : QVariant();
     case Qt::EditRole:
       return QString::fromStdString(wb.InputText(ed_.active, index.row(), index.column()));
     case Qt::FontRole: {
@@ -59,8 +59,15 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
       }
       return fonts_[c->style];
     }
-    case Qt::ForegroundRole:
-      return c && wb.StyleOf(*c).font.colour >= 0 ? QVariant(PaletteColour(wb, wb.StyleOf(*c).font.colour)) : QVariant();
+    case Qt::ForegroundRole: {
+      if (!c) return QVariant();
+      // A colour of the number format ("[Red]") goes before the font's.
+      if (!wb.StyleOf(*c).format.empty()) {
+        int32_t rgb = wb.Shown(*c).colour;
+        if (rgb >= 0) return QColor(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
+      }
+      return wb.StyleOf(*c).font.colour >= 0 ? QVariant(PaletteColour(wb, wb.StyleOf(*c).font.colour)) : QVariant();
+    }
     case Qt::TextAlignmentRole: {
       if (!c) return QVariant();
       switch (Displayed(wb, c)) {

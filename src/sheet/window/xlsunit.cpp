@@ -718,6 +718,7 @@ void Txlsform::pmiFormatCellsClick() {
         s.font.underline = chosen.font.underline;
         s.font.strike = chosen.font.strike;
         s.align = chosen.align;
+        s.format = chosen.format;
       }))
     Refresh();
 }
