@@ -523,7 +523,16 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
 bool SheetEditor::Summary(const Range& r, int tag) {
   const char* fn = SummaryFunction(tag);
   if (!fn || r.bottom + 1 >= kMaxRows) return false;
-  return SetInput(r.bottom + 1, r.right, std::string("=") + fn + "(" + RangeName(r) + ")");
+  // Written in the book's reference style, relative to the summary's cell.
+  auto range = std::make_shared<Node>();
+  range->kind = r.top == r.bottom && r.left == r.right ? Node::Kind::Ref : Node::Kind::Area;
+  range->a = RefPart{r.top, r.left, false, false};
+  range->b = RefPart{r.bottom, r.right, false, false};
+  auto call = std::make_shared<Node>();
+  call->kind = Node::Kind::Func;
+  call->text = fn;
+  call->args.push_back(range);
+  return SetInput(r.bottom + 1, r.right, PrintFormula(*call, wb_.Namer(), RefForm{wb_.refStyle, r.bottom + 1, r.right}));
 }
 
 }  // namespace sheet

@@ -143,7 +143,7 @@ void Workbook::Reparse(Cell& cell) const {
   if (!cell.tree) cell.value = Value::Err(ErrorCode::Name);
 }
 
-void Workbook::SetInput(int sheet, int row, int col, const std::string& text) {
+void Workbook::SetInput(int sheet, int row, int col, const std::string& text, RefStyle style) {
   if (sheet < 0 || size_t(sheet) >= sheets.size() || row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return;
   Sheet& s = sheets[sheet];
   auto it = s.cells.find(CellKey(row, col));
@@ -164,6 +164,13 @@ void Workbook::SetInput(int sheet, int row, int col, const std::string& text) {
   if (text.size() > 1 && text[0] == '=') {
     c.formula = text;
     c.value = Value();
+    if (style == RefStyle::R1C1) {
+      ParseResult r = ParseFormula(std::string_view(text).substr(1), Lookup(), RefForm{style, row, col});
+      c.tree = r.tree;
+      if (c.tree) c.formula = PrintFormula(*c.tree, Namer());
+      else c.value = Value::Err(ErrorCode::Name);
+      return;
+    }
     Reparse(c);
     return;
   }
@@ -183,6 +190,8 @@ std::string Workbook::InputText(int sheet, int row, int col) const {
   if (sheet < 0 || size_t(sheet) >= sheets.size()) return {};
   const Cell* c = sheets[sheet].Find(row, col);
   if (!c) return {};
+  if (c->HasFormula() && c->tree && refStyle == RefStyle::R1C1)
+    return PrintFormula(*c->tree, Namer(), RefForm{refStyle, row, col});
   return c->HasFormula() ? c->formula : DisplayText(c->value);
 }
 

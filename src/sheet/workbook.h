@@ -143,11 +143,15 @@ class Workbook {
   void Clear();
 
   // Sets what a reader typed: "=..." a formula, a number, TRUE/FALSE, an
-  // error text, "" nothing (the style stays), anything else text.
-  void SetInput(int sheet, int row, int col, const std::string& text);
+  // error text, "" nothing (the style stays), anything else text. Formulas
+  // are read in the book's reference style (or `style`); the cell keeps
+  // them in A1 style, which files and the dump use.
+  void SetInput(int sheet, int row, int col, const std::string& text) { SetInput(sheet, row, col, text, refStyle); }
+  void SetInput(int sheet, int row, int col, const std::string& text, RefStyle style);
   // The cell's value through its number format, as the grid shows it.
   ShownValue Shown(const Cell& c) const { return FormatValue(c.value, StyleOf(c).format, date1904); }
-  // The text the cell editor shows: the formula, or the value.
+  // The text the cell editor shows: the formula in the book's reference
+  // style, or the value.
   std::string InputText(int sheet, int row, int col) const;
   // Parses `cell.formula` again against this workbook's sheets.
   void Reparse(Cell& cell) const;

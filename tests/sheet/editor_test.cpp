@@ -227,6 +227,21 @@ TEST(Editor, SortLeavesOutsideReferencesOnTheirAddressesAndUndoRestoresAll) {
   EXPECT_EQ(Typed(wb, "B1"), "=A1&\"!\"");
 }
 
+TEST(Summary, WrittenInTheBooksReferenceStyle) {
+  for (RefStyle style : {RefStyle::A1, RefStyle::R1C1}) {
+    Workbook wb;
+    wb.refStyle = style;
+    SheetEditor ed(wb);
+    for (int r = 0; r < 3; ++r) ed.SetInput(r, 1, std::to_string(r + 1));
+    ASSERT_TRUE(ed.Summary(R("B1:B3"), 0));
+    ASSERT_TRUE(ed.Summary(R("B2"), 3));
+    EXPECT_EQ(Typed(wb, "B4"), style == RefStyle::A1 ? "=SUM(B1:B3)" : "=SUM(R[-3]C:R[-1]C)");
+    EXPECT_EQ(Typed(wb, "B3"), style == RefStyle::A1 ? "=MAX(B2)" : "=MAX(R[-1]C)");
+    EXPECT_EQ(wb.sheets[0].Find(3, 1)->formula, "=SUM(B1:B3)");
+    EXPECT_EQ(Shown(wb, "B4"), "5");
+  }
+}
+
 TEST(Editor, ClipboardTextRoundTrip) {
   Workbook wb;
   SheetEditor ed(wb);

@@ -387,3 +387,44 @@ TEST(SheetWindow, NumberFormatChosenInFormatCellsShowsInTheGridAndIsSaved) {
   EXPECT_EQ(back.Shown(*back.sheets[0].Find(0, 0)).text, "0.125");
   EXPECT_EQ(back.StyleOf(*back.sheets[0].Find(0, 0)).format, "#,##0.000");
 }
+
+TEST(SheetWindow, ABookInR1C1StyleTakesAndShowsFormulasThatWay) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  Workbook wb;
+  wb.refStyle = RefStyle::R1C1;
+  wb.SetInput(0, 0, 0, "1");
+  wb.SetInput(0, 3, 2, "100");
+  ASSERT_TRUE(SaveXls(wb, f.Data("r1c1.xls")).ok);
+  Txlsform w(f.context);
+  w.Forminit(f.Data("r1c1.xls"), "R1C1", 0, "PRINT=YES|EDIT=YES|SAVE=YES");
+  ASSERT_EQ(w.Book().refStyle, RefStyle::R1C1);
+  auto* model = w.sbook->model();
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "3");
+  EXPECT_EQ(model->headerData(2, Qt::Vertical).toString(), "3");
+
+  w.Select(Range{2, 2, 2, 2});
+  EXPECT_EQ(w.pnCellRect->text(), "R3C3");
+  w.edtCellEdit->setText("=R1C1+R[1]C");
+  emit w.edtCellEdit->textEdited(w.edtCellEdit->text());
+  emit w.edtCellEdit->editingFinished();
+  EXPECT_EQ(Shown(w, 2, 2), "101");
+  w.Select(Range{0, 0, 0, 0});
+  w.Select(Range{2, 2, 2, 2});
+  EXPECT_EQ(w.edtCellEdit->text(), "=R1C1+R[1]C");
+  EXPECT_EQ(model->data(model->index(2, 2), Qt::EditRole).toString(), "=R1C1+R[1]C");
+
+  // The grid's own editor takes the same style.
+  ASSERT_TRUE(model->setData(model->index(4, 2), "=R[-2]C*2", Qt::EditRole));
+  EXPECT_EQ(Shown(w, 4, 2), "202");
+  w.Select(Range{0, 0, 3, 0});
+  EXPECT_EQ(w.pnCellRect->text(), "R1C1:R4C1");
+
+  w.tbsaveClick();
+  Workbook back;
+  ASSERT_TRUE(LoadFile(f.Data("r1c1.xls"), back).ok);
+  EXPECT_EQ(back.refStyle, RefStyle::R1C1);
+  EXPECT_EQ(back.sheets[0].Find(2, 2)->formula, "=$A$1+C4");
+  EXPECT_EQ(back.InputText(0, 4, 2), "=R[-2]C*2");
+}

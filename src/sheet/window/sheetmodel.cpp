@@ -95,7 +95,9 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
 
 QVariant SheetModel::headerData(int section, Qt::Orientation o, int role) const {
   if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, o, role);
-  return o == Qt::Horizontal ? QString::fromStdString(ColumnName(section)) : QString::number(section + 1);
+  // Columns are numbered when the book shows R1C1 references.
+  if (o == Qt::Horizontal && ed_.Book().refStyle == RefStyle::A1) return QString::fromStdString(ColumnName(section));
+  return QString::number(section + 1);
 }
 
 void SheetModel::Changed() {

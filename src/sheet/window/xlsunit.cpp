@@ -548,7 +548,7 @@ void Txlsform::ReflectCell(int row, int col) {
 void Txlsform::sbookSetSelection() {
   Range r = Selection();
   ReflectCell(r.top, r.left);
-  pnCellRect->setText(QString::fromStdString(RangeName(r, RefStyle::A1)));
+  pnCellRect->setText(QString::fromStdString(RangeName(r, wb_.refStyle)));
 }
 
 void Txlsform::edtCellEditChange() {
