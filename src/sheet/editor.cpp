@@ -152,9 +152,14 @@ void SheetEditor::Reset() {
 void SheetEditor::Push(std::deque<Snapshot>& stack, Snapshot s) {
   stack.push_back(std::move(s));
   size_t cells = 0;
-  for (const auto& x : stack) cells += x.data.cells.size();
+  auto size = [](const Snapshot& x) {
+    size_t n = x.data.cells.size();
+    for (const auto& o : x.others) n += o.second.cells.size();
+    return n;
+  };
+  for (const auto& x : stack) cells += size(x);
   while (stack.size() > 1 && (stack.size() > kMaxSteps || cells > kMaxHistoryCells)) {
-    cells -= stack.front().data.cells.size();
+    cells -= size(stack.front());
     stack.pop_front();
   }
 }
@@ -164,7 +169,7 @@ bool SheetEditor::Begin(int typingKey) {
   bool sameTyping = typingKey >= 0 && typingKey == typingKey_ && !undo_.empty();
   typingKey_ = typingKey;
   if (sameTyping) return true;
-  Push(undo_, Snapshot{active, Active()});
+  Push(undo_, Snapshot{active, Active(), {}});
   redo_.clear();
   return true;
 }
@@ -186,31 +191,27 @@ bool SheetEditor::TypeText(int row, int col, const std::string& text) {
 
 void SheetEditor::Done() { wb_.Recalculate(); }
 
-bool SheetEditor::Undo() {
+bool SheetEditor::Restore(std::deque<Snapshot>& from, std::deque<Snapshot>& to) {
   typingKey_ = -1;
-  if (undo_.empty()) return false;
-  Snapshot s = std::move(undo_.back());
-  undo_.pop_back();
+  if (from.empty()) return false;
+  Snapshot s = std::move(from.back());
+  from.pop_back();
   if (size_t(s.sheet) >= wb_.sheets.size()) return false;
-  Push(redo_, Snapshot{s.sheet, wb_.sheets[s.sheet]});
-  wb_.sheets[s.sheet] = std::move(s.data);
+  Snapshot now{s.sheet, wb_.sheets[size_t(s.sheet)], {}};
+  for (auto& [index, sheet] : s.others) {
+    if (size_t(index) >= wb_.sheets.size()) continue;
+    now.others.emplace_back(index, std::move(wb_.sheets[size_t(index)]));
+    wb_.sheets[size_t(index)] = std::move(sheet);
+  }
+  Push(to, std::move(now));
+  wb_.sheets[size_t(s.sheet)] = std::move(s.data);
   active = s.sheet;
   Done();
   return true;
 }
 
-bool SheetEditor::Redo() {
-  typingKey_ = -1;
-  if (redo_.empty()) return false;
-  Snapshot s = std::move(redo_.back());
-  redo_.pop_back();
-  if (size_t(s.sheet) >= wb_.sheets.size()) return false;
-  Push(undo_, Snapshot{s.sheet, wb_.sheets[s.sheet]});
-  wb_.sheets[s.sheet] = std::move(s.data);
-  active = s.sheet;
-  Done();
-  return true;
-}
+bool SheetEditor::Undo() { return Restore(undo_, redo_); }
+bool SheetEditor::Redo() { return Restore(redo_, undo_); }
 
 bool SheetEditor::SetInput(int row, int col, const std::string& text) {
   if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return false;
@@ -507,15 +508,22 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
     if (kind == ShiftKind::Vertical) return n.a.col >= r.left && n.b.col <= r.right;
     return true;
   };
-  for (size_t si = 0; si < wb_.sheets.size(); ++si)
+  for (size_t si = 0; si < wb_.sheets.size(); ++si) {
+    bool kept = int(si) == active;   // the step's snapshot holds the active sheet already
     for (auto& [key, cell] : wb_.sheets[si].cells)
       if (cell.tree) {
         NodePtr t = MoveRefs(cell.tree, int(si), active, move, clip, areaFollows);
         if (t != cell.tree) {
+          if (!kept) {
+            // Undo must bring this sheet's formulas back too.
+            undo_.back().others.emplace_back(int(si), wb_.sheets[si]);
+            kept = true;
+          }
           cell.tree = t;
           cell.formula = PrintFormula(*t, wb_.Namer());
         }
       }
+  }
   Done();
   return true;
 }

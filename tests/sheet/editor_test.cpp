@@ -227,6 +227,29 @@ TEST(Editor, SortLeavesOutsideReferencesOnTheirAddressesAndUndoRestoresAll) {
   EXPECT_EQ(Typed(wb, "B1"), "=A1&\"!\"");
 }
 
+TEST(Editor, UndoOfAnInsertBringsBackFormulasOfOtherSheets) {
+  for (ShiftKind kind : {ShiftKind::EntireRow, ShiftKind::Vertical, ShiftKind::EntireColumn}) {
+    Workbook wb;
+    wb.sheets.push_back(Sheet{"Other", {}, {}, {}, {}});
+    SheetEditor ed(wb);
+    ed.SetInput(1, 0, "5");
+    wb.SetInput(1, 0, 0, "=Sheet1!A2*2");
+    wb.SetInput(1, 0, 1, "=3");   // names nothing that moves: its sheet need not be kept
+    ASSERT_TRUE(ed.Insert(R("A1"), kind));
+    const char* moved = kind == ShiftKind::EntireColumn ? "=Sheet1!B2*2" : "=Sheet1!A3*2";
+    EXPECT_EQ(wb.InputText(1, 0, 0), moved);
+    ASSERT_TRUE(ed.Undo());
+    EXPECT_EQ(wb.InputText(1, 0, 0), "=Sheet1!A2*2");
+    EXPECT_EQ(DisplayText(wb.sheets[1].Find(0, 0)->value), "10");
+    ASSERT_TRUE(ed.Redo());
+    EXPECT_EQ(wb.InputText(1, 0, 0), moved);
+    EXPECT_EQ(DisplayText(wb.sheets[1].Find(0, 0)->value), "10");
+    ASSERT_TRUE(ed.Undo());
+    EXPECT_EQ(wb.InputText(1, 0, 0), "=Sheet1!A2*2");
+    EXPECT_EQ(Typed(wb, "A2"), "5");
+  }
+}
+
 TEST(Summary, WrittenInTheBooksReferenceStyle) {
   for (RefStyle style : {RefStyle::A1, RefStyle::R1C1}) {
     Workbook wb;
