@@ -136,6 +136,7 @@ SheetNamer Workbook::Namer() const {
 }
 
 void Workbook::Reparse(Cell& cell) const {
+  cell.formula = FormulaText(cell);
   cell.tree.reset();
   if (cell.formula.size() < 2) return;
   ParseResult r = ParseFormula(std::string_view(cell.formula).substr(1), Lookup());
@@ -192,7 +193,7 @@ std::string Workbook::InputText(int sheet, int row, int col) const {
   if (!c) return {};
   if (c->HasFormula() && c->tree && refStyle == RefStyle::R1C1)
     return PrintFormula(*c->tree, Namer(), RefForm{refStyle, row, col});
-  return c->HasFormula() ? c->formula : DisplayText(c->value);
+  return c->HasFormula() ? FormulaText(*c) : DisplayText(c->value);
 }
 
 }  // namespace sheet

@@ -47,11 +47,14 @@ struct CellStyle {
 
 struct Cell {
   Value value;              // for a formula: its last result
-  std::string formula;      // "" or the text with its leading "="
+  // The text with its leading "=", as typed; "" when the cell holds no
+  // formula, or when `tree` alone holds it (formulas read from a file are
+  // printed only when asked for: Workbook::FormulaText).
+  std::string formula;
   NodePtr tree;             // the parsed formula; null when it does not parse
   uint32_t style = 0;       // index into Workbook::styles
-  bool HasFormula() const { return !formula.empty(); }
-  bool IsBlank() const { return value.IsEmpty() && formula.empty(); }
+  bool HasFormula() const { return !formula.empty() || tree; }
+  bool IsBlank() const { return value.IsEmpty() && !HasFormula(); }
 };
 
 inline uint32_t CellKey(int row, int col) { return uint32_t(row) * kMaxCols + uint32_t(col); }
@@ -153,7 +156,11 @@ class Workbook {
   // The text the cell editor shows: the formula in the book's reference
   // style, or the value.
   std::string InputText(int sheet, int row, int col) const;
-  // Parses `cell.formula` again against this workbook's sheets.
+  // The formula as typed in A1 style ("=..."); "" when the cell has none.
+  std::string FormulaText(const Cell& c) const {
+    return !c.formula.empty() || !c.tree ? c.formula : PrintFormula(*c.tree, Namer());
+  }
+  // Parses the cell's formula again against this workbook's sheets.
   void Reparse(Cell& cell) const;
 
   // Recalculates every formula; circular references give #REF!.

@@ -26,9 +26,9 @@ using namespace biff;
 
 struct Rec {
   uint16_t type;
+  uint32_t more;                          // CONTINUE records right after it
   size_t offset;                          // of its header in the stream
   std::string_view data;
-  std::vector<std::string_view> more;     // its CONTINUE records
 };
 
 // Reads through a record and its CONTINUE pieces as one byte run, except
@@ -38,7 +38,14 @@ class PieceReader {
  public:
   explicit PieceReader(const Rec& r) {
     pieces_.push_back(r.data);
-    for (auto m : r.more) pieces_.push_back(m);
+    // The CONTINUE records follow in the stream, each checked whole when
+    // the stream was cut into records.
+    const char* p = r.data.data() + r.data.size();
+    for (uint32_t k = 0; k < r.more; ++k) {
+      size_t size = uint8_t(p[2]) | (size_t(uint8_t(p[3])) << 8);
+      pieces_.emplace_back(p + 4, size);
+      p += 4 + size;
+    }
   }
   bool ok() const { return ok_; }
   bool AtEnd() {
@@ -105,6 +112,8 @@ class PieceReader {
 
 std::vector<Rec> CutRecords(std::string_view stream, bool& cutShort) {
   std::vector<Rec> recs;
+  // Cell records take 10 to 20 bytes each.
+  recs.reserve(stream.size() / 12 + 16);
   Cursor c(stream);
   while (c.left() >= 4) {
     size_t at = c.pos();
@@ -116,8 +125,8 @@ std::vector<Rec> CutRecords(std::string_view stream, bool& cutShort) {
       break;
     }
     std::string_view data(reinterpret_cast<const char*>(p), size);
-    if (type == kContinue && !recs.empty()) recs.back().more.push_back(data);
-    else recs.push_back(Rec{type, at, data, {}});
+    if (type == kContinue && !recs.empty()) ++recs.back().more;
+    else recs.push_back(Rec{type, 0, at, data});
   }
   return recs;
 }
@@ -476,8 +485,7 @@ class Reader {
     }
     NodePtr tree = DecodeFormula(std::string_view(reinterpret_cast<const char*>(tokens), cce), g_.codec);
     if (tree) {
-      cell.tree = tree;
-      cell.formula = PrintFormula(*tree, wb_.Namer());
+      cell.tree = std::move(tree);
     } else {
       Note("Some formulas use what this spreadsheet does not know; their last results are shown.");
     }

@@ -210,7 +210,7 @@ TEST(Editor, SortLeavesOutsideReferencesOnTheirAddressesAndUndoRestoresAll) {
   auto all = [&] {
     std::string out;
     for (const auto& s : wb.sheets)
-      for (const auto& [key, c] : s.cells) out += CellName(KeyRow(key), KeyCol(key)) + ":" + (c.HasFormula() ? c.formula : "") + "=" + DisplayText(c.value) + " ";
+      for (const auto& [key, c] : s.cells) out += CellName(KeyRow(key), KeyCol(key)) + ":" + wb.FormulaText(c) + "=" + DisplayText(c.value) + " ";
     return out;
   };
   const std::string before = all();
@@ -260,7 +260,7 @@ TEST(Summary, WrittenInTheBooksReferenceStyle) {
     ASSERT_TRUE(ed.Summary(R("B2"), 3));
     EXPECT_EQ(Typed(wb, "B4"), style == RefStyle::A1 ? "=SUM(B1:B3)" : "=SUM(R[-3]C:R[-1]C)");
     EXPECT_EQ(Typed(wb, "B3"), style == RefStyle::A1 ? "=MAX(B2)" : "=MAX(R[-1]C)");
-    EXPECT_EQ(wb.sheets[0].Find(3, 1)->formula, "=SUM(B1:B3)");
+    EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(3, 1)), "=SUM(B1:B3)");
     EXPECT_EQ(Shown(wb, "B4"), "5");
   }
 }

@@ -141,7 +141,7 @@ TEST(Formula, TypedInR1C1CountFromTheirOwnCell) {
     wb.SetInput(0, 2, 2, k.typed);
     wb.Recalculate();
     const Cell* c = wb.sheets[0].Find(2, 2);
-    EXPECT_EQ(c->formula, k.kept);
+    EXPECT_EQ(wb.FormulaText(*c), k.kept);
     EXPECT_EQ(DisplayText(c->value), k.shown);
     EXPECT_EQ(wb.InputText(0, 2, 2), k.again ? k.again : k.typed);
     wb.refStyle = RefStyle::A1;

@@ -425,6 +425,6 @@ TEST(SheetWindow, ABookInR1C1StyleTakesAndShowsFormulasThatWay) {
   Workbook back;
   ASSERT_TRUE(LoadFile(f.Data("r1c1.xls"), back).ok);
   EXPECT_EQ(back.refStyle, RefStyle::R1C1);
-  EXPECT_EQ(back.sheets[0].Find(2, 2)->formula, "=$A$1+C4");
+  EXPECT_EQ(back.FormulaText(*back.sheets[0].Find(2, 2)), "=$A$1+C4");
   EXPECT_EQ(back.InputText(0, 4, 2), "=R[-2]C*2");
 }
