@@ -66,6 +66,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,6 +168,10 @@ void PutString(std::string& out, std::string_view utf8, bool longCount);
 // writes one entry per sheet; the reader maps what it finds.
 struct FormulaCodec {
   std::vector<int> externSheets;   // EXTERNSHEET index -> sheet, -1 when not this workbook
+  // Constants (numbers, truth values, errors, missing arguments) met while
+  // decoding, one node each for all formulas of a file: trees never change
+  // a node, so formulas share them.
+  mutable std::map<std::tuple<int, uint64_t, int>, NodePtr> constants;
 };
 
 // Tokens for `tree`; false when it cannot be written (too long, bad reference).
