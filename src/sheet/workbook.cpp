@@ -139,7 +139,7 @@ void Workbook::Reparse(Cell& cell) const {
   cell.formula = FormulaText(cell);
   cell.tree.reset();
   if (cell.formula.size() < 2) return;
-  ParseResult r = ParseFormula(std::string_view(cell.formula).substr(1), Lookup());
+  ParseResult r = ParseFormula(std::string_view(cell.formula.str()).substr(1), Lookup());
   cell.tree = r.tree;
   if (!cell.tree) cell.value = Value::Err(ErrorCode::Name);
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,12 +46,41 @@ struct CellStyle {
   bool operator<(const CellStyle& o) const;
 };
 
+// A text that costs one pointer while empty, as the formula text of nearly
+// every cell is: a sheet holds many cells, and each byte of a cell counts.
+class CompactText {
+ public:
+  CompactText() = default;
+  CompactText(const CompactText& o) : p_(o.p_ ? std::make_unique<std::string>(*o.p_) : nullptr) {}
+  CompactText(CompactText&&) noexcept = default;
+  CompactText& operator=(const CompactText& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<std::string>(*o.p_) : nullptr;
+    return *this;
+  }
+  CompactText& operator=(CompactText&&) noexcept = default;
+  CompactText& operator=(std::string s) {
+    if (s.empty()) p_.reset();
+    else p_ = std::make_unique<std::string>(std::move(s));
+    return *this;
+  }
+  bool empty() const { return !p_; }
+  size_t size() const { return p_ ? p_->size() : 0; }
+  void clear() { p_.reset(); }
+  const std::string& str() const {
+    static const std::string kEmpty;
+    return p_ ? *p_ : kEmpty;
+  }
+
+ private:
+  std::unique_ptr<std::string> p_;
+};
+
 struct Cell {
   Value value;              // for a formula: its last result
   // The text with its leading "=", as typed; "" when the cell holds no
   // formula, or when `tree` alone holds it (formulas read from a file are
   // printed only when asked for: Workbook::FormulaText).
-  std::string formula;
+  CompactText formula;
   NodePtr tree;             // the parsed formula; null when it does not parse
   uint32_t style = 0;       // index into Workbook::styles
   bool HasFormula() const { return !formula.empty() || tree; }
@@ -158,7 +188,7 @@ class Workbook {
   std::string InputText(int sheet, int row, int col) const;
   // The formula as typed in A1 style ("=..."); "" when the cell has none.
   std::string FormulaText(const Cell& c) const {
-    return !c.formula.empty() || !c.tree ? c.formula : PrintFormula(*c.tree, Namer());
+    return !c.formula.empty() || !c.tree ? c.formula.str() : PrintFormula(*c.tree, Namer());
   }
   // Parses the cell's formula again against this workbook's sheets.
   void Reparse(Cell& cell) const;
