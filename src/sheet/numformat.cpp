@@ -332,7 +332,9 @@ std::string FormatDate(const Section& sec, double x, bool date1904) {
         if (t.lit.size() == 5) out += hour < 12 ? "AM" : "PM";
         else out += hour < 12 ? t.lit[0] : t.lit[2];
         break;
-      case T::Digit: out += t.ch == '?' ? ' ' : t.ch == '#' ? '\0' : '0'; break;
+      case T::Digit:
+        if (t.ch != '#') out += t.ch == '?' ? ' ' : '0';
+        break;
       case T::Point: out += '.'; break;
       case T::Comma: out += ','; break;
       case T::Percent: out += '%'; break;
@@ -341,7 +343,6 @@ std::string FormatDate(const Section& sec, double x, bool date1904) {
       case T::Text: case T::General: break;
     }
   }
-  out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
   return out;
 }
 
