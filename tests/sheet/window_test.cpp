@@ -286,6 +286,8 @@ TEST(SheetWindow, PrintsToPdfWithoutAPrinter) {
   Txlsform w(f.context);
   for (int r = 0; r < 120; ++r) w.Editor().SetInput(r, 0, "row " + std::to_string(r + 1));
   w.Editor().SetInput(0, 1, "=SUM(1,2)");
+  w.Editor().SetInput(1, 1, "45356");
+  w.Editor().Format(Range{1, 1, 1, 1}, [](CellStyle& s) { s.format = "d mmmm yyyy"; });
   int previewPages = 0;
   dialogs.onModal = [&](QDialog& d) {
     auto* view = d.findChild<QPrintPreviewWidget*>();
@@ -313,6 +315,7 @@ TEST(SheetWindow, PrintsToPdfWithoutAPrinter) {
   ASSERT_EQ(testsupport::Run({"pdftotext", f.dir.File("sheet.pdf"), "-"}, &text), 0);
   EXPECT_NE(text.find("Excel Spreadsheet"), std::string::npos);
   EXPECT_NE(text.find("row 120"), std::string::npos);
+  EXPECT_NE(text.find("5 March 2024"), std::string::npos) << text.substr(0, 400);   // through its number format
 }
 
 TEST(SheetWindow, EverySheetHasItsTabAndDeleteClearsTheSelection) {
