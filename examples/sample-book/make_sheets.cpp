@@ -1,6 +1,6 @@
 // Writes the sample book's spreadsheet with the engine's own ".xls" writer:
-// a household budget with formulas, fonts, colours, borders and a merged
-// title.
+// a household budget with formulas, fonts, colours, borders, number formats
+// and a merged title.
 //
 // make_sheets OUTPUT_DIR
 #include <cstdio>
@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
   ed.Borders(Range{8, 0, 8, 4}, 10);
   ed.Format(Range{3, 0, 7, 0}, [](CellStyle& s) { s.font.italic = true; });
   ed.Format(Range{11, 1, 11, 1}, [](CellStyle& s) { s.font.colour = 2; });   // red
+  // Amounts with two decimals and thousands separated.
+  ed.Format(Range{3, 1, 10, 4}, [](CellStyle& s) { s.format = "#,##0.00"; });
   wb.sheets[0].colWidths[0] = 16 * 256;
   for (int c = 1; c < 5; ++c) wb.sheets[0].colWidths[c] = 11 * 256;
   wb.sheets[0].rowHeights[0] = 420;

@@ -18,7 +18,10 @@
 //                         weight u16 (400/700), escapement u16, underline u8, family u8,
 //                         charset u8, 0 u8, name: count u8, option u8, characters
 //                         (font index 4 does not exist: record k is font k, or k+1 from 4 on)
-//   XF 0x00E0         20  font u16, format u16, type u16 (0x0004 style XF, parent in bits 4-15),
+//   DATEMODE 0x0022    2  1: day numbers count from 1904
+//   FORMAT 0x041E    4+n  format number u16, code (count u16, option u8, characters); numbers
+//                         below 164 are built in (numformat.h), files add their own from 164
+//   XF 0x00E0         20  font u16, format number u16, type u16 (0x0004 style XF, parent in bits 4-15),
 //                         alignment u8 (bits 0-2: 0 general, 1 left, 2 centre, 3 right,
 //                         4 fill, 5 justify), rotation u8, indent u8, used-attributes u8,
 //                         borders u32 (bits 0-3 left, 4-7 right, 8-11 top, 12-15 bottom;
@@ -33,6 +36,7 @@
 //   SST 0x00FC       8+n  total u32, unique u32, strings (count u16, option u8, characters)
 //   EOF 0x000A         0
 // A sheet:
+//   REFMODE 0x000F     2  1 A1 references, 0 R1C1 (the book takes the first sheet's)
 //   DIMENSIONS 0x0200 14  first row u32, last row+1 u32, first col u16, last col+1 u16, 0 u16
 //   COLINFO 0x007D    12  first col, last col, width (1/256 char), XF, options, 0 (u16 each)
 //   ROW 0x0208        16  row, first col, last col+1, height twips, 0, 0, options (0x0140
@@ -62,6 +66,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +77,7 @@
 namespace sheet::biff {
 
 enum : uint16_t {
-  kFormula = 0x0006, kEof = 0x000A, kExternSheet = 0x0017, kFont = 0x0031, kContinue = 0x003C,
+  kFormula = 0x0006, kEof = 0x000A, kRefMode = 0x000F, kDateMode = 0x0022, kFormat = 0x041E, kExternSheet = 0x0017, kFont = 0x0031, kContinue = 0x003C,
   kWindow1 = 0x003D, kCodePage = 0x0042, kColInfo = 0x007D, kBoundSheet = 0x0085, kPalette = 0x0092,
   kMulRk = 0x00BD, kMulBlank = 0x00BE, kXf = 0x00E0, kMergedCells = 0x00E5, kSst = 0x00FC,
   kLabelSst = 0x00FD, kSupBook = 0x01AE, kDimensions = 0x0200, kBlank = 0x0201, kNumber = 0x0203,
@@ -162,6 +168,10 @@ void PutString(std::string& out, std::string_view utf8, bool longCount);
 // writes one entry per sheet; the reader maps what it finds.
 struct FormulaCodec {
   std::vector<int> externSheets;   // EXTERNSHEET index -> sheet, -1 when not this workbook
+  // Constants (numbers, truth values, errors, missing arguments) met while
+  // decoding, one node each for all formulas of a file: trees never change
+  // a node, so formulas share them.
+  mutable std::map<std::tuple<int, uint64_t, int>, NodePtr> constants;
 };
 
 // Tokens for `tree`; false when it cannot be written (too long, bad reference).

@@ -193,7 +193,18 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
   constexpr int kMaxDepth = 200;
   std::vector<Item> stack;
   Cursor c(bytes);
-  auto leaf = [&](std::shared_ptr<Node> n) { stack.push_back({std::move(n), 1}); };
+  auto leaf = [&](std::shared_ptr<Node> n) {
+    if (n->kind == Node::Kind::Number || n->kind == Node::Kind::Bool || n->kind == Node::Kind::Error ||
+        n->kind == Node::Kind::Missing) {
+      uint64_t bits;
+      std::memcpy(&bits, &n->number, 8);
+      NodePtr& shared = codec.constants[{int(n->kind), bits, int(n->boolean) << 8 | int(n->error)}];
+      if (!shared) shared = std::move(n);
+      stack.push_back({shared, 1});
+      return;
+    }
+    stack.push_back({std::move(n), 1});
+  };
   auto sheetOf = [&](uint16_t ixti) -> int {
     return ixti < codec.externSheets.size() ? codec.externSheets[ixti] : -1;
   };

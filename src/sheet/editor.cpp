@@ -90,6 +90,34 @@ NodePtr MoveRefs(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& m
   return m;
 }
 
+// A formula moved by (dRow, dCol) as a copy moves it: relative parts keep
+// their distance from the formula's cell, absolute parts stay. A reference
+// pushed off the grid becomes #REF!.
+NodePtr Offset(const NodePtr& n, int dRow, int dCol) {
+  if (!n || (dRow == 0 && dCol == 0)) return n;
+  if (n->kind == Node::Kind::Ref || n->kind == Node::Kind::Area) {
+    auto m = std::make_shared<Node>(*n);
+    bool off = false;
+    auto move = [&](RefPart& p) {
+      if (!p.rowAbs) p.row += dRow;
+      if (!p.colAbs) p.col += dCol;
+      off = off || p.row < 0 || p.row >= kMaxRows || p.col < 0 || p.col >= kMaxCols;
+    };
+    move(m->a);
+    if (n->kind == Node::Kind::Area) {
+      move(m->b);
+      if (m->b.row < m->a.row) std::swap(m->a.row, m->b.row), std::swap(m->a.rowAbs, m->b.rowAbs);
+      if (m->b.col < m->a.col) std::swap(m->a.col, m->b.col), std::swap(m->a.colAbs, m->b.colAbs);
+    }
+    if (off) m->kind = Node::Kind::BadRef;
+    return m;
+  }
+  if (n->args.empty()) return n;
+  auto m = std::make_shared<Node>(*n);
+  for (auto& a : m->args) a = Offset(a, dRow, dCol);
+  return m;
+}
+
 int Rank(const Value& v) {
   switch (v.kind) {
     case Value::Kind::Number: return 0;
@@ -124,9 +152,14 @@ void SheetEditor::Reset() {
 void SheetEditor::Push(std::deque<Snapshot>& stack, Snapshot s) {
   stack.push_back(std::move(s));
   size_t cells = 0;
-  for (const auto& x : stack) cells += x.data.cells.size();
+  auto size = [](const Snapshot& x) {
+    size_t n = x.data.cells.size();
+    for (const auto& o : x.others) n += o.second.cells.size();
+    return n;
+  };
+  for (const auto& x : stack) cells += size(x);
   while (stack.size() > 1 && (stack.size() > kMaxSteps || cells > kMaxHistoryCells)) {
-    cells -= stack.front().data.cells.size();
+    cells -= size(stack.front());
     stack.pop_front();
   }
 }
@@ -136,7 +169,7 @@ bool SheetEditor::Begin(int typingKey) {
   bool sameTyping = typingKey >= 0 && typingKey == typingKey_ && !undo_.empty();
   typingKey_ = typingKey;
   if (sameTyping) return true;
-  Push(undo_, Snapshot{active, Active()});
+  Push(undo_, Snapshot{active, Active(), {}});
   redo_.clear();
   return true;
 }
@@ -158,31 +191,27 @@ bool SheetEditor::TypeText(int row, int col, const std::string& text) {
 
 void SheetEditor::Done() { wb_.Recalculate(); }
 
-bool SheetEditor::Undo() {
+bool SheetEditor::Restore(std::deque<Snapshot>& from, std::deque<Snapshot>& to) {
   typingKey_ = -1;
-  if (undo_.empty()) return false;
-  Snapshot s = std::move(undo_.back());
-  undo_.pop_back();
+  if (from.empty()) return false;
+  Snapshot s = std::move(from.back());
+  from.pop_back();
   if (size_t(s.sheet) >= wb_.sheets.size()) return false;
-  Push(redo_, Snapshot{s.sheet, wb_.sheets[s.sheet]});
-  wb_.sheets[s.sheet] = std::move(s.data);
+  Snapshot now{s.sheet, wb_.sheets[size_t(s.sheet)], {}};
+  for (auto& [index, sheet] : s.others) {
+    if (size_t(index) >= wb_.sheets.size()) continue;
+    now.others.emplace_back(index, std::move(wb_.sheets[size_t(index)]));
+    wb_.sheets[size_t(index)] = std::move(sheet);
+  }
+  Push(to, std::move(now));
+  wb_.sheets[size_t(s.sheet)] = std::move(s.data);
   active = s.sheet;
   Done();
   return true;
 }
 
-bool SheetEditor::Redo() {
-  typingKey_ = -1;
-  if (redo_.empty()) return false;
-  Snapshot s = std::move(redo_.back());
-  redo_.pop_back();
-  if (size_t(s.sheet) >= wb_.sheets.size()) return false;
-  Push(undo_, Snapshot{s.sheet, wb_.sheets[s.sheet]});
-  wb_.sheets[s.sheet] = std::move(s.data);
-  active = s.sheet;
-  Done();
-  return true;
-}
+bool SheetEditor::Undo() { return Restore(undo_, redo_); }
+bool SheetEditor::Redo() { return Restore(redo_, undo_); }
 
 bool SheetEditor::SetInput(int row, int col, const std::string& text) {
   if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return false;
@@ -288,20 +317,24 @@ bool SheetEditor::Sort(const Range& whole, bool ascending) {
   const Range r = Clip(whole);
   if (!Begin()) return false;
   Sheet& s = Active();
-  std::vector<std::vector<std::optional<Cell>>> rows;
+  struct Line {
+    int from;   // the row it had before the sort
+    std::vector<std::optional<Cell>> cells;
+  };
+  std::vector<Line> rows;
   for (int row = r.top; row <= r.bottom; ++row) {
-    std::vector<std::optional<Cell>> line;
+    Line line{row, {}};
     for (int col = r.left; col <= r.right; ++col) {
       auto it = s.cells.find(CellKey(row, col));
-      if (it != s.cells.end()) line.push_back(std::move(it->second));
-      else line.push_back(std::nullopt);
+      if (it != s.cells.end()) line.cells.push_back(std::move(it->second));
+      else line.cells.push_back(std::nullopt);
     }
     rows.push_back(std::move(line));
   }
   s.cells.RemoveIf([&](uint32_t key, const Cell&) { return r.Contains(KeyRow(key), KeyCol(key)); });
-  auto key = [](const std::vector<std::optional<Cell>>& line) -> const Value& {
+  auto key = [](const Line& line) -> const Value& {
     static const Value kEmpty;
-    return line[0] ? line[0]->value : kEmpty;
+    return line.cells[0] ? line.cells[0]->value : kEmpty;
   };
   std::stable_sort(rows.begin(), rows.end(), [&](const auto& x, const auto& y) {
     const Value &a = key(x), &b = key(y);
@@ -318,10 +351,25 @@ bool SheetEditor::Sort(const Range& whole, bool ascending) {
     } else if (a.kind == Value::Kind::Bool) c = int(a.boolean) - int(b.boolean);
     return ascending ? c < 0 : c > 0;
   });
+  // A formula travels with its row as if copied there: "=B2*2" on row 2
+  // reads "=B5*2" on row 5, "$B$2" stays. References to the sorted cells
+  // from elsewhere keep their addresses, as spreadsheets have it.
   std::vector<CellMap::value_type> placed;
-  for (size_t i = 0; i < rows.size(); ++i)
-    for (size_t j = 0; j < rows[i].size(); ++j)
-      if (rows[i][j]) placed.emplace_back(CellKey(r.top + int(i), r.left + int(j)), std::move(*rows[i][j]));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int to = r.top + int(i), by = to - rows[i].from;
+    for (size_t j = 0; j < rows[i].cells.size(); ++j) {
+      auto& c = rows[i].cells[j];
+      if (!c) continue;
+      if (by != 0 && c->tree) {
+        NodePtr t = Offset(c->tree, by, 0);
+        if (t != c->tree) {
+          c->tree = t;
+          c->formula = PrintFormula(*t, wb_.Namer());
+        }
+      }
+      placed.emplace_back(CellKey(to, r.left + int(j)), std::move(*c));
+    }
+  }
   s.cells.InsertMany(std::move(placed));
   Done();
   return true;
@@ -460,15 +508,22 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
     if (kind == ShiftKind::Vertical) return n.a.col >= r.left && n.b.col <= r.right;
     return true;
   };
-  for (size_t si = 0; si < wb_.sheets.size(); ++si)
+  for (size_t si = 0; si < wb_.sheets.size(); ++si) {
+    bool kept = int(si) == active;   // the step's snapshot holds the active sheet already
     for (auto& [key, cell] : wb_.sheets[si].cells)
       if (cell.tree) {
         NodePtr t = MoveRefs(cell.tree, int(si), active, move, clip, areaFollows);
         if (t != cell.tree) {
+          if (!kept) {
+            // Undo must bring this sheet's formulas back too.
+            undo_.back().others.emplace_back(int(si), wb_.sheets[si]);
+            kept = true;
+          }
           cell.tree = t;
           cell.formula = PrintFormula(*t, wb_.Namer());
         }
       }
+  }
   Done();
   return true;
 }
@@ -476,7 +531,16 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
 bool SheetEditor::Summary(const Range& r, int tag) {
   const char* fn = SummaryFunction(tag);
   if (!fn || r.bottom + 1 >= kMaxRows) return false;
-  return SetInput(r.bottom + 1, r.right, std::string("=") + fn + "(" + RangeName(r) + ")");
+  // Written in the book's reference style, relative to the summary's cell.
+  auto range = std::make_shared<Node>();
+  range->kind = r.top == r.bottom && r.left == r.right ? Node::Kind::Ref : Node::Kind::Area;
+  range->a = RefPart{r.top, r.left, false, false};
+  range->b = RefPart{r.bottom, r.right, false, false};
+  auto call = std::make_shared<Node>();
+  call->kind = Node::Kind::Func;
+  call->text = fn;
+  call->args.push_back(range);
+  return SetInput(r.bottom + 1, r.right, PrintFormula(*call, wb_.Namer(), RefForm{wb_.refStyle, r.bottom + 1, r.right}));
 }
 
 }  // namespace sheet

@@ -82,7 +82,12 @@ class SheetEditor {
   struct Snapshot {
     int sheet;
     Sheet data;
+    // Other sheets the step changed (formulas following cells moved by an
+    // insert or delete), as they were.
+    std::vector<std::pair<int, Sheet>> others;
   };
+  // Undo or redo: `s` goes back in; what it replaces goes onto `other`.
+  bool Restore(std::deque<Snapshot>& from, std::deque<Snapshot>& to);
   bool Begin(int typingKey = -1);
   void Done();
   void Push(std::deque<Snapshot>& stack, Snapshot s);

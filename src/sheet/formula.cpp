@@ -30,7 +30,7 @@ constexpr int kMaxDepth = 100;
 
 class Parser {
  public:
-  Parser(std::string_view text, const SheetLookup& sheets) : s_(text), sheets_(sheets) {}
+  Parser(std::string_view text, const SheetLookup& sheets, RefForm form) : s_(text), sheets_(sheets), form_(form) {}
 
   ParseResult Run() {
     ParseResult r;
@@ -48,6 +48,7 @@ class Parser {
  private:
   std::string_view s_;
   const SheetLookup& sheets_;
+  RefForm form_;
   size_t pos_ = 0;
   int depth_ = 0;
   std::string error_;
@@ -199,6 +200,11 @@ class Parser {
       ++pos_;
       return SheetRef(name);
     }
+    if (form_.style == RefStyle::R1C1) {
+      bool matched = false;
+      NodePtr ref = R1C1Reference(-1, matched);
+      if (matched || !error_.empty()) return ref;
+    }
     size_t start = pos_;
     while (pos_ < s_.size() && WordChar(s_[pos_])) ++pos_;
     std::string_view word = s_.substr(start, pos_ - start);
@@ -227,6 +233,11 @@ class Parser {
     int index = sheets_ ? sheets_(name) : -1;
     if (index < 0) return Fail("no sheet \"" + name + "\"");
     Skip();
+    if (form_.style == RefStyle::R1C1) {
+      bool matched = false;
+      NodePtr ref = R1C1Reference(index, matched);
+      return matched || !error_.empty() ? ref : Fail("bad reference after \"" + name + "!\"");
+    }
     size_t start = pos_;
     while (pos_ < s_.size() && WordChar(s_[pos_])) ++pos_;
     return Reference(s_.substr(start, pos_ - start), index);
@@ -242,7 +253,79 @@ class Parser {
     return p;
   }
 
+  // One axis of an R1C1 cell at `i`: "R" alone (the formula's own row),
+  // "R3" (row 3), "R[-2]" (two rows up). False when it is not one.
+  bool Axis(size_t& i, char letter, int origin, int& value, bool& absolute) const {
+    if (i >= s_.size() || std::toupper(static_cast<unsigned char>(s_[i])) != letter) return false;
+    ++i;
+    auto digits = [&](size_t& j, long& v) {
+      size_t first = j;
+      while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j])) && j - first < 7) v = v * 10 + (s_[j++] - '0');
+      return j > first;
+    };
+    long v = 0;
+    if (i < s_.size() && s_[i] == '[') {
+      size_t j = i + 1;
+      bool negative = j < s_.size() && s_[j] == '-';
+      if (j < s_.size() && (s_[j] == '-' || s_[j] == '+')) ++j;
+      if (!digits(j, v) || j >= s_.size() || s_[j] != ']') return false;
+      i = j + 1;
+      value = origin + int(negative ? -v : v);
+      absolute = false;
+    } else if (digits(i, v)) {
+      value = int(v) - 1;
+      absolute = true;
+    } else {
+      value = origin;
+      absolute = false;
+    }
+    return true;
+  }
+
+  // An R1C1 cell at pos_: `matched` when the text is one (pos_ moves past
+  // it); a cell outside the grid fails.
+  std::optional<RefPart> R1C1Cell(bool& matched) {
+    size_t i = pos_;
+    RefPart p;
+    matched = false;
+    if (!Axis(i, 'R', form_.row, p.row, p.rowAbs) || !Axis(i, 'C', form_.col, p.col, p.colAbs)) return std::nullopt;
+    if (i < s_.size() && (WordChar(s_[i]) || s_[i] == '(' || s_[i] == '[')) return std::nullopt;
+    matched = true;
+    pos_ = i;
+    if (p.row < 0 || p.row >= kMaxRows || p.col < 0 || p.col >= kMaxCols) {
+      Fail("reference outside the sheet");
+      return std::nullopt;
+    }
+    return p;
+  }
+
+  NodePtr R1C1Reference(int sheet, bool& matched) {
+    auto a = R1C1Cell(matched);
+    if (!a) return nullptr;
+    auto n = std::make_shared<Node>();
+    n->sheet = sheet;
+    n->a = *a;
+    n->kind = Node::Kind::Ref;
+    size_t save = pos_;
+    Skip();
+    if (pos_ < s_.size() && s_[pos_] == ':') {
+      ++pos_;
+      Skip();
+      bool second = false;
+      auto b = R1C1Cell(second);
+      if (!b) return Fail("bad range end");
+      n->kind = Node::Kind::Area;
+      n->b = *b;
+      if (n->b.row < n->a.row) std::swap(n->a.row, n->b.row), std::swap(n->a.rowAbs, n->b.rowAbs);
+      if (n->b.col < n->a.col) std::swap(n->a.col, n->b.col), std::swap(n->a.colAbs, n->b.colAbs);
+    } else {
+      pos_ = save;
+    }
+    return n;
+  }
+
   NodePtr Reference(std::string_view word, int sheet) {
+    if (form_.style == RefStyle::R1C1) return Fail("unknown name \"" + std::string(word) + "\"");
     auto a = Part(word);
     if (!a) return Fail("unknown name \"" + std::string(word) + "\"");
     auto n = std::make_shared<Node>();
@@ -355,11 +438,19 @@ class Parser {
   }
 };
 
-std::string RefText(const RefPart& p) {
+std::string RefText(const RefPart& p, const RefForm& form) {
+  if (form.style == RefStyle::R1C1) {
+    auto axis = [](char letter, int value, bool absolute, int origin) {
+      std::string s(1, letter);
+      if (absolute) return s + std::to_string(value + 1);
+      return value == origin ? s : s + "[" + std::to_string(value - origin) + "]";
+    };
+    return axis('R', p.row, p.rowAbs, form.row) + axis('C', p.col, p.colAbs, form.col);
+  }
   return (p.colAbs ? "$" : "") + ColumnName(p.col) + (p.rowAbs ? "$" : "") + std::to_string(p.row + 1);
 }
 
-void Print(const Node& n, const SheetNamer& sheets, std::string& out) {
+void Print(const Node& n, const SheetNamer& sheets, const RefForm& form, std::string& out) {
   auto prefix = [&](int sheet) {
     if (sheet >= 0 && sheets) out += QuoteSheetName(sheets(sheet)) + "!";
   };
@@ -375,27 +466,27 @@ void Print(const Node& n, const SheetNamer& sheets, std::string& out) {
     case Node::Kind::Error: out += ErrorText(n.error); break;
     case Node::Kind::Missing: break;
     case Node::Kind::BadRef: prefix(n.sheet); out += "#REF!"; break;
-    case Node::Kind::Ref: prefix(n.sheet); out += RefText(n.a); break;
-    case Node::Kind::Area: prefix(n.sheet); out += RefText(n.a) + ":" + RefText(n.b); break;
+    case Node::Kind::Ref: prefix(n.sheet); out += RefText(n.a, form); break;
+    case Node::Kind::Area: prefix(n.sheet); out += RefText(n.a, form) + ":" + RefText(n.b, form); break;
     case Node::Kind::Func:
       out += n.text + "(";
       for (size_t i = 0; i < n.args.size(); ++i) {
         if (i) out += ',';
-        Print(*n.args[i], sheets, out);
+        Print(*n.args[i], sheets, form, out);
       }
       out += ')';
       break;
     case Node::Kind::Op: {
       static constexpr std::string_view kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
       switch (n.op) {
-        case Op::Neg: out += '-'; Print(*n.args[0], sheets, out); break;
-        case Op::Plus: out += '+'; Print(*n.args[0], sheets, out); break;
-        case Op::Percent: Print(*n.args[0], sheets, out); out += '%'; break;
-        case Op::Paren: out += '('; Print(*n.args[0], sheets, out); out += ')'; break;
+        case Op::Neg: out += '-'; Print(*n.args[0], sheets, form, out); break;
+        case Op::Plus: out += '+'; Print(*n.args[0], sheets, form, out); break;
+        case Op::Percent: Print(*n.args[0], sheets, form, out); out += '%'; break;
+        case Op::Paren: out += '('; Print(*n.args[0], sheets, form, out); out += ')'; break;
         default:
-          Print(*n.args[0], sheets, out);
+          Print(*n.args[0], sheets, form, out);
           out += kBinary[static_cast<int>(n.op)];
-          Print(*n.args[1], sheets, out);
+          Print(*n.args[1], sheets, form, out);
       }
       break;
     }
@@ -416,11 +507,13 @@ const FunctionInfo* FindFunction(int biffIndex) {
   return nullptr;
 }
 
-ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets) { return Parser(text, sheets).Run(); }
+ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets, RefForm form) {
+  return Parser(text, sheets, form).Run();
+}
 
-std::string PrintFormula(const Node& tree, const SheetNamer& sheets) {
+std::string PrintFormula(const Node& tree, const SheetNamer& sheets, RefForm form) {
   std::string out = "=";
-  Print(tree, sheets, out);
+  Print(tree, sheets, form, out);
   return out;
 }
 
@@ -428,7 +521,13 @@ std::string QuoteSheetName(const std::string& name) {
   bool bare = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
   for (char c : name)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) bare = false;
-  if (bare && !ParseCellName(name)) return name;
+  // A name that reads as a cell in either style is quoted.
+  bool r1c1 = false;
+  if (bare && (name[0] == 'R' || name[0] == 'r' || name[0] == 'C' || name[0] == 'c')) {
+    auto n = ParseFormula(name, nullptr, RefForm{RefStyle::R1C1, 0, 0});
+    r1c1 = n.tree || n.error.find("outside") != std::string::npos;
+  }
+  if (bare && !r1c1 && !ParseCellName(name)) return name;
   std::string q = "'";
   for (char c : name) q += c == '\'' ? std::string("''") : std::string(1, c);
   return q + "'";

@@ -14,6 +14,11 @@
 //   primary  := number | "text" | TRUE | FALSE | #ERROR | "(" compare ")"
 //             | NAME "(" [arg ("," arg)*] ")" | [sheet "!"] cell [":" cell]
 // A sheet name is a bare word or 'quoted' with '' for a quote.
+//
+// References come in the book's style: "B3", "$B$3" (A1), or "R3C2" for
+// that cell and "R[1]C[-1]", "RC[2]", "R[-1]C" counted from the formula's
+// own cell (R1C1). The tree always holds the cells themselves, so one tree
+// prints in either style.
 #pragma once
 
 #include <functional>
@@ -23,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/cellref.h"
 #include "sheet/value.h"
 
 namespace sheet {
@@ -71,12 +77,20 @@ struct ParseResult {
   std::string error;   // what went wrong, for the reader
 };
 
+// The style references are written in and, for R1C1, the formula's own
+// cell that relative references count from.
+struct RefForm {
+  RefStyle style = RefStyle::A1;
+  int row = 0, col = 0;
+};
+
 // `text` without the leading "=". Unknown functions, unknown sheets, names and
-// references outside the grid fail. Nesting deeper than 100 levels fails.
-ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets);
+// references outside the grid fail (in R1C1 style an A1 reference is a
+// name). Nesting deeper than 100 levels fails.
+ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets, RefForm form = {});
 
 // The text as a reader would type it, with the leading "=".
-std::string PrintFormula(const Node& tree, const SheetNamer& sheets);
+std::string PrintFormula(const Node& tree, const SheetNamer& sheets, RefForm form = {});
 
 // Quotes a sheet name for a reference when it is not a bare word.
 std::string QuoteSheetName(const std::string& name);

@@ -11,7 +11,8 @@ bool Font::operator<(const Font& o) const {
 }
 
 bool CellStyle::operator<(const CellStyle& o) const {
-  return std::tie(font, align, left, top, right, bottom) < std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom);
+  return std::tie(font, align, left, top, right, bottom, format) <
+         std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom, o.format);
 }
 
 namespace {
@@ -105,6 +106,8 @@ void Workbook::Clear() {
   styleIndex_.clear();
   styleIndex_[CellStyle{}] = 0;
   palette = DefaultPalette();
+  date1904 = false;
+  refStyle = RefStyle::A1;
 }
 
 uint32_t Workbook::StyleIndex(const CellStyle& style) {
@@ -133,14 +136,15 @@ SheetNamer Workbook::Namer() const {
 }
 
 void Workbook::Reparse(Cell& cell) const {
+  cell.formula = FormulaText(cell);
   cell.tree.reset();
   if (cell.formula.size() < 2) return;
-  ParseResult r = ParseFormula(std::string_view(cell.formula).substr(1), Lookup());
+  ParseResult r = ParseFormula(std::string_view(cell.formula.str()).substr(1), Lookup());
   cell.tree = r.tree;
   if (!cell.tree) cell.value = Value::Err(ErrorCode::Name);
 }
 
-void Workbook::SetInput(int sheet, int row, int col, const std::string& text) {
+void Workbook::SetInput(int sheet, int row, int col, const std::string& text, RefStyle style) {
   if (sheet < 0 || size_t(sheet) >= sheets.size() || row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return;
   Sheet& s = sheets[sheet];
   auto it = s.cells.find(CellKey(row, col));
@@ -161,6 +165,13 @@ void Workbook::SetInput(int sheet, int row, int col, const std::string& text) {
   if (text.size() > 1 && text[0] == '=') {
     c.formula = text;
     c.value = Value();
+    if (style == RefStyle::R1C1) {
+      ParseResult r = ParseFormula(std::string_view(text).substr(1), Lookup(), RefForm{style, row, col});
+      c.tree = r.tree;
+      if (c.tree) c.formula = PrintFormula(*c.tree, Namer());
+      else c.value = Value::Err(ErrorCode::Name);
+      return;
+    }
     Reparse(c);
     return;
   }
@@ -180,7 +191,9 @@ std::string Workbook::InputText(int sheet, int row, int col) const {
   if (sheet < 0 || size_t(sheet) >= sheets.size()) return {};
   const Cell* c = sheets[sheet].Find(row, col);
   if (!c) return {};
-  return c->HasFormula() ? c->formula : DisplayText(c->value);
+  if (c->HasFormula() && c->tree && refStyle == RefStyle::R1C1)
+    return PrintFormula(*c->tree, Namer(), RefForm{refStyle, row, col});
+  return c->HasFormula() ? FormulaText(*c) : DisplayText(c->value);
 }
 
 }  // namespace sheet

@@ -12,12 +12,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sheet/cellref.h"
 #include "sheet/formula.h"
+#include "sheet/numformat.h"
 #include "sheet/value.h"
 
 namespace sheet {
@@ -39,17 +41,50 @@ struct CellStyle {
   Font font;
   HAlign align = HAlign::General;
   Edge left = Edge::Default, top = Edge::Default, right = Edge::Default, bottom = Edge::Default;
+  std::string format;     // number format code (numformat.h); "" is General
   bool operator==(const CellStyle&) const = default;
   bool operator<(const CellStyle& o) const;
 };
 
+// A text that costs one pointer while empty, as the formula text of nearly
+// every cell is: a sheet holds many cells, and each byte of a cell counts.
+class CompactText {
+ public:
+  CompactText() = default;
+  CompactText(const CompactText& o) : p_(o.p_ ? std::make_unique<std::string>(*o.p_) : nullptr) {}
+  CompactText(CompactText&&) noexcept = default;
+  CompactText& operator=(const CompactText& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<std::string>(*o.p_) : nullptr;
+    return *this;
+  }
+  CompactText& operator=(CompactText&&) noexcept = default;
+  CompactText& operator=(std::string s) {
+    if (s.empty()) p_.reset();
+    else p_ = std::make_unique<std::string>(std::move(s));
+    return *this;
+  }
+  bool empty() const { return !p_; }
+  size_t size() const { return p_ ? p_->size() : 0; }
+  void clear() { p_.reset(); }
+  const std::string& str() const {
+    static const std::string kEmpty;
+    return p_ ? *p_ : kEmpty;
+  }
+
+ private:
+  std::unique_ptr<std::string> p_;
+};
+
 struct Cell {
   Value value;              // for a formula: its last result
-  std::string formula;      // "" or the text with its leading "="
+  // The text with its leading "=", as typed; "" when the cell holds no
+  // formula, or when `tree` alone holds it (formulas read from a file are
+  // printed only when asked for: Workbook::FormulaText).
+  CompactText formula;
   NodePtr tree;             // the parsed formula; null when it does not parse
   uint32_t style = 0;       // index into Workbook::styles
-  bool HasFormula() const { return !formula.empty(); }
-  bool IsBlank() const { return value.IsEmpty() && formula.empty(); }
+  bool HasFormula() const { return !formula.empty() || tree; }
+  bool IsBlank() const { return value.IsEmpty() && !HasFormula(); }
 };
 
 inline uint32_t CellKey(int row, int col) { return uint32_t(row) * kMaxCols + uint32_t(col); }
@@ -126,6 +161,8 @@ class Workbook {
   std::vector<Sheet> sheets;
   std::vector<CellStyle> styles;             // entry 0 is the default
   std::array<uint32_t, 56> palette;          // 0xRRGGBB
+  bool date1904 = false;                     // day numbers count from 1904 (numformat.h)
+  RefStyle refStyle = RefStyle::A1;          // how the book shows and takes references
 
   // The index of `style` in the table, added when new.
   uint32_t StyleIndex(const CellStyle& style);
@@ -139,11 +176,21 @@ class Workbook {
   void Clear();
 
   // Sets what a reader typed: "=..." a formula, a number, TRUE/FALSE, an
-  // error text, "" nothing (the style stays), anything else text.
-  void SetInput(int sheet, int row, int col, const std::string& text);
-  // The text the cell editor shows: the formula, or the value.
+  // error text, "" nothing (the style stays), anything else text. Formulas
+  // are read in the book's reference style (or `style`); the cell keeps
+  // them in A1 style, which files and the dump use.
+  void SetInput(int sheet, int row, int col, const std::string& text) { SetInput(sheet, row, col, text, refStyle); }
+  void SetInput(int sheet, int row, int col, const std::string& text, RefStyle style);
+  // The cell's value through its number format, as the grid shows it.
+  ShownValue Shown(const Cell& c) const { return FormatValue(c.value, StyleOf(c).format, date1904); }
+  // The text the cell editor shows: the formula in the book's reference
+  // style, or the value.
   std::string InputText(int sheet, int row, int col) const;
-  // Parses `cell.formula` again against this workbook's sheets.
+  // The formula as typed in A1 style ("=..."); "" when the cell has none.
+  std::string FormulaText(const Cell& c) const {
+    return !c.formula.empty() || !c.tree ? c.formula.str() : PrintFormula(*c.tree, Namer());
+  }
+  // Parses the cell's formula again against this workbook's sheets.
   void Reparse(Cell& cell) const;
 
   // Recalculates every formula; circular references give #REF!.

@@ -16,6 +16,8 @@
 #include "sheet/biff8.h"
 #include "sheet/xlsfile.h"
 
+#include "sheet/numformat.h"
+
 namespace sheet {
 
 namespace {
@@ -24,9 +26,9 @@ using namespace biff;
 
 struct Rec {
   uint16_t type;
+  uint32_t more;                          // CONTINUE records right after it
   size_t offset;                          // of its header in the stream
   std::string_view data;
-  std::vector<std::string_view> more;     // its CONTINUE records
 };
 
 // Reads through a record and its CONTINUE pieces as one byte run, except
@@ -36,7 +38,14 @@ class PieceReader {
  public:
   explicit PieceReader(const Rec& r) {
     pieces_.push_back(r.data);
-    for (auto m : r.more) pieces_.push_back(m);
+    // The CONTINUE records follow in the stream, each checked whole when
+    // the stream was cut into records.
+    const char* p = r.data.data() + r.data.size();
+    for (uint32_t k = 0; k < r.more; ++k) {
+      size_t size = uint8_t(p[2]) | (size_t(uint8_t(p[3])) << 8);
+      pieces_.emplace_back(p + 4, size);
+      p += 4 + size;
+    }
   }
   bool ok() const { return ok_; }
   bool AtEnd() {
@@ -101,24 +110,69 @@ class PieceReader {
   bool ok_ = true;
 };
 
-std::vector<Rec> CutRecords(std::string_view stream, bool& cutShort) {
+// The records of the workbook globals: from the start to the first EOF.
+std::vector<Rec> CutGlobals(std::string_view stream) {
   std::vector<Rec> recs;
+  Cursor c(stream);
+  while (c.left() >= 4 && (recs.empty() || recs.back().type != kEof)) {
+    size_t at = c.pos();
+    uint16_t type = c.U16();
+    uint16_t size = c.U16();
+    const uint8_t* p = c.Take(size);
+    if (!p) break;
+    std::string_view data(reinterpret_cast<const char*>(p), size);
+    if (type == kContinue && !recs.empty()) ++recs.back().more;
+    else recs.push_back(Rec{type, 0, at, data});
+  }
+  return recs;
+}
+
+// Where every BOF record starts, hopping from header to header (no list of
+// all records: a sheet of 100,000 cells has as many); `cutShort` when the
+// last record runs past the end.
+std::vector<size_t> BofOffsets(std::string_view stream, bool& cutShort) {
+  std::vector<size_t> out;
   Cursor c(stream);
   while (c.left() >= 4) {
     size_t at = c.pos();
     uint16_t type = c.U16();
     uint16_t size = c.U16();
-    const uint8_t* p = c.Take(size);
-    if (!p) {
+    if (!c.Take(size)) {
       cutShort = true;
       break;
     }
-    std::string_view data(reinterpret_cast<const char*>(p), size);
-    if (type == kContinue && !recs.empty()) recs.back().more.push_back(data);
-    else recs.push_back(Rec{type, at, data, {}});
+    if (type == kBof) out.push_back(at);
   }
-  return recs;
+  return out;
 }
+
+// The records of one sheet after its BOF, up to its EOF or the next BOF;
+// CONTINUE records are skipped (no cell record reads one).
+class SheetRecords {
+ public:
+  // `bof`: where the sheet's BOF record starts (BofOffsets found it).
+  SheetRecords(std::string_view stream, size_t bof) : c_(stream) {
+    c_.Skip(bof);
+    c_.U16();
+    c_.Skip(c_.U16());
+  }
+  bool Next(Rec& r) {
+    while (c_.left() >= 4) {
+      size_t at = c_.pos();
+      uint16_t type = c_.U16();
+      uint16_t size = c_.U16();
+      const uint8_t* p = c_.Take(size);
+      if (!p || type == kEof || type == kBof) return false;
+      if (type == kContinue) continue;
+      r = Rec{type, 0, at, std::string_view(reinterpret_cast<const char*>(p), size)};
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  Cursor c_;
+};
 
 Edge EdgeFrom(unsigned code) {
   switch (code) {
@@ -132,6 +186,7 @@ Edge EdgeFrom(unsigned code) {
 struct Globals {
   std::vector<Font> fonts;                 // by FONT index (4 is a placeholder)
   std::vector<uint32_t> xfStyle;           // XF index -> workbook style
+  std::map<int, std::string> formats;      // FORMAT number -> code
   struct SheetEntry {
     uint32_t offset;
     std::string name;
@@ -182,9 +237,19 @@ class Reader {
           g_.fonts.push_back(f);
           break;
         }
+        case kFormat: {
+          uint16_t number = c.U16();
+          size_t n = c.U16();
+          uint8_t option = c.U8();
+          std::string code = CharsToUtf8(c, std::min<size_t>(n, 255), option & 1);
+          if (c.ok() && g_.formats.size() < 4050) g_.formats[number] = code;
+          break;
+        }
+        case kDateMode: wb_.date1904 = c.U16() == 1; break;
         case kXf: {
           uint16_t font = c.U16();
-          c.Skip(4);
+          uint16_t format = c.U16();
+          c.Skip(2);
           uint8_t align = c.U8();
           c.Skip(3);
           uint32_t border = c.U32();
@@ -195,6 +260,9 @@ class Reader {
           s.right = EdgeFrom((border >> 4) & 0xF);
           s.top = EdgeFrom((border >> 8) & 0xF);
           s.bottom = EdgeFrom((border >> 12) & 0xF);
+          auto named = g_.formats.find(format);
+          s.format = named != g_.formats.end() ? named->second : std::string(BuiltinFormat(format));
+          if (base::LowerCase(s.format) == "general") s.format.clear();
           // Excel holds at most 4050 XFs; more only cost memory.
           g_.xfStyle.push_back(g_.xfStyle.size() < 4050 ? wb_.StyleIndex(s) : 0);
           break;
@@ -258,34 +326,32 @@ class Reader {
     }
   }
 
-  void SheetAt(const std::vector<Rec>& recs, const std::map<size_t, size_t>& byOffset, const Globals::SheetEntry& e) {
+  void SheetAt(const std::vector<size_t>& bofs, const Globals::SheetEntry& e) {
     Sheet s;
     s.name = e.name;
-    auto at = byOffset.find(e.offset);
-    if (at == byOffset.end() || recs[at->second].type != kBof) {
+    if (!std::binary_search(bofs.begin(), bofs.end(), size_t(e.offset))) {
       Note("A sheet could not be found in the file and is left empty.");
       wb_.sheets.push_back(std::move(s));
       return;
     }
     size_t sheetIndex = wb_.sheets.size();
     wb_.sheets.push_back(std::move(s));
-    pending_.push_back({sheetIndex, at->second});
+    pending_.push_back({sheetIndex, e.offset});
   }
 
   // Cells are read after every sheet exists, so formulas may name any sheet.
-  void Cells(const std::vector<Rec>& recs) {
+  void Cells(std::string_view stream) {
     for (const auto& [sheetIndex, first] : pending_) {
       Sheet& s = wb_.sheets[sheetIndex];
       Cell* awaitingString = nullptr;
       size_t cellRecords = 0;
-      for (size_t k = first + 1; k < recs.size() && recs[k].type != kEof && recs[k].type != kBof; ++k)
-        cellRecords += recs[k].type == kMulRk ? recs[k].data.size() / 6 : 1;
+      Rec r;
+      for (SheetRecords walk(stream, first); walk.Next(r);) cellRecords += r.type == kMulRk ? r.data.size() / 6 : 1;
       // Cells are gathered in file order and sorted once: a file that writes
       // them out of order costs a sort, not a move per cell.
       staging_.clear();
       staging_.reserve(std::min<size_t>(cellRecords, size_t(kMaxRows) * 4));
-      for (size_t k = first + 1; k < recs.size() && recs[k].type != kEof && recs[k].type != kBof; ++k) {
-        const Rec& r = recs[k];
+      for (SheetRecords walk(stream, first); walk.Next(r);) {
         Cursor c(r.data);
         if (r.type == kString) {
           if (awaitingString) {
@@ -322,7 +388,7 @@ class Reader {
               Note("Some cells are damaged and were left out.");
               break;
             }
-            Cell* cell = Put(s, row, col, xf, v);
+            Cell* cell = Put(s, row, col, xf, std::move(v));
             if (r.type == kFormula && cell) awaitingString = ReadFormula(c, *cell);
             break;
           }
@@ -357,6 +423,10 @@ class Reader {
             if (c.ok() && (flags & 0x40) && !(height & 0x8000)) s.rowHeights[row] = height & 0x7FFF;
             break;
           }
+          case kRefMode:
+            if (sheetIndex == pending_.front().sheet && c.left() >= 2)
+              wb_.refStyle = c.U16() == 0 ? RefStyle::R1C1 : RefStyle::A1;
+            break;
           case kMergedCells: {
             size_t n = c.U16();
             for (size_t i = 0; i < n && c.left() >= 8; ++i) {
@@ -391,7 +461,7 @@ class Reader {
 
   struct Pending {
     size_t sheet;
-    size_t first;
+    size_t first;   // where its BOF is in the stream
   };
   std::vector<Pending> pending_;
   Globals g_;
@@ -416,18 +486,13 @@ class Reader {
     return (rk & 1) ? d / 100 : d;
   }
 
-  Cell* Put(Sheet& s, int row, int col, uint16_t xf, const Value& v) {
+  Cell* Put(Sheet& s, int row, int col, uint16_t xf, Value&& v) {
     if (col >= kMaxCols || row >= kMaxRows) {
       Note("Cells beyond column IV or row 65536 were left out.");
       return nullptr;
     }
-    staging_.emplace_back(CellKey(row, col), Cell{});
-    Cell& cell = staging_.back().second;
-    cell.value = v;
-    cell.formula.clear();
-    cell.tree.reset();
-    cell.style = xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0;
-    return &cell;
+    staging_.emplace_back(CellKey(row, col), Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0});
+    return &staging_.back().second;
   }
 
   // FORMULA after row, col, XF: the cached result, options, then the tokens.
@@ -456,8 +521,7 @@ class Reader {
     }
     NodePtr tree = DecodeFormula(std::string_view(reinterpret_cast<const char*>(tokens), cce), g_.codec);
     if (tree) {
-      cell.tree = tree;
-      cell.formula = PrintFormula(*tree, wb_.Namer());
+      cell.tree = std::move(tree);
     } else {
       Note("Some formulas use what this spreadsheet does not know; their last results are shown.");
     }
@@ -514,17 +578,15 @@ FileResult ReadXls(std::string_view bytes, Workbook& target) {
 FileResult ReadWorkbookStream(std::string_view stream, Workbook& target) {
   FileResult r;
   bool cutShort = false;
-  std::vector<Rec> recs = CutRecords(stream, cutShort);
+  std::vector<Rec> recs = CutGlobals(stream);
+  std::vector<size_t> bofs = BofOffsets(stream, cutShort);
   Workbook wb;
   wb.sheets.clear();
   std::string notes;
   Reader reader(wb, notes);
   if (!reader.ReadGlobals(recs, r.message)) return r;
-  std::map<size_t, size_t> byOffset;   // where each BOF is
-  for (size_t k = 0; k < recs.size(); ++k)
-    if (recs[k].type == kBof) byOffset[recs[k].offset] = k;
-  for (const auto& e : reader.g_.sheets) reader.SheetAt(recs, byOffset, e);
-  reader.Cells(recs);
+  for (const auto& e : reader.g_.sheets) reader.SheetAt(bofs, e);
+  reader.Cells(stream);
   if (cutShort) notes += std::string(notes.empty() ? "" : "\n") + "The file ends early; what could be read is shown.";
   wb.Recalculate();
   target = std::move(wb);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "sheet/biff8.h"
+#include "sheet/numformat.h"
 #include "sheet/xlsfile.h"
 
 namespace sheet {
@@ -104,10 +105,10 @@ std::string FontRecord(const Font& f) {
   return d;
 }
 
-std::string XfRecord(uint16_t font, bool styleXf, const CellStyle* s) {
+std::string XfRecord(uint16_t font, bool styleXf, const CellStyle* s, uint16_t format = 0) {
   std::string d;
   Put16(d, font);
-  Put16(d, 0);                                    // format: General
+  Put16(d, format);
   Put16(d, styleXf ? 0xFFF5 : 0x0001);            // style XF (parent none) / locked cell XF of parent 0
   uint8_t align = 0;
   if (s) align = static_cast<uint8_t>(s->align);
@@ -162,6 +163,9 @@ uint16_t FontIndexFor(Tables& t, const Font& f) {
 void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
   const Sheet& s = wb.sheets[si];
   Record(out, kBof, BofRecord(0x0010));
+  std::string mode;
+  Put16(mode, wb.refStyle == RefStyle::R1C1 ? 0 : 1);
+  Record(out, kRefMode, mode);
   Range used;
   std::string dim;
   if (s.Bounds(used)) {
@@ -308,11 +312,34 @@ FileResult WriteXls(const Workbook& wb, std::string& bytes) {
   Put16(d, 0x0168), Put16(d, 0x001E), Put16(d, 0x3A5C), Put16(d, 0x2328), Put16(d, 0x0038);
   Put16(d, 0), Put16(d, 0), Put16(d, 1), Put16(d, 0x0258);
   Record(g, kWindow1, d);
+  d.clear();
+  Put16(d, wb.date1904 ? 1 : 0);
+  Record(g, kDateMode, d);
   for (int k = 0; k < 4; ++k) Record(g, kFont, FontRecord(Font{}));
   for (const auto& f : t.fonts) Record(g, kFont, FontRecord(f));
+  // Codes the format has built in go by their number; others get their
+  // own from 164 on.
+  std::map<std::string, uint16_t> formatNumber;
+  std::vector<uint16_t> formatOfStyle;
+  for (const auto& s : wb.styles) {
+    int builtin = BuiltinFormatIndex(s.format);
+    if (builtin >= 0) {
+      formatOfStyle.push_back(uint16_t(builtin));
+      continue;
+    }
+    auto [it, added] = formatNumber.emplace(s.format, uint16_t(164 + formatNumber.size()));
+    if (added) {
+      d.clear();
+      Put16(d, it->second);
+      PutString(d, s.format, true);
+      Record(g, kFormat, d);
+    }
+    formatOfStyle.push_back(it->second);
+  }
   for (int k = 0; k < 15; ++k) Record(g, kXf, XfRecord(0, true, nullptr));
-  Record(g, kXf, XfRecord(0, false, &wb.styles[0]));
-  for (size_t i = 1; i < wb.styles.size(); ++i) Record(g, kXf, XfRecord(fontOfStyle[i], false, &wb.styles[i]));
+  Record(g, kXf, XfRecord(0, false, &wb.styles[0], formatOfStyle[0]));
+  for (size_t i = 1; i < wb.styles.size(); ++i)
+    Record(g, kXf, XfRecord(fontOfStyle[i], false, &wb.styles[i], formatOfStyle[i]));
   d.clear();
   Put16(d, 0x8000), d += char(0), d += char(char(0xFF));
   Record(g, kStyle, d);

@@ -165,6 +165,7 @@ TEST(SampleBook, SpreadsheetScreenOpensTheBudgetTheCsvAndANewSheet) {
   const sheet::Workbook& budget = sheetWindow->Book();
   EXPECT_EQ(budget.InputText(0, 8, 1), "=SUM(B4:B8)");
   EXPECT_EQ(sheet::DisplayText(budget.sheets[0].Find(8, 1)->value), "1116.8");
+  EXPECT_EQ(budget.Shown(*budget.sheets[0].Find(8, 1)).text, "1,116.80");
   EXPECT_EQ(budget.sheets[0].merges.size(), 1u);
   EXPECT_FALSE(sheetWindow->Editor().protectedSheet);
 

@@ -155,6 +155,116 @@ TEST(Editor, SortKeepsRowsTogetherAndEmptyKeysLast) {
   }
 }
 
+TEST(Editor, SortedFormulasTravelWithTheirRowsAsCopiesDo) {
+  // Keys 30, 10, 20 in A1:A3 and 1, 2, 3 in C1:C3; ascending, row 1 goes to
+  // row 3, row 2 to row 1 and row 3 to row 2. E1 = 100 and Sheet2!A3 = 7
+  // lie outside the sorted block.
+  struct Case {
+    int row;                // the formula's row before the sort, in column B
+    const char* formula;
+    const char* moved;      // its text on its new row
+    const char* shown;
+  } cases[] = {
+      {0, "=A1*2", "=A3*2", "60"},                 // its own row, wherever that went
+      {0, "=SUM(C1:E1)", "=SUM(C3:E3)", "1"},
+      {0, "=A$1+$C1", "=A$1+$C3", "11"},           // absolute rows stay, now holding 10
+      {0, "=$A$1", "=$A$1", "10"},
+      {0, "=$E$1", "=$E$1", "100"},
+      {0, "=E1", "=E3", "0"},                      // relative outside the block: moved too
+      {0, "=Sheet2!A1", "=Sheet2!A3", "7"},
+      {2, "=A2+1", "=A1+1", "11"},                 // another row of the block, by distance
+      {1, "=A1", "=#REF!", "#REF!"},               // moved above the first row
+      {1, "=A2&\"x\"", "=A1&\"x\"", "10x"},
+  };
+  const int newRow[] = {2, 0, 1};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.formula);
+    Workbook wb;
+    wb.sheets.push_back(Sheet{"Sheet2", {}, {}, {}, {}});
+    SheetEditor ed(wb);
+    const char* keys[] = {"30", "10", "20"};
+    for (int r = 0; r < 3; ++r) {
+      ed.SetInput(r, 0, keys[r]);
+      ed.SetInput(r, 2, std::to_string(r + 1));
+    }
+    ed.SetInput(0, 4, "100");
+    wb.SetInput(1, 2, 0, "7");
+    ed.SetInput(k.row, 1, k.formula);
+    ASSERT_TRUE(ed.Sort(R("A1:C3"), true));
+    EXPECT_EQ(wb.InputText(0, newRow[k.row], 1), k.moved);
+    EXPECT_EQ(DisplayText(wb.sheets[0].Find(newRow[k.row], 1)->value), k.shown);
+  }
+}
+
+TEST(Editor, SortLeavesOutsideReferencesOnTheirAddressesAndUndoRestoresAll) {
+  Workbook wb;
+  wb.sheets.push_back(Sheet{"Sheet2", {}, {}, {}, {}});
+  SheetEditor ed(wb);
+  ed.SetInput(0, 0, "b");
+  ed.SetInput(1, 0, "a");
+  ed.SetInput(0, 1, "=ROW_NONE");   // does not parse: its text travels as it is
+  ed.SetInput(1, 1, "=A2&\"!\"");
+  ed.SetInput(4, 3, "=A1&A2");       // D5, outside
+  wb.SetInput(1, 0, 0, "=Sheet1!A1");
+  wb.Recalculate();
+  auto all = [&] {
+    std::string out;
+    for (const auto& s : wb.sheets)
+      for (const auto& [key, c] : s.cells) out += CellName(KeyRow(key), KeyCol(key)) + ":" + wb.FormulaText(c) + "=" + DisplayText(c.value) + " ";
+    return out;
+  };
+  const std::string before = all();
+  ASSERT_TRUE(ed.Sort(R("A1:B2"), true));
+  EXPECT_EQ(Typed(wb, "B1"), "=A1&\"!\"");
+  EXPECT_EQ(Typed(wb, "B2"), "=ROW_NONE");
+  EXPECT_EQ(Typed(wb, "D5"), "=A1&A2");
+  EXPECT_EQ(Shown(wb, "D5"), "ab");
+  EXPECT_EQ(wb.InputText(1, 0, 0), "=Sheet1!A1");
+  EXPECT_EQ(DisplayText(wb.sheets[1].Find(0, 0)->value), "a");
+  ASSERT_TRUE(ed.Undo());
+  EXPECT_EQ(all(), before);
+  ASSERT_TRUE(ed.Redo());
+  EXPECT_EQ(Typed(wb, "B1"), "=A1&\"!\"");
+}
+
+TEST(Editor, UndoOfAnInsertBringsBackFormulasOfOtherSheets) {
+  for (ShiftKind kind : {ShiftKind::EntireRow, ShiftKind::Vertical, ShiftKind::EntireColumn}) {
+    Workbook wb;
+    wb.sheets.push_back(Sheet{"Other", {}, {}, {}, {}});
+    SheetEditor ed(wb);
+    ed.SetInput(1, 0, "5");
+    wb.SetInput(1, 0, 0, "=Sheet1!A2*2");
+    wb.SetInput(1, 0, 1, "=3");   // names nothing that moves: its sheet need not be kept
+    ASSERT_TRUE(ed.Insert(R("A1"), kind));
+    const char* moved = kind == ShiftKind::EntireColumn ? "=Sheet1!B2*2" : "=Sheet1!A3*2";
+    EXPECT_EQ(wb.InputText(1, 0, 0), moved);
+    ASSERT_TRUE(ed.Undo());
+    EXPECT_EQ(wb.InputText(1, 0, 0), "=Sheet1!A2*2");
+    EXPECT_EQ(DisplayText(wb.sheets[1].Find(0, 0)->value), "10");
+    ASSERT_TRUE(ed.Redo());
+    EXPECT_EQ(wb.InputText(1, 0, 0), moved);
+    EXPECT_EQ(DisplayText(wb.sheets[1].Find(0, 0)->value), "10");
+    ASSERT_TRUE(ed.Undo());
+    EXPECT_EQ(wb.InputText(1, 0, 0), "=Sheet1!A2*2");
+    EXPECT_EQ(Typed(wb, "A2"), "5");
+  }
+}
+
+TEST(Summary, WrittenInTheBooksReferenceStyle) {
+  for (RefStyle style : {RefStyle::A1, RefStyle::R1C1}) {
+    Workbook wb;
+    wb.refStyle = style;
+    SheetEditor ed(wb);
+    for (int r = 0; r < 3; ++r) ed.SetInput(r, 1, std::to_string(r + 1));
+    ASSERT_TRUE(ed.Summary(R("B1:B3"), 0));
+    ASSERT_TRUE(ed.Summary(R("B2"), 3));
+    EXPECT_EQ(Typed(wb, "B4"), style == RefStyle::A1 ? "=SUM(B1:B3)" : "=SUM(R[-3]C:R[-1]C)");
+    EXPECT_EQ(Typed(wb, "B3"), style == RefStyle::A1 ? "=MAX(B2)" : "=MAX(R[-1]C)");
+    EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(3, 1)), "=SUM(B1:B3)");
+    EXPECT_EQ(Shown(wb, "B4"), "5");
+  }
+}
+
 TEST(Editor, ClipboardTextRoundTrip) {
   Workbook wb;
   SheetEditor ed(wb);

@@ -99,6 +99,65 @@ TEST(Workbook, TypedTextBecomesAValue) {
   EXPECT_EQ(wb.sheets[0].Find(0, 0), nullptr);
 }
 
+TEST(Formula, TypedInR1C1CountFromTheirOwnCell) {
+  // Typed into C3 of a book that shows R1C1 references; A1 = 1, A2 = 2,
+  // A3 = 3, B2 = 10, C4 = 100, Sheet2!A1 = 7.
+  struct Case {
+    const char* typed;
+    const char* kept;    // as files and the dump hold it
+    const char* shown;
+    const char* again;   // as the cell bar shows it back; nullptr: as typed
+  } cases[] = {
+      {"=R1C1+R[1]C", "=$A$1+C4", "101", nullptr},
+      {"=RC[-2]", "=A3", "3", nullptr},
+      {"=R[-1]C[-1]*2", "=B2*2", "20", nullptr},
+      {"=R[+1]C", "=C4", "100", "=R[1]C"},
+      {"=r1c1", "=$A$1", "1", "=R1C1"},
+      {"=R1C[-2]+R[-2]C1", "=A$1+$A1", "2", nullptr},
+      {"=SUM(R1C1:R2C1)", "=SUM($A$1:$A$2)", "3", nullptr},
+      {"=SUM(R[-1]C[-2]:R[-2]C[-2])", "=SUM(A1:A2)", "3", "=SUM(R[-2]C[-2]:R[-1]C[-2])"},
+      {"=ROUND(R[-1]C[-1]/3,1)", "=ROUND(B2/3,1)", "3.3", nullptr},
+      {"=COUNT(RC[-2]:R[1]C[-2])", "=COUNT(A3:A4)", "1", nullptr},
+      {"=Sheet2!R1C1*2", "=Sheet2!$A$1*2", "14", nullptr},
+      // Not references in this style: names, outside the sheet, whole rows.
+      {"=A1", "=A1", "#NAME?", nullptr},
+      {"=R[-3]C", "=R[-3]C", "#NAME?", nullptr},
+      {"=R0C1", "=R0C1", "#NAME?", nullptr},
+      {"=R1", "=R1", "#NAME?", nullptr},
+      {"=R1C1:", "=R1C1:", "#NAME?", nullptr},
+      {"=R[1.5]C", "=R[1.5]C", "#NAME?", nullptr},
+      {"=RC[-3]", "=RC[-3]", "#NAME?", nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.typed);
+    Workbook wb;
+    wb.sheets.push_back(Sheet{"Sheet2", {}, {}, {}, {}});
+    wb.refStyle = RefStyle::R1C1;
+    for (auto [a1, v] : {std::pair{"A1", "1"}, {"A2", "2"}, {"A3", "3"}, {"B2", "10"}, {"C4", "100"}}) {
+      auto p = ParseCellName(a1);
+      wb.SetInput(0, p->row, p->col, v);
+    }
+    wb.SetInput(1, 0, 0, "7");
+    wb.SetInput(0, 2, 2, k.typed);
+    wb.Recalculate();
+    const Cell* c = wb.sheets[0].Find(2, 2);
+    EXPECT_EQ(wb.FormulaText(*c), k.kept);
+    EXPECT_EQ(DisplayText(c->value), k.shown);
+    EXPECT_EQ(wb.InputText(0, 2, 2), k.again ? k.again : k.typed);
+    wb.refStyle = RefStyle::A1;
+    EXPECT_EQ(wb.InputText(0, 2, 2), k.kept);
+  }
+}
+
+TEST(Formula, SheetNamesThatReadAsCellsAreQuoted) {
+  struct Case {
+    const char* name;
+    const char* quoted;
+  } cases[] = {{"Data", "Data"}, {"B2", "'B2'"}, {"R1C1", "'R1C1'"}, {"RC", "'RC'"}, {"R2D2", "R2D2"},
+               {"Cost", "Cost"}, {"My Sheet", "'My Sheet'"}, {"it's", "'it''s'"}};
+  for (const auto& k : cases) EXPECT_EQ(QuoteSheetName(k.name), k.quoted) << k.name;
+}
+
 TEST(Formula, PrintsAsTyped) {
   Workbook wb;
   wb.sheets.push_back(Sheet{"My Sheet", {}, {}, {}, {}});

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <filesystem>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
@@ -21,6 +22,7 @@
 #include "book/bookarchive.h"
 #include "book/config.h"
 #include "sheet/window/FeatureModify.h"
+#include "sheet/window/formatcells.h"
 #include "sheet/window/sheetprint.h"
 #include "sheet/window/wiresheet.h"
 #include "sheet/window/xlscol.h"
@@ -284,6 +286,8 @@ TEST(SheetWindow, PrintsToPdfWithoutAPrinter) {
   Txlsform w(f.context);
   for (int r = 0; r < 120; ++r) w.Editor().SetInput(r, 0, "row " + std::to_string(r + 1));
   w.Editor().SetInput(0, 1, "=SUM(1,2)");
+  w.Editor().SetInput(1, 1, "45356");
+  w.Editor().Format(Range{1, 1, 1, 1}, [](CellStyle& s) { s.format = "d mmmm yyyy"; });
   int previewPages = 0;
   dialogs.onModal = [&](QDialog& d) {
     auto* view = d.findChild<QPrintPreviewWidget*>();
@@ -311,6 +315,7 @@ TEST(SheetWindow, PrintsToPdfWithoutAPrinter) {
   ASSERT_EQ(testsupport::Run({"pdftotext", f.dir.File("sheet.pdf"), "-"}, &text), 0);
   EXPECT_NE(text.find("Excel Spreadsheet"), std::string::npos);
   EXPECT_NE(text.find("row 120"), std::string::npos);
+  EXPECT_NE(text.find("5 March 2024"), std::string::npos) << text.substr(0, 400);   // through its number format
 }
 
 TEST(SheetWindow, EverySheetHasItsTabAndDeleteClearsTheSelection) {
@@ -335,4 +340,94 @@ TEST(SheetWindow, EverySheetHasItsTabAndDeleteClearsTheSelection) {
   EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "");
   w.ToolButton20Click();
   EXPECT_EQ(w.sbook->model()->index(2, 1).data().toString(), "second");
+}
+
+TEST(SheetWindow, NumberFormatChosenInFormatCellsShowsInTheGridAndIsSaved) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  Txlsform w(f.context);
+  w.Forminit(f.Data("new.xls"), "New", 0, "PRINT=YES|EDIT=YES|SAVE=YES");
+  w.Editor().SetInput(0, 0, "0.125");
+  w.Editor().SetInput(1, 0, "-2");
+  struct Case {
+    const char* code;
+    const char* first;
+    const char* second;
+    bool red;   // the second shows in red
+  } cases[] = {
+      {"0.00%", "12.50%", "-200.00%", false},
+      {"0.00;[Red]0.00", "0.13", "2.00", true},
+      {"yyyy-mm-dd", "1900-01-00", "########", false},
+      {"General", "0.125", "-2", false},
+  };
+  auto* model = w.sbook->model();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.code);
+    w.Select(Range{0, 0, 1, 0});
+    dialogs.onModal = [&](QDialog& d) {
+      auto* dialog = qobject_cast<sheetwindow::TFormatCells*>(&d);
+      if (!dialog) return int(QDialog::Rejected);
+      EXPECT_EQ(dialog->font->currentText(), "Arial");
+      dialog->number->setCurrentText(k.code);
+      return int(QDialog::Accepted);
+    };
+    w.pmiFormatCellsClick();
+    EXPECT_EQ(model->data(model->index(0, 0)).toString().toStdString(), k.first);
+    EXPECT_EQ(model->data(model->index(1, 0)).toString().toStdString(), k.second);
+    EXPECT_EQ(model->data(model->index(1, 0), Qt::ForegroundRole).value<QColor>() == QColor(Qt::red), k.red);
+    EXPECT_EQ(w.Editor().Book().InputText(0, 0, 0), "0.125");   // the cell bar keeps the number
+  }
+  w.Select(Range{0, 0, 0, 0});
+  dialogs.onModal = [&](QDialog& d) {
+    if (auto* dialog = qobject_cast<sheetwindow::TFormatCells*>(&d)) dialog->number->setCurrentText("#,##0.000");
+    return int(QDialog::Accepted);
+  };
+  w.pmiFormatCellsClick();
+  w.tbsaveClick();
+  Workbook back;
+  ASSERT_TRUE(LoadFile(f.Data("new.xls"), back).ok);
+  EXPECT_EQ(back.Shown(*back.sheets[0].Find(0, 0)).text, "0.125");
+  EXPECT_EQ(back.StyleOf(*back.sheets[0].Find(0, 0)).format, "#,##0.000");
+}
+
+TEST(SheetWindow, ABookInR1C1StyleTakesAndShowsFormulasThatWay) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  Workbook wb;
+  wb.refStyle = RefStyle::R1C1;
+  wb.SetInput(0, 0, 0, "1");
+  wb.SetInput(0, 3, 2, "100");
+  ASSERT_TRUE(SaveXls(wb, f.Data("r1c1.xls")).ok);
+  Txlsform w(f.context);
+  w.Forminit(f.Data("r1c1.xls"), "R1C1", 0, "PRINT=YES|EDIT=YES|SAVE=YES");
+  ASSERT_EQ(w.Book().refStyle, RefStyle::R1C1);
+  auto* model = w.sbook->model();
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "3");
+  EXPECT_EQ(model->headerData(2, Qt::Vertical).toString(), "3");
+
+  w.Select(Range{2, 2, 2, 2});
+  EXPECT_EQ(w.pnCellRect->text(), "R3C3");
+  w.edtCellEdit->setText("=R1C1+R[1]C");
+  emit w.edtCellEdit->textEdited(w.edtCellEdit->text());
+  emit w.edtCellEdit->editingFinished();
+  EXPECT_EQ(Shown(w, 2, 2), "101");
+  w.Select(Range{0, 0, 0, 0});
+  w.Select(Range{2, 2, 2, 2});
+  EXPECT_EQ(w.edtCellEdit->text(), "=R1C1+R[1]C");
+  EXPECT_EQ(model->data(model->index(2, 2), Qt::EditRole).toString(), "=R1C1+R[1]C");
+
+  // The grid's own editor takes the same style.
+  ASSERT_TRUE(model->setData(model->index(4, 2), "=R[-2]C*2", Qt::EditRole));
+  EXPECT_EQ(Shown(w, 4, 2), "202");
+  w.Select(Range{0, 0, 3, 0});
+  EXPECT_EQ(w.pnCellRect->text(), "R1C1:R4C1");
+
+  w.tbsaveClick();
+  Workbook back;
+  ASSERT_TRUE(LoadFile(f.Data("r1c1.xls"), back).ok);
+  EXPECT_EQ(back.refStyle, RefStyle::R1C1);
+  EXPECT_EQ(back.FormulaText(*back.sheets[0].Find(2, 2)), "=$A$1+C4");
+  EXPECT_EQ(back.InputText(0, 4, 2), "=R[-2]C*2");
 }

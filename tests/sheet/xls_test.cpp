@@ -307,3 +307,82 @@ TEST(XlsFile, FailedSaveKeepsTheEarlierFile) {
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path)) ++files;
   EXPECT_EQ(files, 2u);   // no temporary file left behind
 }
+
+TEST(XlsPeers, NumberFormatsShowAsWrittenAndSurviveOurSave) {
+  TempDir dir;
+  std::string file = dir / "formats.xls";
+  ASSERT_EQ(RunCommand("perl " + kPeers + "make_formats.pl " + file), "");
+  struct Case {
+    const char* code;
+    const char* shown;
+    bool parseExcelAgrees;   // its own formatter shows the same text
+    const char* parseExcelCode = nullptr;   // its own code for a built-in number
+  } cases[] = {
+      {"yyyy-mm-dd", "2024-03-05", true},
+      {"d-mmm-yy h:mm AM/PM", "5-Mar-24 6:00 PM", false},
+      {"0.0%", "25.6%", true},
+      {"#,##0.00_);[Red](#,##0.00)", "(1,234.50)", false},
+      {"\"$\"#,##0.00", "$1,234.50", true},
+      {"0.000", "3.142", true},
+      {"#,##0", "1,234,567", true},
+      {"m/d/yy", "1/0/00", false, "yyyy-mm-dd"},   // built-in 14, as each program's locale has it
+      {"[h]:mm:ss", "30:00:00", true},
+      {"0.00E+00", "1.23E+04", true},
+      {"[$\xE2\x82\xAC-407] #,##0.00", "\xE2\x82\xAC 1,234.50", true},
+      {"dddd d mmmm yyyy", "Wednesday 6 March 2024", false},
+  };
+  auto check = [&](const Workbook& wb, const char* what) {
+    SCOPED_TRACE(what);
+    for (size_t r = 0; r < std::size(cases); ++r) {
+      const Cell* c = wb.sheets[0].Find(int(r), 0);
+      ASSERT_TRUE(c) << r;
+      EXPECT_EQ(wb.StyleOf(*c).format, cases[r].code) << r;
+      EXPECT_EQ(wb.Shown(*c).text, cases[r].shown) << r;
+    }
+    EXPECT_EQ(wb.Shown(*wb.sheets[0].Find(3, 0)).colour, 0xFF0000);
+  };
+  Workbook wb;
+  ASSERT_TRUE(LoadFile(file, wb).ok);
+  check(wb, "written by WriteExcel");
+
+  std::string saved = dir / "saved.xls";
+  ASSERT_TRUE(SaveXls(wb, saved).ok);
+  Workbook back;
+  ASSERT_TRUE(LoadFile(saved, back).ok);
+  check(back, "saved and read again");
+
+  std::string xlrd = RunCommand("/usr/bin/python3 " + kPeers + "formats_xlrd.py " + saved);
+  std::string perl = RunCommand("perl " + kPeers + "formats_parseexcel.pl " + saved);
+  std::string wantXlrd = "datemode 0\n";
+  for (size_t r = 0; r < std::size(cases); ++r) {
+    wantXlrd += std::to_string(r) + ",0 " + cases[r].code + "\n";
+    std::string line = std::to_string(r) + ",0 " + (cases[r].parseExcelCode ? cases[r].parseExcelCode : cases[r].code) + " | ";
+    size_t at = perl.find(line);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << perl;
+    if (at != std::string::npos && cases[r].parseExcelAgrees)
+      EXPECT_EQ(perl.substr(at + line.size(), perl.find('\n', at) - at - line.size()), cases[r].shown);
+  }
+  EXPECT_EQ(xlrd, wantXlrd);
+}
+
+TEST(XlsFile, DayCountingAndReferenceStyleSurviveARoundTrip) {
+  TempDir dir;
+  for (bool mac : {false, true}) {
+    Workbook wb;
+    wb.date1904 = mac;
+    wb.refStyle = mac ? RefStyle::R1C1 : RefStyle::A1;
+    wb.SetInput(0, 0, 0, "1");
+    CellStyle s;
+    s.format = "yyyy-mm-dd";
+    wb.sheets[0].At(0, 0).style = wb.StyleIndex(s);
+    std::string file = dir / "days.xls";
+    ASSERT_TRUE(SaveXls(wb, file).ok);
+    Workbook back;
+    ASSERT_TRUE(LoadFile(file, back).ok);
+    EXPECT_EQ(back.date1904, mac);
+    EXPECT_EQ(back.refStyle, wb.refStyle);
+    EXPECT_EQ(back.Shown(*back.sheets[0].Find(0, 0)).text, mac ? "1904-01-02" : "1900-01-01");
+    EXPECT_EQ(RunCommand("/usr/bin/python3 " + kPeers + "formats_xlrd.py " + file),
+              std::string("datemode ") + (mac ? "1" : "0") + "\n0,0 yyyy-mm-dd\n");
+  }
+}

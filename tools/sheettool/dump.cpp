@@ -32,7 +32,7 @@ std::string Dump(const sheet::Workbook& wb) {
         case Value::Kind::Error: out += " e " + std::string(sheet::ErrorText(v.error)); break;
         case Value::Kind::Empty: out += " s \"\""; break;
       }
-      if (cell.HasFormula()) out += " formula=" + Quoted(cell.formula);
+      if (cell.HasFormula()) out += " formula=" + Quoted(wb.FormulaText(cell));
       const sheet::Font& f = wb.StyleOf(cell).font;
       sheet::Font plain;
       plain.colour = f.colour;

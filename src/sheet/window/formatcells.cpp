@@ -37,6 +37,14 @@ TFormatCells::TFormatCells(const sheet::CellStyle& start, QWidget* parent) : QDi
   form->addRow(underline);
   form->addRow(strike);
   form->addRow("Horizontal alignment", align);
+  // Common codes to pick from; any other code can be typed.
+  number = new QComboBox(this);
+  number->setEditable(true);
+  number->addItems({"General", "0", "0.00", "#,##0", "#,##0.00", "0%", "0.00%", "0.00E+00", "\"$\"#,##0.00",
+                    "#,##0.00_);[Red]\\(#,##0.00\\)", "m/d/yy", "d-mmm-yy", "yyyy-mm-dd", "h:mm", "h:mm:ss",
+                    "h:mm AM/PM", "m/d/yy h:mm", "[h]:mm:ss", "@"});
+  number->setCurrentText(start.format.empty() ? "General" : QString::fromStdString(start.format));
+  form->addRow("Number format", number);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -52,6 +60,8 @@ sheet::CellStyle TFormatCells::Style() const {
   s.font.underline = underline->isChecked();
   s.font.strike = strike->isChecked();
   s.align = static_cast<sheet::HAlign>(align->currentIndex());
+  std::string code = number->currentText().trimmed().toStdString();
+  s.format = code.empty() || QString::fromStdString(code).compare("General", Qt::CaseInsensitive) == 0 ? "" : code;
   return s;
 }
 

@@ -1,5 +1,5 @@
-// "Format Cells...": font, size, style and horizontal alignment for the
-// selection, started from its top left cell.
+// "Format Cells...": font, size, style, horizontal alignment and number
+// format for the selection, started from its top left cell.
 #pragma once
 
 #include <QDialog>
@@ -18,7 +18,7 @@ class TFormatCells : public QDialog {
   TFormatCells(const sheet::CellStyle& start, QWidget* parent = nullptr);
   sheet::CellStyle Style() const;
 
-  QComboBox *font, *align;
+  QComboBox *font, *align, *number;
   QSpinBox* size;
   QCheckBox *bold, *italic, *underline, *strike;
 

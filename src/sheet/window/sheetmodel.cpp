@@ -43,7 +43,7 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
   const Cell* c = ed_.Active().Find(index.row(), index.column());
   switch (role) {
     case Qt::DisplayRole:
-      return c ? QString::fromStdString(DisplayText(c->value)) : QVariant();
+      return c ? QString::fromStdString(wb.Shown(*c).text) : QVariant();
     case Qt::EditRole:
       return QString::fromStdString(wb.InputText(ed_.active, index.row(), index.column()));
     case Qt::FontRole: {
@@ -59,8 +59,15 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
       }
       return fonts_[c->style];
     }
-    case Qt::ForegroundRole:
-      return c && wb.StyleOf(*c).font.colour >= 0 ? QVariant(PaletteColour(wb, wb.StyleOf(*c).font.colour)) : QVariant();
+    case Qt::ForegroundRole: {
+      if (!c) return QVariant();
+      // A colour of the number format ("[Red]") goes before the font's.
+      if (!wb.StyleOf(*c).format.empty()) {
+        int32_t rgb = wb.Shown(*c).colour;
+        if (rgb >= 0) return QColor(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
+      }
+      return wb.StyleOf(*c).font.colour >= 0 ? QVariant(PaletteColour(wb, wb.StyleOf(*c).font.colour)) : QVariant();
+    }
     case Qt::TextAlignmentRole: {
       if (!c) return QVariant();
       switch (Displayed(wb, c)) {
@@ -88,7 +95,9 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
 
 QVariant SheetModel::headerData(int section, Qt::Orientation o, int role) const {
   if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, o, role);
-  return o == Qt::Horizontal ? QString::fromStdString(ColumnName(section)) : QString::number(section + 1);
+  // Columns are numbered when the book shows R1C1 references.
+  if (o == Qt::Horizontal && ed_.Book().refStyle == RefStyle::A1) return QString::fromStdString(ColumnName(section));
+  return QString::number(section + 1);
 }
 
 void SheetModel::Changed() {
@@ -112,38 +121,57 @@ void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical) {
 }
 
 void BorderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  // Text too wide for its cell runs on over the empty cells to its right,
-  // as a spreadsheet shows it; numbers and other alignments stay clipped.
-  const Cell* cell = ed_.Active().Find(index.row(), index.column());
-  QStyleOptionViewItem opt(option);
-  initStyleOption(&opt, index);
-  const QFontMetrics fm(opt.font);
-  const bool spills = cell && cell->value.kind == Value::Kind::Text && !ed_.Active().MergeAt(index.row(), index.column()) &&
-                      SheetModel::Displayed(ed_.Book(), cell) == HAlign::Left &&
-                      fm.horizontalAdvance(opt.text) > opt.rect.width() - 6;
-  if (spills) {
-    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-    int right = opt.rect.right();
-    for (int c = index.column() + 1; c < kMaxCols && right - opt.rect.left() < fm.horizontalAdvance(opt.text) + 6; ++c) {
-      if (ed_.Active().Find(index.row(), c) && !ed_.Active().Find(index.row(), c)->value.IsEmpty()) break;
-      right += view ? view->visualRect(index.sibling(index.row(), c)).width() : opt.rect.width();
+  // Cells are painted here rather than through the style's item panels: a
+  // grid shows hundreds of them at once and only needs a fill, a text and
+  // the cell cursor.
+  const Sheet& sheet = ed_.Active();
+  const Cell* cell = sheet.Find(index.row(), index.column());
+  const bool selected = option.state & QStyle::State_Selected;
+  const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+  if (selected) p->fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
+  if (cell && !cell->value.IsEmpty()) {
+    const QString text = QString::fromStdString(ed_.Book().Shown(*cell).text);
+    const QVariant font = index.data(Qt::FontRole);
+    const QFont f = font.isValid() ? font.value<QFont>() : option.font;
+    const HAlign align = SheetModel::Displayed(ed_.Book(), cell);
+    QRect area = option.rect.adjusted(3, 0, -3, 0);
+    // Text too wide for its cell runs on over the empty cells to its right,
+    // as a spreadsheet shows it; numbers and other alignments stay clipped.
+    if (cell->value.kind == Value::Kind::Text && align == HAlign::Left && !sheet.MergeAt(index.row(), index.column())) {
+      const QFontMetrics fm(f);
+      const int wide = fm.horizontalAdvance(text);
+      if (wide > area.width()) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        int right = option.rect.right();
+        for (int c = index.column() + 1; c < kMaxCols && right - option.rect.left() < wide + 6; ++c) {
+          const Cell* next = sheet.Find(index.row(), c);
+          if (next && !next->value.IsEmpty()) break;
+          right += view ? view->visualRect(index.sibling(index.row(), c)).width() : option.rect.width();
+        }
+        area.setRight(right - 3);
+      }
     }
-    QString text = opt.text;
-    opt.text.clear();
-    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, option.widget);
+    QColor colour = option.palette.color(group, QPalette::Text);
+    if (selected) {
+      colour = option.palette.color(group, QPalette::HighlightedText);
+    } else {
+      const QVariant fg = index.data(Qt::ForegroundRole);
+      if (fg.isValid()) colour = fg.value<QColor>();
+    }
+    const int flags = Qt::AlignVCenter | Qt::TextSingleLine |
+                      (align == HAlign::Right ? Qt::AlignRight : align == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft);
     p->save();
-    p->setFont(opt.font);
-    p->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)
-                                                 : index.data(Qt::ForegroundRole).isValid()
-                                                       ? index.data(Qt::ForegroundRole).value<QColor>()
-                                                       : opt.palette.color(QPalette::Text));
-    QRect area(opt.rect.left() + 3, opt.rect.top(), right - opt.rect.left() - 5, opt.rect.height());
+    p->setFont(f);
+    p->setPen(colour);
     p->setClipRect(area.adjusted(-3, 0, 3, 0));
-    p->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+    p->drawText(area, flags, text);
     p->restore();
-  } else {
-    QStyledItemDelegate::paint(p, option, index);
+  }
+  if (option.state & QStyle::State_HasFocus) {
+    p->save();
+    p->setPen(QPen(option.palette.color(group, QPalette::Text), 1, Qt::DotLine));
+    p->drawRect(option.rect.adjusted(1, 1, -2, -2));
+    p->restore();
   }
   const QRectF r = QRectF(option.rect).adjusted(0, 0, -1, -1);
   int row = index.row(), col = index.column();

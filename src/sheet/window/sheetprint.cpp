@@ -107,7 +107,7 @@ int PrintSheet(QPrinter& printer, const Workbook& wb, int sheetIndex) {
             int align = Qt::AlignVCenter | (a == HAlign::Right ? Qt::AlignRight : a == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft);
             p.save();
             p.setClipRect(cell);
-            p.drawText(cell.adjusted(2, 0, -2, 0), align, QString::fromStdString(DisplayText(cl->value)));
+            p.drawText(cell.adjusted(2, 0, -2, 0), align, QString::fromStdString(wb.Shown(*cl).text));
             p.restore();
             DrawEdge(p, st.left, cell.topLeft(), cell.bottomLeft(), true);
             DrawEdge(p, st.top, cell.topLeft(), cell.topRight(), false);

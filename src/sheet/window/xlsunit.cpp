@@ -548,7 +548,7 @@ void Txlsform::ReflectCell(int row, int col) {
 void Txlsform::sbookSetSelection() {
   Range r = Selection();
   ReflectCell(r.top, r.left);
-  pnCellRect->setText(QString::fromStdString(RangeName(r, RefStyle::A1)));
+  pnCellRect->setText(QString::fromStdString(RangeName(r, wb_.refStyle)));
 }
 
 void Txlsform::edtCellEditChange() {
@@ -718,6 +718,7 @@ void Txlsform::pmiFormatCellsClick() {
         s.font.underline = chosen.font.underline;
         s.font.strike = chosen.font.strike;
         s.align = chosen.align;
+        s.format = chosen.format;
       }))
     Refresh();
 }

@@ -1,8 +1,9 @@
 // Spreadsheets from arbitrary bytes. The first byte picks what the rest is:
 // a whole ".xls" file (the compound file through libgsf, then the records),
 // the record stream alone (straight into the BIFF8 reader), or CSV text. A
-// workbook that reads is recalculated and written again, so formulas the
-// reader rebuilt must also encode. Seeds: tests/fuzz/sheet/seeds.
+// workbook that reads is recalculated, shown through its number formats and
+// written again, so formulas the reader rebuilt must also encode. Seeds:
+// tests/fuzz/sheet/seeds.
 #include <cstdint>
 #include <string>
 
@@ -19,8 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: r = sheet::ReadCsv(rest, wb); break;
   }
   if (r.ok) {
+    // Number formats come from the file too: every cell shows through its own.
+    size_t shown = 0;
+    for (const auto& sh : wb.sheets)
+      for (const auto& [key, cell] : sh.cells) shown += wb.Shown(cell).text.size();
     std::string bytes;
     sheet::WriteXls(wb, bytes);
+    if (shown == size_t(-1)) return 1;
   }
   return 0;
 }

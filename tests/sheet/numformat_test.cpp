@@ -1,0 +1,113 @@
+// Number formats: what a value shows through a cell's format code.
+#include <gtest/gtest.h>
+
+#include "sheet/numformat.h"
+
+using namespace sheet;
+
+TEST(NumberFormat, ValuesShowAsTheirCodesSay) {
+  struct Case {
+    double value;
+    const char* code;
+    const char* shown;
+  } cases[] = {
+      {1234.5, "", "1234.5"},
+      {1234.5, "General", "1234.5"},
+      {1234.5, "0.00", "1234.50"},
+      {1234.5, "0", "1235"},
+      {-1234.5, "0", "-1235"},
+      {1234.5, "#,##0", "1,235"},
+      {1234567.891, "#,##0.00", "1,234,567.89"},
+      {999.999, "#,##0.00", "1,000.00"},   // rounding carries into a new group
+      {12, "#,##0", "12"},
+      {0.256, "0%", "26%"},
+      {0.256, "0.0%", "25.6%"},
+      {1234.5, "\"$\"#,##0.00", "$1,234.50"},
+      {-5, "\"$\"#,##0.00", "-$5.00"},
+      {1234.5, "#,##0.00_);[Red]\\(#,##0.00\\)", "1,234.50 "},
+      {-1234.5, "#,##0.00_);[Red]\\(#,##0.00\\)", "(1,234.50)"},
+      {-3, "0;(0)", "(3)"},
+      {0, "0.00;-0.00;\"zero\"", "zero"},
+      {-2, "0.00;;\"zero\"", ""},
+      {1234.5, "[$\xE2\x82\xAC-407] #,##0.00", "\xE2\x82\xAC 1,234.50"},
+      {12345.678, "0.00E+00", "1.23E+04"},
+      {0.000123, "0.00E+00", "1.23E-04"},
+      {12345.678, "##0.0E+0", "12.3E+3"},
+      {5, "000", "005"},
+      {5551234, "000-0000", "555-1234"},
+      {0.5, "#.##", ".5"},
+      {1, "#.##", "1."},
+      {1.5, "0.0#", "1.5"},
+      {1.526, "0.0#", "1.53"},
+      {0.5, "?.??", " .5 "},
+      {1.005, "0.00", "1.01"},
+      {2.5, "0", "3"},
+      {0.0004, "0.00", "0.00"},
+      {9.9999, "0.00", "10.00"},
+      {1234567, "#,##0,\"K\"", "1,235K"},
+      {1.25, "# ?/?", "1 1/4"},
+      {0.75, "?/8", "6/8"},
+      {150, "[>=100]\"big\";[<0]\"neg\";0", "big"},
+      {-5, "[>=100]\"big\";[<0]\"neg\";0", "neg"},
+      {5, "[>=100]\"big\";[<0]\"neg\";0", "5"},
+      {7, "0 \"items\"", "7 items"},
+      // Dates and times: day 1 is 1 January 1900; day 60 the 29 February
+      // that the file format counts.
+      {1, "yyyy-mm-dd", "1900-01-01"},
+      {60, "yyyy-mm-dd", "1900-02-29"},
+      {61, "yyyy-mm-dd", "1900-03-01"},
+      {45356, "yyyy-mm-dd", "2024-03-05"},
+      {45356, "m/d/yy", "3/5/24"},
+      {45356, "d-mmm-yy", "5-Mar-24"},
+      {45356, "mmm-yy", "Mar-24"},
+      {45356, "dddd, mmmm d, yyyy", "Tuesday, March 5, 2024"},
+      {45356, "ddd dd/mm", "Tue 05/03"},
+      {45356, "mmmmm", "M"},
+      {45356.75, "h:mm AM/PM", "6:00 PM"},
+      {45356.25, "h:mm a/p", "6:00 a"},
+      {0.5, "h:mm AM/PM", "12:00 PM"},
+      {0, "h:mm AM/PM", "12:00 AM"},
+      {45356.5, "m/d/yy h:mm", "3/5/24 12:00"},
+      {45356.5 + 65.0 / 86400, "yyyy-mm-dd hh:mm:ss", "2024-03-05 12:01:05"},
+      {0.999999999, "h:mm:ss", "0:00:00"},   // rounds into the next day
+      {1.25, "[h]:mm:ss", "30:00:00"},
+      {0.0001, "mm:ss.0", "00:08.6"},
+      {-1, "yyyy-mm-dd", "########"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.code) + " " + std::to_string(k.value));
+    EXPECT_EQ(FormatValue(Value::Num(k.value), k.code).text, k.shown);
+  }
+}
+
+TEST(NumberFormat, TextTruthErrorsColoursAndTheOtherCalendar) {
+  EXPECT_EQ(FormatValue(Value::Str("abc"), "@").text, "abc");
+  EXPECT_EQ(FormatValue(Value::Str("abc"), "0;0;0;\"<\"@\">\"").text, "<abc>");
+  EXPECT_EQ(FormatValue(Value::Str("abc"), "0.00").text, "abc");
+  EXPECT_EQ(FormatValue(Value::Bool(true), "0.00").text, "TRUE");
+  EXPECT_EQ(FormatValue(Value::Err(ErrorCode::Div0), "0%").text, "#DIV/0!");
+  EXPECT_EQ(FormatValue(Value(), "0.00").text, "");
+  EXPECT_EQ(FormatValue(Value::Num(-1), "0;[Red]0").colour, 0xFF0000);
+  EXPECT_EQ(FormatValue(Value::Num(-1), "0;[Red]0").text, "1");
+  EXPECT_EQ(FormatValue(Value::Num(1), "[Blue]0;[Red]0").colour, 0x0000FF);
+  EXPECT_EQ(FormatValue(Value::Num(1), "0").colour, -1);
+  EXPECT_EQ(FormatValue(Value::Num(0), "yyyy-mm-dd", true).text, "1904-01-01");
+  EXPECT_EQ(FormatValue(Value::Num(1), "yyyy-mm-dd", true).text, "1904-01-02");
+}
+
+TEST(NumberFormat, BuiltInNumbersAndDateCodes) {
+  struct Case {
+    int index;
+    const char* code;
+  } cases[] = {{0, ""}, {2, "0.00"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"}, {14, "m/d/yy"},
+               {15, "d-mmm-yy"}, {20, "h:mm"}, {22, "m/d/yy h:mm"}, {49, "@"}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(BuiltinFormat(k.index), k.code);
+    EXPECT_EQ(BuiltinFormatIndex(k.code), k.index);
+  }
+  EXPECT_EQ(BuiltinFormatIndex("0.000"), -1);
+  EXPECT_EQ(BuiltinFormat(30), "");
+  EXPECT_EQ(BuiltinFormat(200), "");
+  for (const char* d : {"yyyy-mm-dd", "h:mm", "[h]:mm", "mm:ss", "d-mmm"}) EXPECT_TRUE(IsDateFormat(d)) << d;
+  for (const char* n : {"0.00", "#,##0", "0%", "\"day\" 0", "@", ""}) EXPECT_FALSE(IsDateFormat(n)) << n;
+}
