@@ -177,21 +177,21 @@ Section ParseSection(std::string_view s) {
           continue;
         }
       }
-      toks.push_back(Tok{T::Point});
+      toks.push_back(Tok{T::Point, {}});
     } else if (c == ',') {
-      toks.push_back(Tok{T::Comma});
+      toks.push_back(Tok{T::Comma, {}});
       ++i;
     } else if (c == '%') {
-      toks.push_back(Tok{T::Percent});
+      toks.push_back(Tok{T::Percent, {}});
       ++i;
     } else if (lc == 'e' && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
       toks.push_back(Tok{T::Exp, {}, s[i + 1]});
       i += 2;
     } else if (c == '/') {
-      toks.push_back(Tok{T::Slash});
+      toks.push_back(Tok{T::Slash, {}});
       ++i;
     } else if (c == '@') {
-      toks.push_back(Tok{T::Text});
+      toks.push_back(Tok{T::Text, {}});
       sec.text = true;
       ++i;
     } else if (IEq(s.substr(i, 5), "AM/PM")) {
@@ -203,7 +203,7 @@ Section ParseSection(std::string_view s) {
       sec.date = true;
       i += 3;
     } else if (IEq(s.substr(i, 7), "General")) {
-      toks.push_back(Tok{T::General});
+      toks.push_back(Tok{T::General, {}});
       i += 7;
     } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's') {
       int n = run(lc);

@@ -359,8 +359,9 @@ TEST(XlsPeers, NumberFormatsShowAsWrittenAndSurviveOurSave) {
     std::string line = std::to_string(r) + ",0 " + (cases[r].parseExcelCode ? cases[r].parseExcelCode : cases[r].code) + " | ";
     size_t at = perl.find(line);
     EXPECT_NE(at, std::string::npos) << line << "\n" << perl;
-    if (at != std::string::npos && cases[r].parseExcelAgrees)
+    if (at != std::string::npos && cases[r].parseExcelAgrees) {
       EXPECT_EQ(perl.substr(at + line.size(), perl.find('\n', at) - at - line.size()), cases[r].shown);
+    }
   }
   EXPECT_EQ(xlrd, wantXlrd);
 }
