@@ -299,47 +299,20 @@ class Parser {
     return p;
   }
 
-  NodePtr R1C1Reference(int sheet, bool& matched) {
-    auto a = R1C1Cell(matched);
-    if (!a) return nullptr;
+  // A reference to `a`, or the area from `a` to the corner `end` reads
+  // after a ":".
+  template <typename End>
+  NodePtr RefOrArea(int sheet, const RefPart& a, End end) {
     auto n = std::make_shared<Node>();
     n->sheet = sheet;
-    n->a = *a;
+    n->a = a;
     n->kind = Node::Kind::Ref;
     size_t save = pos_;
     Skip();
     if (pos_ < s_.size() && s_[pos_] == ':') {
       ++pos_;
       Skip();
-      bool second = false;
-      auto b = R1C1Cell(second);
-      if (!b) return Fail("bad range end");
-      n->kind = Node::Kind::Area;
-      n->b = *b;
-      if (n->b.row < n->a.row) std::swap(n->a.row, n->b.row), std::swap(n->a.rowAbs, n->b.rowAbs);
-      if (n->b.col < n->a.col) std::swap(n->a.col, n->b.col), std::swap(n->a.colAbs, n->b.colAbs);
-    } else {
-      pos_ = save;
-    }
-    return n;
-  }
-
-  NodePtr Reference(std::string_view word, int sheet) {
-    if (form_.style == RefStyle::R1C1) return Fail("unknown name \"" + std::string(word) + "\"");
-    auto a = Part(word);
-    if (!a) return Fail("unknown name \"" + std::string(word) + "\"");
-    auto n = std::make_shared<Node>();
-    n->sheet = sheet;
-    n->a = *a;
-    n->kind = Node::Kind::Ref;
-    size_t save = pos_;
-    Skip();
-    if (pos_ < s_.size() && s_[pos_] == ':') {
-      ++pos_;
-      Skip();
-      size_t start = pos_;
-      while (pos_ < s_.size() && WordChar(s_[pos_])) ++pos_;
-      auto b = Part(s_.substr(start, pos_ - start));
+      auto b = end();
       if (!b) return Fail("bad range end");
       n->kind = Node::Kind::Area;
       n->b = *b;
@@ -350,6 +323,26 @@ class Parser {
       pos_ = save;
     }
     return n;
+  }
+
+  NodePtr R1C1Reference(int sheet, bool& matched) {
+    auto a = R1C1Cell(matched);
+    if (!a) return nullptr;
+    return RefOrArea(sheet, *a, [this] {
+      bool second = false;
+      return R1C1Cell(second);
+    });
+  }
+
+  NodePtr Reference(std::string_view word, int sheet) {
+    if (form_.style == RefStyle::R1C1) return Fail("unknown name \"" + std::string(word) + "\"");
+    auto a = Part(word);
+    if (!a) return Fail("unknown name \"" + std::string(word) + "\"");
+    return RefOrArea(sheet, *a, [this] {
+      size_t start = pos_;
+      while (pos_ < s_.size() && WordChar(s_[pos_])) ++pos_;
+      return Part(s_.substr(start, pos_ - start));
+    });
   }
 
   NodePtr Function(const std::string& name) {
