@@ -3,9 +3,11 @@
 #include <QAudioOutput>
 #include <QBuffer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <deque>
 
 #include "platform/qtext.h"
 
@@ -17,17 +19,27 @@ bool g_audioUp = false;
 // Idle players, each with its output. They are never deleted: a pipeline's
 // last reference can be dropped on one of the media layer's own threads a
 // while after the player stopped, and its callbacks then reach the player
-// object; under load that came after the player was gone.
-std::vector<QMediaPlayer*>& IdlePlayers() {
-  static auto* idle = new std::vector<QMediaPlayer*>;
+// object; under load that came after the player was gone. A returned player
+// rests before it is lent again, so that what its old source still has to
+// report (a late error, a state change) has been reported and cannot be
+// taken for news of the next stream.
+constexpr qint64 kRestMs = 2000;
+
+struct IdlePlayer {
+  QMediaPlayer* player;
+  QElapsedTimer since;
+};
+
+std::deque<IdlePlayer>& IdlePlayers() {
+  static auto* idle = new std::deque<IdlePlayer>;
   return *idle;
 }
 
 QMediaPlayer* LendPlayer() {
-  std::vector<QMediaPlayer*>& idle = IdlePlayers();
-  if (!idle.empty()) {
-    QMediaPlayer* p = idle.back();
-    idle.pop_back();
+  std::deque<IdlePlayer>& idle = IdlePlayers();
+  if (!idle.empty() && idle.front().since.elapsed() >= kRestMs) {
+    QMediaPlayer* p = idle.front().player;
+    idle.pop_front();
     return p;
   }
   auto* player = new QMediaPlayer;
@@ -42,7 +54,9 @@ void ReturnPlayer(QMediaPlayer* player) {
   // Dropping the source takes the pipeline down while the player is here to
   // hear about it, and lets go of the stream's device.
   player->setSource(QUrl());
-  IdlePlayers().push_back(player);
+  IdlePlayer rested{player, {}};
+  rested.since.start();
+  IdlePlayers().push_back(rested);
 }
 }  // namespace
 

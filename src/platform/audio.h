@@ -15,7 +15,7 @@
 // - Players are kept for the run and handed from a finished stream to the
 //   next one: the media layer tears a pipeline down on its own threads and
 //   may call back into the player afterwards, so a player is never deleted
-//   while the program runs.
+//   while the program runs; it rests a moment before it is lent again.
 #pragma once
 
 #include <QMetaObject>
