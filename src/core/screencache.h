@@ -36,6 +36,23 @@ struct PreparedScreen {
 // its comment, audio, hotspots. A damaged member leaves what was read.
 PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, QSize visible);
 
+// The same in two steps, so that the caller can do other work while the
+// picture is extracted: making one reads the settings and starts extracting
+// the picture on a worker thread; Finish decodes it as its bytes come (only
+// once the whole member has passed its check is it shown) and reads the rest.
+class ScreenPreparation {
+ public:
+  ScreenPreparation(const BookArchive& book, const std::string& page);
+  ~ScreenPreparation();  // waits for the worker when Finish was not called
+  ScreenPreparation(const ScreenPreparation&) = delete;
+  ScreenPreparation& operator=(const ScreenPreparation&) = delete;
+  PreparedScreen Finish(QSize visible);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 class ScreenCache {
  public:
   ~ScreenCache();
