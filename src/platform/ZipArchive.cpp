@@ -287,7 +287,7 @@ class ReadAhead {
       changed_.notify_all();
     }
     changed_.wait(lock, [&] { return made_ > taken_ || failed_; });
-    if (made_ == taken_) throw ArchiveError(why_);  // what the thread hit
+    if (made_ == taken_) throw ArchiveError(why_);  // what the thread hit, or its end
     const Slot& s = slots_[taken_ % kAheadPieces];
     p = reinterpret_cast<const unsigned char*>(s.bytes.data());
     n = s.size;
@@ -320,6 +320,11 @@ class ReadAhead {
         ++made_;
         changed_.notify_all();
       }
+      // A caller asking for more than there is learns it, rather than waiting.
+      std::lock_guard<std::mutex> lock(mutex_);
+      why_ = "Cannot extract: the entry ends early";
+      failed_ = true;
+      changed_.notify_all();
     } catch (const std::exception& e) {
       std::lock_guard<std::mutex> lock(mutex_);
       why_ = e.what();
@@ -697,10 +702,10 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
     nextPiece(p, n);
     if (cipher) cipher->Decrypt(const_cast<unsigned char*>(p), n);
   };
+  // Once the thread runs, `left` and the pieces are its own.
+  uint64_t toTake = left;
   std::optional<ReadAhead> ahead;
   if (cipher && left >= kAheadBytes) ahead.emplace(plainPiece, left);
-  // From here on `left` and the pieces belong to the thread, if there is one.
-  uint64_t toTake = left;
   while (toTake > 0 && !finished) {
     const unsigned char* p;
     size_t n;
@@ -787,6 +792,8 @@ bool ZipArchive::ReadSmall(int64_t at, std::string& bytes) {
 }
 
 void ZipArchive::ExtractWithLibzip(int index, base::Stream& out) {
+  if (!dir_ || index < 0 || static_cast<size_t>(index) >= dir_->entries.size())
+    throw ArchiveError("No such entry in the book archive");
   const std::string& name = dir_->names[static_cast<size_t>(index)];
   auto fail = [&](const std::string& why) {
     throw ArchiveError("Cannot extract \"" + name + "\" from the book archive: " + why);
