@@ -21,6 +21,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <tuple>
 
 #include "base/cp1252.h"
 #include "base/wildcard.h"
@@ -828,6 +829,27 @@ void ZipArchive::ExtractWithLibzip(int index, base::Stream& out) {
     zip_t* za;
     ~Discard() { zip_discard(za); }
   } discard{za};
+  // A method libzip cannot read is refused before it is asked to open the
+  // entry: its opening leaks the layers it has made when the method turns out
+  // to be one it lacks.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) != 0) fail(zip_strerror(za));
+  for (auto [known, supported, code] :
+       {std::tuple{(st.valid & ZIP_STAT_COMP_METHOD) != 0, zip_compression_method_supported(st.comp_method, 0) != 0,
+                   ZIP_ER_COMPNOTSUPP},
+        std::tuple{(st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0,
+                   st.encryption_method == ZIP_EM_NONE ||
+                       zip_encryption_method_supported(st.encryption_method, 0) != 0,
+                   ZIP_ER_ENCRNOTSUPP}}) {
+    if (known && !supported) {
+      zip_error_t e;
+      zip_error_init_with_code(&e, code);
+      std::string text = zip_error_strerror(&e);
+      zip_error_fini(&e);
+      fail(text);
+    }
+  }
   zip_file_t* zf = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0,
                                              password_.empty() ? nullptr : password_.c_str());
   if (!zf) fail(zip_strerror(za));

@@ -185,6 +185,13 @@ TEST(ArchiveRoads, DamagedMembersAreRefusedBothWays) {
        [](std::string& zip, const testsupport::MemberRecords& r) {
          for (size_t i = 1; i <= 8; ++i) zip[r.data + r.compressedSize - 40 - i] ^= 0x5A;
        }},
+      // A method neither road knows: refused before libzip opens the entry
+      // (opening it leaked what libzip had set up for it).
+      {"unknown method", "not supported",
+       [](std::string& zip, const testsupport::MemberRecords& r) {
+         zip[r.central + 11] = zip[r.local + 9] = 3;  // method 768
+         zip[r.central + 10] = zip[r.local + 8] = 0;
+       }},
       // The directory declares half the data: the member ends early.
       {"truncated", "",
        [](std::string& zip, const testsupport::MemberRecords& r) {
