@@ -27,10 +27,11 @@ void TForm1::DisplayPage(int) {
   if (CurrentPage < 0 || CurrentPage >= static_cast<int>(Config.PageNames.size())) return;
   const std::string page = Config.PageNames[static_cast<size_t>(CurrentPage)];
   std::unique_ptr<PreparedScreen> ready = screens_.Take(page);
-  // A screen not prepared ahead starts coming out of the archive now, while
-  // the outgoing screen is captured and the new view made.
+  // A screen not prepared ahead starts coming out of the archive and being
+  // decoded now, while the outgoing screen is captured and the new view made
+  // (of the size of the one it replaces).
   std::optional<ScreenPreparation> preparing;
-  if (!ready) preparing.emplace(book_, page);
+  if (!ready) preparing.emplace(book_, page, view_ ? view_->ie->size() : QSize());
 
   // The outgoing screen leaves through the transition; the old view goes
   // once control is back in the event loop, never under a running handler.

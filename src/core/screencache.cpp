@@ -19,9 +19,13 @@ struct ScreenPreparation::State {
   std::unique_ptr<platform::GrowingBuffer> feed;
   std::string why;
   std::thread worker;
+  // Decoding beside the caller, for the size expected.
+  std::thread decoder;
+  QSize expected;
+  platform::JpegView decoded;
 };
 
-ScreenPreparation::ScreenPreparation(const BookArchive& book, const std::string& page)
+ScreenPreparation::ScreenPreparation(const BookArchive& book, const std::string& page, QSize expected)
     : state_(std::make_unique<State>()) {
   State& st = *state_;
   st.p.page = page;
@@ -45,6 +49,10 @@ ScreenPreparation::ScreenPreparation(const BookArchive& book, const std::string&
           st.feed->Finish(false);
         }
       });
+      if (expected.isValid()) {
+        st.expected = expected;
+        st.decoder = std::thread([&st] { st.decoded = platform::DecodeJpegTopLeft(*st.feed, st.expected); });
+      }
     }
   } catch (const platform::ArchiveError&) {
     st.damaged = true;
@@ -52,7 +60,9 @@ ScreenPreparation::ScreenPreparation(const BookArchive& book, const std::string&
 }
 
 ScreenPreparation::~ScreenPreparation() {
-  if (state_ && state_->worker.joinable()) state_->worker.join();
+  if (!state_) return;
+  if (state_->decoder.joinable()) state_->decoder.join();
+  if (state_->worker.joinable()) state_->worker.join();
 }
 
 PreparedScreen ScreenPreparation::Finish(QSize visible) {
@@ -61,11 +71,19 @@ PreparedScreen ScreenPreparation::Finish(QSize visible) {
   try {
     if (st.damaged) throw platform::ArchiveError("damaged");
     if (st.feed) {
-      p.shown = platform::DecodeJpegTopLeft(*st.feed, visible);
+      bool decoded = true;
+      if (st.decoder.joinable()) {
+        st.decoder.join();
+        decoded = st.expected == visible;
+        if (decoded) p.shown = std::move(st.decoded);
+      } else {
+        p.shown = platform::DecodeJpegTopLeft(*st.feed, visible);
+      }
       st.worker.join();
       // A picture the archive cannot give is not shown.
       if (!st.feed->Ok()) throw platform::ArchiveError(st.why);
       p.jpeg = st.feed->Take();
+      if (!decoded) p.shown = platform::DecodeJpegTopLeft(p.jpeg, visible);
       if (auto comment = platform::FirstJpegComment(p.jpeg))
         book::ProcessMarker(*comment, p.markerAction, p.markerMode);
     }
@@ -81,6 +99,7 @@ PreparedScreen ScreenPreparation::Finish(QSize visible) {
     // A damaged member: the screen shows what could be read.
     if (p.jpeg.empty()) p.shown = {};
   }
+  if (st.decoder.joinable()) st.decoder.join();
   if (st.worker.joinable()) st.worker.join();
   // Only what the unzoomed view can show is decoded; other formats than
   // JPEG are decoded whole and cut.
