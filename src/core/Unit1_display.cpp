@@ -37,7 +37,12 @@ void TForm1::DisplayPage(int) {
   // once control is back in the event loop, never under a running handler.
   QPixmap outgoing;
   if (view_) {
-    outgoing = view_->grab();
+    // Taken without an alpha channel (the view paints all of itself over the
+    // container's colour): the transition's cover then hides the new view
+    // whole, which is not painted under it, and is drawn by plain copying.
+    outgoing = QPixmap(view_->size());
+    outgoing.fill(FormContainer1->palette().color(QPalette::Window));
+    view_->render(&outgoing);
     view_->hide();
     view_->deleteLater();
   }
