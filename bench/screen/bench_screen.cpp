@@ -117,12 +117,17 @@ bool DecodeVisiblePart(const std::string& bytes, int w, int h, QImage& out) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  int runs = 15;
+namespace {
+struct Figures {
+  std::vector<double> cold, paging;
+  QSize visible;
+};
+
+// Both figures on a book of the two screens, encrypted with `password` (none
+// when empty), in a form of its own; with `parts`, where the cold time goes.
+Figures RunBook(QApplication& app, const std::string& a, const std::string& b, const std::string& password, int runs,
+                bool parts) {
   testsupport::TempDir dir;
-  std::string a = Picture(1), b = Picture(2);
   testsupport::BookBuilder book;
   book.Add("settings.dat", "")
       .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\n")
@@ -130,7 +135,7 @@ int main(int argc, char** argv) {
       .Add("b.jpg", b)
       .Add("a.act", "BEGINCLICK:PAGE=b.jpg:ENDCLICK\r\nRECT:10,10,100,100\r\n")
       .Add("b.act", "BEGINCLICK:PAGE=a.jpg:ENDCLICK\r\nELLIPSE:500,500,100,100\r\n");
-  book.Build(dir.File("book.zip"), core::DefaultEngineSettings().archivePassword);
+  book.Build(dir.File("book.zip"), password);
   base::WriteWholeFile(dir.File("reader"), "stub");
   core::StartupEnvironment env;
   env.exePath = dir.File("reader");
@@ -138,7 +143,8 @@ int main(int argc, char** argv) {
   env.screenWidth = 1920;
   env.isRunningFromCD = 0;
   core::TForm1 form(env);
-  if (!form.FormCreate()) return 1;
+  Figures f;
+  if (!form.FormCreate()) return f;
   form.show();
   form.btnstartClick();
   app.processEvents();
@@ -161,8 +167,50 @@ int main(int argc, char** argv) {
     }
     return times;
   };
-  std::vector<double> cold = measure(false), paging = measure(true), peer;
-  const QSize visible = form.View()->ie->size();
+  f.cold = measure(false);
+  f.paging = measure(true);
+  f.visible = form.View()->ie->size();
+  if (parts) {
+    std::vector<double> ex, dec, grab, prep;
+    for (int i = 0; i < runs; ++i) {
+      auto tp = Clock::now();
+      core::PrepareScreen(form.Book(), "a.jpg", f.visible);
+      prep.push_back(std::chrono::duration<double>(Clock::now() - tp).count());
+      auto t0 = Clock::now();
+      base::MemoryStream m;
+      form.Book().GetFromZipAsStream("a.jpg", m);
+      auto t1 = Clock::now();
+      auto v = platform::DecodeJpegTopLeft(m.Bytes(), f.visible);
+      auto t2 = Clock::now();
+      QPixmap px = form.View()->grab();
+      auto t3 = Clock::now();
+      ex.push_back(std::chrono::duration<double>(t1 - t0).count());
+      dec.push_back(std::chrono::duration<double>(t2 - t1).count());
+      grab.push_back(std::chrono::duration<double>(t3 - t2).count());
+    }
+    std::printf("parts of cold: PrepareScreen %.1f ms (extraction overlapping decoding); apart: extract %.1f ms "
+                "(decryption on its own thread, inflation and check beside it), engine's decode %.1f ms; grab of the "
+                "outgoing view %.1f ms\n",
+                Median(prep) * 1000, Median(ex) * 1000, Median(dec) * 1000, Median(grab) * 1000);
+  }
+  return f;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  int runs = 15;
+  std::string a = Picture(1), b = Picture(2);
+  Figures enc = RunBook(app, a, b, core::DefaultEngineSettings().archivePassword, runs, true);
+  // The same book without a password: what the rest of the road costs when
+  // no decryption lies on it. Decryption with the traditional method feeds
+  // every plain byte back into the keys, so it cannot be split or overlapped
+  // with itself; it bounds the cold figure of an encrypted book from below.
+  Figures plain = RunBook(app, a, b, "", runs, false);
+  if (enc.cold.empty() || plain.cold.empty()) return 1;
+  std::vector<double> peer;
+  const QSize visible = enc.visible;
   for (int i = 0; i < runs + 2; ++i) {
     const std::string& bytes = i % 2 ? a : b;
     auto t1 = Clock::now();
@@ -171,35 +219,13 @@ int main(int argc, char** argv) {
     double d = std::chrono::duration<double>(Clock::now() - t1).count();
     if (i >= 2) peer.push_back(d);
   }
-  {
-    // Where the cold time goes.
-    std::vector<double> ex, dec, grab, prep;
-    for (int i = 0; i < runs; ++i) {
-      auto tp = Clock::now();
-      core::PrepareScreen(form.Book(), "a.jpg", visible);
-      prep.push_back(std::chrono::duration<double>(Clock::now() - tp).count());
-      auto t0 = Clock::now();
-      base::MemoryStream m;
-      form.Book().GetFromZipAsStream("a.jpg", m);
-      auto t1 = Clock::now();
-      auto v = platform::DecodeJpegTopLeft(m.Bytes(), visible);
-      auto t2 = Clock::now();
-      QPixmap px = form.View()->grab();
-      auto t3 = Clock::now();
-      ex.push_back(std::chrono::duration<double>(t1 - t0).count());
-      dec.push_back(std::chrono::duration<double>(t2 - t1).count());
-      grab.push_back(std::chrono::duration<double>(t3 - t2).count());
-    }
-    std::printf("parts of cold: PrepareScreen %.1f ms (extraction overlapping decoding); apart: extract %.1f ms, "
-                "engine's decode %.1f ms; grab of the outgoing view %.1f ms\n",
-                Median(prep) * 1000, Median(ex) * 1000, Median(dec) * 1000, Median(grab) * 1000);
-  }
-  double c = Median(cold), x = Median(paging), y = Median(peer);
+  double c = Median(enc.cold), x = Median(enc.paging), y = Median(peer), u = Median(plain.cold);
   std::printf("view %dx%d of a 1920x1080 picture (%zu KB)\n", visible.width(), visible.height(), a.size() / 1024);
   std::printf("cold:   DisplayPage to first frame painted, nothing prepared:  %.1f ms (median of %d)\n", c * 1000, runs);
   std::printf("paging: DisplayPage to first frame painted, prepared ahead:    %.1f ms (median of %d)\n", x * 1000, runs);
   std::printf("peer:   libjpeg decoding the same visible part from memory:   %.1f ms (median of %d)\n", y * 1000, runs);
   std::printf("ratio cold/peer: %.2f [goal <= 1.3]\n", c / y);
+  std::printf("cold, the same book without a password:                       %.1f ms, ratio %.2f\n", u * 1000, u / y);
   std::printf("two threads of this process do %.1fx the work of one here (2.0: free cores; the cold figure needs "
               "them)\n", ThreadOverlap());
   std::printf("ratio paging/peer: %.2f\n", x / y);

@@ -5,6 +5,11 @@
 #include "book/actions.h"
 #include "book/bookarchive.h"
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
+
 namespace book {
 namespace {
 
@@ -110,6 +115,40 @@ bool ReadConfig(const BookArchive& book, TConfig& c, ConfigExtras& extras,
   return true;
 }
 
+namespace {
+
+// What the table of screens and the screen passwords take from a screen's
+// ".cfg" member.
+struct PageEntry {
+  std::string toc, group, password;
+};
+
+void ReadPageEntries(BookArchive::Session& s, const base::StringList& pages, bool fromOrder, size_t from, size_t to,
+                     std::vector<PageEntry>& out) {
+  std::string cfg;
+  for (size_t i = from; i < to; ++i) {
+    const std::string& page = pages[i];
+    PageEntry& e = out[i];
+    if (s.Read(base::ChangeFileExt(page, ".cfg"), cfg)) {
+      auto lines = base::SplitLines(cfg);
+      e.toc = Caption(lines, "TocEntry");
+      e.group = Caption(lines, "Group");
+      e.password = base::ValueOf(lines, "Password");
+      if (e.toc.empty() && fromOrder) e.toc = base::NameWithoutExt(page);
+    } else {
+      e.toc = base::NameWithoutExt(page);
+    }
+    if (e.toc.size() > kMaxCaptionBytes) e.toc.resize(kMaxCaptionBytes);
+  }
+}
+
+// Books of this many screens have their screens' settings read on several
+// threads, each with its own session, in runs of screens side by side.
+constexpr size_t kPagesPerThread = 1000;
+constexpr unsigned kMaxPageThreads = 4;
+
+}  // namespace
+
 void ReadPageList(const BookArchive& book, TConfig& c) {
   BookArchive::Session s(book);
   c.PageNames.clear();
@@ -123,22 +162,46 @@ void ReadPageList(const BookArchive& book, TConfig& c) {
   } else {
     s.ForEach("*.kzv", [&](const std::string& name) { c.PageNames.push_back(name); });
   }
-  for (const std::string& page : c.PageNames) {
-    std::string toc, group, password;
-    std::string cfg;
-    if (s.Read(base::ChangeFileExt(page, ".cfg"), cfg)) {
-      auto lines = base::SplitLines(cfg);
-      toc = Caption(lines, "TocEntry");
-      group = Caption(lines, "Group");
-      password = base::ValueOf(lines, "Password");
-      if (toc.empty() && fromOrder) toc = base::NameWithoutExt(page);
-    } else {
-      toc = base::NameWithoutExt(page);
+  const size_t count = c.PageNames.size();
+  std::vector<PageEntry> entries(count);
+  const unsigned threads = static_cast<unsigned>(std::min<size_t>(
+      {count / kPagesPerThread, kMaxPageThreads, std::max(1u, std::thread::hardware_concurrency())}));
+  if (threads <= 1) {
+    ReadPageEntries(s, c.PageNames, fromOrder, 0, count, entries);
+  } else {
+    // The first run here, the others on threads. A member that cannot be
+    // read ends the reading with the error of the first such screen, as
+    // reading them in order would.
+    const size_t per = (count + threads - 1) / threads;
+    std::vector<std::exception_ptr> errors(threads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        try {
+          BookArchive::Session own(book);
+          ReadPageEntries(own, c.PageNames, fromOrder, std::min(count, t * per), std::min(count, (t + 1) * per),
+                          entries);
+        } catch (...) {
+          errors[t] = std::current_exception();
+        }
+      });
     }
-    if (toc.size() > kMaxCaptionBytes) toc.resize(kMaxCaptionBytes);
-    c.TocEntries.push_back(toc);
-    c.TocGroups.push_back(group);
-    c.PagePasswords.push_back(password);
+    try {
+      ReadPageEntries(s, c.PageNames, fromOrder, 0, std::min(count, per), entries);
+    } catch (...) {
+      errors[0] = std::current_exception();
+    }
+    for (auto& w : workers) w.join();
+    for (const auto& e : errors)
+      if (e) std::rethrow_exception(e);
+  }
+  c.TocEntries.reserve(count);
+  c.TocGroups.reserve(count);
+  c.PagePasswords.reserve(count);
+  for (auto& e : entries) {
+    c.TocEntries.push_back(std::move(e.toc));
+    c.TocGroups.push_back(std::move(e.group));
+    c.PagePasswords.push_back(std::move(e.password));
   }
 }
 

@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QPainter>
 
+#include <optional>
+
 #include "ui/boundedtext.h"
 #include "base/numbers.h"
 #include "base/strings.h"
@@ -23,11 +25,24 @@ namespace core {
 
 void TForm1::DisplayPage(int) {
   if (CurrentPage < 0 || CurrentPage >= static_cast<int>(Config.PageNames.size())) return;
+  const std::string page = Config.PageNames[static_cast<size_t>(CurrentPage)];
+  std::unique_ptr<PreparedScreen> ready = screens_.Take(page);
+  // A screen not prepared ahead starts coming out of the archive and being
+  // decoded now, while the outgoing screen is captured and the new view made
+  // (of the size of the one it replaces).
+  std::optional<ScreenPreparation> preparing;
+  if (!ready) preparing.emplace(book_, page, view_ ? view_->ie->size() : QSize());
+
   // The outgoing screen leaves through the transition; the old view goes
   // once control is back in the event loop, never under a running handler.
   QPixmap outgoing;
   if (view_) {
-    outgoing = view_->grab();
+    // Taken without an alpha channel (the view paints all of itself over the
+    // container's colour): the transition's cover then hides the new view
+    // whole, which is not painted under it, and is drawn by plain copying.
+    outgoing = QPixmap(view_->size());
+    outgoing.fill(FormContainer1->palette().color(QPalette::Window));
+    view_->render(&outgoing);
     view_->hide();
     view_->deleteLater();
   }
@@ -35,11 +50,9 @@ void TForm1::DisplayPage(int) {
   view_ = view;
   Form2 = view;
 
-  const std::string page = Config.PageNames[static_cast<size_t>(CurrentPage)];
-  std::unique_ptr<PreparedScreen> ready = screens_.Take(page);
   if (!ready) {
     WaitCursor wait;
-    ready = std::make_unique<PreparedScreen>(PrepareScreen(book_, page, view->ie->size()));
+    ready = std::make_unique<PreparedScreen>(preparing->Finish(view->ie->size()));
   }
   Config.PageConfig = std::move(ready->config);
   Config.PageAudioStream = std::move(ready->audio);

@@ -7,50 +7,100 @@
 #include "platform/growingbuffer.h"
 #include "platform/jpegmarkers.h"
 
+#include <optional>
 #include <thread>
 
 namespace core {
 
-PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, QSize visible) {
+struct ScreenPreparation::State {
   PreparedScreen p;
-  p.page = page;
+  std::optional<BookArchive::Session> session;
+  bool damaged = false;  // a member could not be read: the rest is skipped
+  std::unique_ptr<platform::GrowingBuffer> feed;
+  std::string why;
+  std::thread worker;
+  // Decoding beside the caller, for the size expected.
+  std::thread decoder;
+  QSize expected;
+  platform::JpegView decoded;
+};
+
+ScreenPreparation::ScreenPreparation(const BookArchive& book, const std::string& page, QSize expected)
+    : state_(std::make_unique<State>()) {
+  State& st = *state_;
+  st.p.page = page;
   try {
-    BookArchive::Session s(book);
+    st.session.emplace(book);
+    BookArchive::Session& s = *st.session;
     std::string text;
-    if (s.Read(base::ChangeFileExt(page, ".cfg"), text)) p.config = base::SplitLines(text);
+    if (s.Read(base::ChangeFileExt(page, ".cfg"), text)) st.p.config = base::SplitLines(text);
     const int picture = s.Zip().FindFirst(page);
     if (picture >= 0) {
-      // Extracted on a worker thread and decoded here as the bytes come:
-      // decryption and inflation overlap the decoding. A picture the
-      // archive cannot give is not shown.
-      platform::GrowingBuffer feed(static_cast<size_t>(s.Zip().EntrySize(picture)));
-      std::string why;
-      std::thread worker([&] {
+      // Extracted on a worker thread and decoded as the bytes come:
+      // decryption and inflation overlap the decoding, and whatever the
+      // caller does before Finish.
+      st.feed = std::make_unique<platform::GrowingBuffer>(static_cast<size_t>(s.Zip().EntrySize(picture)));
+      st.worker = std::thread([&st, picture] {
         try {
-          s.Zip().Extract(picture, feed);
-          feed.Finish(true);
+          st.session->Zip().Extract(picture, *st.feed);
+          st.feed->Finish(true);
         } catch (const platform::ArchiveError& e) {
-          why = e.what();
-          feed.Finish(false);
+          st.why = e.what();
+          st.feed->Finish(false);
         }
       });
-      p.shown = platform::DecodeJpegTopLeft(feed, visible);
-      worker.join();
-      if (!feed.Ok()) throw platform::ArchiveError(why);
-      p.jpeg = feed.Take();
+      if (expected.isValid()) {
+        st.expected = expected;
+        st.decoder = std::thread([&st] { st.decoded = platform::DecodeJpegTopLeft(*st.feed, st.expected); });
+      }
+    }
+  } catch (const platform::ArchiveError&) {
+    st.damaged = true;
+  }
+}
+
+ScreenPreparation::~ScreenPreparation() {
+  if (!state_) return;
+  if (state_->decoder.joinable()) state_->decoder.join();
+  if (state_->worker.joinable()) state_->worker.join();
+}
+
+PreparedScreen ScreenPreparation::Finish(QSize visible) {
+  State& st = *state_;
+  PreparedScreen& p = st.p;
+  try {
+    if (st.damaged) throw platform::ArchiveError("damaged");
+    if (st.feed) {
+      bool decoded = true;
+      if (st.decoder.joinable()) {
+        st.decoder.join();
+        decoded = st.expected == visible;
+        if (decoded) p.shown = std::move(st.decoded);
+      } else {
+        p.shown = platform::DecodeJpegTopLeft(*st.feed, visible);
+      }
+      st.worker.join();
+      // A picture the archive cannot give is not shown.
+      if (!st.feed->Ok()) throw platform::ArchiveError(st.why);
+      p.jpeg = st.feed->Take();
+      if (!decoded) p.shown = platform::DecodeJpegTopLeft(p.jpeg, visible);
       if (auto comment = platform::FirstJpegComment(p.jpeg))
         book::ProcessMarker(*comment, p.markerAction, p.markerMode);
     }
+    BookArchive::Session& s = *st.session;
     auto audio = std::make_unique<base::MemoryStream>();
-    if (s.Extract(base::ChangeFileExt(page, ".ogg"), *audio)) {
+    if (s.Extract(base::ChangeFileExt(p.page, ".ogg"), *audio)) {
       audio->SetPosition(0);
       p.audio = std::move(audio);
     }
-    if (s.Read(base::ChangeFileExt(page, ".act"), text)) p.actions = base::SplitLines(text);
+    std::string text;
+    if (s.Read(base::ChangeFileExt(p.page, ".act"), text)) p.actions = base::SplitLines(text);
   } catch (const platform::ArchiveError&) {
     // A damaged member: the screen shows what could be read.
     if (p.jpeg.empty()) p.shown = {};
   }
+  if (st.decoder.joinable()) st.decoder.join();
+  if (st.worker.joinable()) st.worker.join();
   // Only what the unzoomed view can show is decoded; other formats than
   // JPEG are decoded whole and cut.
   if (!p.shown.ok) {
@@ -62,7 +112,11 @@ PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, Q
       p.shown.ok = true;
     }
   }
-  return p;
+  return std::move(p);
+}
+
+PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, QSize visible) {
+  return ScreenPreparation(book, page).Finish(visible);
 }
 
 ScreenCache::~ScreenCache() {

@@ -36,6 +36,25 @@ struct PreparedScreen {
 // its comment, audio, hotspots. A damaged member leaves what was read.
 PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, QSize visible);
 
+// The same in two steps, so that the caller can do other work while the
+// picture is extracted: making one reads the settings and starts extracting
+// the picture on a worker thread; with the view's size known (`expected`), a
+// second one decodes it as its bytes come. Finish waits for both (decoding
+// there when the size was not known or is another), checks the whole member
+// has passed its check before anything of it is shown, and reads the rest.
+class ScreenPreparation {
+ public:
+  ScreenPreparation(const BookArchive& book, const std::string& page, QSize expected = QSize());
+  ~ScreenPreparation();  // waits for the worker when Finish was not called
+  ScreenPreparation(const ScreenPreparation&) = delete;
+  ScreenPreparation& operator=(const ScreenPreparation&) = delete;
+  PreparedScreen Finish(QSize visible);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 class ScreenCache {
  public:
   ~ScreenCache();

@@ -13,11 +13,15 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
+#include <tuple>
 
 #include "base/cp1252.h"
 #include "base/wildcard.h"
@@ -68,6 +72,13 @@ constexpr size_t kOutChunk = 32 * 1024;
 constexpr size_t kWindow = 64 * 1024;
 // Directories kept for the run: a reader opens one book; tools and tests more.
 constexpr size_t kKeptDirectories = 8;
+// Encrypted entries at least this long are decrypted on a thread of their
+// own, a piece ahead of the inflating and checking: decryption is the slowest
+// step and cannot be split, so everything else is done beside it. Shorter
+// entries are not worth a thread.
+constexpr uint64_t kAheadBytes = 128 * 1024;
+// Pieces decrypted ahead and not yet taken, at most.
+constexpr size_t kAheadPieces = 4;
 
 // Letter case as the masks ignore it, as a table: names are folded by the
 // ten thousand.
@@ -191,23 +202,32 @@ zip_int64_t ShiftedCallback(void* state, void* data, zip_uint64_t len, zip_sourc
 std::string LibzipText(zip_error_t* e) { return zip_error_strerror(e); }
 
 // Traditional PKWARE decryption. libzip updates its keys through a zlib call
-// per byte; this table-driven loop is several times faster, and books are
-// read a whole screen at a time.
+// per byte; this table-driven loop is several times faster. The cipher feeds
+// each plain byte back into its keys, so no two bytes can be decrypted at
+// once: the loop is one chain of dependent steps, and is written so that only
+// what the next byte needs lies on it (the parts of each step that depend on
+// the previous keys alone are worked out beside it).
 class TradCipher {
  public:
   explicit TradCipher(const std::string& password) {
     for (unsigned char c : password) Update(c);
   }
   void Decrypt(unsigned char* p, size_t n) {
+    constexpr uint32_t kMul = 134775813u;
     uint32_t k0 = k0_, k1 = k1_, k2 = k2_;
-    const auto& t = Table();
+    const uint32_t* t = Table().data();
     for (size_t i = 0; i < n; ++i) {
-      uint32_t temp = (k2 & 0xFFFF) | 2;
-      unsigned char c = p[i] ^ static_cast<unsigned char>((temp * (temp ^ 1)) >> 8);
-      p[i] = c;
-      k0 = t[(k0 ^ c) & 0xFF] ^ (k0 >> 8);
-      k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
-      k2 = t[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
+      const uint32_t in = p[i];
+      const uint32_t k0Low = (k0 ^ in) & 0xFF;  // (k0 ^ plain) = (k0 ^ in) ^ key byte
+      uint32_t k1Next = k1 * kMul + 1;          // (k1 + b) * kMul + 1 = this + b * kMul
+      asm("" : "+r"(k1Next));                   // kept apart, off the chain
+      const uint32_t k0High = k0 >> 8, k2High = k2 >> 8, k2Low = k2 & 0xFF;
+      // temp * (temp ^ 1) with temp = (k2 & 0xFFFF) | 2, both factors at once.
+      const uint32_t key = (((k2 | 2) * ((k2 ^ 1) | 2)) >> 8) & 0xFF;
+      p[i] = static_cast<unsigned char>(in ^ key);
+      k0 = t[k0Low ^ key] ^ k0High;
+      k1 = k1Next + (k0 & 0xFF) * kMul;
+      k2 = t[(k1 >> 24) ^ k2Low] ^ k2High;
     }
     k0_ = k0;
     k1_ = k1;
@@ -234,6 +254,95 @@ class TradCipher {
     k2_ = t[(k2_ ^ (k1_ >> 24)) & 0xFF] ^ (k2_ >> 8);
   }
   uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
+};
+
+// Runs `produce` on a thread of its own, piece after piece, while the
+// caller takes the pieces in order. `produce` yields the next piece (its
+// bytes stay valid until it is called again) and may throw ArchiveError,
+// which the caller gets in place of the piece. Destroying it stops the
+// thread and waits for it.
+class ReadAhead {
+ public:
+  using Produce = std::function<void(const unsigned char*& p, size_t& n)>;
+  ReadAhead(Produce produce, uint64_t total) : produce_(std::move(produce)), total_(total) {
+    for (auto& s : slots_) s.bytes.resize(kChunk);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ReadAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The next piece; the one before it is handed back.
+  void Next(const unsigned char*& p, size_t& n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (holding_) {
+      holding_ = false;
+      ++taken_;
+      changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return made_ > taken_ || failed_; });
+    if (made_ == taken_) throw ArchiveError(why_);  // what the thread hit, or its end
+    const Slot& s = slots_[taken_ % kAheadPieces];
+    p = reinterpret_cast<const unsigned char*>(s.bytes.data());
+    n = s.size;
+    holding_ = true;
+  }
+
+ private:
+  struct Slot {
+    std::string bytes;
+    size_t size = 0;
+  };
+  void Run() {
+    uint64_t done = 0;
+    try {
+      while (done < total_) {
+        const unsigned char* p;
+        size_t n;
+        produce_(p, n);
+        if (n == 0) throw ArchiveError("the entry ends early");  // never: a piece holds a byte or throws
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return made_ - taken_ < kAheadPieces || stop_; });
+        if (stop_) return;
+        Slot& s = slots_[made_ % kAheadPieces];
+        lock.unlock();  // the slot is the thread's until it is counted
+        if (s.bytes.size() < n) s.bytes.resize(n);  // the first piece may be longer
+        std::memcpy(s.bytes.data(), p, n);
+        s.size = n;
+        done += n;
+        lock.lock();
+        ++made_;
+        changed_.notify_all();
+      }
+      // A caller asking for more than there is learns it, rather than waiting.
+      std::lock_guard<std::mutex> lock(mutex_);
+      why_ = "Cannot extract: the entry ends early";
+      failed_ = true;
+      changed_.notify_all();
+    } catch (const std::exception& e) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      why_ = e.what();
+      failed_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  Produce produce_;
+  const uint64_t total_;
+  std::array<Slot, kAheadPieces> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64_t made_ = 0, taken_ = 0;
+  bool holding_ = false, failed_ = false, stop_ = false;
+  std::string why_;
+  std::thread thread_;
 };
 
 // The run's directories, by path.
@@ -588,12 +697,25 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
   }
   z_stream& z = inflater.z;
   bool finished = !inflating && e.size == 0;
-  while (left > 0 && !finished) {
+  // The decrypted bytes, a piece at a time: made here, or for a long entry
+  // on a thread of its own while the pieces before are inflated.
+  auto plainPiece = [&](const unsigned char*& p, size_t& n) {
+    nextPiece(p, n);
+    if (cipher) cipher->Decrypt(const_cast<unsigned char*>(p), n);
+  };
+  // Once the thread runs, `left` and the pieces are its own.
+  uint64_t toTake = left;
+  std::optional<ReadAhead> ahead;
+  if (cipher && left >= kAheadBytes) ahead.emplace(plainPiece, left);
+  while (toTake > 0 && !finished) {
     const unsigned char* p;
     size_t n;
-    nextPiece(p, n);
+    if (ahead)
+      ahead->Next(p, n);
+    else
+      plainPiece(p, n);
+    toTake -= n;
     auto* data = const_cast<unsigned char*>(p);
-    if (cipher) cipher->Decrypt(data, n);
     if (!inflating) {
       size_t room;
       unsigned char* to = sink.Space(room);
@@ -671,6 +793,8 @@ bool ZipArchive::ReadSmall(int64_t at, std::string& bytes) {
 }
 
 void ZipArchive::ExtractWithLibzip(int index, base::Stream& out) {
+  if (!dir_ || index < 0 || static_cast<size_t>(index) >= dir_->entries.size())
+    throw ArchiveError("No such entry in the book archive");
   const std::string& name = dir_->names[static_cast<size_t>(index)];
   auto fail = [&](const std::string& why) {
     throw ArchiveError("Cannot extract \"" + name + "\" from the book archive: " + why);
@@ -705,6 +829,27 @@ void ZipArchive::ExtractWithLibzip(int index, base::Stream& out) {
     zip_t* za;
     ~Discard() { zip_discard(za); }
   } discard{za};
+  // A method libzip cannot read is refused before it is asked to open the
+  // entry: its opening leaks the layers it has made when the method turns out
+  // to be one it lacks.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) != 0) fail(zip_strerror(za));
+  for (auto [known, supported, code] :
+       {std::tuple{(st.valid & ZIP_STAT_COMP_METHOD) != 0, zip_compression_method_supported(st.comp_method, 0) != 0,
+                   ZIP_ER_COMPNOTSUPP},
+        std::tuple{(st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0,
+                   st.encryption_method == ZIP_EM_NONE ||
+                       zip_encryption_method_supported(st.encryption_method, 0) != 0,
+                   ZIP_ER_ENCRNOTSUPP}}) {
+    if (known && !supported) {
+      zip_error_t e;
+      zip_error_init_with_code(&e, code);
+      std::string text = zip_error_strerror(&e);
+      zip_error_fini(&e);
+      fail(text);
+    }
+  }
   zip_file_t* zf = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0,
                                              password_.empty() ? nullptr : password_.c_str());
   if (!zf) fail(zip_strerror(za));

@@ -71,6 +71,11 @@ class ZipArchive {
   // of the member's kind; the stream may then hold part of the entry.
   void Extract(int index, base::Stream& out);
 
+  // The same through libzip, for every kind of entry: Extract reads stored
+  // and deflated entries itself, and this is the reader its own road is
+  // checked against.
+  void ExtractWithLibzip(int index, base::Stream& out);
+
   // Writes the entry into the file `target`, which appears under its name only
   // complete. Refuses, before writing, a size beyond the cap or more than the
   // disk can take with its reserve. Throws ArchiveError.
@@ -82,7 +87,6 @@ class ZipArchive {
 
  private:
   bool ExtractOwn(int index, base::Stream& out);
-  void ExtractWithLibzip(int index, base::Stream& out);
   // `bytes.size()` bytes at `at`, small reads served from a window of the
   // file kept for this session.
   bool ReadSmall(int64_t at, std::string& bytes);

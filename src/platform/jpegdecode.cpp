@@ -146,7 +146,16 @@ JpegView TopLeft(SetSource source, QSize limit) {
     bottomLeft = last.pixelColor(0, 0);
   }
   jpeg_abort_decompress(&d.cinfo);
-  out.visible = static_cast<int>(cropW) == w ? std::move(image) : image.copy(0, 0, w, h);
+  if (static_cast<int>(cropW) == w) {
+    out.visible = std::move(image);
+  } else {
+    // The decoded rows are a little wider (whole blocks): the visible part is
+    // the same rows seen narrower, without copying them.
+    auto* rows = new QImage(std::move(image));
+    out.visible = QImage(
+        rows->bits(), w, h, rows->bytesPerLine(), rows->format(),
+        [](void* kept) { delete static_cast<QImage*>(kept); }, rows);
+  }
   out.fullSize = QSize(fullW, fullH);
   out.bottomLeft = bottomLeft;
   out.ok = true;

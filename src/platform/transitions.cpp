@@ -20,9 +20,13 @@ class Cover : public QWidget {
   Cover(QWidget* parent, const QPixmap& shot) : QWidget(parent), shot_(shot) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Whole, not yet faded and without an alpha channel, it hides what lies
+    // under it: the new view is then not painted under it.
+    SetOpaque(true);
   }
   void SetOpacity(double o) {
     opacity_ = o;
+    SetOpaque(o >= 1.0 && !clipped_);
     update();
   }
   void SetCovered(const QRegion& r) {
@@ -30,6 +34,7 @@ class Cover : public QWidget {
     QRegion changed = covered_.isNull() ? QRegion(rect()) : covered_.xored(r);
     covered_ = r;
     clipped_ = true;
+    SetOpaque(false);
     update(changed);
   }
 
@@ -42,6 +47,10 @@ class Cover : public QWidget {
   }
 
  private:
+  void SetOpaque(bool opaque) {
+    opaque = opaque && !shot_.hasAlphaChannel();
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque) setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+  }
   QPixmap shot_;
   double opacity_ = 1.0;
   QRegion covered_;

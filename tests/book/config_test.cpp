@@ -4,6 +4,7 @@
 #include "book/bookarchive.h"
 #include "book/actions.h"
 #include "book/config.h"
+#include "platform/ZipArchive.h"
 #include "support/bookbuilder.h"
 
 using testsupport::BookBuilder;
@@ -153,6 +154,52 @@ TEST(PageList, WithoutPageOrderEveryKzvInArchiveOrder) {
   EXPECT_EQ(c.PageNames, (base::StringList{"z.kzv", "a.kzv"}));
   EXPECT_EQ(c.TocEntries, (base::StringList{"", "a"}));
   EXPECT_EQ(c.TocGroups, (base::StringList{"G", ""}));
+}
+
+// A long book's screens are read in runs side by side: the table still comes
+// out in reading order, and a screen whose settings cannot be read ends the
+// reading with that screen's error, wherever it lies.
+TEST(PageList, ALongBookReadsInOrderAndStopsAtADamagedScreen) {
+  const int pages = 4500;
+  BookBuilder b;
+  std::string order;
+  b.Add("settings.dat", "");
+  for (int i = 0; i < pages; ++i) {
+    const std::string n = "s" + std::to_string(i);
+    order += n + ".jpg\r\n";
+    if (i % 3 != 2) b.Add(n + ".cfg", "TocEntry=T" + std::to_string(i) + "\r\nGroup=G" + std::to_string(i % 7) +
+                                            (i % 5 == 0 ? "\r\nPassword=p" + std::to_string(i) : std::string()) + "\r\n");
+  }
+  b.Add("pageorder.dat", order);
+  Book book(b);
+  book::TConfig c;
+  book::ReadPageList(book.archive, c);
+  ASSERT_EQ(c.PageNames.size(), static_cast<size_t>(pages));
+  ASSERT_EQ(c.TocEntries.size(), c.PageNames.size());
+  for (int i = 0; i < pages; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    const bool has = i % 3 != 2;
+    ASSERT_EQ(c.TocEntries[k], has ? "T" + std::to_string(i) : "s" + std::to_string(i)) << i;
+    ASSERT_EQ(c.TocGroups[k], has ? "G" + std::to_string(i % 7) : "") << i;
+    ASSERT_EQ(c.PagePasswords[k], has && i % 5 == 0 ? "p" + std::to_string(i) : "") << i;
+  }
+
+  // Damage two screens' settings far apart (in different runs): the error
+  // names the earlier screen, as reading them one by one would.
+  std::string zip;
+  base::ReadWholeFile(book.dir.File("book.zip"), zip);
+  for (const char* name : {"s4000.cfg", "s1501.cfg"}) {
+    const auto m = testsupport::FindMember(zip, name);
+    ASSERT_TRUE(m.found) << name;
+    zip[m.central + 16] = static_cast<char>(zip[m.central + 16] ^ 1);  // the CRC's low byte
+  }
+  base::WriteWholeFile(book.dir.File("book.zip"), zip);
+  try {
+    book::ReadPageList(book.archive, c);
+    FAIL() << "a damaged screen was read";
+  } catch (const platform::ArchiveError& e) {
+    EXPECT_NE(std::string(e.what()).find("s1501.cfg"), std::string::npos) << e.what();
+  }
 }
 
 TEST(PageList, StartActionAndAudioPresence) {

@@ -164,3 +164,25 @@ TEST(JpegDecode, FromBytesAsTheyArrive) {
   platform::GrowingBuffer small(4);
   EXPECT_EQ(small.Write("12345", 5), 0u);  // beyond its capacity: refused
 }
+
+// A view narrower than the picture's blocks: the decoder gives whole blocks
+// and the visible part is their first columns, pixel for pixel those of the
+// whole picture, and outlives the decoding.
+TEST(JpegDecode, ANarrowViewShowsTheFirstColumnsOfTheWholePicture) {
+  // Colours changing across as well as down.
+  testsupport::TempDir dir;
+  ASSERT_EQ(testsupport::Run({"convert", "-size", "64x48", "plasma:fractal", "-seed", "3", "-quality", "90",
+                              dir.File("p.jpg")}),
+            0);
+  std::string g;
+  base::ReadWholeFile(dir.File("p.jpg"), g);
+  const QImage whole = platform::DecodeJpegTopLeft(g, QSize(64, 48)).visible;
+  for (QSize limit : {QSize(30, 20), QSize(17, 48), QSize(1, 1)}) {
+    QImage part = platform::DecodeJpegTopLeft(g, limit).visible;
+    ASSERT_EQ(part.size(), limit);
+    for (int y = 0; y < limit.height(); ++y)
+      for (int x = 0; x < limit.width(); ++x) ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+    part.setPixel(0, 0, 0xFF00FF00);  // a copy of its own once written
+    EXPECT_EQ(part.pixel(0, 0), 0xFF00FF00u);
+  }
+}

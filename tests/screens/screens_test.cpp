@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QPointer>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -344,4 +345,47 @@ TEST(ScreenView, BackgroundFromTheBottomLeftPixelAndBadPictures) {
   EXPECT_EQ(f.View()->hotspots.size(), 1u);
   f.View()->ieClick(QPoint(10, 10));
   EXPECT_EQ(f.CurrentPage, 0);
+}
+
+// A picture long enough to be decrypted ahead of the decoding, whose bytes do
+// not match the check the archive holds: nothing of it is shown, as with any
+// picture the archive cannot give, and the reader can page on.
+TEST(ScreenView, APictureFailingItsCheckIsNotShown) {
+  QImage noise(700, 524, QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, static_cast<QRgb>((x * 7919u + y * 104729u) * 2654435761u));
+  QByteArray jpeg;
+  QBuffer buf(&jpeg);
+  buf.open(QIODevice::WriteOnly);
+  noise.save(&buf, "JPG", 95);
+  ASSERT_GT(jpeg.size(), 200000);
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("pageorder.dat", "a.jpg\r\nbig.jpg\r\n")
+      .Add("a.jpg", Jpeg(Qt::white))
+      .Add("big.jpg", std::string(jpeg.constData(), static_cast<size_t>(jpeg.size())));
+  for (bool damaged : {false, true}) {
+    Running r(b);
+    auto& f = *r.form;
+    f.PrefetchScreens = false;
+    if (damaged) {
+      // The CRC's low byte, in the directory and the local header.
+      std::string zip;
+      base::ReadWholeFile(r.dir.File("book.zip"), zip);
+      const auto m = testsupport::FindMember(zip, "big.jpg");
+      ASSERT_TRUE(m.found);
+      zip[m.central + 16] = static_cast<char>(zip[m.central + 16] ^ 1);
+      zip[m.local + 14] = static_cast<char>(zip[m.local + 14] ^ 1);
+      base::WriteWholeFile(r.dir.File("book.zip"), zip);
+    }
+    f.btnstartClick();
+    f.btnnextClick();
+    ASSERT_EQ(f.CurrentPage, 1);
+    EXPECT_EQ(f.View()->ie->HasPicture(), !damaged) << damaged;
+    if (!damaged) {
+      EXPECT_EQ(f.View()->Picture().size(), QSize(700, 524));
+    }
+    f.btnprevClick();
+    EXPECT_TRUE(f.View()->ie->HasPicture());
+  }
 }

@@ -107,4 +107,24 @@ std::string AppendArchive(const std::string& stub, std::string archive, int64_t 
   return stub + archive;
 }
 
+MemberRecords FindMember(const std::string& archive, const std::string& name) {
+  MemberRecords r;
+  if (archive.size() < 22) return r;
+  const size_t end = archive.size() - 22;
+  size_t p = Get32(archive, end + 16);
+  for (uint16_t i = 0, n = Get16(archive, end + 10); i < n && p + 46 <= archive.size(); ++i) {
+    const size_t nameLen = Get16(archive, p + 28);
+    if (archive.compare(p + 46, nameLen, name) == 0 && nameLen == name.size()) {
+      r.found = true;
+      r.central = p;
+      r.local = Get32(archive, p + 42);
+      r.data = r.local + 30 + Get16(archive, r.local + 26) + Get16(archive, r.local + 28);
+      r.compressedSize = Get32(archive, p + 20);
+      return r;
+    }
+    p += 46 + nameLen + Get16(archive, p + 30) + Get16(archive, p + 32);
+  }
+  return r;
+}
+
 }  // namespace testsupport

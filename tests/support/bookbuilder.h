@@ -53,4 +53,13 @@ class BookBuilder {
 // archive's own start; anything larger makes them point past the data.
 std::string AppendArchive(const std::string& stub, std::string archive, int64_t bias);
 
+// Where a member's records lie in a plain archive (not shifted, not zip64):
+// its central directory header, its local header and its data.
+struct MemberRecords {
+  bool found = false;
+  size_t central = 0, local = 0, data = 0;
+  uint32_t compressedSize = 0;
+};
+MemberRecords FindMember(const std::string& archive, const std::string& name);
+
 }  // namespace testsupport
