@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -177,6 +179,24 @@ QToolButton* TBrowserBase::MakeButton(QWidget* parent, const char* name, const Q
   }
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+QToolButton* TBrowserBase::MakeHomeButton(QWidget* parent, const QString& hint) {
+  QToolButton* b = MakeButton(parent, "btnhome", hint, QStyle::SP_DirHomeIcon);
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(60, 60, 60), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(QColor(70, 120, 190));
+  p.drawPolygon(QPolygonF({QPointF(3, 16), QPointF(16, 4), QPointF(29, 16)}));  // roof
+  p.setBrush(QColor(245, 240, 225));
+  p.drawRect(QRectF(7, 16, 18, 13));                                             // walls
+  p.setBrush(QColor(150, 90, 50));
+  p.drawRect(QRectF(14, 20, 5, 9));                                              // door
+  p.end();
+  b->setIcon(QIcon(pixmap));
   return b;
 }
 

@@ -73,6 +73,9 @@ class TBrowserBase : public QDialog {
   // A picture button with its hint, named as its form names it.
   static QToolButton* MakeButton(QWidget* parent, const char* name, const QString& hint,
                                  QStyle::StandardPixmap icon, const QString& text = {});
+  // The home button: the style's home picture is a folder, which reads as
+  // "open a file" in a browser, so it gets a house of its own.
+  static QToolButton* MakeHomeButton(QWidget* parent, const QString& hint);
   // A column of buttons at the top and one at the bottom, 1 pixel above it.
   static QWidget* MakeSidePanel(QWidget* parent, int width, std::initializer_list<QToolButton*> top,
                                 QToolButton* bottom);

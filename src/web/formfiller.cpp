@@ -18,7 +18,7 @@ namespace web {
 Tformfillerfrm::Tformfillerfrm(QWidget* parent, std::string dataFolder) : TBrowserBase(parent, std::move(dataFolder)) {
   setObjectName("formfillerfrm");
   setWindowTitle("FormFiller Browser");
-  btnhome = MakeButton(this, "btnhome", "Go back to the initial page", QStyle::SP_DirHomeIcon);
+  btnhome = MakeHomeButton(this, "Go back to the initial page");
   btnback = MakeButton(this, "btnback", "Go to the Previous Page", QStyle::SP_ArrowBack);
   btnfor = MakeButton(this, "btnfor", "Go to the Next Page", QStyle::SP_ArrowForward);
   btnstop = MakeButton(this, "btnstop", "Stop Browsing", QStyle::SP_BrowserStop);

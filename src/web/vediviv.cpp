@@ -95,7 +95,7 @@ Tguidemefrm::Tguidemefrm(const ui::WindowContext& context)
   content->addWidget(notes);
   content->addWidget(Panel5, 1);
 
-  btnhome = MakeButton(this, "btnhome", "Home", QStyle::SP_DirHomeIcon);
+  btnhome = MakeHomeButton(this, "Home");
   btnback = MakeButton(this, "btnback", "Go back one page", QStyle::SP_ArrowBack);
   btnfor = MakeButton(this, "btnfor", "Go forward one page", QStyle::SP_ArrowForward);
   btnreload = MakeButton(this, "btnreload", "Refresh / Reload current page", QStyle::SP_BrowserReload);

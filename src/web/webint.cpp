@@ -11,7 +11,7 @@ namespace web {
 Twebintfrm::Twebintfrm(QWidget* parent, std::string dataFolder) : TBrowserBase(parent, std::move(dataFolder)) {
   setObjectName("webintfrm");
   setWindowTitle("Web Connection");
-  btnhome = MakeButton(this, "btnhome", "Go back to the initial page", QStyle::SP_DirHomeIcon);
+  btnhome = MakeHomeButton(this, "Go back to the initial page");
   btnback = MakeButton(this, "btnback", "Go to the Previous Page", QStyle::SP_ArrowBack);
   btnfor = MakeButton(this, "btnfor", "Go to the Next Page", QStyle::SP_ArrowForward);
   btnstop = MakeButton(this, "btnstop", "Stop Browsing", QStyle::SP_BrowserStop);
