@@ -119,6 +119,16 @@ TEST(Twebintfrm, APageThatNeverAnswersDoesNotHoldTheWindow) {
 
 namespace {
 
+TEST(Twebintfrm, RefusesAPageBehindASelfSignedCertificate) {
+  testsupport::LoopbackHttpsServer server(webtest::kUntrustedPage);
+  ASSERT_GT(server.Port(), 0) << "the HTTPS server did not start";
+  web::Twebintfrm w(nullptr, webtest::DataFolder());
+  const std::string url = server.Url("/page");
+  const auto seen = webtest::LoadBehindBadCertificate(w, [&] { w.FormInit(url, "URL:YES", "", ""); });
+  webtest::ExpectRefused(seen, server);
+  EXPECT_EQ(w.windowTitle().toStdString(), "Web Connection - " + url);
+}
+
 TEST(BrowserBase, PagesAreDeniedNotificationsAndShowNoAlerts) {
   testsupport::LoopbackHttpServer server;
   server.SetPage("/ask", "<html><body><script>"

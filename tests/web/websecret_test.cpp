@@ -84,6 +84,13 @@ TEST_F(SecretPage, OnlyThisLoadsAStartPageGivenInTheBook) {
   ASSERT_TRUE(WaitFor([&] { return webtest::Eval(w, "document.getElementById('p').textContent") == "inside the book"; }));
 }
 
+TEST_F(SecretPage, RefusesAStartPageBehindASelfSignedCertificate) {
+  testsupport::LoopbackHttpsServer https(webtest::kUntrustedPage);
+  ASSERT_GT(https.Port(), 0) << "the HTTPS server did not start";
+  const auto seen = webtest::LoadBehindBadCertificate(w, [&] { Open(https.Url("/start/"), "ONLYTHIS", ""); });
+  webtest::ExpectRefused(seen, https);
+}
+
 TEST_F(SecretPage, AModeInLowerCaseAllowsEverything) {
   server.SetPage("/start", Trying(webtest::Host(server, "localhost", "/other")));
   server.SetPage("/other", "<html><body>other</body></html>");

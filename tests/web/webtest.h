@@ -2,13 +2,17 @@
 // and as localhost, a data folder for the run, and waits on page loads.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QTemporaryDir>
+#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
 #include <string>
 
 #include "support/loopback_http.h"
+#include "support/loopback_https.h"
 #include "support/qt/eventwait.h"
 #include "web/browserbase.h"
 
@@ -65,6 +69,53 @@ inline QString Eval(web::TBrowserBase& w, const QString& script) {
   });
   testsupport::WaitFor([&] { return answer->done; }, 10000);
   return answer->text;
+}
+
+// A page behind a certificate nobody trusts, and what a window made of it:
+// the load's outcome, the certificate errors the page met, and what the
+// reader sees.
+inline const char* kUntrustedPage =
+    "<html><head><title>Untrusted title</title></head><body>untrusted body</body></html>";
+
+struct CertificateOutcome {
+  bool finished = false;
+  bool ok = true;
+  std::vector<QWebEngineCertificateError::Type> errors;
+  QString title;
+  QString text;
+};
+
+// Records from now on the window's next finished load and its certificate
+// errors, then reads the page it shows. `open` starts the navigation.
+template <typename Open>
+CertificateOutcome LoadBehindBadCertificate(web::TBrowserBase& w, Open open) {
+  CertificateOutcome out;
+  QWebEnginePage* page = w.View().page();
+  QObject guard;
+  QObject::connect(page, &QWebEnginePage::certificateError, &guard,
+                   [&](const QWebEngineCertificateError& e) { out.errors.push_back(e.type()); });
+  QObject::connect(page, &QWebEnginePage::loadFinished, &guard, [&](bool ok) {
+    out.finished = true;
+    out.ok = ok;
+  });
+  open();
+  testsupport::WaitFor([&] { return out.finished; }, 20000);
+  out.title = Eval(w, "document.title");
+  out.text = Eval(w, "document.documentElement.innerText");
+  return out;
+}
+
+// The refusal: the load fails on the certificate before any request reaches
+// the server, and the reader sees the engine's error page naming the fault,
+// nothing of the page.
+inline void ExpectRefused(const CertificateOutcome& seen, const testsupport::LoopbackHttpsServer& server) {
+  ASSERT_TRUE(seen.finished);
+  EXPECT_FALSE(seen.ok);
+  EXPECT_EQ(seen.errors, std::vector{QWebEngineCertificateError::CertificateAuthorityInvalid});
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_TRUE(seen.text.contains("ERR_CERT_AUTHORITY_INVALID")) << seen.text.toStdString();
+  EXPECT_FALSE(seen.title.contains("Untrusted")) << seen.title.toStdString();
+  EXPECT_FALSE(seen.text.contains("untrusted body"));
 }
 
 }  // namespace webtest
