@@ -1,87 +1,9 @@
 // Starts and stops the pyftpdlib server of loopback_ftp.py.
 #include "loopback_ftp.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
-
 namespace testsupport {
 
-namespace {
-
-const char* kPython = "/usr/bin/python3";
-
-std::string ScriptPath() {
-#ifdef VANTLE_SOURCE_DIR
-  return std::string(VANTLE_SOURCE_DIR) + "/tests/support/loopback_ftp.py";
-#else
-  return "tests/support/loopback_ftp.py";
-#endif
-}
-
-}  // namespace
-
-LoopbackFtpServer::LoopbackFtpServer(const std::string& root, const std::string& user,
-                                     const std::string& password) {
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return;
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    close(in[0]);
-    close(in[1]);
-    return;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::string script = ScriptPath();
-  std::vector<char*> argv = {const_cast<char*>(kPython), const_cast<char*>(script.c_str()),
-                             const_cast<char*>(root.c_str()), const_cast<char*>(user.c_str()),
-                             const_cast<char*>(password.c_str()), nullptr};
-  int rc = posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  stdinFd_ = in[1];
-  if (rc != 0) {
-    pid_ = -1;
-    close(out[0]);
-    return;
-  }
-  // The first line is the port; give the interpreter up to 20 s to start.
-  std::string line;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buf[64];
-    ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    line.append(buf, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  if (line.find('\n') != std::string::npos) port_ = std::atoi(line.c_str());
-}
-
-LoopbackFtpServer::~LoopbackFtpServer() {
-  if (stdinFd_ >= 0) close(stdinFd_);
-  if (pid_ <= 0) return;
-  for (int i = 0; i < 50; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-}
+LoopbackFtpServer::LoopbackFtpServer(const std::string& root, const std::string& user, const std::string& password)
+    : server_("loopback_ftp.py", {root, user, password}) {}
 
 }  // namespace testsupport

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
+
+#include "scriptserver.h"
 
 namespace testsupport {
 
@@ -12,16 +13,11 @@ class LoopbackFtpServer {
  public:
   // Starts the server; Port() is 0 when it could not start.
   LoopbackFtpServer(const std::string& root, const std::string& user, const std::string& password);
-  ~LoopbackFtpServer();
-  LoopbackFtpServer(const LoopbackFtpServer&) = delete;
-  LoopbackFtpServer& operator=(const LoopbackFtpServer&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return server_.Port(); }
 
  private:
-  pid_t pid_ = -1;
-  int stdinFd_ = -1;
-  int port_ = 0;
+  ScriptServer server_;
 };
 
 }  // namespace testsupport

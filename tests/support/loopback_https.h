@@ -5,8 +5,10 @@
 // when the test process dies (its standard input closes).
 #pragma once
 
+#include <optional>
 #include <string>
-#include <sys/types.h>
+
+#include "scriptserver.h"
 
 namespace testsupport {
 
@@ -18,7 +20,7 @@ class LoopbackHttpsServer {
   LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
   LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return server_ ? server_->Port() : 0; }
   // "https://127.0.0.1:<port>" + path.
   std::string Url(const std::string& path) const;
   // How many requests got past the handshake so far.
@@ -26,9 +28,7 @@ class LoopbackHttpsServer {
 
  private:
   std::string folder_;
-  pid_t pid_ = -1;
-  int stdinFd_ = -1;
-  int port_ = 0;
+  std::optional<ScriptServer> server_;
 };
 
 }  // namespace testsupport
