@@ -200,6 +200,17 @@ QToolButton* TBrowserBase::MakeHomeButton(QWidget* parent, const QString& hint) 
   return b;
 }
 
+void TBrowserBase::WireNavigation(QToolButton* back, QToolButton* forward, QToolButton* stop, QToolButton* reload,
+                                  QToolButton* exit) {
+  back->setEnabled(false);
+  forward->setEnabled(false);
+  connect(back, &QToolButton::clicked, this, [this] { GoBack(); });
+  connect(forward, &QToolButton::clicked, this, [this] { GoForward(); });
+  connect(stop, &QToolButton::clicked, this, [this] { StopLoading(); });
+  connect(reload, &QToolButton::clicked, this, [this] { Reload(); });
+  connect(exit, &QToolButton::clicked, this, [this] { close(); });
+}
+
 QWidget* TBrowserBase::MakeSidePanel(QWidget* parent, int width, std::initializer_list<QToolButton*> top,
                                      QToolButton* bottom) {
   auto* panel = new QWidget(parent);

@@ -76,6 +76,10 @@ class TBrowserBase : public QDialog {
   // The home button: the style's home picture is a folder, which reads as
   // "open a file" in a browser, so it gets a house of its own.
   static QToolButton* MakeHomeButton(QWidget* parent, const QString& hint);
+  // Back and forward start off (the history enables them); each button runs
+  // its command, the last one closes the window.
+  void WireNavigation(QToolButton* back, QToolButton* forward, QToolButton* stop, QToolButton* reload,
+                      QToolButton* exit);
   // A column of buttons at the top and one at the bottom, 1 pixel above it.
   static QWidget* MakeSidePanel(QWidget* parent, int width, std::initializer_list<QToolButton*> top,
                                 QToolButton* bottom);

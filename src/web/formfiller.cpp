@@ -41,14 +41,8 @@ Tformfillerfrm::Tformfillerfrm(QWidget* parent, std::string dataFolder) : TBrows
   row->addWidget(BrowserArea(), 1);
   row->addWidget(MakeSidePanel(this, 24, {btnhome, btnback, btnfor, btnstop, btnrefresh}, btnexit));
   row->addWidget(Panel2);
-  btnback->setEnabled(false);
-  btnfor->setEnabled(false);
+  WireNavigation(btnback, btnfor, btnstop, btnrefresh, btnexit);
   connect(btnhome, &QToolButton::clicked, this, [this] { Navigate(lastUrl_); });
-  connect(btnback, &QToolButton::clicked, this, [this] { GoBack(); });
-  connect(btnfor, &QToolButton::clicked, this, [this] { GoForward(); });
-  connect(btnstop, &QToolButton::clicked, this, [this] { StopLoading(); });
-  connect(btnrefresh, &QToolButton::clicked, this, [this] { Reload(); });
-  connect(btnexit, &QToolButton::clicked, this, [this] { close(); });
   setSizeGripEnabled(true);
   setGeometry(ui::WorkArea());
 }

@@ -106,16 +106,10 @@ Tguidemefrm::Tguidemefrm(const ui::WindowContext& context)
   row->setSpacing(0);
   row->addLayout(content, 1);
   row->addWidget(MakeSidePanel(this, 32, {btnhome, btnback, btnfor, btnreload, btnstop}, btnclose));
-  btnback->setEnabled(false);
-  btnfor->setEnabled(false);
   btnimage->setEnabled(false);
   btnvideo->setEnabled(false);
+  WireNavigation(btnback, btnfor, btnstop, btnreload, btnclose);
   connect(btnhome, &QToolButton::clicked, this, [this] { Navigate(homeUrl_); });
-  connect(btnback, &QToolButton::clicked, this, [this] { GoBack(); });
-  connect(btnfor, &QToolButton::clicked, this, [this] { GoForward(); });
-  connect(btnreload, &QToolButton::clicked, this, [this] { Reload(); });
-  connect(btnstop, &QToolButton::clicked, this, [this] { StopLoading(); });
-  connect(btnclose, &QToolButton::clicked, this, [this] { close(); });
   resize(700, 520);
 }
 

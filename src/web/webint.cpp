@@ -22,14 +22,8 @@ Twebintfrm::Twebintfrm(QWidget* parent, std::string dataFolder) : TBrowserBase(p
   row->setSpacing(0);
   row->addWidget(BrowserArea(), 1);
   row->addWidget(MakeSidePanel(this, 31, {btnhome, btnback, btnfor, btnstop, btnrefresh}, btnexit));
-  btnback->setEnabled(false);
-  btnfor->setEnabled(false);
+  WireNavigation(btnback, btnfor, btnstop, btnrefresh, btnexit);
   connect(btnhome, &QToolButton::clicked, this, [this] { Navigate(lastUrl_); });
-  connect(btnback, &QToolButton::clicked, this, [this] { GoBack(); });
-  connect(btnfor, &QToolButton::clicked, this, [this] { GoForward(); });
-  connect(btnstop, &QToolButton::clicked, this, [this] { StopLoading(); });
-  connect(btnrefresh, &QToolButton::clicked, this, [this] { Reload(); });
-  connect(btnexit, &QToolButton::clicked, this, [this] { close(); });
   resize(694, 524);
   move(ui::WorkArea().topLeft());
 }
