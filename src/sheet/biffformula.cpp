@@ -191,41 +191,50 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
     int depth;
   };
   constexpr int kMaxDepth = 200;
-  std::vector<Item> stack;
+  // One stack for every formula of a file: a sheet of formulas would
+  // otherwise grow a fresh one for each.
+  thread_local std::vector<Item> stack;
+  stack.clear();
+  struct Clear {
+    ~Clear() { stack.clear(); }
+  } clearOnReturn;
   Cursor c(bytes);
-  auto leaf = [&](std::shared_ptr<Node> n) {
-    if (n->kind == Node::Kind::Number || n->kind == Node::Kind::Bool || n->kind == Node::Kind::Error ||
-        n->kind == Node::Kind::Missing) {
+  // Each token is built in `node` and allocated only once it is kept.
+  Node node;
+  Node* n = &node;
+  auto leaf = [&](Node* made) {
+    if (made->kind == Node::Kind::Number || made->kind == Node::Kind::Bool || made->kind == Node::Kind::Error ||
+        made->kind == Node::Kind::Missing) {
       uint64_t bits;
-      std::memcpy(&bits, &n->number, 8);
-      NodePtr& shared = codec.constants[{int(n->kind), bits, int(n->boolean) << 8 | int(n->error)}];
-      if (!shared) shared = std::move(n);
+      std::memcpy(&bits, &made->number, 8);
+      NodePtr& shared = codec.constants[{int(made->kind), bits, int(made->boolean) << 8 | int(made->error)}];
+      if (!shared) shared = std::make_shared<Node>(std::move(*made));
       stack.push_back({shared, 1});
       return;
     }
-    stack.push_back({std::move(n), 1});
+    stack.push_back({std::make_shared<Node>(std::move(*made)), 1});
   };
   auto sheetOf = [&](uint16_t ixti) -> int {
     return ixti < codec.externSheets.size() ? codec.externSheets[ixti] : -1;
   };
-  auto apply = [&](std::shared_ptr<Node> n, size_t argc) -> bool {
+  auto apply = [&](Node* made, size_t argc) -> bool {
     if (stack.size() < argc) return false;
     int depth = 0;
-    n->args.resize(argc);
+    made->args.resize(argc);
     for (size_t i = 0; i < argc; ++i) {
-      const Item& it = stack[stack.size() - argc + i];
-      n->args[i] = it.node;
+      Item& it = stack[stack.size() - argc + i];
+      made->args[i] = std::move(it.node);
       depth = std::max(depth, it.depth);
     }
     stack.resize(stack.size() - argc);
     if (depth + 1 > kMaxDepth) return false;
-    stack.push_back({std::move(n), depth + 1});
+    stack.push_back({std::make_shared<Node>(std::move(*made)), depth + 1});
     return true;
   };
   while (c.left() > 0) {
     uint8_t t = c.U8();
     uint8_t base = t >= 0x20 ? uint8_t((t & 0x1F) | 0x20) : t;
-    auto n = std::make_shared<Node>();
+    node = Node();
     if (t >= 0x03 && t <= 0x0E) {
       n->kind = Node::Kind::Op;
       n->op = static_cast<Op>(t - 0x03);

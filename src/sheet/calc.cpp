@@ -58,6 +58,7 @@ class Calculator {
     uint32_t id;
     size_t next, end;            // its precedents in deps_
   };
+  std::vector<Frame> stack_;     // kept between walks: no allocation per formula
 
   void CollectAreas(const Node& n, int sheet) {
     if (n.kind == Node::Kind::Ref) areas_.push_back({n.sheet < 0 ? sheet : n.sheet, Range{n.a.row, n.a.col, n.a.row, n.a.col}});
@@ -82,7 +83,8 @@ class Calculator {
   }
 
   void Walk(uint32_t start) {
-    std::vector<Frame> stack;
+    std::vector<Frame>& stack = stack_;
+    stack.clear();
     auto open = [&](uint32_t id) {
       state_[id] = Open;
       size_t from = deps_.size();
@@ -220,7 +222,24 @@ class Calculator {
   // The numbers of a list of arguments as SUM and its kind see them: numbers
   // and truth values typed as arguments count, text typed as an argument
   // must be a number; in references only numbers count. The first error ends.
-  bool Numbers(const Node& fn, int sheet, std::vector<double>& out, Value& error, bool countAll = false,
+  // What SUM and its kind make of the numbers, gathered in one pass in the
+  // order they come, so that no list of them is kept.
+  struct Tally {
+    size_t count = 0;
+    double sum = 0, product = 1, min = 0, max = 0;
+    bool all = true, any = false;
+    void push_back(double x) {
+      min = count ? std::min(min, x) : x;
+      max = count ? std::max(max, x) : x;
+      ++count;
+      sum += x;
+      product *= x;
+      all = all && x != 0;
+      any = any || x != 0;
+    }
+  };
+
+  bool Numbers(const Node& fn, int sheet, Tally& out, Value& error, bool countAll = false,
                size_t* nonEmpty = nullptr) const {
     for (const auto& a : fn.args) {
       if (a->kind == Node::Kind::Ref || a->kind == Node::Kind::Area) {
@@ -294,35 +313,31 @@ class Calculator {
     auto arg = [&](size_t i) { return Scalar(*n.args[i], sheet); };
     auto num = [&](size_t i) { return ToNumber(arg(i)); };
     if (f == "SUM" || f == "AVERAGE" || f == "MAX" || f == "MIN" || f == "PRODUCT") {
-      std::vector<double> xs;
+      Tally xs;
       Value err;
       if (!Numbers(n, sheet, xs, err)) return err;
-      if (f == "SUM") { double s = 0; for (double x : xs) s += x; return Checked(s); }
-      if (f == "PRODUCT") { double s = 1; for (double x : xs) s *= x; return Checked(xs.empty() ? 0 : s); }
+      if (f == "SUM") return Checked(xs.sum);
+      if (f == "PRODUCT") return Checked(xs.count == 0 ? 0 : xs.product);
       if (f == "AVERAGE") {
-        if (xs.empty()) return Value::Err(ErrorCode::Div0);
-        double s = 0; for (double x : xs) s += x; return Checked(s / double(xs.size()));
+        if (xs.count == 0) return Value::Err(ErrorCode::Div0);
+        return Checked(xs.sum / double(xs.count));
       }
-      if (xs.empty()) return Value::Num(0);
-      double m = xs[0];
-      for (double x : xs) m = f == "MAX" ? std::max(m, x) : std::min(m, x);
-      return Value::Num(m);
+      if (xs.count == 0) return Value::Num(0);
+      return Value::Num(f == "MAX" ? xs.max : xs.min);
     }
     if (f == "COUNT" || f == "COUNTA") {
-      std::vector<double> xs;
+      Tally xs;
       Value err;
       size_t nonEmpty = 0;
       Numbers(n, sheet, xs, err, true, &nonEmpty);
-      return Value::Num(double(f == "COUNT" ? xs.size() : nonEmpty));
+      return Value::Num(double(f == "COUNT" ? xs.count : nonEmpty));
     }
     if (f == "AND" || f == "OR") {
-      std::vector<double> xs;
+      Tally xs;
       Value err;
       if (!Numbers(n, sheet, xs, err)) return err;
-      if (xs.empty()) return Value::Err(ErrorCode::Value);
-      bool all = true, any = false;
-      for (double x : xs) all = all && x != 0, any = any || x != 0;
-      return Value::Bool(f == "AND" ? all : any);
+      if (xs.count == 0) return Value::Err(ErrorCode::Value);
+      return Value::Bool(f == "AND" ? xs.all : xs.any);
     }
     if (f == "IF") {
       Value c = ToNumber(arg(0));

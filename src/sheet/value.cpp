@@ -17,6 +17,15 @@ constexpr ErrorName kErrors[] = {
 };
 }  // namespace
 
+Text::Text(std::string s) {
+  if (!s.empty()) rep_ = new Rep{{1}, std::move(s)};
+}
+
+const std::string& Text::Empty() {
+  static const std::string kEmpty;
+  return kEmpty;
+}
+
 std::string_view ErrorText(ErrorCode e) {
   for (const auto& n : kErrors)
     if (n.code == e) return n.text;

@@ -2,6 +2,7 @@
 // truth value or an error. The error codes are the ones ".xls" files store.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,60 @@ std::string_view ErrorText(ErrorCode e);
 std::optional<ErrorCode> ErrorFromText(std::string_view text);
 std::optional<ErrorCode> ErrorFromByte(uint8_t byte);
 
+// A text that never changes once made, shared by every value holding it: the
+// cells naming one shared string of a file hold one copy, and copying a cell
+// (undo, sort, paste) copies a pointer. A cell given another text gets
+// another Text; none is changed in place. Empty costs no allocation.
+class Text {
+ public:
+  Text() noexcept = default;
+  Text(std::string s);
+  Text(std::string_view s) : Text(std::string(s)) {}
+  Text(const char* s) : Text(std::string(s)) {}
+  Text(const Text& o) noexcept : rep_(o.rep_) {
+    if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  Text(Text&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
+  Text& operator=(const Text& o) noexcept {
+    Text copy(o);
+    std::swap(rep_, copy.rep_);
+    return *this;
+  }
+  Text& operator=(Text&& o) noexcept {
+    std::swap(rep_, o.rep_);
+    return *this;
+  }
+  ~Text() {
+    if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
+  }
+
+  const std::string& str() const { return rep_ ? rep_->s : Empty(); }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return !rep_; }
+  size_t size() const { return str().size(); }
+  const char* c_str() const { return str().c_str(); }
+  const char* data() const { return str().data(); }
+  char operator[](size_t i) const { return str()[i]; }
+  std::string::const_iterator begin() const { return str().begin(); }
+  std::string::const_iterator end() const { return str().end(); }
+  // Two texts are equal by their characters.
+  friend bool operator==(const Text& a, const Text& b) { return a.rep_ == b.rep_ || a.str() == b.str(); }
+  friend bool operator==(const Text& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const Text& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const Text& a, const char* b) { return a.str() == b; }
+  friend std::string operator+(const std::string& a, const Text& b) { return a + b.str(); }
+  friend std::string operator+(const Text& a, const std::string& b) { return a.str() + b; }
+
+ private:
+  struct Rep {
+    std::atomic<uint32_t> refs{1};
+    std::string s;
+  };
+  static const std::string& Empty();
+  Rep* rep_ = nullptr;
+};
+
+// 24 bytes: a sheet holds many values.
 struct Value {
   enum class Kind : uint8_t { Empty, Number, Text, Bool, Error };
   Kind kind = Kind::Empty;

@@ -192,7 +192,7 @@ struct Globals {
     std::string name;
   };
   std::vector<SheetEntry> sheets;
-  std::vector<std::string> sst;
+  std::vector<Text> sst;              // shared by the cells naming them
   FormulaCodec codec;
 };
 
@@ -322,7 +322,7 @@ class Reader {
       p.Skip(runs * 4);
       p.Skip(ext);
       if (!p.ok()) break;
-      g_.sst.push_back(std::move(s));
+      g_.sst.push_back(Text(std::move(s)));
     }
   }
 
