@@ -606,7 +606,7 @@ ShownValue FormatValue(const Value& v, std::string_view code, bool date1904) {
     const Section* t = secs.size() >= 4 ? &secs[3] : secs[0].text ? &secs[0] : nullptr;
     if (!t) return {v.text, -1};
     std::string out;
-    for (const auto& tok : t->toks) out += tok.kind == T::Text ? v.text : tok.kind == T::Lit ? tok.lit : "";
+    for (const auto& tok : t->toks) out += tok.kind == T::Text ? v.text.str() : tok.kind == T::Lit ? tok.lit : "";
     return {out, t->colour};
   }
   const double x = v.number;

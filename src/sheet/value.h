@@ -53,6 +53,7 @@ class Text {
 
   const std::string& str() const { return rep_ ? rep_->s : Empty(); }
   operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
   bool empty() const { return !rep_; }
   size_t size() const { return str().size(); }
   const char* c_str() const { return str().c_str(); }
@@ -84,10 +85,10 @@ struct Value {
   bool boolean = false;
   ErrorCode error = ErrorCode::Value;
   double number = 0;
-  std::string text;
+  Text text;
 
   static Value Num(double d) { Value v; v.kind = Kind::Number; v.number = d; return v; }
-  static Value Str(std::string s) { Value v; v.kind = Kind::Text; v.text = std::move(s); return v; }
+  static Value Str(Text s) { Value v; v.kind = Kind::Text; v.text = std::move(s); return v; }
   static Value Bool(bool b) { Value v; v.kind = Kind::Bool; v.boolean = b; return v; }
   static Value Err(ErrorCode e) { Value v; v.kind = Kind::Error; v.error = e; return v; }
   bool IsEmpty() const { return kind == Kind::Empty; }
