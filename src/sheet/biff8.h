@@ -175,7 +175,15 @@ struct FormulaCodec {
 };
 
 // Tokens for `tree`; false when it cannot be written (too long, bad reference).
-bool EncodeFormula(const Node& tree, std::string& out);
+// `shift`: how far the cell stands from the cell the tree was read for (workbook.h).
+bool EncodeFormula(const Node& tree, std::string& out, Shift shift = {});
+// The tokens of the formula in the cell at `row`, `col` with the places of
+// its relative references counted from that cell: formulas with the same key
+// differ only in where they stand, and one tree serves them all. False when
+// the tokens hold something it does not know, or an area mixing relative and
+// absolute ends (moved, it could turn inside out): such formulas get their
+// own trees.
+bool RelativeKey(std::string_view tokens, int row, int col, std::string& key);
 // The tree of `tokens`; null when a token is not understood.
 NodePtr DecodeFormula(std::string_view tokens, const FormulaCodec& codec);
 

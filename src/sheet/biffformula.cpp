@@ -77,14 +77,14 @@ namespace {
 
 constexpr uint8_t kBinaryPtg[] = {0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
 
-void PutCol(std::string& out, const RefPart& p) {
-  uint16_t col = uint16_t(p.col & 0xFF);
+void PutCol(std::string& out, const RefPart& p, Shift shift) {
+  uint16_t col = uint16_t(shift.Col(p) & 0xFF);
   if (!p.colAbs) col |= 0x4000;
   if (!p.rowAbs) col |= 0x8000;
   Put16(out, col);
 }
 
-bool Encode(const Node& n, std::string& out, bool asArgument) {
+bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
   uint8_t cls = asArgument ? 0x20 : 0x40;
   switch (n.kind) {
     case Node::Kind::Number:
@@ -125,8 +125,8 @@ bool Encode(const Node& n, std::string& out, bool asArgument) {
       } else {
         out += char(0x04 | cls);
       }
-      Put16(out, uint16_t(n.a.row));
-      PutCol(out, n.a);
+      Put16(out, uint16_t(shift.Row(n.a)));
+      PutCol(out, n.a, shift);
       return true;
     case Node::Kind::Area:
       if (n.sheet >= 0) {
@@ -135,16 +135,16 @@ bool Encode(const Node& n, std::string& out, bool asArgument) {
       } else {
         out += char(0x05 | cls);
       }
-      Put16(out, uint16_t(n.a.row));
-      Put16(out, uint16_t(n.b.row));
-      PutCol(out, n.a);
-      PutCol(out, n.b);
+      Put16(out, uint16_t(shift.Row(n.a)));
+      Put16(out, uint16_t(shift.Row(n.b)));
+      PutCol(out, n.a, shift);
+      PutCol(out, n.b, shift);
       return true;
     case Node::Kind::Func: {
       const FunctionInfo* f = FindFunction(n.text);
       if (!f) return false;
       for (const auto& a : n.args)
-        if (!Encode(*a, out, true)) return false;
+        if (!Encode(*a, out, true, shift)) return false;
       if (f->fixed) {
         out += char(0x41);
         Put16(out, uint16_t(f->biffIndex));
@@ -157,7 +157,7 @@ bool Encode(const Node& n, std::string& out, bool asArgument) {
     }
     case Node::Kind::Op:
       for (const auto& a : n.args)
-        if (!Encode(*a, out, false)) return false;
+        if (!Encode(*a, out, false, shift)) return false;
       switch (n.op) {
         case Op::Plus: out += char(0x12); break;
         case Op::Neg: out += char(0x13); break;
@@ -176,11 +176,85 @@ RefPart ReadRefPart(uint16_t row, uint16_t col) {
 
 }  // namespace
 
-bool EncodeFormula(const Node& tree, std::string& out) {
+bool EncodeFormula(const Node& tree, std::string& out, Shift shift) {
   std::string tokens;
-  if (!Encode(tree, tokens, false) || tokens.size() > kMaxFormulaTokens) return false;
+  if (!Encode(tree, tokens, false, shift) || tokens.size() > kMaxFormulaTokens) return false;
   out += tokens;
   return true;
+}
+
+bool RelativeKey(std::string_view tokens, int row, int col, std::string& key) {
+  key.clear();
+  Cursor c(tokens);
+  auto copy = [&](size_t n) {
+    const uint8_t* p = c.Take(n);
+    if (p) key.append(reinterpret_cast<const char*>(p), n);
+  };
+  // A row field and its column field: relative parts as distances.
+  auto place = [&](uint16_t r, uint16_t cf) {
+    int rows = (cf & 0x8000) ? int(r) - row : int(r);
+    int cols = (cf & 0x4000) ? int(cf & 0xFF) - col : int(cf & 0xFF);
+    Put32(key, uint32_t(rows));
+    Put16(key, uint16_t((cf & 0xC000) | (cols & 0x3FFF)));
+  };
+  auto area = [&]() {
+    uint16_t r1 = c.U16(), r2 = c.U16(), c1 = c.U16(), c2 = c.U16();
+    if ((c1 & 0xC000) != (c2 & 0xC000)) return false;
+    place(r1, c1);
+    place(r2, c2);
+    return true;
+  };
+  while (c.left() > 0) {
+    uint8_t t = c.U8();
+    key += char(t);
+    if (t >= 0x03 && t <= 0x0E) continue;
+    uint8_t base = t >= 0x20 ? uint8_t((t & 0x1F) | 0x20) : t;
+    switch (base) {
+      case 0x12: case 0x13: case 0x14: case 0x15: case 0x16: break;
+      case 0x17: {
+        uint8_t count = c.U8(), option = c.U8();
+        key += char(count);
+        key += char(option);
+        copy(size_t(count) * ((option & 1) ? 2 : 1));
+        break;
+      }
+      case 0x19: {
+        uint8_t kind = c.U8();
+        uint16_t data = c.U16();
+        key += char(kind);
+        Put16(key, data);
+        if (kind & 0x04) copy(size_t(data + 1) * 2);
+        break;
+      }
+      case 0x1C: case 0x1D: copy(1); break;
+      case 0x1E: case 0x21: case 0x29: copy(2); break;
+      case 0x22: copy(3); break;
+      case 0x2A: copy(4); break;
+      case 0x26: case 0x27: case 0x28: case 0x3C: copy(6); break;
+      case 0x1F: case 0x2B: copy(8); break;
+      case 0x3D: copy(10); break;
+      case 0x24: {
+        uint16_t r = c.U16();
+        place(r, c.U16());
+        break;
+      }
+      case 0x25:
+        if (!area()) return false;
+        break;
+      case 0x3A: {
+        copy(2);
+        uint16_t r = c.U16();
+        place(r, c.U16());
+        break;
+      }
+      case 0x3B:
+        copy(2);
+        if (!area()) return false;
+        break;
+      default: return false;
+    }
+  }
+  return c.ok();
 }
 
 NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {

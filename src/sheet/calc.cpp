@@ -60,9 +60,18 @@ class Calculator {
   };
   std::vector<Frame> stack_;     // kept between walks: no allocation per formula
 
+  // How far the cell being looked at stands from the cell its tree was
+  // read for (workbook.h): every reference of the tree is read through it.
+  Shift shift_;
+
+  // The cells a Ref or Area node names, for the current cell.
+  Range AreaOf(const Node& n) const {
+    const RefPart& b = n.kind == Node::Kind::Area ? n.b : n.a;
+    return Range{shift_.Row(n.a), shift_.Col(n.a), shift_.Row(b), shift_.Col(b)};
+  }
+
   void CollectAreas(const Node& n, int sheet) {
-    if (n.kind == Node::Kind::Ref) areas_.push_back({n.sheet < 0 ? sheet : n.sheet, Range{n.a.row, n.a.col, n.a.row, n.a.col}});
-    else if (n.kind == Node::Kind::Area) areas_.push_back({n.sheet < 0 ? sheet : n.sheet, Range{n.a.row, n.a.col, n.b.row, n.b.col}});
+    if (n.kind == Node::Kind::Ref || n.kind == Node::Kind::Area) areas_.push_back({n.sheet < 0 ? sheet : n.sheet, AreaOf(n)});
     for (const auto& a : n.args) CollectAreas(*a, sheet);
   }
 
@@ -70,6 +79,7 @@ class Calculator {
   void Precedents(uint32_t id) {
     const Cell& cell = *cells_[id];
     if (!cell.tree) return;
+    shift_ = cell.shift;
     areas_.clear();
     CollectAreas(*cell.tree, sheetOf_[id]);
     for (const auto& a : areas_) {
@@ -111,6 +121,7 @@ class Calculator {
       if (state_[f.id] & Circular) c.value = Value::Err(ErrorCode::Ref);
       else if (!c.tree) c.value = Value::Err(ErrorCode::Name);
       else {
+        shift_ = c.shift;
         c.value = Eval(*c.tree, sheetOf_[f.id]);
         if (c.value.kind == Value::Kind::Empty) c.value = Value::Num(0);
       }
@@ -155,7 +166,7 @@ class Calculator {
   static Value Checked(double d) { return std::isfinite(d) ? Value::Num(d) : Value::Err(ErrorCode::Num); }
 
   Value Scalar(const Node& n, int sheet) const {
-    if (n.kind == Node::Kind::Ref) return CellValue(n.sheet < 0 ? sheet : n.sheet, n.a.row, n.a.col);
+    if (n.kind == Node::Kind::Ref) return CellValue(n.sheet < 0 ? sheet : n.sheet, shift_.Row(n.a), shift_.Col(n.a));
     if (n.kind == Node::Kind::Area) return Value::Err(ErrorCode::Value);
     return Eval(n, sheet);
   }
@@ -244,8 +255,7 @@ class Calculator {
     for (const auto& a : fn.args) {
       if (a->kind == Node::Kind::Ref || a->kind == Node::Kind::Area) {
         int s = a->sheet < 0 ? sheet : a->sheet;
-        Range r = a->kind == Node::Kind::Ref ? Range{a->a.row, a->a.col, a->a.row, a->a.col}
-                                             : Range{a->a.row, a->a.col, a->b.row, a->b.col};
+        Range r = AreaOf(*a);
         bool failed = false;
         ForEachInArea(s, r, [&](const Value& v) {
           if (failed) return;

@@ -182,7 +182,7 @@ bool SheetEditor::TypeText(int row, int col, const std::string& text) {
   } else {
     Cell& c = Active().At(row, col);
     c.formula.clear();
-    c.tree.reset();
+    c.SetTree(nullptr);
     c.value = Value::Str(text);
   }
   Done();
@@ -361,9 +361,10 @@ bool SheetEditor::Sort(const Range& whole, bool ascending) {
       auto& c = rows[i].cells[j];
       if (!c) continue;
       if (by != 0 && c->tree) {
-        NodePtr t = Offset(c->tree, by, 0);
-        if (t != c->tree) {
-          c->tree = t;
+        NodePtr own = c->Tree();
+        NodePtr t = Offset(own, by, 0);
+        if (t != own) {
+          c->SetTree(t);
           c->formula = PrintFormula(*t, wb_.Namer());
         }
       }
@@ -382,7 +383,7 @@ bool SheetEditor::Clear(const Range& r) {
     if (!r.Contains(KeyRow(key), KeyCol(key))) return false;
     c.value = Value();
     c.formula.clear();
-    c.tree.reset();
+    c.SetTree(nullptr);
     return c.style == 0;
   });
   Done();
@@ -512,14 +513,15 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
     bool kept = int(si) == active;   // the step's snapshot holds the active sheet already
     for (auto& [key, cell] : wb_.sheets[si].cells)
       if (cell.tree) {
-        NodePtr t = MoveRefs(cell.tree, int(si), active, move, clip, areaFollows);
-        if (t != cell.tree) {
+        NodePtr own = cell.Tree();
+        NodePtr t = MoveRefs(own, int(si), active, move, clip, areaFollows);
+        if (t != own) {
           if (!kept) {
             // Undo must bring this sheet's formulas back too.
             undo_.back().others.emplace_back(int(si), wb_.sheets[si]);
             kept = true;
           }
-          cell.tree = t;
+          cell.SetTree(t);
           cell.formula = PrintFormula(*t, wb_.Namer());
         }
       }

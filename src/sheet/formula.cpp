@@ -510,6 +510,32 @@ std::string PrintFormula(const Node& tree, const SheetNamer& sheets, RefForm for
   return out;
 }
 
+NodePtr Shifted(const NodePtr& tree, Shift shift) {
+  if (!tree || shift.IsZero()) return tree;
+  const Node& n = *tree;
+  if (n.kind == Node::Kind::Ref || n.kind == Node::Kind::Area) {
+    auto moved = std::make_shared<Node>(n);
+    moved->a.row = shift.Row(n.a), moved->a.col = shift.Col(n.a);
+    if (n.kind == Node::Kind::Area) moved->b.row = shift.Row(n.b), moved->b.col = shift.Col(n.b);
+    if (moved->a == n.a && moved->b == n.b) return tree;
+    return moved;
+  }
+  std::vector<NodePtr> args;
+  bool changed = false;
+  for (size_t i = 0; i < n.args.size(); ++i) {
+    NodePtr a = Shifted(n.args[i], shift);
+    if (a != n.args[i] && !changed) {
+      changed = true;
+      args.assign(n.args.begin(), n.args.begin() + std::ptrdiff_t(i));
+    }
+    if (changed) args.push_back(std::move(a));
+  }
+  if (!changed) return tree;
+  auto copy = std::make_shared<Node>(n);
+  copy->args = std::move(args);
+  return copy;
+}
+
 std::string QuoteSheetName(const std::string& name) {
   bool bare = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
   for (char c : name)

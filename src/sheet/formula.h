@@ -41,6 +41,19 @@ struct RefPart {
   bool operator==(const RefPart&) const = default;
 };
 
+// How far a cell stands from the cell a shared tree was read for (formulas
+// that differ only in where they stand share one tree): the tree's relative
+// references (those without "$") move by this much, absolute ones stay.
+struct Shift {
+  int32_t bits = 0;   // rows in the high 23 bits, columns in the low 9; both signed
+  static Shift By(int rows, int cols) { return Shift{int32_t(uint32_t(rows) << 9) | (cols & 0x1FF)}; }
+  int Rows() const { return bits >> 9; }
+  int Cols() const { return int32_t(uint32_t(bits) << 23) >> 23; }
+  bool IsZero() const { return bits == 0; }
+  int Row(const RefPart& p) const { return p.rowAbs ? p.row : p.row + Rows(); }
+  int Col(const RefPart& p) const { return p.colAbs ? p.col : p.col + Cols(); }
+};
+
 struct Node;
 using NodePtr = std::shared_ptr<const Node>;
 
@@ -91,6 +104,10 @@ ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets, RefFo
 
 // The text as a reader would type it, with the leading "=".
 std::string PrintFormula(const Node& tree, const SheetNamer& sheets, RefForm form = {});
+
+// The tree with its relative references moved by `shift`; the tree itself
+// when nothing moves.
+NodePtr Shifted(const NodePtr& tree, Shift shift);
 
 // Quotes a sheet name for a reference when it is not a bare word.
 std::string QuoteSheetName(const std::string& name);

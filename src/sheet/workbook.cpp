@@ -137,10 +137,10 @@ SheetNamer Workbook::Namer() const {
 
 void Workbook::Reparse(Cell& cell) const {
   cell.formula = FormulaText(cell);
-  cell.tree.reset();
+  cell.SetTree(nullptr);
   if (cell.formula.size() < 2) return;
   ParseResult r = ParseFormula(std::string_view(cell.formula.str()).substr(1), Lookup());
-  cell.tree = r.tree;
+  cell.SetTree(r.tree);
   if (!cell.tree) cell.value = Value::Err(ErrorCode::Name);
 }
 
@@ -155,19 +155,19 @@ void Workbook::SetInput(int sheet, int row, int col, const std::string& text, Re
     } else {
       it->second.value = Value();
       it->second.formula.clear();
-      it->second.tree.reset();
+      it->second.SetTree(nullptr);
     }
     return;
   }
   Cell& c = s.At(row, col);
   c.formula.clear();
-  c.tree.reset();
+  c.SetTree(nullptr);
   if (text.size() > 1 && text[0] == '=') {
     c.formula = text;
     c.value = Value();
     if (style == RefStyle::R1C1) {
       ParseResult r = ParseFormula(std::string_view(text).substr(1), Lookup(), RefForm{style, row, col});
-      c.tree = r.tree;
+      c.SetTree(r.tree);
       if (c.tree) c.formula = PrintFormula(*c.tree, Namer());
       else c.value = Value::Err(ErrorCode::Name);
       return;
@@ -192,7 +192,7 @@ std::string Workbook::InputText(int sheet, int row, int col) const {
   const Cell* c = sheets[sheet].Find(row, col);
   if (!c) return {};
   if (c->HasFormula() && c->tree && refStyle == RefStyle::R1C1)
-    return PrintFormula(*c->tree, Namer(), RefForm{refStyle, row, col});
+    return PrintFormula(*c->Tree(), Namer(), RefForm{refStyle, row, col});
   return c->HasFormula() ? FormulaText(*c) : DisplayText(c->value);
 }
 

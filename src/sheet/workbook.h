@@ -81,8 +81,18 @@ struct Cell {
   // formula, or when `tree` alone holds it (formulas read from a file are
   // printed only when asked for: Workbook::FormulaText).
   CompactText formula;
-  NodePtr tree;             // the parsed formula; null when it does not parse
+  // The parsed formula, null when it does not parse. Formulas read from a
+  // file that differ only in where they stand share one tree, read for a
+  // cell `shift` away from this one; Tree() gives this cell's own. Set it
+  // by SetTree.
+  NodePtr tree;
   uint32_t style = 0;       // index into Workbook::styles
+  Shift shift;
+  NodePtr Tree() const { return Shifted(tree, shift); }
+  void SetTree(NodePtr t) {
+    tree = std::move(t);
+    shift = {};
+  }
   bool HasFormula() const { return !formula.empty() || tree; }
   bool IsBlank() const { return value.IsEmpty() && !HasFormula(); }
 };
@@ -188,7 +198,7 @@ class Workbook {
   std::string InputText(int sheet, int row, int col) const;
   // The formula as typed in A1 style ("=..."); "" when the cell has none.
   std::string FormulaText(const Cell& c) const {
-    return !c.formula.empty() || !c.tree ? c.formula.str() : PrintFormula(*c.tree, Namer());
+    return !c.formula.empty() || !c.tree ? c.formula.str() : PrintFormula(*c.Tree(), Namer());
   }
   // Parses the cell's formula again against this workbook's sheets.
   void Reparse(Cell& cell) const;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "base/filenames.h"
 #include "base/cp1252.h"
@@ -389,7 +390,7 @@ class Reader {
               break;
             }
             Cell* cell = Put(s, row, col, xf, std::move(v));
-            if (r.type == kFormula && cell) awaitingString = ReadFormula(c, *cell);
+            if (r.type == kFormula && cell) awaitingString = ReadFormula(c, *cell, row, col);
             break;
           }
           case kMulRk: {
@@ -470,6 +471,12 @@ class Reader {
   Workbook& wb_;
   std::string& notes_;
   std::vector<CellMap::value_type> staging_;   // the cells of the sheet being read
+  struct SharedTree {
+    NodePtr tree;            // null when the tokens do not decode
+    int row = 0, col = 0;    // the cell it was read for
+  };
+  std::unordered_map<std::string, SharedTree> sharedTrees_;   // by RelativeKey
+  std::string key_;
 
   void Note(const std::string& n) {
     if (notes_.find(n) == std::string::npos) notes_ += (notes_.empty() ? "" : "\n") + n;
@@ -497,7 +504,7 @@ class Reader {
 
   // FORMULA after row, col, XF: the cached result, options, then the tokens.
   // Returns the cell when a STRING record holds its text result.
-  Cell* ReadFormula(Cursor& c, Cell& cell) {
+  Cell* ReadFormula(Cursor& c, Cell& cell, int row, int col) {
     const uint8_t* res = c.Take(8);
     c.Skip(6);
     size_t cce = c.U16();
@@ -519,9 +526,23 @@ class Reader {
       std::memcpy(&d, res, 8);
       cell.value = Value::Num(d);
     }
-    NodePtr tree = DecodeFormula(std::string_view(reinterpret_cast<const char*>(tokens), cce), g_.codec);
+    std::string_view bytes(reinterpret_cast<const char*>(tokens), cce);
+    // Files write a formula filled down a column out in full for each cell:
+    // decoded once, its tree serves every cell of the column.
+    SharedTree* shared = nullptr;
+    if (RelativeKey(bytes, row, col, key_)) {
+      auto [it, added] = sharedTrees_.try_emplace(key_);
+      shared = &it->second;
+      if (!added) {
+        cell.tree = shared->tree;
+        cell.shift = Shift::By(row - shared->row, col - shared->col);
+        return textResult ? &cell : nullptr;
+      }
+    }
+    NodePtr tree = DecodeFormula(bytes, g_.codec);
+    if (shared) *shared = SharedTree{tree, row, col};
     if (tree) {
-      cell.tree = std::move(tree);
+      cell.SetTree(std::move(tree));
     } else {
       Note("Some formulas use what this spreadsheet does not know; their last results are shown.");
     }

@@ -197,7 +197,7 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
     Put16(d, cell.style < t.xfOfStyle.size() ? t.xfOfStyle[cell.style] : uint16_t(15));
     const Value& v = cell.value;
     std::string tokens;
-    if (cell.HasFormula() && cell.tree && EncodeFormula(*cell.tree, tokens)) {
+    if (cell.HasFormula() && cell.tree && EncodeFormula(*cell.tree, tokens, cell.shift)) {
       std::string stringResult;
       switch (v.kind) {
         case Value::Kind::Number: PutF64(d, v.number); break;
