@@ -387,3 +387,70 @@ TEST(XlsFile, DayCountingAndReferenceStyleSurviveARoundTrip) {
               std::string("datemode ") + (mac ? "1" : "0") + "\n0,0 yyyy-mm-dd\n");
   }
 }
+
+// Files write a formula filled down a column once per cell; read, such
+// formulas share one tree. Every cell must still name its own cells, through
+// calculation, printing, saving and every edit.
+TEST(XlsPeers, FormulasFilledDownKeepTheirOwnCellsThroughEditsAndSaving) {
+  TempDir dir;
+  std::string file = dir / "filled.xls";
+  ASSERT_EQ(RunCommand("perl " + kPeers + "make_filled.pl " + file), "");
+  Workbook wb;
+  ASSERT_TRUE(LoadFile(file, wb).ok);
+  const std::string read =
+      "sheet 1 \"Data\"\n"
+      "A1 n 1\nB1 n 10\nC1 n 11 formula=\"=A1+B1\"\nD1 n 10 formula=\"=A1*$B$1\"\nE1 n 1 formula=\"=SUM(A$1:A1)\"\n"
+      "A2 n 2\nB2 n 20\nC2 n 22 formula=\"=A2+B2\"\nD2 n 20 formula=\"=A2*$B$1\"\nE2 n 3 formula=\"=SUM(A$1:A2)\"\n"
+      "A3 n 3\nB3 n 30\nC3 n 33 formula=\"=A3+B3\"\nD3 n 30 formula=\"=A3*$B$1\"\nE3 n 6 formula=\"=SUM(A$1:A3)\"\n"
+      "A4 n 4\nB4 n 40\nC4 n 44 formula=\"=A4+B4\"\nD4 n 40 formula=\"=A4*$B$1\"\nE4 n 10 formula=\"=SUM(A$1:A4)\"\n"
+      "F4 n 50 formula=\"=D4+E4\"\n";
+  EXPECT_EQ(sheettool::Dump(wb), read);
+  // Calculated again from the trees, not only the results the file holds.
+  wb.SetInput(0, 0, 0, "5");
+  wb.Recalculate();
+  EXPECT_EQ(wb.sheets[0].Find(0, 2)->value, Value::Num(15));
+  EXPECT_EQ(wb.sheets[0].Find(1, 3)->value, Value::Num(20));
+  EXPECT_EQ(wb.sheets[0].Find(3, 5)->value, Value::Num(40 + 14));
+  wb.SetInput(0, 0, 0, "1");
+  wb.Recalculate();
+  EXPECT_EQ(wb.InputText(0, 2, 2), "=A3+B3");
+  wb.refStyle = RefStyle::R1C1;
+  EXPECT_EQ(wb.InputText(0, 2, 2), "=RC[-2]+RC[-1]");
+  EXPECT_EQ(wb.InputText(0, 3, 5), "=RC[-2]+RC[-1]");
+  wb.refStyle = RefStyle::A1;
+
+  // Saved and read again: the same sheet.
+  std::string saved = dir / "saved.xls";
+  ASSERT_TRUE(SaveXls(wb, saved).ok);
+  Workbook back;
+  ASSERT_TRUE(LoadFile(saved, back).ok);
+  EXPECT_EQ(sheettool::Dump(back), read);
+
+  SheetEditor ed(wb);
+  // One cell typed over: the others keep their formulas.
+  ASSERT_TRUE(ed.SetInput(1, 2, "=A2*100"));
+  EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(0, 2)), "=A1+B1");
+  EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(2, 2)), "=A3+B3");
+  EXPECT_EQ(wb.sheets[0].Find(1, 2)->value, Value::Num(200));
+  ASSERT_TRUE(ed.Undo());
+
+  // A row inserted above row 3: the formulas below move with their cells.
+  ASSERT_TRUE(ed.Insert(Range{2, 0, 2, 0}, ShiftKind::EntireRow));
+  EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(0, 2)), "=A1+B1");
+  EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(3, 2)), "=A4+B4");
+  EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(4, 3)), "=A5*$B$1");
+  EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(4, 4)), "=SUM(A$1:A5)");
+  EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(4, 5)), "=D5+E5");
+  EXPECT_EQ(wb.sheets[0].Find(4, 5)->value, Value::Num(50));
+  ASSERT_TRUE(ed.Undo());
+  EXPECT_EQ(sheettool::Dump(wb), read);
+
+  // Sorted by the first column, largest first: each formula travels with
+  // its row as if copied there.
+  ASSERT_TRUE(ed.Sort(Range{0, 0, 3, 2}, false));
+  EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(0, 2)), "=A1+B1");
+  EXPECT_EQ(wb.sheets[0].Find(0, 0)->value, Value::Num(4));
+  EXPECT_EQ(wb.sheets[0].Find(0, 2)->value, Value::Num(44));
+  EXPECT_EQ(wb.FormulaText(*wb.sheets[0].Find(3, 2)), "=A4+B4");
+  EXPECT_EQ(wb.sheets[0].Find(3, 2)->value, Value::Num(11));
+}
