@@ -25,12 +25,16 @@ class Calculator {
     sheets_.resize(wb.sheets.size());
     for (size_t s = 0; s < wb.sheets.size(); ++s) {
       sheets_[s].base = cells_.size();
-      for (auto& [key, cell] : wb.sheets[s].cells)
+      uint32_t at = 0;
+      for (auto& [key, cell] : wb.sheets[s].cells) {
         if (cell.HasFormula()) {
           sheets_[s].keys.push_back(key);
           cells_.push_back(&cell);
           sheetOf_.push_back(int(s));
+          placeOf_.push_back(at);
         }
+        ++at;
+      }
     }
     state_.assign(cells_.size(), 0);
   }
@@ -50,6 +54,11 @@ class Calculator {
   std::vector<SheetFormulas> sheets_;
   std::vector<Cell*> cells_;
   std::vector<int> sheetOf_;
+  std::vector<uint32_t> placeOf_;   // a formula cell's place in its sheet's cells
+  // The formula being calculated: its sheet and place, where the search for
+  // the cells it reads starts.
+  int nearSheet_ = -1;
+  size_t near_ = 0;
   std::vector<uint8_t> state_;
   std::vector<uint32_t> deps_;   // the open frames' precedents, frame after frame
   std::vector<Area> areas_;
@@ -122,6 +131,8 @@ class Calculator {
       else if (!c.tree) c.value = Value::Err(ErrorCode::Name);
       else {
         shift_ = c.shift;
+        nearSheet_ = sheetOf_[f.id];
+        near_ = placeOf_[f.id];
         c.value = Eval(*c.tree, sheetOf_[f.id]);
         if (c.value.kind == Value::Kind::Empty) c.value = Value::Num(0);
       }
@@ -137,15 +148,18 @@ class Calculator {
   const Value& CellValue(int sheet, int row, int col) const {
     static const Value kEmpty;
     if (sheet < 0 || size_t(sheet) >= wb_.sheets.size()) return kEmpty;
-    const Cell* c = wb_.sheets[sheet].Find(row, col);
-    return c ? c->value : kEmpty;
+    const auto& cells = wb_.sheets[sheet].cells;
+    const uint32_t key = CellKey(row, col);
+    auto it = sheet == nearSheet_ ? cells.lower_bound(key, near_) : cells.lower_bound(key);
+    return it != cells.end() && it->first == key ? it->second.value : kEmpty;
   }
 
   template <typename F>
   void ForEachInArea(int sheet, const Range& r, F f) const {
     if (sheet < 0 || size_t(sheet) >= wb_.sheets.size()) return;
     const auto& cells = wb_.sheets[sheet].cells;
-    for (auto it = cells.lower_bound(CellKey(r.top, r.left)); it != cells.end() && it->first <= CellKey(r.bottom, r.right); ++it)
+    const uint32_t first = CellKey(r.top, r.left);
+    for (auto it = sheet == nearSheet_ ? cells.lower_bound(first, near_) : cells.lower_bound(first); it != cells.end() && it->first <= CellKey(r.bottom, r.right); ++it)
       if (KeyCol(it->first) >= r.left && KeyCol(it->first) <= r.right) f(it->second.value);
   }
 

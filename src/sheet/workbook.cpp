@@ -24,6 +24,36 @@ CellMap::iterator CellMap::lower_bound(uint32_t key) { return std::lower_bound(v
 CellMap::const_iterator CellMap::lower_bound(uint32_t key) const {
   return std::lower_bound(v_.begin(), v_.end(), key, KeyBelow);
 }
+CellMap::const_iterator CellMap::lower_bound(uint32_t key, size_t near) const {
+  // Galloping: steps of 1, 2, 4 ... from `near` until the key is passed,
+  // then a binary search within the last step.
+  size_t n = v_.size();
+  if (near >= n) near = n == 0 ? 0 : n - 1;
+  size_t lo, hi;
+  if (n == 0) return v_.end();
+  if (v_[near].first < key) {
+    lo = near + 1;
+    size_t step = 1;
+    hi = lo;
+    while (hi < n && v_[hi].first < key) {
+      lo = hi + 1;
+      hi = lo + step;
+      step *= 2;
+    }
+    hi = std::min(hi, n);
+  } else {
+    hi = near;
+    size_t step = 1;
+    lo = near;
+    while (lo > 0 && v_[lo - 1].first >= key) {
+      hi = lo - 1;
+      lo = hi >= step ? hi - step : 0;
+      step *= 2;
+    }
+  }
+  return std::lower_bound(v_.begin() + std::ptrdiff_t(lo), v_.begin() + std::ptrdiff_t(hi), key, KeyBelow);
+}
+
 CellMap::iterator CellMap::find(uint32_t key) {
   auto it = lower_bound(key);
   return it != v_.end() && it->first == key ? it : v_.end();

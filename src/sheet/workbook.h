@@ -136,6 +136,11 @@ class CellMap {
   void InsertMany(std::vector<value_type> cells);
   // Replaces everything by `cells` (unique keys, any order).
   void Assign(std::vector<value_type> cells);
+  // The same for cells whose keys ascend already.
+  void AssignInOrder(std::vector<value_type> cells) { v_ = std::move(cells); }
+  // lower_bound(key) searched outward from the place `near`: cheap when
+  // the answer is close to it, as a formula's cells are to the formula.
+  const_iterator lower_bound(uint32_t key, size_t near) const;
   // Removes every cell for which pred(key, cell) holds, in one pass.
   template <typename Pred>
   void RemoveIf(Pred pred) {

@@ -351,6 +351,7 @@ class Reader {
       // Cells are gathered in file order and sorted once: a file that writes
       // them out of order costs a sort, not a move per cell.
       staging_.clear();
+      inOrder_ = true;
       staging_.reserve(std::min<size_t>(cellRecords, size_t(kMaxRows) * 4));
       for (SheetRecords walk(stream, first); walk.Next(r);) {
         Cursor c(r.data);
@@ -442,9 +443,7 @@ class Reader {
       auto before = [](const CellMap::value_type& a, const CellMap::value_type& b) { return a.first < b.first; };
       // Files nearly always write each cell once, in order: then the cells
       // are taken as they are.
-      if (std::adjacent_find(staging_.begin(), staging_.end(), [&](const auto& a, const auto& b) {
-            return !before(a, b);
-          }) != staging_.end()) {
+      if (!inOrder_) {
         std::stable_sort(staging_.begin(), staging_.end(), before);
         // A cell written twice keeps its last record.
         std::vector<CellMap::value_type> unique;
@@ -455,7 +454,7 @@ class Reader {
         }
         staging_ = std::move(unique);
       }
-      s.cells.Assign(std::move(staging_));
+      s.cells.AssignInOrder(std::move(staging_));
       staging_ = {};
     }
   }
@@ -471,6 +470,7 @@ class Reader {
   Workbook& wb_;
   std::string& notes_;
   std::vector<CellMap::value_type> staging_;   // the cells of the sheet being read
+  bool inOrder_ = true;                        // each key of staging_ above the one before
   struct SharedTree {
     NodePtr tree;            // null when the tokens do not decode
     int row = 0, col = 0;    // the cell it was read for
@@ -498,7 +498,9 @@ class Reader {
       Note("Cells beyond column IV or row 65536 were left out.");
       return nullptr;
     }
-    staging_.emplace_back(CellKey(row, col), Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0});
+    const uint32_t key = CellKey(row, col);
+    if (!staging_.empty() && staging_.back().first >= key) inOrder_ = false;
+    staging_.emplace_back(key, Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0});
     return &staging_.back().second;
   }
 

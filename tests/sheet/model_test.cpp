@@ -99,6 +99,22 @@ TEST(Workbook, TypedTextBecomesAValue) {
   EXPECT_EQ(wb.sheets[0].Find(0, 0), nullptr);
 }
 
+// The search that starts near a place finds what the plain one finds, from
+// every starting place, for keys before, between, on and after the cells.
+TEST(CellMap, SearchFromANearPlaceFindsTheSameCell) {
+  for (size_t size : {0, 1, 2, 7, 40}) {
+    CellMap cells;
+    std::vector<CellMap::value_type> all;
+    for (size_t i = 0; i < size; ++i) all.emplace_back(uint32_t(10 + 3 * i), Cell{});
+    cells.AssignInOrder(std::move(all));
+    const CellMap& view = cells;
+    for (size_t near = 0; near <= size + 1; ++near)
+      for (uint32_t key = 0; key < 20 + 3 * size; ++key)
+        ASSERT_EQ(view.lower_bound(key, near) - view.begin(), view.lower_bound(key) - view.begin())
+            << "size " << size << " near " << near << " key " << key;
+  }
+}
+
 TEST(Formula, TypedInR1C1CountFromTheirOwnCell) {
   // Typed into C3 of a book that shows R1C1 references; A1 = 1, A2 = 2,
   // A3 = 3, B2 = 10, C4 = 100, Sheet2!A1 = 7.
