@@ -552,63 +552,50 @@ class Reader {
   }
 };
 
-// The "Workbook" stream of a compound file, held open while it is read: where
-// the stream's sectors follow one another in the file, as writers lay them
-// out, libgsf hands out the file's own bytes and nothing is copied.
-class WorkbookStream {
- public:
-  WorkbookStream(std::string_view bytes, std::string& error) {
-    GError* err = nullptr;
-    input_ = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), gsf_off_t(bytes.size()), FALSE);
-    ole_ = input_ ? gsf_infile_msole_new(input_, &err) : nullptr;
-    if (err) g_error_free(err);
-    if (!ole_) {
-      error = "The file is not a spreadsheet or is damaged (no compound file).";
-      return;
-    }
-    child_ = gsf_infile_child_by_name(ole_, "Workbook");
-    if (!child_) {
-      GsfInput* old = gsf_infile_child_by_name(ole_, "Book");
-      error = old ? "The file is an Excel 5.0/95 workbook; only Excel 97-2003 workbooks are read."
-                  : "The file holds no workbook.";
-      if (old) g_object_unref(old);
-      return;
-    }
-    gsf_off_t size = gsf_input_size(child_);
-    const guint8* data = size >= 0 && size_t(size) <= bytes.size() ? gsf_input_read(child_, size_t(size), nullptr) : nullptr;
-    if (!data && size != 0) {
-      error = "The workbook in the file is damaged.";
-      return;
-    }
-    data_ = std::string_view(reinterpret_cast<const char*>(data), data ? size_t(size) : 0);
-    ok_ = true;
+bool StreamOf(std::string_view bytes, std::string& stream, std::string& error) {
+  GError* err = nullptr;
+  GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), gsf_off_t(bytes.size()), FALSE);
+  GsfInfile* ole = input ? gsf_infile_msole_new(input, &err) : nullptr;
+  if (err) g_error_free(err);
+  if (!ole) {
+    if (input) g_object_unref(input);
+    error = "The file is not a spreadsheet or is damaged (no compound file).";
+    return false;
   }
-  ~WorkbookStream() {
-    if (child_) g_object_unref(child_);
-    if (ole_) g_object_unref(ole_);
-    if (input_) g_object_unref(input_);
+  GsfInput* child = gsf_infile_child_by_name(ole, "Workbook");
+  if (!child) {
+    GsfInput* old = gsf_infile_child_by_name(ole, "Book");
+    error = old ? "The file is an Excel 5.0/95 workbook; only Excel 97-2003 workbooks are read."
+                : "The file holds no workbook.";
+    if (old) g_object_unref(old);
+    g_object_unref(ole);
+    g_object_unref(input);
+    return false;
   }
-  WorkbookStream(const WorkbookStream&) = delete;
-  WorkbookStream& operator=(const WorkbookStream&) = delete;
-
-  bool ok() const { return ok_; }
-  std::string_view data() const { return data_; }
-
- private:
-  GsfInput* input_ = nullptr;
-  GsfInfile* ole_ = nullptr;
-  GsfInput* child_ = nullptr;
-  std::string_view data_;
-  bool ok_ = false;
-};
+  gsf_off_t size = gsf_input_size(child);
+  bool ok = size >= 0 && size_t(size) <= bytes.size();
+  if (ok) {
+    stream.resize(size_t(size));
+    for (size_t at = 0; at < stream.size() && ok;) {
+      size_t n = std::min<size_t>(65536, stream.size() - at);
+      ok = gsf_input_read(child, n, reinterpret_cast<guint8*>(stream.data() + at)) != nullptr;
+      at += n;
+    }
+  }
+  g_object_unref(child);
+  g_object_unref(ole);
+  g_object_unref(input);
+  if (!ok) error = "The workbook in the file is damaged.";
+  return ok;
+}
 
 }  // namespace
 
 FileResult ReadXls(std::string_view bytes, Workbook& target) {
   FileResult r;
-  WorkbookStream stream(bytes, r.message);
-  if (!stream.ok()) return r;
-  return ReadWorkbookStream(stream.data(), target);
+  std::string stream;
+  if (!StreamOf(bytes, stream, r.message)) return r;
+  return ReadWorkbookStream(stream, target);
 }
 
 FileResult ReadWorkbookStream(std::string_view stream, Workbook& target) {
