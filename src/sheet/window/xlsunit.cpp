@@ -104,7 +104,7 @@ Txlsform::Txlsform(const ui::WindowContext& context, QWidget* parent) : QDialog(
   cellBar->addWidget(edtCellEdit, 1);
   layout->addWidget(pnCell);
 
-  sbook = new SheetView(this);
+  sbook = new SheetView(editor_, this);
   model_ = new SheetModel(editor_, this);
   sbook->setModel(model_);
   sbook->setItemDelegate(new BorderDelegate(editor_, sbook));
