@@ -134,7 +134,46 @@ void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical) {
   }
 }
 
+SheetHeader::SheetHeader(Qt::Orientation orientation, const QHeaderView& like, QWidget* parent)
+    : QHeaderView(orientation, parent) {
+  setSectionsClickable(like.sectionsClickable());
+  setHighlightSections(like.highlightSections());
+  setSectionsMovable(like.sectionsMovable());
+  setStretchLastSection(like.stretchLastSection());
+  setCascadingSectionResizes(like.cascadingSectionResizes());
+  setDefaultAlignment(like.defaultAlignment());
+  setSortIndicatorShown(like.isSortIndicatorShown());
+}
+
+QSize SheetHeader::sizeHint() const {
+  if (!hint_.isValid()) hint_ = QHeaderView::sizeHint();
+  return hint_;
+}
+
+void SheetHeader::setModel(QAbstractItemModel* model) {
+  hint_ = QSize();
+  if (QAbstractItemModel* old = this->model()) disconnect(old, nullptr, this, nullptr);
+  QHeaderView::setModel(model);
+  if (!model) return;
+  connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { hint_ = QSize(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { hint_ = QSize(); });
+  connect(this, &QHeaderView::sectionCountChanged, this, [this] { hint_ = QSize(); });
+}
+
+bool SheetHeader::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::LocaleChange: hint_ = QSize(); break;
+    default: break;
+  }
+  return QHeaderView::event(e);
+}
+
 SheetView::SheetView(const SheetEditor& editor, QWidget* parent) : QTableView(parent), ed_(editor) {
+  setHorizontalHeader(new SheetHeader(Qt::Horizontal, *horizontalHeader(), this));
+  setVerticalHeader(new SheetHeader(Qt::Vertical, *verticalHeader(), this));
   // The table still leaves the grid's pixel between the cells; it only
   // draws no line there.
   setGridStyle(Qt::NoPen);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QFont>
@@ -43,6 +44,23 @@ class SheetModel : public QAbstractTableModel {
   // but a new or loaded book starts its table again (Changed() clears it).
   mutable std::vector<QFont> fonts_;
   mutable std::vector<bool> haveFont_;
+};
+
+// A grid header that measures its labels once. The table asks for the
+// header's size hint at each change of its geometry, and each answer
+// measures two hundred labels; only a new font, style or set of labels
+// changes it.
+class SheetHeader : public QHeaderView {
+ public:
+  SheetHeader(Qt::Orientation orientation, const QHeaderView& like, QWidget* parent);
+  QSize sizeHint() const override;
+  void setModel(QAbstractItemModel* model) override;
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  mutable QSize hint_;
 };
 
 // The grid, telling whether a cell is being edited in place. It draws its
