@@ -174,15 +174,25 @@ bool SheetHeader::event(QEvent* e) {
 SheetView::SheetView(const SheetEditor& editor, QWidget* parent) : QTableView(parent), ed_(editor) {
   setHorizontalHeader(new SheetHeader(Qt::Horizontal, *horizontalHeader(), this));
   setVerticalHeader(new SheetHeader(Qt::Vertical, *verticalHeader(), this));
+  ChooseGrid();
+}
+
+void SheetView::ChooseGrid() {
   // The table still leaves the grid's pixel between the cells; it only
-  // draws no line there.
-  setGridStyle(Qt::NoPen);
+  // draws no line there. Right to left, it draws its own lines.
+  ownGrid_ = isLeftToRight();
+  setGridStyle(ownGrid_ ? Qt::NoPen : Qt::SolidLine);
+}
+
+void SheetView::changeEvent(QEvent* e) {
+  QTableView::changeEvent(e);
+  if (e->type() == QEvent::LayoutDirectionChange) ChooseGrid();
 }
 
 void SheetView::paintEvent(QPaintEvent* e) {
   if (auto* d = dynamic_cast<BorderDelegate*>(itemDelegate())) d->NewPaint();
   QTableView::paintEvent(e);
-  if (showGrid()) PaintGrid(e->region());
+  if (ownGrid_ && showGrid()) PaintGrid(e->region());
 }
 
 void SheetView::PaintGrid(const QRegion& dirty) {
@@ -261,7 +271,8 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
   const Workbook& wb = ed_.Book();
   const Sheet& sheet = ed_.Active();
   const ShownValue shown = wb.Shown(cell);
-  QString text = QString::fromStdString(shown.text);
+  const QString raw = QString::fromStdString(shown.text);
+  QString text = raw;
   // One line: line breaks and tabs show as spaces. U+009C ends what shows,
   // as with the painter's own text call, which takes what follows it for
   // a shorter variant of the text.
@@ -293,7 +304,14 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
   // Text too wide for its cell runs on over the empty cells to its right,
   // as a spreadsheet shows it; numbers and other alignments stay clipped.
   if (cell.value.kind == Value::Kind::Text && align == HAlign::Left && !sheet.MergeAt(row, col)) {
-    const int wide = qRound(width);
+    int wide = qRound(width);
+    // Near the edge, or with trailing spaces (which the laid-out width
+    // leaves out), the text's full advance decides.
+    if (wide + 1 >= area.width() || raw.back().isSpace()) {
+      const auto* model = qobject_cast<const SheetModel*>(index.model());
+      const QFont* own = model ? model->StyleFont(cell) : nullptr;
+      wide = QFontMetrics(own ? *own : option.font).horizontalAdvance(raw);
+    }
     if (wide > area.width()) {
       const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
       int right = option.rect.right();
@@ -314,9 +332,12 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
   }
   const QRectF r(area);
   const qreal yoff = (r.height() - height) / 2;
-  const qreal xoff = align == HAlign::Right ? r.width() - width : align == HAlign::Center ? (r.width() - width) / 2 : 0;
+  // Right to left, left and right swap sides, as in the painter's own text call.
+  const bool rtl = p.layoutDirection() == Qt::RightToLeft;
+  const bool toRight = align == HAlign::Right ? !rtl : align != HAlign::Center && rtl;
+  const qreal xoff = toRight ? r.width() - width : align == HAlign::Center ? (r.width() - width) / 2 : 0;
   const qreal advance = line.horizontalAdvance();
-  const qreal lineX = align == HAlign::Right ? r.width() - advance : align == HAlign::Center ? (r.width() - advance) / 2 : 0;
+  const qreal lineX = toRight ? r.width() - advance : align == HAlign::Center ? (r.width() - advance) / 2 : 0;
   p.save();
   p.setPen(colour);
   p.setClipRect(area.adjusted(-3, 0, 3, 0));

@@ -74,10 +74,13 @@ class SheetView : public QTableView {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  void ChooseGrid();
   void PaintGrid(const QRegion& dirty);
   const sheet::SheetEditor& ed_;
+  bool ownGrid_ = false;
 };
 
 class BorderDelegate : public QStyledItemDelegate {
