@@ -143,6 +143,7 @@ SheetHeader::SheetHeader(Qt::Orientation orientation, const QHeaderView& like, Q
   setCascadingSectionResizes(like.cascadingSectionResizes());
   setDefaultAlignment(like.defaultAlignment());
   setSortIndicatorShown(like.isSortIndicatorShown());
+  connect(this, &QHeaderView::sectionCountChanged, this, [this] { hint_ = QSize(); });
 }
 
 QSize SheetHeader::sizeHint() const {
@@ -157,7 +158,6 @@ void SheetHeader::setModel(QAbstractItemModel* model) {
   if (!model) return;
   connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { hint_ = QSize(); });
   connect(model, &QAbstractItemModel::modelReset, this, [this] { hint_ = QSize(); });
-  connect(this, &QHeaderView::sectionCountChanged, this, [this] { hint_ = QSize(); });
 }
 
 bool SheetHeader::event(QEvent* e) {
