@@ -520,7 +520,10 @@ TEST(SheetGrid, LinesFallWhereTheTablesOwnWouldAndNotThroughMergedAreas) {
   struct Case {
     int row, col;        // scrolled to
     Range selected;
-  } cases[] = {{0, 0, {2, 0, 3, 1}}, {58, 0, {0, 0, 0, 0}}, {63, 2, {64, 2, 66, 4}}};
+  } cases[] = {{0, 0, {2, 0, 3, 1}},
+               {58, 0, {0, 0, 0, 0}},
+               {63, 2, {64, 2, 66, 4}},
+               {kMaxRows, kMaxCols, {kMaxRows - 1, kMaxCols - 1, kMaxRows - 1, kMaxCols - 1}}};   // the far corner
   // Right to left the table draws its own lines again.
   struct Restore {
     ~Restore() { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
