@@ -1,7 +1,9 @@
 // Loading a 100,000-cell ".xls" written by Perl's Spreadsheet::WriteExcel
 // (numbers, text, 10,000 formulas) up to the first painted grid, against
 // python3-xlrd reading the same file; then saving it back. Prints medians of
-// five runs, the ratio, and the memory the open sheet takes.
+// five runs, the ratio, and the memory the open sheet takes; the load is
+// split into reading and calculating, the window's own work around them,
+// and the first paint.
 //
 // bench_sheet [WORK_DIR]
 #include <QApplication>
@@ -18,6 +20,30 @@
 #include "book/config.h"
 #include "sheet/window/xlsunit.h"
 #include "sheet/xlsfile.h"
+
+// The window's own call of the reader, timed from outside: the link routes
+// it through WrappedReadXls (--wrap in CMakeLists.txt), so the split below
+// measures the very call Forminit makes. The real reader is a weak
+// reference: should its signature change, the link still succeeds and the
+// split says it saw no call.
+sheet::FileResult RealReadXls(std::string_view bytes, sheet::Workbook& wb) __asm__(
+    "__real__ZN5sheet7ReadXlsESt17basic_string_viewIcSt11char_traitsIcEERNS_8WorkbookE") __attribute__((weak));
+sheet::FileResult WrappedReadXls(std::string_view bytes, sheet::Workbook& wb) __asm__(
+    "__wrap__ZN5sheet7ReadXlsESt17basic_string_viewIcSt11char_traitsIcEERNS_8WorkbookE");
+
+namespace {
+double readXlsMs = 0;
+int readXlsCalls = 0;
+}  // namespace
+
+sheet::FileResult WrappedReadXls(std::string_view bytes, sheet::Workbook& wb) {
+  QElapsedTimer t;
+  t.start();
+  sheet::FileResult r = RealReadXls(bytes, wb);
+  readXlsMs += t.nsecsElapsed() / 1e6;
+  ++readXlsCalls;
+  return r;
+}
 
 namespace {
 
@@ -66,11 +92,12 @@ int main(int argc, char** argv) {
   QWidget main;
   book::TConfig config;
   std::vector<double> ours, xlrd, xlrdProcess, save, windowMs, loadMs, oursCpu, xlrdCpu;
+  std::vector<double> readMs, afterReadMs, paintMs;
   long rssBefore = 0, rssAfter = 0;
   for (int i = 0; i < runs; ++i) {
+    QElapsedTimer t;
     // A fresh window each run, as the first "SPREADSHEET=" of a run makes it.
     if (i == 0) rssBefore = RssKb();
-    QElapsedTimer t;
     t.start();
     auto* w = new sheetwindow::Txlsform(ui::WindowContext{&main, &config, nullptr});
     w->resize(1000, 700);
@@ -78,10 +105,16 @@ int main(int argc, char** argv) {
     windowMs.push_back(t.nsecsElapsed() / 1e6);
     t.start();
     double cpu0 = CpuMs();
+    const double readBefore = readXlsMs;
     w->Forminit(file, "Bench", 9, "PRINT=YES|EDIT=YES|SAVE=YES");
     loadMs.push_back(t.nsecsElapsed() / 1e6);
+    readMs.push_back(readXlsMs - readBefore);
+    afterReadMs.push_back(loadMs.back() - readMs.back());
+    QElapsedTimer paint;
+    paint.start();
     w->resize(1000, 700);
     w->grab();   // the first painted grid
+    paintMs.push_back(paint.nsecsElapsed() / 1e6);
     ours.push_back(t.nsecsElapsed() / 1e6);
     oursCpu.push_back(CpuMs() - cpu0);
     if (i == 0) rssAfter = RssKb();   // the first run, before freed memory is reused
@@ -110,6 +143,13 @@ int main(int argc, char** argv) {
   std::printf("  ours:  load and first painted grid  %8.1f ms\n", o);
   std::printf("         of which reading and calculating %6.1f ms; an empty window made and painted before: %.1f ms\n",
               Median(loadMs), Median(windowMs));
+  if (readXlsCalls > 0)
+    std::printf("         split: reading and calculating %.1f ms, the window's work around it %.1f ms, "
+                "resize and first paint %.1f ms\n",
+                Median(readMs), Median(afterReadMs), Median(paintMs));
+  else
+    std::printf("         split: the window's call of the reader was not seen; resize and first paint %.1f ms\n",
+                Median(paintMs));
   std::printf("  xlrd:  open_workbook                %8.1f ms  (whole python process %.1f ms)\n", x, Median(xlrdProcess));
   std::printf("  ratio: xlrd / ours                  %8.1fx  (against the whole process %.1fx)\n", x / o,
               Median(xlrdProcess) / o);

@@ -12,8 +12,12 @@
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPainter>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QHeaderView>
 #include <QTableView>
 #include <QToolButton>
 
@@ -23,6 +27,7 @@
 #include "book/config.h"
 #include "sheet/window/FeatureModify.h"
 #include "sheet/window/formatcells.h"
+#include "sheet/window/sheetmodel.h"
 #include "sheet/window/sheetprint.h"
 #include "sheet/window/wiresheet.h"
 #include "sheet/window/xlscol.h"
@@ -430,4 +435,132 @@ TEST(SheetWindow, ABookInR1C1StyleTakesAndShowsFormulasThatWay) {
   EXPECT_EQ(back.refStyle, RefStyle::R1C1);
   EXPECT_EQ(back.FormulaText(*back.sheets[0].Find(2, 2)), "=$A$1+C4");
   EXPECT_EQ(back.InputText(0, 4, 2), "=R[-2]C*2");
+}
+
+// ---- the grid's own painting against the table's and the painter's ----
+
+namespace {
+
+// A sheet with merged areas (one on the first row, one far down), sized
+// rows and columns, and cells of every alignment, font and colour.
+struct PaintedSheet {
+  Workbook wb;
+  SheetEditor ed{wb};
+  PaintedSheet() {
+    ed.New();
+    ed.SetInput(2, 0, "1234567.125");
+    ed.SetInput(2, 1, "text blocked by its neighbour");
+    ed.SetInput(2, 2, "x");
+    ed.SetInput(3, 0, "centred");
+    ed.SetInput(3, 1, "-12.5");
+    ed.SetInput(3, 2, "TRUE");
+    ed.SetInput(4, 0, "big");
+    ed.SetInput(4, 1, "lines\nand\ttabs");
+    ed.SetInput(4, 2, "#DIV/0!");
+    ed.SetInput(5, 1, "Überschrift äöü €");
+    ed.Format(Range{3, 0, 3, 0}, [](CellStyle& s) { s.align = HAlign::Center; s.font.bold = true; });
+    ed.Format(Range{3, 1, 3, 1}, [](CellStyle& s) { s.format = "0.00;[Red]-0.00"; s.font.underline = true; });
+    ed.Format(Range{3, 2, 3, 2}, [](CellStyle& s) { s.font.strike = true; s.font.colour = 10; s.align = HAlign::Right; });
+    ed.Format(Range{4, 0, 4, 0}, [](CellStyle& s) { s.font.twips = 480; s.font.italic = true; });
+    ed.Format(Range{4, 1, 4, 1}, [](CellStyle& s) { s.font.name = "Times New Roman"; });
+    ed.Format(Range{2, 0, 2, 0}, [](CellStyle& s) { s.font.twips = 280; });   // a number too wide: cut
+    ed.Merge(Range{0, 0, 1, 2});
+    ed.Merge(Range{60, 1, 70, 3});
+  }
+  void SetUp(QTableView& v, QAbstractItemModel& model, QAbstractItemDelegate* delegate) {
+    v.setFont(QFont("Arial", 10));
+    v.setModel(&model);
+    v.setItemDelegate(delegate);
+    v.setColumnWidth(1, 120);
+    v.setRowHeight(4, 14);
+    for (const Range& m : ed.Active().merges) v.setSpan(m.top, m.left, m.Rows(), m.Cols());
+    v.resize(520, 330);
+  }
+};
+
+// Cell text the way the painter's own text call puts it.
+class PainterText : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const auto group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    if (selected) p->fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return;
+    const QVariant font = index.data(Qt::FontRole), fg = index.data(Qt::ForegroundRole);
+    QColor colour = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    if (!selected && fg.isValid()) colour = fg.value<QColor>();
+    const QRect area = option.rect.adjusted(3, 0, -3, 0);
+    p->save();
+    p->setFont(font.isValid() ? font.value<QFont>() : option.font);
+    p->setPen(colour);
+    p->setClipRect(area.adjusted(-3, 0, 3, 0));
+    p->drawText(area, index.data(Qt::TextAlignmentRole).toInt() | Qt::TextSingleLine, text);
+    p->restore();
+  }
+};
+
+}  // namespace
+
+TEST(SheetGrid, LinesFallWhereTheTablesOwnWouldAndNotThroughMergedAreas) {
+  PaintedSheet s;
+  // Thick and double edges reach over the grid's pixel; the grid lines
+  // still go over them, as the table draws its lines after the cells.
+  s.ed.Format(Range{7, 0, 8, 1}, [](CellStyle& c) { c.top = c.bottom = c.left = c.right = Edge::Thick; });
+  s.ed.Format(Range{9, 2, 9, 2}, [](CellStyle& c) { c.top = c.bottom = c.left = c.right = Edge::Double; });
+  s.ed.Format(Range{65, 4, 65, 4}, [](CellStyle& c) { c.bottom = Edge::Thick; });
+  sheetwindow::SheetModel model(s.ed);
+  sheetwindow::SheetView ours(s.ed);
+  QTableView table;
+  s.SetUp(ours, model, new sheetwindow::BorderDelegate(s.ed, &ours));
+  s.SetUp(table, model, new sheetwindow::BorderDelegate(s.ed, &table));
+  ours.verticalHeader()->setFixedWidth(48);
+  table.verticalHeader()->setFixedWidth(48);
+  struct Case {
+    int row, col;        // scrolled to
+    Range selected;
+  } cases[] = {{0, 0, {2, 0, 3, 1}},
+               {58, 0, {0, 0, 0, 0}},
+               {63, 2, {64, 2, 66, 4}},
+               {kMaxRows, kMaxCols, {kMaxRows - 1, kMaxCols - 1, kMaxRows - 1, kMaxCols - 1}}};   // the far corner
+  // Right to left the table draws its own lines again.
+  struct Restore {
+    ~Restore() { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+  } restore;
+  for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    QGuiApplication::setLayoutDirection(direction);
+    for (const Case& c : cases) {
+      for (QTableView* v : {static_cast<QTableView*>(&ours), &table}) {
+        v->verticalScrollBar()->setValue(c.row);
+        v->horizontalScrollBar()->setValue(c.col);
+        v->selectionModel()->select(QItemSelection(model.index(c.selected.top, c.selected.left),
+                                                   model.index(c.selected.bottom, c.selected.right)),
+                                    QItemSelectionModel::ClearAndSelect);
+      }
+      const QImage mine = ours.viewport()->grab().toImage(), theirs = table.viewport()->grab().toImage();
+      ASSERT_EQ(mine.size(), theirs.size());
+      EXPECT_TRUE(mine == theirs) << "scrolled to row " << c.row << ", column " << c.col
+                                  << (direction == Qt::LeftToRight ? "" : ", right to left");
+    }
+  }
+}
+
+TEST(SheetGrid, CellTextSitsWhereThePaintersOwnTextCallPutsIt) {
+  PaintedSheet s;
+  sheetwindow::SheetModel model(s.ed);
+  QTableView ours, painter;
+  s.SetUp(ours, model, new sheetwindow::BorderDelegate(s.ed, &ours));
+  s.SetUp(painter, model, new PainterText(&painter));
+  for (QTableView* v : {&ours, &painter})
+    v->selectionModel()->select(QItemSelection(model.index(3, 1), model.index(3, 2)), QItemSelectionModel::Select);
+  // The painter takes its text direction from the application.
+  struct Restore {
+    ~Restore() { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+  } restore;
+  for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    QGuiApplication::setLayoutDirection(direction);
+    EXPECT_TRUE(ours.viewport()->grab().toImage() == painter.viewport()->grab().toImage())
+        << (direction == Qt::LeftToRight ? "left to right" : "right to left");
+  }
 }

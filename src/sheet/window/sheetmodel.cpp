@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
+#include <QHeaderView>
+#include <QPaintEvent>
 #include <QPen>
+#include <QTextLayout>
+#include <algorithm>
 
 namespace sheetwindow {
 
@@ -47,26 +51,13 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       return QString::fromStdString(wb.InputText(ed_.active, index.row(), index.column()));
     case Qt::FontRole: {
-      // The default style shows in the grid's own font (Arial 10).
-      if (!c || c->style == 0 || c->style >= wb.styles.size()) return QVariant();
-      if (fonts_.size() <= c->style) {
-        fonts_.resize(wb.styles.size());
-        haveFont_.resize(wb.styles.size(), false);
-      }
-      if (!haveFont_[c->style]) {
-        fonts_[c->style] = CellFont(wb.styles[c->style].font);
-        haveFont_[c->style] = true;
-      }
-      return fonts_[c->style];
+      const QFont* f = c ? StyleFont(*c) : nullptr;
+      return f ? QVariant(*f) : QVariant();
     }
     case Qt::ForegroundRole: {
       if (!c) return QVariant();
-      // A colour of the number format ("[Red]") goes before the font's.
-      if (!wb.StyleOf(*c).format.empty()) {
-        int32_t rgb = wb.Shown(*c).colour;
-        if (rgb >= 0) return QColor(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
-      }
-      return wb.StyleOf(*c).font.colour >= 0 ? QVariant(PaletteColour(wb, wb.StyleOf(*c).font.colour)) : QVariant();
+      QColor colour = TextColour(wb, *c, wb.Shown(*c));
+      return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case Qt::TextAlignmentRole: {
       if (!c) return QVariant();
@@ -78,6 +69,29 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     }
     default: return QVariant();
   }
+}
+
+const QFont* SheetModel::StyleFont(const Cell& c) const {
+  // The default style shows in the grid's own font (Arial 10).
+  const Workbook& wb = ed_.Book();
+  if (c.style == 0 || c.style >= wb.styles.size()) return nullptr;
+  if (fonts_.size() <= c.style) {
+    fonts_.resize(wb.styles.size());
+    haveFont_.resize(wb.styles.size(), false);
+  }
+  if (!haveFont_[c.style]) {
+    fonts_[c.style] = CellFont(wb.styles[c.style].font);
+    haveFont_[c.style] = true;
+  }
+  return &fonts_[c.style];
+}
+
+QColor SheetModel::TextColour(const Workbook& wb, const Cell& c, const ShownValue& shown) {
+  // A colour of the number format ("[Red]") goes before the font's.
+  const CellStyle& style = wb.StyleOf(c);
+  if (!style.format.empty() && shown.colour >= 0)
+    return QColor(int(shown.colour >> 16) & 0xFF, int(shown.colour >> 8) & 0xFF, int(shown.colour) & 0xFF);
+  return style.font.colour >= 0 ? PaletteColour(wb, style.font.colour) : QColor();
 }
 
 bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -120,59 +134,242 @@ void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical) {
   }
 }
 
+SheetHeader::SheetHeader(Qt::Orientation orientation, const QHeaderView& like, QWidget* parent)
+    : QHeaderView(orientation, parent) {
+  setSectionsClickable(like.sectionsClickable());
+  setHighlightSections(like.highlightSections());
+  setSectionsMovable(like.sectionsMovable());
+  setStretchLastSection(like.stretchLastSection());
+  setCascadingSectionResizes(like.cascadingSectionResizes());
+  setDefaultAlignment(like.defaultAlignment());
+  setSortIndicatorShown(like.isSortIndicatorShown());
+  connect(this, &QHeaderView::sectionCountChanged, this, [this] { hint_ = QSize(); });
+}
+
+QSize SheetHeader::sizeHint() const {
+  if (!hint_.isValid()) hint_ = QHeaderView::sizeHint();
+  return hint_;
+}
+
+void SheetHeader::setModel(QAbstractItemModel* model) {
+  hint_ = QSize();
+  if (QAbstractItemModel* old = this->model()) disconnect(old, nullptr, this, nullptr);
+  QHeaderView::setModel(model);
+  if (!model) return;
+  connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { hint_ = QSize(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { hint_ = QSize(); });
+}
+
+bool SheetHeader::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::LocaleChange: hint_ = QSize(); break;
+    default: break;
+  }
+  return QHeaderView::event(e);
+}
+
+SheetView::SheetView(const SheetEditor& editor, QWidget* parent) : QTableView(parent), ed_(editor) {
+  setHorizontalHeader(new SheetHeader(Qt::Horizontal, *horizontalHeader(), this));
+  setVerticalHeader(new SheetHeader(Qt::Vertical, *verticalHeader(), this));
+  ChooseGrid();
+}
+
+void SheetView::ChooseGrid() {
+  // The table still leaves the grid's pixel between the cells; it only
+  // draws no line there. Right to left, it draws its own lines.
+  ownGrid_ = isLeftToRight();
+  setGridStyle(ownGrid_ ? Qt::NoPen : Qt::SolidLine);
+}
+
+void SheetView::changeEvent(QEvent* e) {
+  QTableView::changeEvent(e);
+  if (e->type() == QEvent::LayoutDirectionChange) ChooseGrid();
+}
+
+void SheetView::paintEvent(QPaintEvent* e) {
+  if (auto* d = dynamic_cast<BorderDelegate*>(itemDelegate())) d->NewPaint();
+  QTableView::paintEvent(e);
+  if (ownGrid_ && showGrid()) PaintGrid(e->region());
+}
+
+void SheetView::PaintGrid(const QRegion& dirty) {
+  // The lines the table would draw after its cells: below each row and
+  // right of each column across the repainted part, not through merged
+  // areas (whose top and left line stay when they start on the first row).
+  QHeaderView* across = horizontalHeader();
+  QHeaderView* down = verticalHeader();
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QColor colour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+  QPainter p(viewport());
+  QRegion open = viewport()->rect();
+  bool cut = false;
+  for (const Range& m : ed_.Active().merges) {
+    if (rowSpan(m.top, m.left) <= 1 && columnSpan(m.top, m.left) <= 1) continue;
+    QRect rect = visualRect(model()->index(m.top, m.left));
+    if (!rect.intersects(viewport()->rect())) continue;
+    if (m.top == 0) rect.adjust(1, 1, 0, 0);
+    open -= rect;
+    cut = true;
+  }
+  if (cut) p.setClipRegion(open);
+  const int lastX = across->length() - across->offset() - 1;
+  const int lastY = down->length() - down->offset() - 1;
+  for (QRect area : dirty) {
+    area.setBottom(std::min(area.bottom(), lastY));
+    area.setRight(std::min(area.right(), lastX));
+    if (area.isEmpty()) continue;
+    const int top = down->visualIndexAt(area.top()), left = across->visualIndexAt(area.left());
+    if (top < 0 || left < 0) continue;
+    int bottom = down->visualIndexAt(area.bottom()), right = across->visualIndexAt(area.right());
+    if (bottom < 0) bottom = down->count() - 1;
+    if (right < 0) right = across->count() - 1;
+    for (int v = top; v <= bottom; ++v) {
+      const int row = down->logicalIndex(v);
+      const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+      p.fillRect(QRect(area.left(), y, area.width(), 1), colour);
+    }
+    for (int h = left; h <= right; ++h) {
+      const int col = across->logicalIndex(h);
+      const int x = columnViewportPosition(col) + columnWidth(col) - 1;
+      p.fillRect(QRect(x, area.top(), 1, area.height()), colour);
+    }
+  }
+}
+
+void BorderDelegate::NewPaint() {
+  device_ = nullptr;
+  edges_ = -1;
+}
+
+const QFont& BorderDelegate::DeviceFont(const QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                        const Cell& c) const {
+  if (p.device() != device_) {
+    device_ = p.device();
+    deviceFonts_.clear();
+    haveDeviceFont_.clear();
+  }
+  const auto* model = qobject_cast<const SheetModel*>(index.model());
+  const QFont* own = model ? model->StyleFont(c) : nullptr;
+  const size_t slot = own ? c.style : 0;
+  if (slot >= deviceFonts_.size()) {
+    deviceFonts_.resize(slot + 1);
+    haveDeviceFont_.resize(slot + 1, false);
+  }
+  if (!haveDeviceFont_[slot]) {
+    deviceFonts_[slot] = QFont(own ? *own : option.font, p.device());
+    haveDeviceFont_[slot] = true;
+  }
+  return deviceFonts_[slot];
+}
+
+void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                               const Cell& cell) const {
+  const Workbook& wb = ed_.Book();
+  const Sheet& sheet = ed_.Active();
+  const ShownValue shown = wb.Shown(cell);
+  const QString raw = QString::fromStdString(shown.text);
+  QString text = raw;
+  // One line: line breaks and tabs show as spaces. U+009C ends what shows,
+  // as with the painter's own text call, which takes what follows it for
+  // a shorter variant of the text.
+  if (qsizetype cut = text.indexOf(QChar(0x9C)); cut >= 0) text.truncate(cut);
+  for (QChar& ch : text)
+    if (ch == u'\n' || ch == u'\r' || ch == u'\t') ch = u' ';
+  if (text.isEmpty()) return;
+  const QFont& font = DeviceFont(p, option, index, cell);
+  // Laid out once: the width decides both the alignment and how far text
+  // runs on; the painter's own text call would lay it out a second time.
+  QTextLayout layout(text, font);
+  QTextOption textOption;
+  textOption.setTextDirection(p.layoutDirection());
+  layout.setTextOption(textOption);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  const qreal width = line.naturalTextWidth();
+  const qreal height = line.ascent() + line.descent();
+
+  const bool selected = option.state & QStyle::State_Selected;
+  const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+  const int row = index.row(), col = index.column();
+  const HAlign align = SheetModel::Displayed(wb, &cell);
+  QRect area = option.rect.adjusted(3, 0, -3, 0);
+  // Text too wide for its cell runs on over the empty cells to its right,
+  // as a spreadsheet shows it; numbers and other alignments stay clipped.
+  if (cell.value.kind == Value::Kind::Text && align == HAlign::Left && !sheet.MergeAt(row, col)) {
+    int wide = qRound(width);
+    // Near the edge, or with trailing spaces (which the laid-out width
+    // leaves out), the text's full advance decides.
+    if (wide + 1 >= area.width() || raw.back().isSpace()) {
+      const auto* model = qobject_cast<const SheetModel*>(index.model());
+      const QFont* own = model ? model->StyleFont(cell) : nullptr;
+      wide = QFontMetrics(own ? *own : option.font).horizontalAdvance(raw);
+    }
+    if (wide > area.width()) {
+      const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+      int right = option.rect.right();
+      for (int c = col + 1; c < kMaxCols && right - option.rect.left() < wide + 6; ++c) {
+        const Cell* next = sheet.Find(row, c);
+        if (next && !next->value.IsEmpty()) break;
+        right += view ? view->visualRect(index.sibling(row, c)).width() : option.rect.width();
+      }
+      area.setRight(right - 3);
+    }
+  }
+  QColor colour = option.palette.color(group, QPalette::Text);
+  if (selected) {
+    colour = option.palette.color(group, QPalette::HighlightedText);
+  } else {
+    const QColor own = SheetModel::TextColour(wb, cell, shown);
+    if (own.isValid()) colour = own;
+  }
+  const QRectF r(area);
+  const qreal yoff = (r.height() - height) / 2;
+  // Right to left, left and right swap sides, as in the painter's own text call.
+  const bool rtl = p.layoutDirection() == Qt::RightToLeft;
+  const bool toRight = align == HAlign::Right ? !rtl : align != HAlign::Center && rtl;
+  const qreal xoff = toRight ? r.width() - width : align == HAlign::Center ? (r.width() - width) / 2 : 0;
+  const qreal advance = line.horizontalAdvance();
+  const qreal lineX = toRight ? r.width() - advance : align == HAlign::Center ? (r.width() - advance) / 2 : 0;
+  p.save();
+  p.setPen(colour);
+  p.setClipRect(area.adjusted(-3, 0, 3, 0));
+  // Text wider or taller than its area is cut at the area's edges.
+  if (!r.contains(QRectF(r.x() + xoff, r.y() + yoff, width, height))) p.setClipRect(r, Qt::IntersectClip);
+  line.draw(&p, QPointF(r.x() + lineX, r.y() + yoff));
+  p.restore();
+}
+
 void BorderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   // Cells are painted here rather than through the style's item panels: a
   // grid shows hundreds of them at once and only needs a fill, a text and
   // the cell cursor.
-  const Sheet& sheet = ed_.Active();
-  const Cell* cell = sheet.Find(index.row(), index.column());
+  const Workbook& wb = ed_.Book();
+  const Cell* cell = ed_.Active().Find(index.row(), index.column());
   const bool selected = option.state & QStyle::State_Selected;
   const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
   if (selected) p->fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
-  if (cell && !cell->value.IsEmpty()) {
-    const QString text = QString::fromStdString(ed_.Book().Shown(*cell).text);
-    const QVariant font = index.data(Qt::FontRole);
-    const QFont f = font.isValid() ? font.value<QFont>() : option.font;
-    const HAlign align = SheetModel::Displayed(ed_.Book(), cell);
-    QRect area = option.rect.adjusted(3, 0, -3, 0);
-    // Text too wide for its cell runs on over the empty cells to its right,
-    // as a spreadsheet shows it; numbers and other alignments stay clipped.
-    if (cell->value.kind == Value::Kind::Text && align == HAlign::Left && !sheet.MergeAt(index.row(), index.column())) {
-      const QFontMetrics fm(f);
-      const int wide = fm.horizontalAdvance(text);
-      if (wide > area.width()) {
-        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-        int right = option.rect.right();
-        for (int c = index.column() + 1; c < kMaxCols && right - option.rect.left() < wide + 6; ++c) {
-          const Cell* next = sheet.Find(index.row(), c);
-          if (next && !next->value.IsEmpty()) break;
-          right += view ? view->visualRect(index.sibling(index.row(), c)).width() : option.rect.width();
-        }
-        area.setRight(right - 3);
-      }
-    }
-    QColor colour = option.palette.color(group, QPalette::Text);
-    if (selected) {
-      colour = option.palette.color(group, QPalette::HighlightedText);
-    } else {
-      const QVariant fg = index.data(Qt::ForegroundRole);
-      if (fg.isValid()) colour = fg.value<QColor>();
-    }
-    const int flags = Qt::AlignVCenter | Qt::TextSingleLine |
-                      (align == HAlign::Right ? Qt::AlignRight : align == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft);
-    p->save();
-    p->setFont(f);
-    p->setPen(colour);
-    p->setClipRect(area.adjusted(-3, 0, 3, 0));
-    p->drawText(area, flags, text);
-    p->restore();
-  }
+  if (cell && !cell->value.IsEmpty()) PaintText(*p, option, index, *cell);
   if (option.state & QStyle::State_HasFocus) {
     p->save();
     p->setPen(QPen(option.palette.color(group, QPalette::Text), 1, Qt::DotLine));
     p->drawRect(option.rect.adjusted(1, 1, -2, -2));
     p->restore();
   }
+  // Most sheets draw no edge at all: then no cell needs to look at its
+  // neighbours' styles.
+  if (edges_ < 0)
+    edges_ = std::any_of(wb.styles.begin(), wb.styles.end(), [](const CellStyle& s) {
+      return s.left != Edge::Default || s.top != Edge::Default || s.right != Edge::Default || s.bottom != Edge::Default;
+    });
+  if (!edges_) return;
   const QRectF r = QRectF(option.rect).adjusted(0, 0, -1, -1);
   int row = index.row(), col = index.column();
   p->save();

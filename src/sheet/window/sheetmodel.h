@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QFont>
@@ -31,6 +32,11 @@ class SheetModel : public QAbstractTableModel {
   // The alignment a cell shows: general alignment resolved by its value
   // (numbers right, truth values and errors centred, text left).
   static sheet::HAlign Displayed(const sheet::Workbook& wb, const sheet::Cell* c);
+  // The cell's own font; null when it shows in the grid's font.
+  const QFont* StyleFont(const sheet::Cell& c) const;
+  // The colour of the cell's text, `shown` being its value as formatted;
+  // invalid when it takes the view's text colour.
+  static QColor TextColour(const sheet::Workbook& wb, const sheet::Cell& c, const sheet::ShownValue& shown);
 
  private:
   sheet::SheetEditor& ed_;
@@ -40,20 +46,63 @@ class SheetModel : public QAbstractTableModel {
   mutable std::vector<bool> haveFont_;
 };
 
-// The grid, telling whether a cell is being edited in place.
+// A grid header that measures its labels once. The table asks for the
+// header's size hint at each change of its geometry, and each answer
+// measures two hundred labels; only a new font, style or set of labels
+// changes it.
+class SheetHeader : public QHeaderView {
+ public:
+  SheetHeader(Qt::Orientation orientation, const QHeaderView& like, QWidget* parent);
+  QSize sizeHint() const override;
+  void setModel(QAbstractItemModel* model) override;
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  mutable QSize hint_;
+};
+
+// The grid, telling whether a cell is being edited in place. It draws its
+// grid lines itself, as rectangles a pixel wide: the table's own lines go
+// through the general line drawing pixel by pixel, and cost more than all
+// the cells' texts.
 class SheetView : public QTableView {
  public:
-  using QTableView::QTableView;
+  explicit SheetView(const sheet::SheetEditor& editor, QWidget* parent = nullptr);
   bool Editing() const { return state() == EditingState; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void ChooseGrid();
+  void PaintGrid(const QRegion& dirty);
+  const sheet::SheetEditor& ed_;
+  bool ownGrid_ = false;
 };
 
 class BorderDelegate : public QStyledItemDelegate {
  public:
   BorderDelegate(sheet::SheetEditor& editor, QObject* parent) : QStyledItemDelegate(parent), ed_(editor) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // A paint of the grid begins: what was worked out for the last one may
+  // no longer hold (another device, other styles).
+  void NewPaint();
 
  private:
+  // The font a style's text is laid out in, resolved for the device once
+  // per paint rather than once per cell.
+  const QFont& DeviceFont(const QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                          const sheet::Cell& c) const;
+  void PaintText(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index, const sheet::Cell& c) const;
+
   sheet::SheetEditor& ed_;
+  mutable const QPaintDevice* device_ = nullptr;
+  mutable std::vector<QFont> deviceFonts_;   // by style index; 0 the grid's font
+  mutable std::vector<bool> haveDeviceFont_;
+  mutable int edges_ = -1;                   // whether any style draws an edge; -1 not yet known
 };
 
 // Draws one edge line from a to b in the edge's style.

@@ -104,16 +104,18 @@ Txlsform::Txlsform(const ui::WindowContext& context, QWidget* parent) : QDialog(
   cellBar->addWidget(edtCellEdit, 1);
   layout->addWidget(pnCell);
 
-  sbook = new SheetView(this);
-  model_ = new SheetModel(editor_, this);
-  sbook->setModel(model_);
-  sbook->setItemDelegate(new BorderDelegate(editor_, sbook));
+  sbook = new SheetView(editor_, this);
+  // Fonts and section sizes before the model: with 65,536 rows in place,
+  // each of these would resize every section and measure the headers again.
   sbook->setFont(QFont("Arial", 10));
   sbook->horizontalHeader()->setFont(QFont("Arial"));
   sbook->verticalHeader()->setFont(QFont("Arial"));
   sbook->verticalHeader()->setFixedWidth(48);
   sbook->verticalHeader()->setDefaultSectionSize(RowPixels(255));
   sbook->horizontalHeader()->setDefaultSectionSize(64);
+  model_ = new SheetModel(editor_, this);
+  sbook->setModel(model_);
+  sbook->setItemDelegate(new BorderDelegate(editor_, sbook));
   sbook->setContextMenuPolicy(Qt::NoContextMenu);
   sbook->installEventFilter(this);
   sbook->viewport()->installEventFilter(this);
