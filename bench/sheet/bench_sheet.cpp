@@ -2,8 +2,8 @@
 // (numbers, text, 10,000 formulas) up to the first painted grid, against
 // python3-xlrd reading the same file; then saving it back. Prints medians of
 // five runs, the ratio, and the memory the open sheet takes; the load is
-// split into reading and calculating, the window's own work around them,
-// and the first paint.
+// split into the window's load and its first paint, beside the reader timed
+// alone on the same bytes.
 //
 // bench_sheet [WORK_DIR]
 #include <QApplication>
@@ -14,36 +14,13 @@
 #include <sstream>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "book/config.h"
 #include "sheet/window/xlsunit.h"
 #include "sheet/xlsfile.h"
-
-// The window's own call of the reader, timed from outside: the link routes
-// it through WrappedReadXls (--wrap in CMakeLists.txt), so the split below
-// measures the very call Forminit makes. The real reader is a weak
-// reference: should its signature change, the link still succeeds and the
-// split says it saw no call.
-sheet::FileResult RealReadXls(std::string_view bytes, sheet::Workbook& wb) __asm__(
-    "__real__ZN5sheet7ReadXlsESt17basic_string_viewIcSt11char_traitsIcEERNS_8WorkbookE") __attribute__((weak));
-sheet::FileResult WrappedReadXls(std::string_view bytes, sheet::Workbook& wb) __asm__(
-    "__wrap__ZN5sheet7ReadXlsESt17basic_string_viewIcSt11char_traitsIcEERNS_8WorkbookE");
-
-namespace {
-double readXlsMs = 0;
-int readXlsCalls = 0;
-}  // namespace
-
-sheet::FileResult WrappedReadXls(std::string_view bytes, sheet::Workbook& wb) {
-  QElapsedTimer t;
-  t.start();
-  sheet::FileResult r = RealReadXls(bytes, wb);
-  readXlsMs += t.nsecsElapsed() / 1e6;
-  ++readXlsCalls;
-  return r;
-}
 
 namespace {
 
@@ -92,7 +69,7 @@ int main(int argc, char** argv) {
   QWidget main;
   book::TConfig config;
   std::vector<double> ours, xlrd, xlrdProcess, save, windowMs, loadMs, oursCpu, xlrdCpu;
-  std::vector<double> readMs, afterReadMs, paintMs;
+  std::vector<double> readMs, paintMs;
   long rssBefore = 0, rssAfter = 0;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
@@ -105,11 +82,8 @@ int main(int argc, char** argv) {
     windowMs.push_back(t.nsecsElapsed() / 1e6);
     t.start();
     double cpu0 = CpuMs();
-    const double readBefore = readXlsMs;
     w->Forminit(file, "Bench", 9, "PRINT=YES|EDIT=YES|SAVE=YES");
     loadMs.push_back(t.nsecsElapsed() / 1e6);
-    readMs.push_back(readXlsMs - readBefore);
-    afterReadMs.push_back(loadMs.back() - readMs.back());
     QElapsedTimer paint;
     paint.start();
     w->resize(1000, 700);
@@ -128,6 +102,18 @@ int main(int argc, char** argv) {
     if (!r.ok) return 1;
     delete w;
 
+    // The reader alone on the same bytes, outside any window: what of the
+    // load is reading and calculating, and what is the window's.
+    {
+      std::string bytes;
+      std::ifstream in(file, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+      sheet::Workbook wb;
+      t.start();
+      if (!sheet::ReadXls(bytes, wb).ok) return 1;
+      readMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+
     t.start();
     std::string inner = Run("/usr/bin/python3 -c 'import sys,time,xlrd; t=time.perf_counter(); c=time.process_time(); "
                             "b=xlrd.open_workbook(sys.argv[1]); print((time.perf_counter()-t)*1000, (time.process_time()-c)*1000)' " + file);
@@ -141,15 +127,10 @@ int main(int argc, char** argv) {
   double o = Median(ours), x = Median(xlrd);
   std::printf("100,000 cells (10,000 formulas), written by Spreadsheet::WriteExcel, medians of %d runs\n", runs);
   std::printf("  ours:  load and first painted grid  %8.1f ms\n", o);
-  std::printf("         of which reading and calculating %6.1f ms; an empty window made and painted before: %.1f ms\n",
-              Median(loadMs), Median(windowMs));
-  if (readXlsCalls > 0)
-    std::printf("         split: reading and calculating %.1f ms, the window's work around it %.1f ms, "
-                "resize and first paint %.1f ms\n",
-                Median(readMs), Median(afterReadMs), Median(paintMs));
-  else
-    std::printf("         split: the window's call of the reader was not seen; resize and first paint %.1f ms\n",
-                Median(paintMs));
+  std::printf("         of which the window's load (Forminit) %.1f ms, resize and first paint %.1f ms\n",
+              Median(loadMs), Median(paintMs));
+  std::printf("         the reader alone on the same bytes (ReadXls, calculating included) %.1f ms\n", Median(readMs));
+  std::printf("         an empty window made and painted before the load (not counted): %.1f ms\n", Median(windowMs));
   std::printf("  xlrd:  open_workbook                %8.1f ms  (whole python process %.1f ms)\n", x, Median(xlrdProcess));
   std::printf("  ratio: xlrd / ours                  %8.1fx  (against the whole process %.1fx)\n", x / o,
               Median(xlrdProcess) / o);
