@@ -163,6 +163,9 @@ Figures RunBook(QApplication& app, const std::string& a, const std::string& b, c
       double t = std::chrono::duration<double>(Clock::now() - t0).count();
       auto until = Clock::now() + std::chrono::milliseconds(prefetch ? 100 : 400);
       while (Clock::now() < until) app.processEvents(QEventLoop::AllEvents, 10);
+      // The outgoing view goes as it does in the reader's event loop (deleted
+      // later; outside a running loop only when asked).
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       if (i >= 2) times.push_back(t);
     }
     return times;
