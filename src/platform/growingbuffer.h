@@ -1,5 +1,5 @@
 // Bytes that one thread writes while another reads them: a member extracted
-// on a worker thread and decoded on the GUI thread as it arrives, so that
+// on a worker thread and decoded on another as it arrives, so that
 // decryption, inflation and decoding overlap. The capacity is fixed up front
 // (the size the archive declares, already capped), so the bytes never move
 // while they are read.

@@ -1,10 +1,9 @@
 // Memory for decoded screen pictures, used again from one screen to the
 // next. A screen's picture is a block of a megabyte or more; fresh from the
-// system, each of its pages faults when first written (a few microseconds a
-// page, over a millisecond for a screen), which costs a cold screen about as
-// much again as a third of its decoding. The blocks of pictures that have left the
-// screen are kept, a few and within a bound, and handed to the next picture
-// of a size they hold.
+// system, each of its pages faults when first written (about 3 microseconds
+// a page here: over a millisecond for a screen, a third of its decoding).
+// The blocks of pictures that have left the screen are kept, a few and
+// within a bound, and handed to the next picture of a size they hold.
 #pragma once
 
 #include <QImage>
