@@ -49,6 +49,13 @@ void TForm1::DisplayPage(int) {
   auto* view = new TForm2(*this, FormContainer1);
   view_ = view;
   Form2 = view;
+  // Shown under the transition's cover before its picture is ready: nothing
+  // is painted until control is back in the event loop, and the cover hides
+  // the whole view when it starts; the picture's last bytes are then all that
+  // stands between the click and the first frame.
+  view->move(0, 0);
+  view->show();
+  platform::RunTransition(FormContainer1, outgoing, platform::RandomTransition());
 
   if (!ready) {
     WaitCursor wait;
@@ -79,9 +86,6 @@ void TForm1::DisplayPage(int) {
   if (feedTicker) feedTicker();
   HandlePageNavigation();
 
-  view->move(0, 0);
-  view->show();
-  platform::RunTransition(FormContainer1, outgoing, platform::RandomTransition());
   PrefetchNeighbours();
 
   if (!Config.StartAction.empty()) {

@@ -21,6 +21,7 @@ struct ScreenPreparation::State {
   std::thread worker;
   // Decoding beside the caller, for the size expected.
   std::thread decoder;
+  platform::DoneFlag decodedFlag;
   QSize expected;
   platform::JpegView decoded;
 };
@@ -51,7 +52,10 @@ ScreenPreparation::ScreenPreparation(const BookArchive& book, const std::string&
       });
       if (expected.isValid()) {
         st.expected = expected;
-        st.decoder = std::thread([&st] { st.decoded = platform::DecodeJpegTopLeft(*st.feed, st.expected); });
+        st.decoder = std::thread([&st] {
+          st.decoded = platform::DecodeJpegTopLeft(*st.feed, st.expected);
+          st.decodedFlag.Set();
+        });
       }
     }
   } catch (const platform::ArchiveError&) {
@@ -73,13 +77,15 @@ PreparedScreen ScreenPreparation::Finish(QSize visible) {
     if (st.feed) {
       bool decoded = true;
       if (st.decoder.joinable()) {
-        st.decoder.join();
+        // The threads are joined at the end, when they have surely left:
+        // waiting here for a thread to exit costs more than its work's end.
+        st.decodedFlag.Wait();
         decoded = st.expected == visible;
         if (decoded) p.shown = std::move(st.decoded);
       } else {
         p.shown = platform::DecodeJpegTopLeft(*st.feed, visible);
       }
-      st.worker.join();
+      st.feed->WaitFinished();
       // A picture the archive cannot give is not shown.
       if (!st.feed->Ok()) throw platform::ArchiveError(st.why);
       p.jpeg = st.feed->Take();

@@ -26,6 +26,7 @@
 #include "base/cp1252.h"
 #include "base/wildcard.h"
 #include "platform/archivelimits.h"
+#include "platform/tradcipher.h"
 #include "platform/zipformat.h"
 
 namespace platform {
@@ -66,6 +67,7 @@ constexpr size_t kTailBytes = zf::kEndSize + zf::kZip64LocatorSize + zf::kZip64E
 // second (a reader decoding as the bytes come gets them soon).
 constexpr size_t kChunk = 32 * 1024;
 constexpr size_t kOutChunk = 32 * 1024;
+constexpr size_t kFirstOut = 4 * 1024;  // the first piece handed on: the header, soon
 // Small entries are read from a window of this size that the session keeps:
 // the members of a screen, and the settings of neighbouring screens, lie
 // side by side.
@@ -200,61 +202,6 @@ zip_int64_t ShiftedCallback(void* state, void* data, zip_uint64_t len, zip_sourc
 }
 
 std::string LibzipText(zip_error_t* e) { return zip_error_strerror(e); }
-
-// Traditional PKWARE decryption. libzip updates its keys through a zlib call
-// per byte; this table-driven loop is several times faster. The cipher feeds
-// each plain byte back into its keys, so no two bytes can be decrypted at
-// once: the loop is one chain of dependent steps, and is written so that only
-// what the next byte needs lies on it (the parts of each step that depend on
-// the previous keys alone are worked out beside it).
-class TradCipher {
- public:
-  explicit TradCipher(const std::string& password) {
-    for (unsigned char c : password) Update(c);
-  }
-  void Decrypt(unsigned char* p, size_t n) {
-    constexpr uint32_t kMul = 134775813u;
-    uint32_t k0 = k0_, k1 = k1_, k2 = k2_;
-    const uint32_t* t = Table().data();
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t in = p[i];
-      const uint32_t k0Low = (k0 ^ in) & 0xFF;  // (k0 ^ plain) = (k0 ^ in) ^ key byte
-      uint32_t k1Next = k1 * kMul + 1;          // (k1 + b) * kMul + 1 = this + b * kMul
-      asm("" : "+r"(k1Next));                   // kept apart, off the chain
-      const uint32_t k0High = k0 >> 8, k2High = k2 >> 8, k2Low = k2 & 0xFF;
-      // temp * (temp ^ 1) with temp = (k2 & 0xFFFF) | 2, both factors at once.
-      const uint32_t key = (((k2 | 2) * ((k2 ^ 1) | 2)) >> 8) & 0xFF;
-      p[i] = static_cast<unsigned char>(in ^ key);
-      k0 = t[k0Low ^ key] ^ k0High;
-      k1 = k1Next + (k0 & 0xFF) * kMul;
-      k2 = t[(k1 >> 24) ^ k2Low] ^ k2High;
-    }
-    k0_ = k0;
-    k1_ = k1;
-    k2_ = k2;
-  }
-
- private:
-  static const std::array<uint32_t, 256>& Table() {
-    static const std::array<uint32_t, 256> table = [] {
-      std::array<uint32_t, 256> t{};
-      for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[n] = c;
-      }
-      return t;
-    }();
-    return table;
-  }
-  void Update(unsigned char c) {
-    const auto& t = Table();
-    k0_ = t[(k0_ ^ c) & 0xFF] ^ (k0_ >> 8);
-    k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
-    k2_ = t[(k2_ ^ (k1_ >> 24)) & 0xFF] ^ (k2_ >> 8);
-  }
-  uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
-};
 
 // Runs `produce` on a thread of its own, piece after piece, while the
 // caller takes the pieces in order. `produce` yields the next piece (its
@@ -449,7 +396,9 @@ class Sink {
       room = mem_->Bytes().size() - at_ - written_;
       return reinterpret_cast<unsigned char*>(mem_->Bytes().data()) + at_ + written_;
     }
-    room = buffer_.size();
+    // The first bytes go out on their own: a reader that decodes them as they
+    // come starts on the header at once, not after a whole piece.
+    room = written_ < kFirstOut ? static_cast<size_t>(kFirstOut - written_) : buffer_.size();
     return reinterpret_cast<unsigned char*>(buffer_.data());
   }
   // `n` bytes were put at Space(); false when the stream refused them.
@@ -573,6 +522,11 @@ int ZipArchive::FindNext(const std::string& mask, int from) const {
 uint64_t ZipArchive::EntrySize(int index) const {
   if (!dir_ || index < 0 || static_cast<size_t>(index) >= dir_->entries.size()) return 0;
   return dir_->entries[static_cast<size_t>(index)].size;
+}
+
+uint64_t ZipArchive::EntryStoredSize(int index) const {
+  if (!dir_ || index < 0 || static_cast<size_t>(index) >= dir_->entries.size()) return 0;
+  return dir_->entries[static_cast<size_t>(index)].compressedSize;
 }
 
 void ZipArchive::Extract(int index, base::Stream& out) {

@@ -63,8 +63,10 @@ class ZipArchive {
   int FindFirst(const std::string& mask) const { return FindNext(mask, 0); }
   int FindNext(const std::string& mask, int from) const;
 
-  // Uncompressed size as the central directory gives it.
+  // Uncompressed size as the central directory gives it, and the size of the
+  // data as stored (compressed, and with the password header when encrypted).
   uint64_t EntrySize(int index) const;
+  uint64_t EntryStoredSize(int index) const;
 
   // Appends the entry's bytes at the stream's current position. Throws
   // ArchiveError on a wrong password, damaged data or a size beyond the cap

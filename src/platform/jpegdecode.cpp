@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "platform/growingbuffer.h"
+#include "platform/picturememory.h"
 
 namespace platform {
 namespace {
@@ -133,8 +134,11 @@ JpegView TopLeft(SetSource source, QSize limit) {
     cropW = static_cast<JDIMENSION>(w);
     if (!Crop(d, &cropW)) return out;  // widened to whole blocks
   }
-  QImage image(static_cast<int>(cropW), h, QImage::Format_RGB32);
-  if (image.isNull() || !Rows(d, image.bits(), image.bytesPerLine(), h)) return out;
+  // Rows of whole blocks (a little wider than the view when cropped), seen
+  // as the view's width without copying them.
+  const qsizetype stride = static_cast<qsizetype>(cropW) * 4;
+  QImage image = PictureImage(w, h, stride, QImage::Format_RGB32);
+  if (image.isNull() || !Rows(d, image.bits(), stride, h)) return out;
   // The bottom-left pixel colours the view around a picture that does not
   // fill it; a picture that fills it leaves the rest undecoded.
   QColor bottomLeft;
@@ -146,16 +150,7 @@ JpegView TopLeft(SetSource source, QSize limit) {
     bottomLeft = last.pixelColor(0, 0);
   }
   jpeg_abort_decompress(&d.cinfo);
-  if (static_cast<int>(cropW) == w) {
-    out.visible = std::move(image);
-  } else {
-    // The decoded rows are a little wider (whole blocks): the visible part is
-    // the same rows seen narrower, without copying them.
-    auto* rows = new QImage(std::move(image));
-    out.visible = QImage(
-        rows->bits(), w, h, rows->bytesPerLine(), rows->format(),
-        [](void* kept) { delete static_cast<QImage*>(kept); }, rows);
-  }
+  out.visible = std::move(image);
   out.fullSize = QSize(fullW, fullH);
   out.bottomLeft = bottomLeft;
   out.ok = true;

@@ -186,3 +186,36 @@ TEST(JpegDecode, ANarrowViewShowsTheFirstColumnsOfTheWholePicture) {
     EXPECT_EQ(part.pixel(0, 0), 0xFF00FF00u);
   }
 }
+
+// Decoded pictures reuse the memory of pictures that are gone: one still
+// shown, or a copy of it still held, keeps its pixels however many pictures
+// are decoded and dropped meanwhile, and a picture decoded into reused memory
+// is the same as one decoded into fresh memory.
+TEST(JpegDecode, PicturesReusingMemoryKeepTheirOwnPixels) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(testsupport::Run({"convert", "-size", "64x48", "plasma:fractal", "-seed", "5", "-quality", "90",
+                              dir.File("p.jpg")}),
+            0);
+  std::string plasma;
+  base::ReadWholeFile(dir.File("p.jpg"), plasma);
+  const std::string gradient = Gradient(64, 48);
+  for (QSize limit : {QSize(64, 48), QSize(30, 40)}) {  // rows as wide as the picture's blocks, and narrower
+    const QImage plasmaPixels = platform::DecodeJpegTopLeft(plasma, limit).visible.copy();
+    const QImage gradientPixels = platform::DecodeJpegTopLeft(gradient, limit).visible.copy();
+    ASSERT_FALSE(plasmaPixels.isNull());
+    ASSERT_NE(plasmaPixels, gradientPixels);
+    QImage shown = platform::DecodeJpegTopLeft(plasma, limit).visible;
+    QImage held;
+    {
+      QImage other = platform::DecodeJpegTopLeft(plasma, limit).visible;
+      held = other;  // a copy outliving the picture it came from
+    }
+    for (int round = 0; round < 6; ++round) {
+      const std::string& bytes = round % 2 ? plasma : gradient;
+      const QImage& expected = round % 2 ? plasmaPixels : gradientPixels;
+      EXPECT_EQ(platform::DecodeJpegTopLeft(bytes, limit).visible, expected) << round;
+    }
+    EXPECT_EQ(shown, plasmaPixels);
+    EXPECT_EQ(held, plasmaPixels);
+  }
+}
