@@ -3,7 +3,10 @@
 // python3-xlrd reading the same file; then saving it back. Prints medians of
 // five runs, the ratio, and the memory the open sheet takes; the load is
 // split into the window's load and its first paint, beside the reader timed
-// alone on the same bytes.
+// alone on the same bytes. The first paint is the whole window painted into
+// the image it was painted into before the load, as a shown window repaints
+// into the backing store made when it was first shown; a paint into a new
+// image (grab) and a repaint of the unchanged window are printed beside it.
 //
 // bench_sheet [WORK_DIR]
 #include <QApplication>
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
   QWidget main;
   book::TConfig config;
   std::vector<double> ours, xlrd, xlrdProcess, save, windowMs, loadMs, oursCpu, xlrdCpu;
-  std::vector<double> readMs, paintMs;
+  std::vector<double> readMs, paintMs, repaintMs, gridMs, grabMs;
   long rssBefore = 0, rssAfter = 0;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
@@ -78,7 +81,11 @@ int main(int argc, char** argv) {
     t.start();
     auto* w = new sheetwindow::Txlsform(ui::WindowContext{&main, &config, nullptr});
     w->resize(1000, 700);
-    w->grab();
+    // The image the window paints into, made and painted into with the
+    // window, as a shown window's backing store is made when it is first
+    // shown and painted into again at each repaint.
+    QPixmap surface(w->size());
+    w->render(&surface);
     windowMs.push_back(t.nsecsElapsed() / 1e6);
     t.start();
     double cpu0 = CpuMs();
@@ -87,10 +94,22 @@ int main(int argc, char** argv) {
     QElapsedTimer paint;
     paint.start();
     w->resize(1000, 700);
-    w->grab();   // the first painted grid
+    w->render(&surface);   // the first painted grid: the whole window, every widget of it
     paintMs.push_back(paint.nsecsElapsed() / 1e6);
     ours.push_back(t.nsecsElapsed() / 1e6);
     oursCpu.push_back(CpuMs() - cpu0);
+    // The same window painted again, the sheet unchanged; then only its
+    // grid's viewport (cells, grid lines); then the whole window into a new
+    // image of its own, as grab() makes one.
+    paint.start();
+    w->render(&surface);
+    repaintMs.push_back(paint.nsecsElapsed() / 1e6);
+    paint.start();
+    w->sbook->viewport()->render(&surface);
+    gridMs.push_back(paint.nsecsElapsed() / 1e6);
+    paint.start();
+    w->grab();
+    grabMs.push_back(paint.nsecsElapsed() / 1e6);
     if (i == 0) rssAfter = RssKb();   // the first run, before freed memory is reused
     if (w->Book().sheets[0].cells.size() != 100000) {
       std::fprintf(stderr, "bench_sheet: %zu cells read\n", w->Book().sheets[0].cells.size());
@@ -129,6 +148,11 @@ int main(int argc, char** argv) {
   std::printf("  ours:  load and first painted grid  %8.1f ms\n", o);
   std::printf("         of which the window's load (Forminit) %.1f ms, resize and first paint %.1f ms\n",
               Median(loadMs), Median(paintMs));
+  std::printf("         (the first paint: the whole window, tool bar, cell bar, headers, scroll bars and grid,\n"
+              "          into the image the window was first painted into before the load)\n");
+  std::printf("         painted again, unchanged: the whole window %.1f ms, the grid's cells alone %.1f ms;\n"
+              "         the whole window into a new image (grab) %.1f ms\n",
+              Median(repaintMs), Median(gridMs), Median(grabMs));
   std::printf("         the reader alone on the same bytes (ReadXls, calculating included) %.1f ms\n", Median(readMs));
   std::printf("         an empty window made and painted before the load (not counted): %.1f ms\n", Median(windowMs));
   std::printf("  xlrd:  open_workbook                %8.1f ms  (whole python process %.1f ms)\n", x, Median(xlrdProcess));
