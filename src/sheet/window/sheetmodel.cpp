@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPen>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -171,9 +173,48 @@ bool SheetHeader::event(QEvent* e) {
   return QHeaderView::event(e);
 }
 
+namespace {
+
+// The table asks its style for a panel behind every cell before the cell
+// is painted, and the style works out its frame colours for each call; a
+// cell neither selected, alternate nor under the mouse has no panel at all.
+class GridStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawPrimitive(PrimitiveElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override {
+    if (e == PE_PanelItemViewRow)
+      if (const auto* v = qstyleoption_cast<const QStyleOptionViewItem*>(o))
+        if (!(v->state & (State_Selected | State_MouseOver)) && !(v->features & QStyleOptionViewItem::Alternate))
+          return;
+    QProxyStyle::drawPrimitive(e, o, p, w);
+  }
+};
+
+// A style of the same kind as the application's, behind the grid's own
+// shortcut; none where the application's cannot be made again by name
+// (a style sheet's, a style of the program's own).
+QStyle* GridStyleLike(const QStyle* app) {
+  if (!app || qApp->styleSheet().size() > 0) return nullptr;
+  const auto* proxy = qobject_cast<const QProxyStyle*>(app);
+  const QStyle* base = proxy ? proxy->baseStyle() : app;
+  if (!base || qobject_cast<const QProxyStyle*>(base) || base->name().isEmpty()) return nullptr;
+  QStyle* made = QStyleFactory::create(base->name());
+  if (!made || made->metaObject() != base->metaObject()) {
+    delete made;
+    return nullptr;
+  }
+  return new GridStyle(made);
+}
+
+}  // namespace
+
 SheetView::SheetView(const SheetEditor& editor, QWidget* parent) : QTableView(parent), ed_(editor) {
   setHorizontalHeader(new SheetHeader(Qt::Horizontal, *horizontalHeader(), this));
   setVerticalHeader(new SheetHeader(Qt::Vertical, *verticalHeader(), this));
+  if (QStyle* own = GridStyleLike(style())) {
+    own->setParent(this);
+    setStyle(own);
+  }
   ChooseGrid();
 }
 
