@@ -545,6 +545,14 @@ TEST(SheetGrid, LinesFallWhereTheTablesOwnWouldAndNotThroughMergedAreas) {
                                   << (direction == Qt::LeftToRight ? "" : ", right to left");
     }
   }
+  // Rows in alternating colours keep the panel the style paints behind them.
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  for (QTableView* v : {static_cast<QTableView*>(&ours), &table}) {
+    v->setAlternatingRowColors(true);
+    v->verticalScrollBar()->setValue(0);
+    v->horizontalScrollBar()->setValue(0);
+  }
+  EXPECT_TRUE(ours.viewport()->grab().toImage() == table.viewport()->grab().toImage()) << "alternating rows";
 }
 
 TEST(SheetGrid, CellTextSitsWhereThePaintersOwnTextCallPutsIt) {
