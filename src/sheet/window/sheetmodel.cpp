@@ -293,11 +293,6 @@ const BorderDelegate::Shaped& BorderDelegate::ShapedText(const QString& text, co
                                                          Qt::LayoutDirection direction, int row, int col) const {
   // Laid out once: the width decides both the alignment and how far text
   // runs on; the painter's own text call would lay it out a second time.
-  if (device_ && (device_->logicalDpiX() != shapedDpiX_ || device_->logicalDpiY() != shapedDpiY_)) {
-    shaped_.clear();
-    shapedDpiX_ = device_->logicalDpiX();
-    shapedDpiY_ = device_->logicalDpiY();
-  }
   std::unique_ptr<Shaped>& slot = shaped_[uint64_t(uint32_t(row)) << 32 | uint32_t(col)];
   if (slot && slot->direction == direction && slot->text == text && slot->font == font) return *slot;
   slot = std::make_unique<Shaped>(text, font, direction);
@@ -323,6 +318,12 @@ const QFont& BorderDelegate::DeviceFont(const QPainter& p, const QStyleOptionVie
     device_ = p.device();
     deviceFonts_.clear();
     haveDeviceFont_.clear();
+    // Texts laid out for a device of another resolution do not fit this one.
+    if (device_->logicalDpiX() != shapedDpiX_ || device_->logicalDpiY() != shapedDpiY_) {
+      shaped_.clear();
+      shapedDpiX_ = device_->logicalDpiX();
+      shapedDpiY_ = device_->logicalDpiY();
+    }
   }
   const auto* model = qobject_cast<const SheetModel*>(index.model());
   const QFont* own = model ? model->StyleFont(c) : nullptr;
