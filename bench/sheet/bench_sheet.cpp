@@ -7,7 +7,7 @@
 // as the kept window is after its first use; the first paint is the window
 // shown again after the load, painted whole into the backing store it got
 // when first shown. A paint into a new image (grab) and a repaint of the
-// unchanged window are printed beside it.
+// unchanged grid are printed beside it.
 //
 // bench_sheet [WORK_DIR]
 #include <QApplication>
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   QWidget main;
   book::TConfig config;
   std::vector<double> ours, xlrd, xlrdProcess, save, windowMs, loadMs, oursCpu, xlrdCpu;
-  std::vector<double> readMs, paintMs, repaintMs, gridMs, grabMs;
+  std::vector<double> readMs, paintMs, gridMs, grabMs;
   long rssBefore = 0, rssAfter = 0;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
@@ -122,15 +122,17 @@ int main(int argc, char** argv) {
     }
     ours.push_back(t.nsecsElapsed() / 1e6);
     oursCpu.push_back(CpuMs() - cpu0);
-    // The same window painted again, the sheet unchanged; then only its
-    // grid's viewport (cells, grid lines); then the whole window into a new
-    // image of its own, as grab() makes one.
-    paint.start();
-    w->repaint();
-    repaintMs.push_back(paint.nsecsElapsed() / 1e6);
+    // The grid's viewport (cells, grid lines) painted again, the sheet
+    // unchanged; then the whole window into a new image of its own, as
+    // grab() makes one.
+    const int cellsPainted = painted.cells;
     paint.start();
     w->sbook->viewport()->repaint();
     gridMs.push_back(paint.nsecsElapsed() / 1e6);
+    if (painted.cells == cellsPainted) {
+      std::fprintf(stderr, "bench_sheet: the grid was not painted again\n");
+      return 1;
+    }
     paint.start();
     w->grab();
     grabMs.push_back(paint.nsecsElapsed() / 1e6);
@@ -175,9 +177,9 @@ int main(int argc, char** argv) {
   std::printf("         (the first paint: the window shown after the load and its events run: the whole window,\n"
               "          tool bar, cell bar, headers, scroll bars and grid, painted into the backing store\n"
               "          it got when first shown, before the load)\n");
-  std::printf("         painted again, unchanged: the whole window %.1f ms, the grid's cells alone %.1f ms;\n"
+  std::printf("         painted again, unchanged: the grid's cells alone %.1f ms;\n"
               "         the whole window into a new image (grab) %.1f ms\n",
-              Median(repaintMs), Median(gridMs), Median(grabMs));
+              Median(gridMs), Median(grabMs));
   std::printf("         the reader alone on the same bytes (ReadXls, calculating included) %.1f ms\n", Median(readMs));
   std::printf("         an empty window made, shown, painted and closed before the load (not counted): %.1f ms\n",
               Median(windowMs));
