@@ -3,7 +3,11 @@
 // python3-xlrd reading the same file; then saving it back. Prints medians of
 // five runs, the ratio, and the memory the open sheet takes; the load is
 // split into the window's load and its first paint, beside the reader timed
-// alone on the same bytes.
+// alone on the same bytes. The window is shown and closed before the load,
+// as the kept window is after its first use; the first paint is the window
+// shown again after the load, painted whole into the backing store it got
+// when first shown. A paint into a new image (grab) and a repaint of the
+// unchanged grid are printed beside it.
 //
 // bench_sheet [WORK_DIR]
 #include <QApplication>
@@ -54,6 +58,16 @@ std::string Run(const std::string& command) {
   return out;
 }
 
+// Counts the paints of the widget it watches: a hidden or unexposed window
+// would make its paint look free.
+struct PaintCounter : QObject {
+  int cells = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++cells;
+    return false;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +83,7 @@ int main(int argc, char** argv) {
   QWidget main;
   book::TConfig config;
   std::vector<double> ours, xlrd, xlrdProcess, save, windowMs, loadMs, oursCpu, xlrdCpu;
-  std::vector<double> readMs, paintMs;
+  std::vector<double> readMs, paintMs, gridMs, grabMs;
   long rssBefore = 0, rssAfter = 0;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer t;
@@ -78,19 +92,50 @@ int main(int argc, char** argv) {
     t.start();
     auto* w = new sheetwindow::Txlsform(ui::WindowContext{&main, &config, nullptr});
     w->resize(1000, 700);
-    w->grab();
+    // Shown and closed before the load, as the kept window is after its
+    // first use: its backing store was made when it was first shown, and
+    // the next showing paints into it.
+    w->show();
+    QApplication::processEvents();
+    w->repaint();
+    w->hide();
+    QApplication::processEvents();
     windowMs.push_back(t.nsecsElapsed() / 1e6);
     t.start();
     double cpu0 = CpuMs();
     w->Forminit(file, "Bench", 9, "PRINT=YES|EDIT=YES|SAVE=YES");
     loadMs.push_back(t.nsecsElapsed() / 1e6);
     QElapsedTimer paint;
+    PaintCounter painted;
+    w->sbook->viewport()->installEventFilter(&painted);
     paint.start();
     w->resize(1000, 700);
-    w->grab();   // the first painted grid
+    // Shown as the modal run shows it; the event loop then lays out what the
+    // load left pending and paints the whole window, every widget of it:
+    // the first painted grid.
+    w->show();
+    QApplication::processEvents();
     paintMs.push_back(paint.nsecsElapsed() / 1e6);
+    if (painted.cells == 0) {
+      std::fprintf(stderr, "bench_sheet: the window did not paint its grid\n");
+      return 1;
+    }
     ours.push_back(t.nsecsElapsed() / 1e6);
     oursCpu.push_back(CpuMs() - cpu0);
+    // The grid's viewport (cells, grid lines) painted again, the sheet
+    // unchanged; then the whole window into a new image of its own, as
+    // grab() makes one.
+    const int cellsPainted = painted.cells;
+    paint.start();
+    w->sbook->viewport()->repaint();
+    gridMs.push_back(paint.nsecsElapsed() / 1e6);
+    if (painted.cells == cellsPainted) {
+      std::fprintf(stderr, "bench_sheet: the grid was not painted again\n");
+      return 1;
+    }
+    paint.start();
+    w->grab();
+    grabMs.push_back(paint.nsecsElapsed() / 1e6);
     if (i == 0) rssAfter = RssKb();   // the first run, before freed memory is reused
     if (w->Book().sheets[0].cells.size() != 100000) {
       std::fprintf(stderr, "bench_sheet: %zu cells read\n", w->Book().sheets[0].cells.size());
@@ -129,8 +174,15 @@ int main(int argc, char** argv) {
   std::printf("  ours:  load and first painted grid  %8.1f ms\n", o);
   std::printf("         of which the window's load (Forminit) %.1f ms, resize and first paint %.1f ms\n",
               Median(loadMs), Median(paintMs));
+  std::printf("         (the first paint: the window shown after the load and its events run: the whole window,\n"
+              "          tool bar, cell bar, headers, scroll bars and grid, painted into the backing store\n"
+              "          it got when first shown, before the load)\n");
+  std::printf("         painted again, unchanged: the grid's cells alone %.1f ms;\n"
+              "         the whole window into a new image (grab) %.1f ms\n",
+              Median(gridMs), Median(grabMs));
   std::printf("         the reader alone on the same bytes (ReadXls, calculating included) %.1f ms\n", Median(readMs));
-  std::printf("         an empty window made and painted before the load (not counted): %.1f ms\n", Median(windowMs));
+  std::printf("         an empty window made, shown, painted and closed before the load (not counted): %.1f ms\n",
+              Median(windowMs));
   std::printf("  xlrd:  open_workbook                %8.1f ms  (whole python process %.1f ms)\n", x, Median(xlrdProcess));
   std::printf("  ratio: xlrd / ours                  %8.1fx  (against the whole process %.1fx)\n", x / o,
               Median(xlrdProcess) / o);

@@ -1,6 +1,7 @@
 // The spreadsheet window wired as the engine wires it: where a sheet comes
 // from, the kept window, the options by position, saving beside the sheet,
 // the new-sheet path, the dialogs it opens and the printed pages.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -544,6 +545,14 @@ TEST(SheetGrid, LinesFallWhereTheTablesOwnWouldAndNotThroughMergedAreas) {
                                   << (direction == Qt::LeftToRight ? "" : ", right to left");
     }
   }
+  // Rows in alternating colours keep the panel the style paints behind them.
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  for (QTableView* v : {static_cast<QTableView*>(&ours), &table}) {
+    v->setAlternatingRowColors(true);
+    v->verticalScrollBar()->setValue(0);
+    v->horizontalScrollBar()->setValue(0);
+  }
+  EXPECT_TRUE(ours.viewport()->grab().toImage() == table.viewport()->grab().toImage()) << "alternating rows";
 }
 
 TEST(SheetGrid, CellTextSitsWhereThePaintersOwnTextCallPutsIt) {
@@ -562,5 +571,22 @@ TEST(SheetGrid, CellTextSitsWhereThePaintersOwnTextCallPutsIt) {
     QGuiApplication::setLayoutDirection(direction);
     EXPECT_TRUE(ours.viewport()->grab().toImage() == painter.viewport()->grab().toImage())
         << (direction == Qt::LeftToRight ? "left to right" : "right to left");
+  }
+  // Texts laid out for one paint are kept for the next: a cell whose text,
+  // font or colour changed in between shows its new look, not the kept one.
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  ours.viewport()->grab();
+  const std::function<void()> edits[] = {
+      [&] { s.ed.SetInput(2, 2, "y"); },                                            // same length
+      [&] { s.ed.SetInput(3, 0, "centres"); },                                      // styled, same length
+      [&] { s.ed.Format(Range{5, 1, 5, 1}, [](CellStyle& c) { c.font.bold = true; }); },
+      [&] { s.ed.Format(Range{4, 1, 4, 1}, [](CellStyle& c) { c.font.name = "Arial"; }); },
+      [&] { s.ed.Format(Range{2, 2, 2, 2}, [](CellStyle& c) { c.font.colour = 2; }); },
+      [&] { s.ed.SetInput(2, 2, "7"); },                                            // now a number
+  };
+  for (size_t i = 0; i < std::size(edits); ++i) {
+    edits[i]();
+    model.Changed();
+    EXPECT_TRUE(ours.viewport()->grab().toImage() == painter.viewport()->grab().toImage()) << "after edit " << i;
   }
 }

@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPen>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -171,9 +173,48 @@ bool SheetHeader::event(QEvent* e) {
   return QHeaderView::event(e);
 }
 
+namespace {
+
+// The table asks its style for a panel behind every cell before the cell
+// is painted, and the style works out its frame colours for each call; a
+// cell neither selected, alternate nor under the mouse has no panel at all.
+class GridStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawPrimitive(PrimitiveElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override {
+    if (e == PE_PanelItemViewRow)
+      if (const auto* v = qstyleoption_cast<const QStyleOptionViewItem*>(o))
+        if (!(v->state & (State_Selected | State_MouseOver)) && !(v->features & QStyleOptionViewItem::Alternate))
+          return;
+    QProxyStyle::drawPrimitive(e, o, p, w);
+  }
+};
+
+// A style of the same kind as the application's, behind the grid's own
+// shortcut; none where the application's cannot be made again by name
+// (a style sheet's, a style of the program's own).
+QStyle* GridStyleLike(const QStyle* app) {
+  if (!app || qApp->styleSheet().size() > 0) return nullptr;
+  const auto* proxy = qobject_cast<const QProxyStyle*>(app);
+  const QStyle* base = proxy ? proxy->baseStyle() : app;
+  if (!base || qobject_cast<const QProxyStyle*>(base) || base->name().isEmpty()) return nullptr;
+  QStyle* made = QStyleFactory::create(base->name());
+  if (!made || made->metaObject() != base->metaObject()) {
+    delete made;
+    return nullptr;
+  }
+  return new GridStyle(made);
+}
+
+}  // namespace
+
 SheetView::SheetView(const SheetEditor& editor, QWidget* parent) : QTableView(parent), ed_(editor) {
   setHorizontalHeader(new SheetHeader(Qt::Horizontal, *horizontalHeader(), this));
   setVerticalHeader(new SheetHeader(Qt::Vertical, *verticalHeader(), this));
+  if (QStyle* own = GridStyleLike(style())) {
+    own->setParent(this);
+    setStyle(own);
+  }
   ChooseGrid();
 }
 
@@ -243,6 +284,32 @@ void SheetView::PaintGrid(const QRegion& dirty) {
 void BorderDelegate::NewPaint() {
   device_ = nullptr;
   edges_ = -1;
+  // Only what a few screens show is kept: after that many cells (a long
+  // scroll), start again.
+  if (shaped_.size() > 8192) shaped_.clear();
+}
+
+const BorderDelegate::Shaped& BorderDelegate::ShapedText(const QString& text, const QFont& font,
+                                                         Qt::LayoutDirection direction, int row, int col) const {
+  // Laid out once: the width decides both the alignment and how far text
+  // runs on; the painter's own text call would lay it out a second time.
+  std::unique_ptr<Shaped>& slot = shaped_[uint64_t(uint32_t(row)) << 32 | uint32_t(col)];
+  if (slot && slot->direction == direction && slot->text == text && slot->font == font) return *slot;
+  slot = std::make_unique<Shaped>(text, font, direction);
+  Shaped& s = *slot;
+  QTextOption textOption;
+  textOption.setTextDirection(direction);
+  s.layout.setTextOption(textOption);
+  s.layout.setCacheEnabled(true);
+  s.layout.beginLayout();
+  QTextLine line = s.layout.createLine();
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  s.layout.endLayout();
+  s.width = line.naturalTextWidth();
+  s.height = line.ascent() + line.descent();
+  s.advance = line.horizontalAdvance();
+  return s;
 }
 
 const QFont& BorderDelegate::DeviceFont(const QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
@@ -251,6 +318,12 @@ const QFont& BorderDelegate::DeviceFont(const QPainter& p, const QStyleOptionVie
     device_ = p.device();
     deviceFonts_.clear();
     haveDeviceFont_.clear();
+    // Texts laid out for a device of another resolution do not fit this one.
+    if (device_->logicalDpiX() != shapedDpiX_ || device_->logicalDpiY() != shapedDpiY_) {
+      shaped_.clear();
+      shapedDpiX_ = device_->logicalDpiX();
+      shapedDpiY_ = device_->logicalDpiY();
+    }
   }
   const auto* model = qobject_cast<const SheetModel*>(index.model());
   const QFont* own = model ? model->StyleFont(c) : nullptr;
@@ -281,20 +354,10 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
     if (ch == u'\n' || ch == u'\r' || ch == u'\t') ch = u' ';
   if (text.isEmpty()) return;
   const QFont& font = DeviceFont(p, option, index, cell);
-  // Laid out once: the width decides both the alignment and how far text
-  // runs on; the painter's own text call would lay it out a second time.
-  QTextLayout layout(text, font);
-  QTextOption textOption;
-  textOption.setTextDirection(p.layoutDirection());
-  layout.setTextOption(textOption);
-  layout.setCacheEnabled(true);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(0x01000000);
-  line.setPosition(QPointF(0, 0));
-  layout.endLayout();
-  const qreal width = line.naturalTextWidth();
-  const qreal height = line.ascent() + line.descent();
+  const Shaped& shaped = ShapedText(text, font, p.layoutDirection(), index.row(), index.column());
+  const QTextLine line = shaped.layout.lineAt(0);
+  const qreal width = shaped.width;
+  const qreal height = shaped.height;
 
   const bool selected = option.state & QStyle::State_Selected;
   const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
@@ -336,7 +399,7 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
   const bool rtl = p.layoutDirection() == Qt::RightToLeft;
   const bool toRight = align == HAlign::Right ? !rtl : align != HAlign::Center && rtl;
   const qreal xoff = toRight ? r.width() - width : align == HAlign::Center ? (r.width() - width) / 2 : 0;
-  const qreal advance = line.horizontalAdvance();
+  const qreal advance = shaped.advance;
   const qreal lineX = toRight ? r.width() - advance : align == HAlign::Center ? (r.width() - advance) / 2 : 0;
   p.save();
   p.setPen(colour);

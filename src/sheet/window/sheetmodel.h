@@ -8,6 +8,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QFont>
+#include <QTextLayout>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "sheet/editor.h"
@@ -98,7 +101,23 @@ class BorderDelegate : public QStyledItemDelegate {
                           const sheet::Cell& c) const;
   void PaintText(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index, const sheet::Cell& c) const;
 
+  // A cell's text as laid out for the last paint: shaping is most of what
+  // a cell's text costs, and a repaint (a scroll, a new selection, the
+  // window shown again) mostly shows the same texts in the same fonts.
+  // Kept while the text, its font and its direction stay the same.
+  struct Shaped {
+    Shaped(const QString& t, const QFont& f, Qt::LayoutDirection d) : text(t), font(f), direction(d), layout(t, f) {}
+    QString text;
+    QFont font;
+    Qt::LayoutDirection direction;
+    QTextLayout layout;
+    qreal width = 0, height = 0, advance = 0;
+  };
+  const Shaped& ShapedText(const QString& text, const QFont& font, Qt::LayoutDirection direction, int row, int col) const;
+
   sheet::SheetEditor& ed_;
+  mutable std::unordered_map<uint64_t, std::unique_ptr<Shaped>> shaped_;
+  mutable int shapedDpiX_ = 0, shapedDpiY_ = 0;
   mutable const QPaintDevice* device_ = nullptr;
   mutable std::vector<QFont> deviceFonts_;   // by style index; 0 the grid's font
   mutable std::vector<bool> haveDeviceFont_;
