@@ -35,20 +35,25 @@ struct Formulas {
   std::vector<uint32_t> placeOf;   // a formula cell's place in its sheet's cells
   std::vector<uint8_t> state;
 
-  explicit Formulas(Workbook& wb) {
+  Formulas(Workbook& wb, const std::vector<std::optional<std::vector<uint32_t>>>& places) {
     sheets.resize(wb.sheets.size());
     for (size_t s = 0; s < wb.sheets.size(); ++s) {
       sheets[s].base = cells.size();
-      uint32_t at = 0;
-      for (auto& [key, cell] : wb.sheets[s].cells) {
-        if (cell.HasFormula()) {
-          sheets[s].keys.push_back(key);
-          cells.push_back(&cell);
-          sheetOf.push_back(int(s));
-          placeOf.push_back(at);
-        }
-        ++at;
+      CellMap& map = wb.sheets[s].cells;
+      auto add = [&](uint32_t at, std::pair<uint32_t, Cell>& c) {
+        if (!c.second.HasFormula()) return;
+        sheets[s].keys.push_back(c.first);
+        cells.push_back(&c.second);
+        sheetOf.push_back(int(s));
+        placeOf.push_back(at);
+      };
+      if (s < places.size() && places[s]) {
+        for (uint32_t at : *places[s])
+          if (at < map.size()) add(at, *(map.begin() + std::ptrdiff_t(at)));
+        continue;
       }
+      uint32_t at = 0;
+      for (auto& c : map) add(at++, c);
     }
     state.assign(cells.size(), 0);
   }
@@ -499,8 +504,10 @@ class Calculator {
 
 }  // namespace
 
-void Workbook::Recalculate() {
-  Formulas f(*this);
+void Workbook::Recalculate() { Recalculate({}); }
+
+void Workbook::Recalculate(const std::vector<std::optional<std::vector<uint32_t>>>& places) {
+  Formulas f(*this, places);
   // Many formulas: those that read no formula go first, in parts at once.
   constexpr size_t kPerPart = 2048, kMaxParts = 4;
   const size_t n = f.cells.size();

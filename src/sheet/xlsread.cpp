@@ -343,6 +343,7 @@ class Reader {
 
   // Cells are read after every sheet exists, so formulas may name any sheet.
   void Cells(std::string_view stream, size_t partCells) {
+    formulaPlaces.resize(wb_.sheets.size());
     for (const auto& [sheetIndex, bof] : pending_) {
       Sheet& s = wb_.sheets[sheetIndex];
       const size_t first = AfterBof(stream, bof);
@@ -403,6 +404,7 @@ class Reader {
       // read one after another.
       bool inOrder = true;
       size_t used = 0;
+      std::vector<uint32_t> formulas;
       for (Part& p : ps) {
         for (const auto& n : p.notes) Note(n);
         for (const auto& [col, width] : p.colWidths) s.colWidths[col] = width;
@@ -412,6 +414,7 @@ class Reader {
         if (!p.used) continue;
         if (!p.inOrder || (used && cells[used - 1].first >= p.out[0].first)) inOrder = false;
         if (cells.data() + used != p.out) std::move(p.out, p.out + p.used, cells.begin() + std::ptrdiff_t(used));
+        for (uint32_t at : p.formulas) formulas.push_back(uint32_t(used + at));
         used += p.used;
       }
       cells.resize(used);
@@ -430,6 +433,8 @@ class Reader {
         cells = std::move(unique);
       }
       s.cells.AssignInOrder(std::move(cells));
+      // Sorted cells have moved from where the parts put them.
+      if (inOrder) formulaPlaces[sheetIndex] = std::move(formulas);
     }
   }
 
@@ -439,6 +444,8 @@ class Reader {
   };
   std::vector<Pending> pending_;
   Globals g_;
+  // Of each sheet read in order: where its formula cells are (Recalculate).
+  std::vector<std::optional<std::vector<uint32_t>>> formulaPlaces;
 
  private:
   Workbook& wb_;
@@ -456,6 +463,7 @@ class Reader {
     size_t room = 0, used = 0;
     bool inOrder = true;                 // each key above the one before
     bool firstSheet = false;             // REFMODE counts on the first sheet only
+    std::vector<uint32_t> formulas;      // places in its slice of the cells with a formula
     std::vector<std::string> notes;
     std::map<int, int> colWidths, rowHeights;
     std::vector<Range> merges;
@@ -544,7 +552,10 @@ class Reader {
             break;
           }
           Cell* cell = Put(p, row, col, xf, std::move(v));
-          if (r.type == kFormula && cell) awaitingString = ReadFormula(p, c, *cell, row, col);
+          if (r.type == kFormula && cell) {
+            awaitingString = ReadFormula(p, c, *cell, row, col);
+            if (cell->tree) p.formulas.push_back(uint32_t(p.used - 1));
+          }
           break;
         }
         case kMulRk: {
@@ -714,7 +725,7 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t 
   for (const auto& e : reader.g_.sheets) reader.SheetAt(bofs, e);
   reader.Cells(stream, std::max<size_t>(1, partCells));
   if (cutShort) notes += std::string(notes.empty() ? "" : "\n") + "The file ends early; what could be read is shown.";
-  wb.Recalculate();
+  wb.Recalculate(reader.formulaPlaces);
   target = std::move(wb);
   r.ok = true;
   r.message = notes;

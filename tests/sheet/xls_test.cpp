@@ -261,7 +261,7 @@ TEST(XlsFile, DamagedFilesGiveAMessage) {
 // after it (tokens this reader does not know, so the result read is the one
 // shown), so cuts fall next to such pairs; the cells go out of order where
 // a cut may fall, one cell is written twice far apart, and widths and
-// merges said twice keep what was said last.
+// merges said twice keep what was said last. Formulas read are calculated.
 TEST(XlsFile, SheetReadInPartsIsTheSheetReadWhole) {
   using namespace sheet::biff;
   std::string cells;
@@ -285,21 +285,31 @@ TEST(XlsFile, SheetReadInPartsIsTheSheetReadWhole) {
   cells += colInfo(2, 3000);
   // Rows 25 to 39 come first, then rows 10 to 24: each half in order, the
   // halves not.
-  for (int i = 0; i < 30; ++i) {
-    const uint16_t row = uint16_t(i < 15 ? 25 + i : i - 5);
-    if (row == 10) cells += RawCell(kNumber, 5, 5, number(-2));
+  auto rowRecords = [&](uint16_t row) {
     std::string result = "r" + std::to_string(row);
     std::string f = std::string("\0\0\0\0\0\0\xFF\xFF", 8);
     Put16(f, 0), Put32(f, 0), Put16(f, 3), f += "\x03\x03\x03";
     std::string str;
     Put16(str, uint16_t(result.size())), str += '\0', str += result;
-    cells += RawCell(kFormula, row, 0, f) + RawRecord(kString, str);
-    cells += RawCell(kNumber, row, 1, number(row));
+    std::string out = RawCell(kFormula, row, 0, f) + RawRecord(kString, str);
+    out += RawCell(kNumber, row, 1, number(row));
     std::string mulRk;
     Put16(mulRk, row), Put16(mulRk, 2);
     for (uint32_t v : {row * 4u + 2u, row * 4u + 6u}) Put16(mulRk, 15), Put32(mulRk, v);   // whole numbers row and row + 1
     Put16(mulRk, 3);
-    cells += RawRecord(kMulRk, mulRk);
+    out += RawRecord(kMulRk, mulRk);
+    // =B<row>*2 with a stale result: calculated on reading.
+    std::string g;
+    PutF64(g, 0), Put16(g, 0), Put32(g, 0), Put16(g, 9);
+    g += '\x24', Put16(g, row), Put16(g, 0xC001), g += '\x1E', Put16(g, 2), g += '\x05';
+    return out + RawCell(kFormula, row, 4, g);
+  };
+  std::string rowsInOrder;
+  for (int i = 0; i < 30; ++i) {
+    const uint16_t row = uint16_t(i < 15 ? 25 + i : i - 5);
+    if (row == 10) cells += RawCell(kNumber, 5, 5, number(-2));
+    cells += rowRecords(row);
+    rowsInOrder += rowRecords(uint16_t(10 + i));
     if (row == 20) cells += colInfo(2, 4000) + merge(1, 2) + RawCell(kNumber, 0, 600, number(1));
   }
   cells += merge(3, 4);
@@ -312,6 +322,8 @@ TEST(XlsFile, SheetReadInPartsIsTheSheetReadWhole) {
   // The reading whole is itself right.
   EXPECT_NE(expected.find("A11 s \"r10\"\n"), std::string::npos) << expected;
   EXPECT_NE(expected.find("A40 s \"r39\"\n"), std::string::npos);
+  EXPECT_NE(expected.find("E11 n 20 formula=\"=B11*2\"\n"), std::string::npos);
+  EXPECT_NE(expected.find("E40 n 78 formula=\"=B40*2\"\n"), std::string::npos);
   EXPECT_EQ(expected.rfind("sheet 1 \"S\"\nA3 n 7\nF6 n -2\nA11 s \"r10\"\n", 0), 0u) << expected;
   EXPECT_EQ(whole.sheets[0].colWidths.at(2), 4000);
   EXPECT_EQ(whole.sheets[0].merges.size(), 2u);
@@ -325,6 +337,10 @@ TEST(XlsFile, SheetReadInPartsIsTheSheetReadWhole) {
     EXPECT_EQ(r.message, one.message) << partCells;
     EXPECT_EQ(parts.sheets[0].colWidths, whole.sheets[0].colWidths) << partCells;
     EXPECT_EQ(parts.sheets[0].merges, whole.sheets[0].merges) << partCells;
+    // Read in order, the parts say where their formulas are.
+    Workbook ordered;
+    ASSERT_TRUE(ReadWorkbookStream(RawSheet(rowsInOrder), ordered, partCells).ok);
+    for (int row = 10; row < 40; ++row) ASSERT_EQ(ordered.sheets[0].Find(row, 4)->value, Value::Num(2.0 * row)) << partCells;
   }
 }
 
