@@ -4,6 +4,8 @@
 // file goes through bounds-checked cursors; the cells a file can add are
 // bounded by its records, so memory stays in proportion to the input.
 #include <gsf/gsf.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
 #include <algorithm>
@@ -114,6 +116,34 @@ class PieceReader {
   size_t k_ = 0, i_ = 0;
   bool ok_ = true;
 };
+
+// Memory touched for the first time costs a page fault per page, about a
+// millisecond a megabyte here: the pages of a large block are made ready
+// in `parts` pieces at once instead of one by one as they are written.
+void Prefault(void* block, size_t bytes, size_t parts) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(block) + page - 1) / page * page, to = (uintptr_t(block) + bytes) / page * page;
+  if (parts < 2 || to <= from || to - from < (1u << 20)) return;
+  const uintptr_t pages = (to - from) / page;
+  // Memory given back by the last sheet is mostly there already.
+  std::vector<unsigned char> there(pages);
+  if (mincore(reinterpret_cast<void*>(from), to - from, there.data()) == 0 &&
+      size_t(std::count_if(there.begin(), there.end(), [](unsigned char c) { return c & 1; })) * 2 > pages)
+    return;
+  auto piece = [&](size_t k) {
+    uintptr_t a = from + pages * k / parts * page, b = from + pages * (k + 1) / parts * page;
+    // Only a hint: where it fails, the pages fault as they are written.
+    if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+  };
+  std::vector<std::thread> threads;
+  for (size_t k = 1; k < parts; ++k) threads.emplace_back(piece, k);
+  piece(0);
+  for (auto& t : threads) t.join();
+#else
+  (void)block, (void)bytes, (void)parts;
+#endif
+}
 
 // The records of the workbook globals: from the start to the first EOF.
 std::vector<Rec> CutGlobals(std::string_view stream) {
@@ -372,7 +402,10 @@ class Reader {
       }
       ps.back().to = stream.size();
       // Each part fills its own slice of the cells, sized by the count.
-      std::vector<CellMap::value_type> cells(total);
+      std::vector<CellMap::value_type> cells;
+      cells.reserve(total);
+      Prefault(cells.data(), total * sizeof(CellMap::value_type), ps.size());
+      cells.resize(total);
       for (size_t k = 0; k < ps.size(); ++k) {
         ps[k].out = cells.data() + ps[k].base;
         ps[k].room = (k + 1 < ps.size() ? ps[k + 1].base : total) - ps[k].base;
