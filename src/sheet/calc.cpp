@@ -6,8 +6,8 @@
 #include <cmath>
 #include <algorithm>
 #include <exception>
-#include <thread>
 
+#include "sheet/parts.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
@@ -521,10 +521,7 @@ void Workbook::Recalculate(const std::vector<std::optional<std::vector<uint32_t>
         failed[k] = std::current_exception();
       }
     };
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < parts; ++k) threads.emplace_back(part, k);
-    part(0);
-    for (auto& t : threads) t.join();
+    RunParts(parts, part);
     for (auto& e : failed)
       if (e) std::rethrow_exception(e);
   }

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <optional>
-#include <thread>
 #include <map>
 #include <unordered_map>
 
@@ -24,6 +23,7 @@
 #include "sheet/xlsfile.h"
 
 #include "sheet/numformat.h"
+#include "sheet/parts.h"
 
 namespace sheet {
 
@@ -136,10 +136,7 @@ void Prefault(void* block, size_t bytes, size_t parts) {
     // Only a hint: where it fails, the pages fault as they are written.
     if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
   };
-  std::vector<std::thread> threads;
-  for (size_t k = 1; k < parts; ++k) threads.emplace_back(piece, k);
-  piece(0);
-  for (auto& t : threads) t.join();
+  RunParts(parts, piece);
 #else
   (void)block, (void)bytes, (void)parts;
 #endif
@@ -415,21 +412,13 @@ class Reader {
       {
         // What a part throws (out of memory) is thrown here, after the join.
         std::vector<std::exception_ptr> failed(ps.size());
-        std::vector<std::thread> threads;
-        for (size_t k = 1; k < ps.size(); ++k)
-          threads.emplace_back([&, k] {
-            try {
-              ReadPart(stream, ps[k]);
-            } catch (...) {
-              failed[k] = std::current_exception();
-            }
-          });
-        try {
-          ReadPart(stream, ps[0]);
-        } catch (...) {
-          failed[0] = std::current_exception();
-        }
-        for (auto& t : threads) t.join();
+        RunParts(ps.size(), [&](size_t k) {
+          try {
+            ReadPart(stream, ps[k]);
+          } catch (...) {
+            failed[k] = std::current_exception();
+          }
+        });
         for (auto& f : failed)
           if (f) std::rethrow_exception(f);
       }
