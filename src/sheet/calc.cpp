@@ -5,7 +5,9 @@
 // walk goes on, so a circular sheet never hangs.
 #include <cmath>
 #include <algorithm>
+#include <exception>
 
+#include "sheet/parts.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
@@ -17,49 +19,76 @@ struct Area {
   Range r;
 };
 
-class Calculator {
- public:
-  explicit Calculator(Workbook& wb) : wb_(wb) {
-    // The formula cells of each sheet in key order; a formula cell's number
-    // is its sheet's base plus its place there.
-    sheets_.resize(wb.sheets.size());
-    for (size_t s = 0; s < wb.sheets.size(); ++s) {
-      sheets_[s].base = cells_.size();
-      uint32_t at = 0;
-      for (auto& [key, cell] : wb.sheets[s].cells) {
-        if (cell.HasFormula()) {
-          sheets_[s].keys.push_back(key);
-          cells_.push_back(&cell);
-          sheetOf_.push_back(int(s));
-          placeOf_.push_back(at);
-        }
-        ++at;
-      }
-    }
-    state_.assign(cells_.size(), 0);
-  }
+enum : uint8_t { Open = 1, Done = 2, Circular = 4 };
 
-  void Run() {
-    for (uint32_t i = 0; i < cells_.size(); ++i)
-      if (!state_[i]) Walk(i);
-  }
-
- private:
-  enum : uint8_t { Open = 1, Done = 2, Circular = 4 };
-  struct SheetFormulas {
+// The formula cells of each sheet in key order; a formula cell's number is
+// its sheet's base plus its place there. Shared by the calculators of one
+// recalculation: each formula's state is written by one of them at a time.
+struct Formulas {
+  struct Sheet {
     size_t base = 0;
     std::vector<uint32_t> keys;
   };
+  std::vector<Sheet> sheets;
+  std::vector<Cell*> cells;
+  std::vector<int> sheetOf;
+  std::vector<uint32_t> placeOf;   // a formula cell's place in its sheet's cells
+  std::vector<uint8_t> state;
+
+  Formulas(Workbook& wb, const std::vector<std::optional<std::vector<uint32_t>>>& places) {
+    sheets.resize(wb.sheets.size());
+    for (size_t s = 0; s < wb.sheets.size(); ++s) {
+      sheets[s].base = cells.size();
+      CellMap& map = wb.sheets[s].cells;
+      auto add = [&](uint32_t at, std::pair<uint32_t, Cell>& c) {
+        if (!c.second.HasFormula()) return;
+        sheets[s].keys.push_back(c.first);
+        cells.push_back(&c.second);
+        sheetOf.push_back(int(s));
+        placeOf.push_back(at);
+      };
+      if (s < places.size() && places[s]) {
+        for (uint32_t at : *places[s])
+          if (at < map.size()) add(at, *(map.begin() + std::ptrdiff_t(at)));
+        continue;
+      }
+      uint32_t at = 0;
+      for (auto& c : map) add(at++, c);
+    }
+    state.assign(cells.size(), 0);
+  }
+};
+
+class Calculator {
+ public:
+  Calculator(Workbook& wb, Formulas& f) : wb_(wb), f_(f) {}
+
+  void Run() {
+    for (uint32_t i = 0; i < f_.cells.size(); ++i)
+      if (!f_.state[i]) Walk(i);
+  }
+
+  // Calculates those of the formulas [from, to) that read no formula cell:
+  // their results hang on no other, so they may go first, on any thread;
+  // Run does the rest. Reads no cell another calculator writes meanwhile.
+  void Leaves(uint32_t from, uint32_t to) {
+    for (uint32_t id = from; id < to; ++id) {
+      deps_.clear();
+      Precedents(id);
+      if (!deps_.empty() || outside_) continue;
+      Calculate(id);
+      f_.state[id] = Done;
+    }
+    deps_.clear();
+  }
+
+ private:
   Workbook& wb_;
-  std::vector<SheetFormulas> sheets_;
-  std::vector<Cell*> cells_;
-  std::vector<int> sheetOf_;
-  std::vector<uint32_t> placeOf_;   // a formula cell's place in its sheet's cells
+  Formulas& f_;
   // The formula being calculated: its sheet and place, where the search for
   // the cells it reads starts.
   int nearSheet_ = -1;
   size_t near_ = 0;
-  std::vector<uint8_t> state_;
   std::vector<uint32_t> deps_;   // the open frames' precedents, frame after frame
   std::vector<Area> areas_;
 
@@ -84,16 +113,23 @@ class Calculator {
     for (const auto& a : n.args) CollectAreas(*a, sheet);
   }
 
+  // A reference outside the grid: its key may be another cell's (see
+  // CellKey), so the formula is left to the walk in order.
+  bool outside_ = false;
+
   // Appends the formula cells `id` reads to deps_.
   void Precedents(uint32_t id) {
-    const Cell& cell = *cells_[id];
+    const Cell& cell = *f_.cells[id];
     if (!cell.tree) return;
     shift_ = cell.shift;
     areas_.clear();
-    CollectAreas(*cell.tree, sheetOf_[id]);
+    CollectAreas(*cell.tree, f_.sheetOf[id]);
+    outside_ = false;
     for (const auto& a : areas_) {
-      if (a.sheet < 0 || size_t(a.sheet) >= sheets_.size()) continue;
-      const SheetFormulas& f = sheets_[size_t(a.sheet)];
+      outside_ = outside_ || std::min({a.r.top, a.r.left, a.r.bottom, a.r.right}) < 0 || std::max(a.r.top, a.r.bottom) >= kMaxRows ||
+                 std::max(a.r.left, a.r.right) >= kMaxCols;
+      if (a.sheet < 0 || size_t(a.sheet) >= f_.sheets.size()) continue;
+      const Formulas::Sheet& f = f_.sheets[size_t(a.sheet)];
       const uint32_t last = CellKey(a.r.bottom, a.r.right);
       for (auto it = std::lower_bound(f.keys.begin(), f.keys.end(), CellKey(a.r.top, a.r.left));
            it != f.keys.end() && *it <= last; ++it)
@@ -105,7 +141,7 @@ class Calculator {
     std::vector<Frame>& stack = stack_;
     stack.clear();
     auto open = [&](uint32_t id) {
-      state_[id] = Open;
+      f_.state[id] = Open;
       size_t from = deps_.size();
       Precedents(id);
       stack.push_back(Frame{id, from, deps_.size()});
@@ -115,31 +151,35 @@ class Calculator {
       Frame& f = stack.back();
       if (f.next < f.end) {
         uint32_t d = deps_[f.next++];
-        if (!state_[d]) {
+        if (!f_.state[d]) {
           open(d);
-        } else if (state_[d] & Open) {
+        } else if (f_.state[d] & Open) {
           // A circle: from d's frame to the top of the stack.
           for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-            state_[it->id] |= Circular;
+            f_.state[it->id] |= Circular;
             if (it->id == d) break;
           }
         }
         continue;
       }
-      Cell& c = *cells_[f.id];
-      if (state_[f.id] & Circular) c.value = Value::Err(ErrorCode::Ref);
-      else if (!c.tree) c.value = Value::Err(ErrorCode::Name);
-      else {
-        shift_ = c.shift;
-        nearSheet_ = sheetOf_[f.id];
-        near_ = placeOf_[f.id];
-        c.value = Eval(*c.tree, sheetOf_[f.id]);
-        if (c.value.kind == Value::Kind::Empty) c.value = Value::Num(0);
-      }
-      state_[f.id] = Done;
+      Calculate(f.id);
+      f_.state[f.id] = Done;
       stack.pop_back();
       if (!stack.empty()) deps_.resize(stack.back().end);
       else deps_.clear();
+    }
+  }
+
+  void Calculate(uint32_t id) {
+    Cell& c = *f_.cells[id];
+    if (f_.state[id] & Circular) c.value = Value::Err(ErrorCode::Ref);
+    else if (!c.tree) c.value = Value::Err(ErrorCode::Name);
+    else {
+      shift_ = c.shift;
+      nearSheet_ = f_.sheetOf[id];
+      near_ = f_.placeOf[id];
+      c.value = Eval(*c.tree, f_.sheetOf[id]);
+      if (c.value.kind == Value::Kind::Empty) c.value = Value::Num(0);
     }
   }
 
@@ -464,6 +504,28 @@ class Calculator {
 
 }  // namespace
 
-void Workbook::Recalculate() { Calculator(*this).Run(); }
+void Workbook::Recalculate() { Recalculate({}); }
+
+void Workbook::Recalculate(const std::vector<std::optional<std::vector<uint32_t>>>& places) {
+  Formulas f(*this, places);
+  // Many formulas: those that read no formula go first, in parts at once.
+  constexpr size_t kPerPart = 2048, kMaxParts = 4;
+  const size_t n = f.cells.size();
+  const size_t parts = n >= 2 * kPerPart ? std::min(kMaxParts, n / kPerPart) : 1;
+  if (parts > 1) {
+    std::vector<std::exception_ptr> failed(parts);
+    auto part = [&](size_t k) {
+      try {
+        Calculator(*this, f).Leaves(uint32_t(k * n / parts), uint32_t((k + 1) * n / parts));
+      } catch (...) {
+        failed[k] = std::current_exception();
+      }
+    };
+    RunParts(parts, part);
+    for (auto& e : failed)
+      if (e) std::rethrow_exception(e);
+  }
+  Calculator(*this, f).Run();
+}
 
 }  // namespace sheet

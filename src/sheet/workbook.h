@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,6 +211,11 @@ class Workbook {
 
   // Recalculates every formula; circular references give #REF!.
   void Recalculate();
+  // The same, told where the formula cells of some sheets are: `places[s]`,
+  // when set, holds the place in sheet s's cells of each of its formula
+  // cells, ascending (a file reader knows them as it reads them), so those
+  // sheets' cells are not searched for formulas.
+  void Recalculate(const std::vector<std::optional<std::vector<uint32_t>>>& places);
 
  private:
   std::map<CellStyle, uint32_t> styleIndex_;

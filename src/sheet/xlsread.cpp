@@ -4,9 +4,14 @@
 // file goes through bounds-checked cursors; the cells a file can add are
 // bounded by its records, so memory stays in proportion to the input.
 #include <gsf/gsf.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <map>
 #include <unordered_map>
 
@@ -18,6 +23,7 @@
 #include "sheet/xlsfile.h"
 
 #include "sheet/numformat.h"
+#include "sheet/parts.h"
 
 namespace sheet {
 
@@ -111,6 +117,31 @@ class PieceReader {
   bool ok_ = true;
 };
 
+// Memory touched for the first time costs a page fault per page, about a
+// millisecond a megabyte here: the pages of a large block are made ready
+// in `parts` pieces at once instead of one by one as they are written.
+void Prefault(void* block, size_t bytes, size_t parts) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(block) + page - 1) / page * page, to = (uintptr_t(block) + bytes) / page * page;
+  if (parts < 2 || to <= from || to - from < (1u << 20)) return;
+  const uintptr_t pages = (to - from) / page;
+  // Memory given back by the last sheet is mostly there already.
+  std::vector<unsigned char> there(pages);
+  if (mincore(reinterpret_cast<void*>(from), to - from, there.data()) == 0 &&
+      size_t(std::count_if(there.begin(), there.end(), [](unsigned char c) { return c & 1; })) * 2 > pages)
+    return;
+  auto piece = [&](size_t k) {
+    uintptr_t a = from + pages * k / parts * page, b = from + pages * (k + 1) / parts * page;
+    // Only a hint: where it fails, the pages fault as they are written.
+    if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+  };
+  RunParts(parts, piece);
+#else
+  (void)block, (void)bytes, (void)parts;
+#endif
+}
+
 // The records of the workbook globals: from the start to the first EOF.
 std::vector<Rec> CutGlobals(std::string_view stream) {
   std::vector<Rec> recs;
@@ -147,16 +178,13 @@ std::vector<size_t> BofOffsets(std::string_view stream, bool& cutShort) {
   return out;
 }
 
-// The records of one sheet after its BOF, up to its EOF or the next BOF;
+// The records of one sheet from a place after its BOF, up to its EOF, the
+// next BOF or the end of the view it is given;
 // CONTINUE records are skipped (no cell record reads one).
 class SheetRecords {
  public:
-  // `bof`: where the sheet's BOF record starts (BofOffsets found it).
-  SheetRecords(std::string_view stream, size_t bof) : c_(stream) {
-    c_.Skip(bof);
-    c_.U16();
-    c_.Skip(c_.U16());
-  }
+  // `at`: where the first record to read starts.
+  SheetRecords(std::string_view stream, size_t at) : c_(stream) { c_.Skip(at); }
   bool Next(Rec& r) {
     while (c_.left() >= 4) {
       size_t at = c_.pos();
@@ -341,121 +369,94 @@ class Reader {
   }
 
   // Cells are read after every sheet exists, so formulas may name any sheet.
-  void Cells(std::string_view stream) {
-    for (const auto& [sheetIndex, first] : pending_) {
+  void Cells(std::string_view stream, size_t partCells) {
+    formulaPlaces.resize(wb_.sheets.size());
+    for (const auto& [sheetIndex, bof] : pending_) {
       Sheet& s = wb_.sheets[sheetIndex];
-      Cell* awaitingString = nullptr;
-      size_t cellRecords = 0;
+      const size_t first = AfterBof(stream, bof);
+      // A first walk counts the cells (at most; a damaged record adds fewer)
+      // and marks where the records could be cut into parts: never before a
+      // STRING, which belongs to the FORMULA before it.
+      size_t total = 0;
+      std::vector<std::pair<size_t, size_t>> marks;   // record offset, cells before it
+      const size_t grain = std::max<size_t>(1, partCells / 8);
       Rec r;
-      for (SheetRecords walk(stream, first); walk.Next(r);) cellRecords += r.type == kMulRk ? r.data.size() / 6 : 1;
-      // Cells are gathered in file order and sorted once: a file that writes
-      // them out of order costs a sort, not a move per cell.
-      staging_.clear();
-      inOrder_ = true;
-      staging_.reserve(std::min<size_t>(cellRecords, size_t(kMaxRows) * 4));
       for (SheetRecords walk(stream, first); walk.Next(r);) {
-        Cursor c(r.data);
-        if (r.type == kString) {
-          if (awaitingString) {
-            size_t n = c.U16();
-            bool wide = c.U8() & 1;
-            std::string text = CharsToUtf8(c, n, wide);
-            if (c.ok()) awaitingString->value = Value::Str(text);
-          }
-          awaitingString = nullptr;
-          continue;
-        }
-        awaitingString = nullptr;
-        switch (r.type) {
-          case kNumber: case kRk: case kLabelSst: case kLabel: case kBoolErr: case kBlank: case kFormula: {
-            uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
-            if (!c.ok()) break;
-            Value v;
-            if (r.type == kNumber) v = Value::Num(c.F64());
-            else if (r.type == kRk) v = Value::Num(Rk(c.U32()));
-            else if (r.type == kLabelSst) {
-              uint32_t i = c.U32();
-              if (i < g_.sst.size()) v = Value::Str(g_.sst[i]);
-              else Note("Some text cells name strings the file does not hold.");
-            } else if (r.type == kLabel) {
-              size_t n = c.U16();
-              bool wide = c.U8() & 1;
-              v = Value::Str(CharsToUtf8(c, n, wide));
-            } else if (r.type == kBoolErr) {
-              uint8_t b = c.U8();
-              bool isError = c.U8();
-              v = isError ? Value::Err(ErrorFromByte(b).value_or(ErrorCode::Value)) : Value::Bool(b);
-            }
-            if (!c.ok()) {
-              Note("Some cells are damaged and were left out.");
-              break;
-            }
-            Cell* cell = Put(s, row, col, xf, std::move(v));
-            if (r.type == kFormula && cell) awaitingString = ReadFormula(c, *cell, row, col);
-            break;
-          }
-          case kMulRk: {
-            uint16_t row = c.U16(), col = c.U16();
-            size_t n = c.left() >= 2 ? (c.left() - 2) / 6 : 0;
-            for (size_t i = 0; i < n; ++i) {
-              uint16_t xf = c.U16();
-              double d = Rk(c.U32());
-              Put(s, row, int(col + i), xf, Value::Num(d));
-            }
-            break;
-          }
-          case kMulBlank: {
-            uint16_t row = c.U16(), col = c.U16();
-            size_t n = c.left() >= 2 ? (c.left() - 2) / 2 : 0;
-            for (size_t i = 0; i < n; ++i) Put(s, row, int(col + i), c.U16(), Value());
-            break;
-          }
-          case kColInfo: {
-            uint16_t first = c.U16(), last = c.U16(), width = c.U16();
-            if (!c.ok()) break;
-            for (int col = first; col <= std::min<int>(last, kMaxCols - 1); ++col) s.colWidths[col] = width;
-            break;
-          }
-          case kRow: {
-            uint16_t row = c.U16();
-            c.Skip(4);
-            uint16_t height = c.U16();
-            c.Skip(4);
-            uint16_t flags = c.U16();
-            if (c.ok() && (flags & 0x40) && !(height & 0x8000)) s.rowHeights[row] = height & 0x7FFF;
-            break;
-          }
-          case kRefMode:
-            if (sheetIndex == pending_.front().sheet && c.left() >= 2)
-              wb_.refStyle = c.U16() == 0 ? RefStyle::R1C1 : RefStyle::A1;
-            break;
-          case kMergedCells: {
-            size_t n = c.U16();
-            for (size_t i = 0; i < n && c.left() >= 8; ++i) {
-              uint16_t r1 = c.U16(), r2 = c.U16(), c1 = c.U16(), c2 = c.U16();
-              if (r1 <= r2 && c1 <= c2 && c2 < kMaxCols && (r1 != r2 || c1 != c2)) s.merges.push_back(Range{r1, c1, r2, c2});
-            }
-            break;
-          }
-          default: break;
-        }
+        if (total >= (marks.empty() ? grain : marks.back().second + grain) && r.type != kString)
+          marks.push_back({r.offset, total});
+        total += CellsIn(r);
       }
+      const size_t parts = total >= 2 * partCells ? std::min<size_t>(kMaxParts, total / partCells) : 1;
+      std::vector<Part> ps(1);
+      ps[0].from = first;
+      for (size_t k = 1; k < parts; ++k) {
+        auto at = std::lower_bound(marks.begin(), marks.end(), k * total / parts,
+                                   [](const auto& m, size_t cells) { return m.second < cells; });
+        if (at == marks.end() || at->first <= ps.back().from) continue;
+        ps.back().to = at->first;
+        ps.emplace_back().from = at->first;
+        ps.back().base = at->second;
+      }
+      ps.back().to = stream.size();
+      // Each part fills its own slice of the cells, sized by the count.
+      std::vector<CellMap::value_type> cells;
+      cells.reserve(total);
+      Prefault(cells.data(), total * sizeof(CellMap::value_type), ps.size());
+      cells.resize(total);
+      for (size_t k = 0; k < ps.size(); ++k) {
+        ps[k].out = cells.data() + ps[k].base;
+        ps[k].room = (k + 1 < ps.size() ? ps[k + 1].base : total) - ps[k].base;
+        ps[k].codec.externSheets = g_.codec.externSheets;
+        ps[k].firstSheet = sheetIndex == pending_.front().sheet;
+      }
+      {
+        // What a part throws (out of memory) is thrown here, after the join.
+        std::vector<std::exception_ptr> failed(ps.size());
+        RunParts(ps.size(), [&](size_t k) {
+          try {
+            ReadPart(stream, ps[k]);
+          } catch (...) {
+            failed[k] = std::current_exception();
+          }
+        });
+        for (auto& f : failed)
+          if (f) std::rethrow_exception(f);
+      }
+      // The parts in file order: what the records said last stays, as when
+      // read one after another.
+      bool inOrder = true;
+      size_t used = 0;
+      std::vector<uint32_t> formulas;
+      for (Part& p : ps) {
+        for (const auto& n : p.notes) Note(n);
+        for (const auto& [col, width] : p.colWidths) s.colWidths[col] = width;
+        for (const auto& [row, height] : p.rowHeights) s.rowHeights[row] = height;
+        s.merges.insert(s.merges.end(), p.merges.begin(), p.merges.end());
+        if (p.refStyle) wb_.refStyle = *p.refStyle;
+        if (!p.used) continue;
+        if (!p.inOrder || (used && cells[used - 1].first >= p.out[0].first)) inOrder = false;
+        if (cells.data() + used != p.out) std::move(p.out, p.out + p.used, cells.begin() + std::ptrdiff_t(used));
+        for (uint32_t at : p.formulas) formulas.push_back(uint32_t(used + at));
+        used += p.used;
+      }
+      cells.resize(used);
       auto before = [](const CellMap::value_type& a, const CellMap::value_type& b) { return a.first < b.first; };
       // Files nearly always write each cell once, in order: then the cells
       // are taken as they are.
-      if (!inOrder_) {
-        std::stable_sort(staging_.begin(), staging_.end(), before);
+      if (!inOrder) {
+        std::stable_sort(cells.begin(), cells.end(), before);
         // A cell written twice keeps its last record.
         std::vector<CellMap::value_type> unique;
-        unique.reserve(staging_.size());
-        for (auto& c : staging_) {
+        unique.reserve(cells.size());
+        for (auto& c : cells) {
           if (!unique.empty() && unique.back().first == c.first) unique.back() = std::move(c);
           else unique.push_back(std::move(c));
         }
-        staging_ = std::move(unique);
+        cells = std::move(unique);
       }
-      s.cells.AssignInOrder(std::move(staging_));
-      staging_ = {};
+      s.cells.AssignInOrder(std::move(cells));
+      // Sorted cells have moved from where the parts put them.
+      if (inOrder) formulaPlaces[sheetIndex] = std::move(formulas);
     }
   }
 
@@ -465,18 +466,38 @@ class Reader {
   };
   std::vector<Pending> pending_;
   Globals g_;
+  // Of each sheet read in order: where its formula cells are (Recalculate).
+  std::vector<std::optional<std::vector<uint32_t>>> formulaPlaces;
 
  private:
   Workbook& wb_;
   std::string& notes_;
-  std::vector<CellMap::value_type> staging_;   // the cells of the sheet being read
-  bool inOrder_ = true;                        // each key of staging_ above the one before
   struct SharedTree {
     NodePtr tree;            // null when the tokens do not decode
     int row = 0, col = 0;    // the cell it was read for
   };
-  std::unordered_map<std::string, SharedTree> sharedTrees_;   // by RelativeKey
-  std::string key_;
+  // A run of a sheet's records, read on a thread of its own: everything it
+  // finds stays here until the parts are joined in file order.
+  struct Part {
+    size_t from = 0, to = 0;             // its records: offsets in the stream
+    size_t base = 0;                     // cells of the parts before it (counted)
+    CellMap::value_type* out = nullptr;  // its slice of the sheet's cells
+    size_t room = 0, used = 0;
+    bool inOrder = true;                 // each key above the one before
+    bool firstSheet = false;             // REFMODE counts on the first sheet only
+    std::vector<uint32_t> formulas;      // places in its slice of the cells with a formula
+    std::vector<std::string> notes;
+    std::map<int, int> colWidths, rowHeights;
+    std::vector<Range> merges;
+    std::optional<RefStyle> refStyle;
+    FormulaCodec codec;                  // its constants are its own
+    std::unordered_map<std::string, SharedTree> sharedTrees;   // by RelativeKey
+    std::string key;
+    void Note(const std::string& n) {
+      if (std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
+    }
+  };
+  static constexpr size_t kMaxParts = 4;
 
   void Note(const std::string& n) {
     if (notes_.find(n) == std::string::npos) notes_ += (notes_.empty() ? "" : "\n") + n;
@@ -493,26 +514,141 @@ class Reader {
     return (rk & 1) ? d / 100 : d;
   }
 
-  Cell* Put(Sheet& s, int row, int col, uint16_t xf, Value&& v) {
+  // Cells a record adds at most: what the slices of the cells are sized by.
+  static size_t CellsIn(const Rec& r) {
+    switch (r.type) {
+      case kNumber: case kRk: case kLabelSst: case kLabel: case kBoolErr: case kBlank: case kFormula: return 1;
+      case kMulRk: return r.data.size() >= 6 ? (r.data.size() - 6) / 6 : 0;
+      case kMulBlank: return r.data.size() >= 6 ? (r.data.size() - 6) / 2 : 0;
+      default: return 0;
+    }
+  }
+
+  // Where the record after the BOF at `bof` starts.
+  static size_t AfterBof(std::string_view stream, size_t bof) {
+    Cursor c(stream);
+    c.Skip(bof);
+    c.U16();
+    c.Skip(c.U16());
+    return c.pos();
+  }
+
+  void ReadPart(std::string_view stream, Part& p) const {
+    Cell* awaitingString = nullptr;
+    Rec r;
+    for (SheetRecords walk(stream.substr(0, p.to), p.from); walk.Next(r);) {
+      Cursor c(r.data);
+      if (r.type == kString) {
+        if (awaitingString) {
+          size_t n = c.U16();
+          bool wide = c.U8() & 1;
+          std::string text = CharsToUtf8(c, n, wide);
+          if (c.ok()) awaitingString->value = Value::Str(text);
+        }
+        awaitingString = nullptr;
+        continue;
+      }
+      awaitingString = nullptr;
+      switch (r.type) {
+        case kNumber: case kRk: case kLabelSst: case kLabel: case kBoolErr: case kBlank: case kFormula: {
+          uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
+          if (!c.ok()) break;
+          Value v;
+          if (r.type == kNumber) v = Value::Num(c.F64());
+          else if (r.type == kRk) v = Value::Num(Rk(c.U32()));
+          else if (r.type == kLabelSst) {
+            uint32_t i = c.U32();
+            if (i < g_.sst.size()) v = Value::Str(g_.sst[i]);
+            else p.Note("Some text cells name strings the file does not hold.");
+          } else if (r.type == kLabel) {
+            size_t n = c.U16();
+            bool wide = c.U8() & 1;
+            v = Value::Str(CharsToUtf8(c, n, wide));
+          } else if (r.type == kBoolErr) {
+            uint8_t b = c.U8();
+            bool isError = c.U8();
+            v = isError ? Value::Err(ErrorFromByte(b).value_or(ErrorCode::Value)) : Value::Bool(b);
+          }
+          if (!c.ok()) {
+            p.Note("Some cells are damaged and were left out.");
+            break;
+          }
+          Cell* cell = Put(p, row, col, xf, std::move(v));
+          if (r.type == kFormula && cell) {
+            awaitingString = ReadFormula(p, c, *cell, row, col);
+            if (cell->tree) p.formulas.push_back(uint32_t(p.used - 1));
+          }
+          break;
+        }
+        case kMulRk: {
+          uint16_t row = c.U16(), col = c.U16();
+          size_t n = c.left() >= 2 ? (c.left() - 2) / 6 : 0;
+          for (size_t i = 0; i < n; ++i) {
+            uint16_t xf = c.U16();
+            double d = Rk(c.U32());
+            Put(p, row, int(col + i), xf, Value::Num(d));
+          }
+          break;
+        }
+        case kMulBlank: {
+          uint16_t row = c.U16(), col = c.U16();
+          size_t n = c.left() >= 2 ? (c.left() - 2) / 2 : 0;
+          for (size_t i = 0; i < n; ++i) Put(p, row, int(col + i), c.U16(), Value());
+          break;
+        }
+        case kColInfo: {
+          uint16_t first = c.U16(), last = c.U16(), width = c.U16();
+          if (!c.ok()) break;
+          for (int col = first; col <= std::min<int>(last, kMaxCols - 1); ++col) p.colWidths[col] = width;
+          break;
+        }
+        case kRow: {
+          uint16_t row = c.U16();
+          c.Skip(4);
+          uint16_t height = c.U16();
+          c.Skip(4);
+          uint16_t flags = c.U16();
+          if (c.ok() && (flags & 0x40) && !(height & 0x8000)) p.rowHeights[row] = height & 0x7FFF;
+          break;
+        }
+        case kRefMode:
+          if (p.firstSheet && c.left() >= 2) p.refStyle = c.U16() == 0 ? RefStyle::R1C1 : RefStyle::A1;
+          break;
+        case kMergedCells: {
+          size_t n = c.U16();
+          for (size_t i = 0; i < n && c.left() >= 8; ++i) {
+            uint16_t r1 = c.U16(), r2 = c.U16(), c1 = c.U16(), c2 = c.U16();
+            if (r1 <= r2 && c1 <= c2 && c2 < kMaxCols && (r1 != r2 || c1 != c2)) p.merges.push_back(Range{r1, c1, r2, c2});
+          }
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+
+  Cell* Put(Part& p, int row, int col, uint16_t xf, Value&& v) const {
     if (col >= kMaxCols || row >= kMaxRows) {
-      Note("Cells beyond column IV or row 65536 were left out.");
+      p.Note("Cells beyond column IV or row 65536 were left out.");
       return nullptr;
     }
+    // The count bounds what the records can add; never more.
+    if (p.used >= p.room) return nullptr;
     const uint32_t key = CellKey(row, col);
-    if (!staging_.empty() && staging_.back().first >= key) inOrder_ = false;
-    staging_.emplace_back(key, Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0});
-    return &staging_.back().second;
+    if (p.used && p.out[p.used - 1].first >= key) p.inOrder = false;
+    p.out[p.used] = CellMap::value_type(key, Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0});
+    return &p.out[p.used++].second;
   }
 
   // FORMULA after row, col, XF: the cached result, options, then the tokens.
   // Returns the cell when a STRING record holds its text result.
-  Cell* ReadFormula(Cursor& c, Cell& cell, int row, int col) {
+  Cell* ReadFormula(Part& p, Cursor& c, Cell& cell, int row, int col) const {
     const uint8_t* res = c.Take(8);
     c.Skip(6);
     size_t cce = c.U16();
     const uint8_t* tokens = c.Take(cce);
     if (!res || !tokens) {
-      Note("Some cells are damaged and were left out.");
+      p.Note("Some cells are damaged and were left out.");
       return nullptr;
     }
     bool textResult = false;
@@ -532,8 +668,8 @@ class Reader {
     // Files write a formula filled down a column out in full for each cell:
     // decoded once, its tree serves every cell of the column.
     SharedTree* shared = nullptr;
-    if (RelativeKey(bytes, row, col, key_)) {
-      auto [it, added] = sharedTrees_.try_emplace(key_);
+    if (RelativeKey(bytes, row, col, p.key)) {
+      auto [it, added] = p.sharedTrees.try_emplace(p.key);
       shared = &it->second;
       if (!added) {
         cell.tree = shared->tree;
@@ -541,12 +677,12 @@ class Reader {
         return textResult ? &cell : nullptr;
       }
     }
-    NodePtr tree = DecodeFormula(bytes, g_.codec);
+    NodePtr tree = DecodeFormula(bytes, p.codec);
     if (shared) *shared = SharedTree{tree, row, col};
     if (tree) {
       cell.SetTree(std::move(tree));
     } else {
-      Note("Some formulas use what this spreadsheet does not know; their last results are shown.");
+      p.Note("Some formulas use what this spreadsheet does not know; their last results are shown.");
     }
     return textResult ? &cell : nullptr;
   }
@@ -598,7 +734,7 @@ FileResult ReadXls(std::string_view bytes, Workbook& target) {
   return ReadWorkbookStream(stream, target);
 }
 
-FileResult ReadWorkbookStream(std::string_view stream, Workbook& target) {
+FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t partCells) {
   FileResult r;
   bool cutShort = false;
   std::vector<Rec> recs = CutGlobals(stream);
@@ -609,9 +745,9 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target) {
   Reader reader(wb, notes);
   if (!reader.ReadGlobals(recs, r.message)) return r;
   for (const auto& e : reader.g_.sheets) reader.SheetAt(bofs, e);
-  reader.Cells(stream);
+  reader.Cells(stream, std::max<size_t>(1, partCells));
   if (cutShort) notes += std::string(notes.empty() ? "" : "\n") + "The file ends early; what could be read is shown.";
-  wb.Recalculate();
+  wb.Recalculate(reader.formulaPlaces);
   target = std::move(wb);
   r.ok = true;
   r.message = notes;

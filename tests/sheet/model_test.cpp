@@ -260,6 +260,34 @@ TEST(Formula, RecalculationFollowsEditsAndCirclesGiveErrors) {
   EXPECT_EQ(chain.sheets[0].Find(19999, 0)->value.number, 20000);
 }
 
+// Enough formulas that those reading no formula are calculated in parts at
+// once: the others still see their results, circles still close, and each
+// row's results are its own whatever part it fell in.
+TEST(Formula, ManyFormulasCalculateAsOneAfterAnother) {
+  Workbook wb;
+  const int rows = 6000;
+  for (int r = 0; r < rows; ++r) {
+    const std::string n = std::to_string(r + 1);
+    wb.SetInput(0, r, 0, std::to_string(r));
+    wb.SetInput(0, r, 1, "=A" + n + "*2");                      // reads no formula
+    wb.SetInput(0, r, 2, "=B" + std::to_string(r + 2) + "+1");  // reads one calculated after it
+    wb.SetInput(0, r, 3, r % 7 ? "=SUM(A" + n + ":A" + n + ")/(A" + n + "-3)" : "=E" + n);
+    if (r % 7 == 0) wb.SetInput(0, r, 4, "=D" + n);             // a circle of two
+  }
+  wb.Recalculate();
+  const Sheet& s = wb.sheets[0];
+  for (int r = 0; r < rows; ++r) {
+    ASSERT_EQ(s.Find(r, 1)->value, Value::Num(2.0 * r)) << r;
+    ASSERT_EQ(s.Find(r, 2)->value, Value::Num(r + 1 < rows ? 2.0 * (r + 1) + 1 : 1)) << r;
+    if (r % 7 == 0) {
+      ASSERT_EQ(DisplayText(s.Find(r, 3)->value), "#REF!") << r;
+      ASSERT_EQ(DisplayText(s.Find(r, 4)->value), "#REF!") << r;
+    } else {
+      ASSERT_EQ(DisplayText(s.Find(r, 3)->value), r == 3 ? "#DIV/0!" : FormatNumber(double(r) / (r - 3))) << r;
+    }
+  }
+}
+
 TEST(XlsOptions, PartsCountByPosition) {
   struct Case {
     const char* options;

@@ -157,35 +157,46 @@ TEST(XlsFile, LayoutSurvivesARoundTrip) {
   EXPECT_EQ(back.sheets[0].Find(1, 1)->value.text.size(), 9001u);   // recalculated on reading
 }
 
+namespace {
+
+// Raw record streams for cases no writer makes: one worksheet "S" whose
+// records are `cells`.
+std::string RawRecord(uint16_t type, const std::string& data) {
+  std::string r;
+  biff::Put16(r, type);
+  biff::Put16(r, uint16_t(data.size()));
+  return r + data;
+}
+std::string RawBof(uint16_t kind) {
+  std::string d;
+  biff::Put16(d, 0x0600), biff::Put16(d, kind), biff::Put32(d, 0), biff::Put32(d, 0), biff::Put32(d, 0);
+  return RawRecord(biff::kBof, d);
+}
+std::string RawSheet(const std::string& cells) {
+  std::string globals = RawBof(5);
+  std::string bound;
+  biff::Put32(bound, 0), bound += std::string("\0\0", 2), bound += std::string("\x01\x00S", 3);
+  globals += RawRecord(biff::kBoundSheet, bound) + RawRecord(biff::kEof, "");
+  std::string s = globals + RawBof(0x10) + cells + RawRecord(biff::kEof, "");
+  uint32_t at = uint32_t(globals.size());
+  size_t pos = RawBof(5).size() + 4;
+  for (int k = 0; k < 4; ++k) s[pos + k] = char(at >> (8 * k));
+  return s;
+}
+std::string RawCell(uint16_t type, uint16_t row, uint16_t col, const std::string& rest) {
+  std::string d;
+  biff::Put16(d, row), biff::Put16(d, col), biff::Put16(d, 15);
+  return RawRecord(type, d + rest);
+}
+
+}  // namespace
+
 TEST(XlsFile, DamagedFilesGiveAMessage) {
   using namespace sheet::biff;
-  auto rec = [](uint16_t type, const std::string& data) {
-    std::string r;
-    Put16(r, type);
-    Put16(r, uint16_t(data.size()));
-    return r + data;
-  };
-  auto bof = [&](uint16_t kind) {
-    std::string d;
-    Put16(d, 0x0600), Put16(d, kind), Put32(d, 0), Put32(d, 0), Put32(d, 0);
-    return rec(kBof, d);
-  };
-  auto sheetStream = [&](const std::string& cells) {
-    std::string globals = bof(5);
-    std::string bound;
-    Put32(bound, 0), bound += std::string("\0\0", 2), bound += std::string("\x01\x00S", 3);
-    globals += rec(kBoundSheet, bound) + rec(kEof, "");
-    std::string s = globals + bof(0x10) + cells + rec(kEof, "");
-    uint32_t at = uint32_t(globals.size());
-    size_t pos = bof(5).size() + 4;
-    for (int k = 0; k < 4; ++k) s[pos + k] = char(at >> (8 * k));
-    return s;
-  };
-  auto cell = [&](uint16_t type, uint16_t row, uint16_t col, const std::string& rest) {
-    std::string d;
-    Put16(d, row), Put16(d, col), Put16(d, 15);
-    return rec(type, d + rest);
-  };
+  auto rec = RawRecord;
+  auto bof = RawBof;
+  auto sheetStream = RawSheet;
+  auto cell = RawCell;
   std::string num, nine;
   PutF64(num, 3);
   PutF64(nine, 9);
@@ -241,6 +252,95 @@ TEST(XlsFile, DamagedFilesGiveAMessage) {
       EXPECT_EQ(wb.InputText(0, 0, 0), c.cell) << c.what;
       EXPECT_EQ(wb.InputText(0, 5, 5), "") << c.what;
     }
+  }
+}
+
+// A large sheet is read in parts at once; whatever the cuts, the workbook
+// and the notes are those of one reading from first record to last. Every
+// third record is a formula whose text result waits in the STRING record
+// after it (tokens this reader does not know, so the result read is the one
+// shown), so cuts fall next to such pairs; the cells go out of order where
+// a cut may fall, one cell is written twice far apart, and widths and
+// merges said twice keep what was said last. Formulas read are calculated.
+TEST(XlsFile, SheetReadInPartsIsTheSheetReadWhole) {
+  using namespace sheet::biff;
+  std::string cells;
+  auto number = [](double d) {
+    std::string s;
+    PutF64(s, d);
+    return s;
+  };
+  auto colInfo = [](uint16_t col, uint16_t width) {
+    std::string d;
+    Put16(d, col), Put16(d, col), Put16(d, width), Put16(d, 15), Put16(d, 0), Put16(d, 0);
+    return RawRecord(kColInfo, d);
+  };
+  auto merge = [](uint16_t r1, uint16_t r2) {
+    std::string d;
+    Put16(d, 1), Put16(d, r1), Put16(d, r2), Put16(d, 0), Put16(d, 1);
+    return RawRecord(kMergedCells, d);
+  };
+  // A cell written twice, and a record cut short that adds no cell.
+  cells += RawCell(kNumber, 2, 0, number(7)) + RawCell(kNumber, 5, 5, number(-1)) + RawCell(kNumber, 0, 1, "\x01");
+  cells += colInfo(2, 3000);
+  // Rows 25 to 39 come first, then rows 10 to 24: each half in order, the
+  // halves not.
+  auto rowRecords = [&](uint16_t row) {
+    std::string result = "r" + std::to_string(row);
+    std::string f = std::string("\0\0\0\0\0\0\xFF\xFF", 8);
+    Put16(f, 0), Put32(f, 0), Put16(f, 3), f += "\x03\x03\x03";
+    std::string str;
+    Put16(str, uint16_t(result.size())), str += '\0', str += result;
+    std::string out = RawCell(kFormula, row, 0, f) + RawRecord(kString, str);
+    out += RawCell(kNumber, row, 1, number(row));
+    std::string mulRk;
+    Put16(mulRk, row), Put16(mulRk, 2);
+    for (uint32_t v : {row * 4u + 2u, row * 4u + 6u}) Put16(mulRk, 15), Put32(mulRk, v);   // whole numbers row and row + 1
+    Put16(mulRk, 3);
+    out += RawRecord(kMulRk, mulRk);
+    // =B<row>*2 with a stale result: calculated on reading.
+    std::string g;
+    PutF64(g, 0), Put16(g, 0), Put32(g, 0), Put16(g, 9);
+    g += '\x24', Put16(g, row), Put16(g, 0xC001), g += '\x1E', Put16(g, 2), g += '\x05';
+    return out + RawCell(kFormula, row, 4, g);
+  };
+  std::string rowsInOrder;
+  for (int i = 0; i < 30; ++i) {
+    const uint16_t row = uint16_t(i < 15 ? 25 + i : i - 5);
+    if (row == 10) cells += RawCell(kNumber, 5, 5, number(-2));
+    cells += rowRecords(row);
+    rowsInOrder += rowRecords(uint16_t(10 + i));
+    if (row == 20) cells += colInfo(2, 4000) + merge(1, 2) + RawCell(kNumber, 0, 600, number(1));
+  }
+  cells += merge(3, 4);
+  std::string stream = RawSheet(cells);
+
+  Workbook whole;
+  FileResult one = ReadWorkbookStream(stream, whole, 1 << 20);
+  ASSERT_TRUE(one.ok);
+  const std::string expected = sheettool::Dump(whole);
+  // The reading whole is itself right.
+  EXPECT_NE(expected.find("A11 s \"r10\"\n"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("A40 s \"r39\"\n"), std::string::npos);
+  EXPECT_NE(expected.find("E11 n 20 formula=\"=B11*2\"\n"), std::string::npos);
+  EXPECT_NE(expected.find("E40 n 78 formula=\"=B40*2\"\n"), std::string::npos);
+  EXPECT_EQ(expected.rfind("sheet 1 \"S\"\nA3 n 7\nF6 n -2\nA11 s \"r10\"\n", 0), 0u) << expected;
+  EXPECT_EQ(whole.sheets[0].colWidths.at(2), 4000);
+  EXPECT_EQ(whole.sheets[0].merges.size(), 2u);
+  EXPECT_NE(one.message.find("beyond column IV"), std::string::npos);
+  EXPECT_NE(one.message.find("damaged"), std::string::npos);
+  for (size_t partCells = 1; partCells <= 60; ++partCells) {
+    Workbook parts;
+    FileResult r = ReadWorkbookStream(stream, parts, partCells);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(sheettool::Dump(parts), expected) << partCells;
+    EXPECT_EQ(r.message, one.message) << partCells;
+    EXPECT_EQ(parts.sheets[0].colWidths, whole.sheets[0].colWidths) << partCells;
+    EXPECT_EQ(parts.sheets[0].merges, whole.sheets[0].merges) << partCells;
+    // Read in order, the parts say where their formulas are.
+    Workbook ordered;
+    ASSERT_TRUE(ReadWorkbookStream(RawSheet(rowsInOrder), ordered, partCells).ok);
+    for (int row = 10; row < 40; ++row) ASSERT_EQ(ordered.sheets[0].Find(row, 4)->value, Value::Num(2.0 * row)) << partCells;
   }
 }
 
