@@ -636,7 +636,7 @@ class Reader {
     if (p.used >= p.room) return nullptr;
     const uint32_t key = CellKey(row, col);
     if (p.used && p.out[p.used - 1].first >= key) p.inOrder = false;
-    p.out[p.used] = CellMap::value_type(key, Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0});
+    p.out[p.used] = CellMap::value_type(key, Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0, {}});
     return &p.out[p.used++].second;
   }
 
