@@ -114,6 +114,17 @@ std::string Gradient(int w, int h) {
   base::ReadWholeFile(path, bytes);
   return bytes;
 }
+// Colours changing across as well as down.
+std::string Plasma(int seed) {
+  testsupport::TempDir dir;
+  std::string path = dir.File("p.jpg");
+  EXPECT_EQ(testsupport::Run({"convert", "-size", "64x48", "plasma:fractal", "-seed", std::to_string(seed), "-quality",
+                              "90", path}),
+            0);
+  std::string bytes;
+  base::ReadWholeFile(path, bytes);
+  return bytes;
+}
 bool Bluish(const QColor& c) { return c.isValid() && c.blue() > 200 && c.red() < 60; }
 }  // namespace
 
@@ -169,13 +180,7 @@ TEST(JpegDecode, FromBytesAsTheyArrive) {
 // and the visible part is their first columns, pixel for pixel those of the
 // whole picture, and outlives the decoding.
 TEST(JpegDecode, ANarrowViewShowsTheFirstColumnsOfTheWholePicture) {
-  // Colours changing across as well as down.
-  testsupport::TempDir dir;
-  ASSERT_EQ(testsupport::Run({"convert", "-size", "64x48", "plasma:fractal", "-seed", "3", "-quality", "90",
-                              dir.File("p.jpg")}),
-            0);
-  std::string g;
-  base::ReadWholeFile(dir.File("p.jpg"), g);
+  const std::string g = Plasma(3);
   const QImage whole = platform::DecodeJpegTopLeft(g, QSize(64, 48)).visible;
   for (QSize limit : {QSize(30, 20), QSize(17, 48), QSize(1, 1)}) {
     QImage part = platform::DecodeJpegTopLeft(g, limit).visible;
@@ -192,12 +197,7 @@ TEST(JpegDecode, ANarrowViewShowsTheFirstColumnsOfTheWholePicture) {
 // are decoded and dropped meanwhile, and a picture decoded into reused memory
 // is the same as one decoded into fresh memory.
 TEST(JpegDecode, PicturesReusingMemoryKeepTheirOwnPixels) {
-  testsupport::TempDir dir;
-  ASSERT_EQ(testsupport::Run({"convert", "-size", "64x48", "plasma:fractal", "-seed", "5", "-quality", "90",
-                              dir.File("p.jpg")}),
-            0);
-  std::string plasma;
-  base::ReadWholeFile(dir.File("p.jpg"), plasma);
+  const std::string plasma = Plasma(5);
   const std::string gradient = Gradient(64, 48);
   for (QSize limit : {QSize(64, 48), QSize(30, 40)}) {  // rows as wide as the picture's blocks, and narrower
     const QImage plasmaPixels = platform::DecodeJpegTopLeft(plasma, limit).visible.copy();
