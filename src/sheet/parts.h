@@ -1,31 +1,35 @@
 // Work split into parts that run at once: part 0 on the calling thread, the
-// others on threads of their own. A part whose thread cannot be started (the
-// process is out of threads) runs on the calling thread instead, so a
-// shortage costs time, never the result.
+// others on a set of worker threads kept for the life of the process, so
+// that a load does not start a thread for each part (tens of microseconds
+// each, one after another). A worker that cannot be started (the process is
+// out of threads) leaves its parts to the calling thread, so a shortage
+// costs time, never the result.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace sheet {
 
+// `wanted` parts, or fewer where the machine runs fewer threads at once:
+// more would only take turns.
+inline size_t PartsAtMost(size_t wanted) {
+  const size_t threads = std::thread::hardware_concurrency();
+  return std::max<size_t>(1, threads ? std::min(wanted, threads) : wanted);
+}
+
+namespace detail {
+// Calls call(fn, k) for k in 0 .. n-1, part 0 here; returns when all have.
+void RunParts(size_t n, const void* fn, void (*call)(const void*, size_t));
+}  // namespace detail
+
 // Calls part(k) for k in 0 .. n-1 and returns when every call has; `part`
-// must not throw.
+// must not throw. Parts may themselves run parts, and several threads may
+// run parts at once: a caller waiting for its parts runs queued ones itself.
 template <typename F>
 void RunParts(size_t n, const F& part) {
-  std::vector<std::thread> threads;
-  threads.reserve(n);
-  for (size_t k = 1; k < n; ++k) {
-    try {
-      threads.emplace_back(part, k);
-    } catch (const std::system_error&) {
-      part(k);
-    }
-  }
-  part(0);
-  for (auto& t : threads) t.join();
+  detail::RunParts(n, &part, [](const void* fn, size_t k) { (*static_cast<const F*>(fn))(k); });
 }
 
 }  // namespace sheet

@@ -159,21 +159,58 @@ std::vector<Rec> CutGlobals(std::string_view stream) {
   return recs;
 }
 
-// Where every BOF record starts, hopping from header to header (no list of
-// all records: a sheet of 100,000 cells has as many); `cutShort` when the
-// last record runs past the end.
-std::vector<size_t> BofOffsets(std::string_view stream, bool& cutShort) {
-  std::vector<size_t> out;
+// Cells a record adds at most: what the slices of a sheet's cells are sized by.
+size_t CellsIn(uint16_t type, size_t size) {
+  switch (type) {
+    case kNumber: case kRk: case kLabelSst: case kLabel: case kBoolErr: case kBlank: case kFormula: return 1;
+    case kMulRk: return size >= 6 ? (size - 6) / 6 : 0;
+    case kMulBlank: return size >= 6 ? (size - 6) / 2 : 0;
+    default: return 0;
+  }
+}
+
+// What one walk over every record header finds out about the substreams:
+// where each BOF is and, for the records after it (up to its EOF, the next
+// BOF or the end, as SheetRecords reads them), how many cells they add at
+// most and where they could be cut into parts.
+struct Substream {
+  size_t bof = 0;      // where its BOF record starts
+  size_t first = 0;    // where the record after the BOF starts
+  size_t cells = 0;    // cells its records add at most
+  // Record offsets with the cells before them, about every `grain` cells;
+  // never at a STRING, which belongs to the FORMULA before it.
+  std::vector<std::pair<size_t, size_t>> marks;
+};
+
+// No list of all records is made: a sheet of 100,000 cells has as many.
+// `cutShort` when the last record runs past the end.
+std::vector<Substream> Substreams(std::string_view stream, size_t grain, bool& cutShort) {
+  std::vector<Substream> out;
   Cursor c(stream);
+  bool open = false;   // records still belong to the last BOF's substream
   while (c.left() >= 4) {
-    size_t at = c.pos();
-    uint16_t type = c.U16();
-    uint16_t size = c.U16();
+    const size_t at = c.pos();
+    const uint16_t type = c.U16();
+    const uint16_t size = c.U16();
     if (!c.Take(size)) {
       cutShort = true;
       break;
     }
-    if (type == kBof) out.push_back(at);
+    if (type == kBof) {
+      out.push_back(Substream{at, c.pos(), 0, {}});
+      open = true;
+      continue;
+    }
+    if (!open) continue;
+    if (type == kEof) {
+      open = false;
+      continue;
+    }
+    if (type == kContinue) continue;
+    Substream& s = out.back();
+    if (s.cells >= (s.marks.empty() ? grain : s.marks.back().second + grain) && type != kString)
+      s.marks.push_back({at, s.cells});
+    s.cells += CellsIn(type, size);
   }
   return out;
 }
@@ -355,38 +392,32 @@ class Reader {
     }
   }
 
-  void SheetAt(const std::vector<size_t>& bofs, const Globals::SheetEntry& e) {
+  void SheetAt(const std::vector<Substream>& subs, const Globals::SheetEntry& e) {
     Sheet s;
     s.name = e.name;
-    if (!std::binary_search(bofs.begin(), bofs.end(), size_t(e.offset))) {
+    auto sub = std::lower_bound(subs.begin(), subs.end(), size_t(e.offset),
+                                [](const Substream& x, size_t offset) { return x.bof < offset; });
+    if (sub == subs.end() || sub->bof != e.offset) {
       Note("A sheet could not be found in the file and is left empty.");
       wb_.sheets.push_back(std::move(s));
       return;
     }
     size_t sheetIndex = wb_.sheets.size();
     wb_.sheets.push_back(std::move(s));
-    pending_.push_back({sheetIndex, e.offset});
+    pending_.push_back({sheetIndex, &*sub});
   }
 
   // Cells are read after every sheet exists, so formulas may name any sheet.
   void Cells(std::string_view stream, size_t partCells) {
     formulaPlaces.resize(wb_.sheets.size());
-    for (const auto& [sheetIndex, bof] : pending_) {
+    for (const auto& [sheetIndex, sub] : pending_) {
       Sheet& s = wb_.sheets[sheetIndex];
-      const size_t first = AfterBof(stream, bof);
-      // A first walk counts the cells (at most; a damaged record adds fewer)
-      // and marks where the records could be cut into parts: never before a
-      // STRING, which belongs to the FORMULA before it.
-      size_t total = 0;
-      std::vector<std::pair<size_t, size_t>> marks;   // record offset, cells before it
-      const size_t grain = std::max<size_t>(1, partCells / 8);
-      Rec r;
-      for (SheetRecords walk(stream, first); walk.Next(r);) {
-        if (total >= (marks.empty() ? grain : marks.back().second + grain) && r.type != kString)
-          marks.push_back({r.offset, total});
-        total += CellsIn(r);
-      }
-      const size_t parts = total >= 2 * partCells ? std::min<size_t>(kMaxParts, total / partCells) : 1;
+      const size_t first = sub->first;
+      // The cells counted (at most; a damaged record adds fewer) and the
+      // places the records could be cut at, from the walk over the stream.
+      const size_t total = sub->cells;
+      const auto& marks = sub->marks;
+      const size_t parts = total >= 2 * partCells ? PartsAtMost(std::min<size_t>(kMaxParts, total / partCells)) : 1;
       std::vector<Part> ps(1);
       ps[0].from = first;
       for (size_t k = 1; k < parts; ++k) {
@@ -462,7 +493,7 @@ class Reader {
 
   struct Pending {
     size_t sheet;
-    size_t first;   // where its BOF is in the stream
+    const Substream* sub;   // its records
   };
   std::vector<Pending> pending_;
   Globals g_;
@@ -497,7 +528,7 @@ class Reader {
       if (std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
     }
   };
-  static constexpr size_t kMaxParts = 4;
+  static constexpr size_t kMaxParts = 8;
 
   void Note(const std::string& n) {
     if (notes_.find(n) == std::string::npos) notes_ += (notes_.empty() ? "" : "\n") + n;
@@ -512,25 +543,6 @@ class Reader {
       std::memcpy(&d, &bits, 8);
     }
     return (rk & 1) ? d / 100 : d;
-  }
-
-  // Cells a record adds at most: what the slices of the cells are sized by.
-  static size_t CellsIn(const Rec& r) {
-    switch (r.type) {
-      case kNumber: case kRk: case kLabelSst: case kLabel: case kBoolErr: case kBlank: case kFormula: return 1;
-      case kMulRk: return r.data.size() >= 6 ? (r.data.size() - 6) / 6 : 0;
-      case kMulBlank: return r.data.size() >= 6 ? (r.data.size() - 6) / 2 : 0;
-      default: return 0;
-    }
-  }
-
-  // Where the record after the BOF at `bof` starts.
-  static size_t AfterBof(std::string_view stream, size_t bof) {
-    Cursor c(stream);
-    c.Skip(bof);
-    c.U16();
-    c.Skip(c.U16());
-    return c.pos();
   }
 
   void ReadPart(std::string_view stream, Part& p) const {
@@ -737,15 +749,16 @@ FileResult ReadXls(std::string_view bytes, Workbook& target) {
 FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t partCells) {
   FileResult r;
   bool cutShort = false;
+  partCells = std::max<size_t>(1, partCells);
   std::vector<Rec> recs = CutGlobals(stream);
-  std::vector<size_t> bofs = BofOffsets(stream, cutShort);
+  const std::vector<Substream> subs = Substreams(stream, std::max<size_t>(1, partCells / 8), cutShort);
   Workbook wb;
   wb.sheets.clear();
   std::string notes;
   Reader reader(wb, notes);
   if (!reader.ReadGlobals(recs, r.message)) return r;
-  for (const auto& e : reader.g_.sheets) reader.SheetAt(bofs, e);
-  reader.Cells(stream, std::max<size_t>(1, partCells));
+  for (const auto& e : reader.g_.sheets) reader.SheetAt(subs, e);
+  reader.Cells(stream, partCells);
   if (cutShort) notes += std::string(notes.empty() ? "" : "\n") + "The file ends early; what could be read is shown.";
   wb.Recalculate(reader.formulaPlaces);
   target = std::move(wb);
