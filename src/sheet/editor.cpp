@@ -478,7 +478,7 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
     return p;
   };
   Sheet& s = Active();
-  std::vector<CellMap::value_type> moved;
+  CellMap::Storage moved;
   for (auto& [key, cell] : s.cells)
     if (auto to = move(KeyRow(key), KeyCol(key))) moved.emplace_back(CellKey(to->row, to->col), std::move(cell));
   s.cells.Assign(std::move(moved));

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 namespace sheet::detail {
@@ -33,15 +32,22 @@ class Workers {
 
   void Run(size_t n, const void* fn, void (*call)(const void*, size_t)) {
     if (n == 0) return;
-    Batch batch{fn, call, n - 1, {}};
+    Batch batch{fn, call, 0, {}};
     std::unique_lock lock(mutex_);
-    if (n > 1) {
-      for (size_t k = 1; k < n; ++k) queue_.push_back({&batch, k});
-      Grow(n - 1, lock);
+    // Parts that cannot be queued (out of memory) run here after part 0.
+    size_t queued = 0;
+    try {
+      for (size_t k = 1; k < n; ++k, ++queued) queue_.push_back({&batch, k});
+    } catch (...) {
+    }
+    batch.left = queued;
+    if (queued > 0) {
+      Grow(queued);
       wake_.notify_all();
     }
     lock.unlock();
     call(fn, 0);
+    for (size_t k = queued + 1; k < n; ++k) call(fn, k);
     lock.lock();
     // Waiting, run what is queued, this batch's or another's: a part that
     // runs parts itself never waits on workers all busy waiting in turn.
@@ -56,12 +62,12 @@ class Workers {
 
  private:
   // More workers up to `wanted` (and the machine's threads less this one).
-  void Grow(size_t wanted, std::unique_lock<std::mutex>&) {
+  void Grow(size_t wanted) {
     const size_t most = std::max<size_t>(1, std::thread::hardware_concurrency()) - 1;
     while (started_ < std::min(wanted, most)) {
       try {
         std::thread([this] { Work(); }).detach();
-      } catch (const std::system_error&) {
+      } catch (...) {
         return;   // the waiting callers run the parts themselves
       }
       ++started_;

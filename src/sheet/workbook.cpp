@@ -90,7 +90,7 @@ void CellMap::Ensure(std::vector<uint32_t> keys) {
   InsertMany(std::move(add));
 }
 
-void CellMap::Assign(std::vector<value_type> cells) {
+void CellMap::Assign(Storage cells) {
   if (!std::is_sorted(cells.begin(), cells.end(), KeyLess)) std::sort(cells.begin(), cells.end(), KeyLess);
   v_ = std::move(cells);
 }

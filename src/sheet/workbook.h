@@ -102,6 +102,43 @@ inline uint32_t CellKey(int row, int col) { return uint32_t(row) * kMaxCols + ui
 inline int KeyRow(uint32_t key) { return int(key / kMaxCols); }
 inline int KeyCol(uint32_t key) { return int(key % kMaxCols); }
 
+// The allocator of a sheet's cell array: the standard one, except that
+// while a MakeCellsInPlace lives on a thread, an array that thread grows
+// gets its new cells' room only. A file reader filling a large array on
+// several threads at once then has each thread make its own cells in their
+// places, and the array is written once instead of first with empty cells
+// on one thread; every place must get its cell before anything else uses
+// the array.
+namespace detail {
+inline thread_local bool cellsInPlace = false;
+}  // namespace detail
+
+template <typename T>
+struct CellAllocator : std::allocator<T> {
+  CellAllocator() = default;
+  template <typename U>
+  CellAllocator(const CellAllocator<U>&) noexcept {}
+  template <typename U>
+  struct rebind {
+    using other = CellAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) {
+    if (!detail::cellsInPlace) ::new (static_cast<void*>(p)) U();
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+struct MakeCellsInPlace {
+  MakeCellsInPlace() { detail::cellsInPlace = true; }
+  ~MakeCellsInPlace() { detail::cellsInPlace = false; }
+  MakeCellsInPlace(const MakeCellsInPlace&) = delete;
+  MakeCellsInPlace& operator=(const MakeCellsInPlace&) = delete;
+};
+
 // The cells of a sheet in key order, kept in one array: a file read appends,
 // and iteration and range scans walk memory in order. A cell inserted in the
 // middle moves the cells after it, so operations that make many cells at
@@ -109,8 +146,9 @@ inline int KeyCol(uint32_t key) { return int(key % kMaxCols); }
 class CellMap {
  public:
   using value_type = std::pair<uint32_t, Cell>;
-  using iterator = std::vector<value_type>::iterator;
-  using const_iterator = std::vector<value_type>::const_iterator;
+  using Storage = std::vector<value_type, CellAllocator<value_type>>;
+  using iterator = Storage::iterator;
+  using const_iterator = Storage::const_iterator;
 
   iterator begin() { return v_.begin(); }
   iterator end() { return v_.end(); }
@@ -136,9 +174,9 @@ class CellMap {
   // Adds cells whose keys are not there yet, in any order, in one merge.
   void InsertMany(std::vector<value_type> cells);
   // Replaces everything by `cells` (unique keys, any order).
-  void Assign(std::vector<value_type> cells);
+  void Assign(Storage cells);
   // The same for cells whose keys ascend already.
-  void AssignInOrder(std::vector<value_type> cells) { v_ = std::move(cells); }
+  void AssignInOrder(Storage cells) { v_ = std::move(cells); }
   // lower_bound(key) searched outward from the place `near`: cheap when
   // the answer is close to it, as a formula's cells are to the formula.
   const_iterator lower_bound(uint32_t key, size_t near) const;
@@ -149,7 +187,7 @@ class CellMap {
   }
 
  private:
-  std::vector<value_type> v_;
+  Storage v_;
 };
 
 struct Sheet {

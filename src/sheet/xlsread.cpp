@@ -430,10 +430,9 @@ class Reader {
       }
       ps.back().to = stream.size();
       // Each part fills its own slice of the cells, sized by the count.
-      std::vector<CellMap::value_type> cells;
+      CellMap::Storage cells;
       cells.reserve(total);
       Prefault(cells.data(), total * sizeof(CellMap::value_type), ps.size());
-      cells.resize(total);
       for (size_t k = 0; k < ps.size(); ++k) {
         ps[k].out = cells.data() + ps[k].base;
         ps[k].room = (k + 1 < ps.size() ? ps[k + 1].base : total) - ps[k].base;
@@ -443,6 +442,15 @@ class Reader {
       {
         // What a part throws (out of memory) is thrown here, after the join.
         std::vector<std::exception_ptr> failed(ps.size());
+        {
+          // Each part makes the cells of its slice in their places (Put),
+          // and what it leaves unused is made empty after the join: the
+          // array is written once. Nothing from here to there throws
+          // outside the parts, so every place has its cell before the
+          // array is used or let go.
+          MakeCellsInPlace inPlace;
+          cells.resize(total);
+        }
         RunParts(ps.size(), [&](size_t k) {
           try {
             ReadPart(stream, ps[k]);
@@ -450,6 +458,8 @@ class Reader {
             failed[k] = std::current_exception();
           }
         });
+        for (Part& p : ps)
+          for (size_t i = p.used; i < p.room; ++i) ::new (static_cast<void*>(p.out + i)) CellMap::value_type();
         for (auto& f : failed)
           if (f) std::rethrow_exception(f);
       }
@@ -477,7 +487,7 @@ class Reader {
       if (!inOrder) {
         std::stable_sort(cells.begin(), cells.end(), before);
         // A cell written twice keeps its last record.
-        std::vector<CellMap::value_type> unique;
+        CellMap::Storage unique;
         unique.reserve(cells.size());
         for (auto& c : cells) {
           if (!unique.empty() && unique.back().first == c.first) unique.back() = std::move(c);
@@ -648,7 +658,8 @@ class Reader {
     if (p.used >= p.room) return nullptr;
     const uint32_t key = CellKey(row, col);
     if (p.used && p.out[p.used - 1].first >= key) p.inOrder = false;
-    p.out[p.used] = CellMap::value_type(key, Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0, {}});
+    ::new (static_cast<void*>(p.out + p.used))
+        CellMap::value_type(key, Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0, {}});
     return &p.out[p.used++].second;
   }
 

@@ -104,7 +104,7 @@ TEST(Workbook, TypedTextBecomesAValue) {
 TEST(CellMap, SearchFromANearPlaceFindsTheSameCell) {
   for (size_t size : {0, 1, 2, 7, 40}) {
     CellMap cells;
-    std::vector<CellMap::value_type> all;
+    CellMap::Storage all;
     for (size_t i = 0; i < size; ++i) all.emplace_back(uint32_t(10 + 3 * i), Cell{});
     cells.AssignInOrder(std::move(all));
     const CellMap& view = cells;
