@@ -5,6 +5,7 @@
 #include "base/cp1252.h"
 #include "base/cutting.h"
 #include "base/filenames.h"
+#include "base/mappedfile.h"
 #include "base/numbers.h"
 #include "base/streams.h"
 #include "base/strings.h"
@@ -143,4 +144,36 @@ TEST(Streams, MemoryAndFileStreamsReadWriteAndSeek) {
   EXPECT_EQ(copy.CopyFrom(f), 5);
   EXPECT_EQ(copy.Bytes(), "world");
   std::filesystem::remove(path);
+}
+
+// A mapped file holds exactly the file's bytes, whether it was mapped or,
+// for what cannot be mapped (empty files, folders), read or refused.
+TEST(MappedFile, HoldsTheWholeFileOrSaysItCannot) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "vantle_mapped_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string big(3 * 4096 + 17, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + 3);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"one.bin", "x"}, {"pages.bin", big}, {"empty.bin", ""}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteWholeFile((dir / c.name).string(), c.bytes));
+    MappedFile f;
+    ASSERT_TRUE(f.Open((dir / c.name).string())) << c.name;
+    EXPECT_EQ(f.Bytes(), c.bytes) << c.name;
+  }
+  // Opened again on another file, it holds that one's bytes only.
+  MappedFile f;
+  ASSERT_TRUE(f.Open((dir / "pages.bin").string()));
+  ASSERT_TRUE(f.Open((dir / "one.bin").string()));
+  EXPECT_EQ(f.Bytes(), "x");
+  EXPECT_FALSE(f.Open((dir / "missing.bin").string()));
+  // A folder is no file: refused, not taken for one of endless size.
+  EXPECT_FALSE(f.Open(dir.string()));
+  std::string bytes;
+  EXPECT_FALSE(ReadWholeFile(dir.string(), bytes));
+  fs::remove_all(dir);
 }

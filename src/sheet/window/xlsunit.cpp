@@ -27,6 +27,7 @@
 
 #include "base/cp1252.h"
 #include "base/filenames.h"
+#include "base/mappedfile.h"
 #include "base/streams.h"
 #include "platform/dialogs.h"
 #include "sheet/window/FeatureModify.h"
@@ -346,14 +347,17 @@ void Txlsform::ShowProblem(const std::string& message) {
 bool Txlsform::LoadSheet(const std::string& path, Kind kind, bool memberAllowed) {
   tbnewClick();
   std::string bytes;
+  base::MappedFile file;
   bool fromMember = false;
   {
     ui::WaitCursor wait;
+    std::string_view read;
     if (base::FileExists(path)) {
-      if (!base::ReadWholeFile(path, bytes)) {
+      if (!file.Open(path)) {
         ShowProblem("The file " + path + " could not be read.");
         return false;
       }
+      read = file.Bytes();
     } else if (memberAllowed) {
       base::MemoryStream member;
       std::string name = base::ExtractFileName(path);
@@ -362,12 +366,13 @@ bool Txlsform::LoadSheet(const std::string& path, Kind kind, bool memberAllowed)
         return false;
       }
       bytes = member.TakeBytes();
+      read = bytes;
       fromMember = true;
     } else {
       ShowProblem("File not found: " + path);
       return false;
     }
-    FileResult r = kind == Kind::Xls ? ReadXls(bytes, wb_) : ReadCsv(bytes, wb_);
+    FileResult r = kind == Kind::Xls ? ReadXls(read, wb_) : ReadCsv(read, wb_);
     if (!r.ok) {
       ShowProblem(r.message);
       return false;
