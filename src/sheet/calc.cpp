@@ -508,10 +508,11 @@ void Workbook::Recalculate() { Recalculate({}); }
 
 void Workbook::Recalculate(const std::vector<std::optional<std::vector<uint32_t>>>& places) {
   Formulas f(*this, places);
-  // Many formulas: those that read no formula go first, in parts at once.
-  constexpr size_t kPerPart = 1024, kMaxParts = 8;
+  // Many formulas: those that read no formula go first, in small parts
+  // that threads take as they come free.
+  constexpr size_t kPerPart = 256, kMaxParts = 64;
   const size_t n = f.cells.size();
-  const size_t parts = n >= 2 * kPerPart ? PartsAtMost(std::min(kMaxParts, n / kPerPart)) : 1;
+  const size_t parts = n >= 2 * kPerPart ? std::min(kMaxParts, n / kPerPart) : 1;
   if (parts > 1) {
     std::vector<std::exception_ptr> failed(parts);
     auto part = [&](size_t k) {

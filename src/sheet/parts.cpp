@@ -1,8 +1,10 @@
 #include "sheet/parts.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace sheet::detail {

@@ -4,20 +4,15 @@
 // each, one after another). A worker that cannot be started (the process is
 // out of threads) leaves its parts to the calling thread, so a shortage
 // costs time, never the result.
+//
+// More parts than threads are better than one each: the workers take the
+// next part as they come free, and processors here run at speeds twice
+// apart, so equal shares would all wait for the slowest.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <thread>
 
 namespace sheet {
-
-// `wanted` parts, or fewer where the machine runs fewer threads at once:
-// more would only take turns.
-inline size_t PartsAtMost(size_t wanted) {
-  const size_t threads = std::thread::hardware_concurrency();
-  return std::max<size_t>(1, threads ? std::min(wanted, threads) : wanted);
-}
 
 namespace detail {
 // Calls call(fn, k) for k in 0 .. n-1, part 0 here; returns when all have.

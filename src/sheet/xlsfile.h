@@ -22,10 +22,10 @@ struct FileResult {
 FileResult ReadXls(std::string_view bytes, Workbook& wb);
 // The record stream alone, without its compound file (what ReadXls reads
 // out of the container); for fuzzing the records. A sheet of at least twice
-// `partCells` cells is read in up to eight parts at once, each of at least
-// `partCells` cells, cut where no record depends on the one before; tests
-// make it small to put the cuts where they like.
-inline constexpr size_t kCellsPerReadPart = 8192;
+// `partCells` cells is read in parts of at least `partCells` cells (64 at
+// most) that threads take as they come free, cut where no record depends
+// on the one before; tests make it small to put the cuts where they like.
+inline constexpr size_t kCellsPerReadPart = 2048;
 FileResult ReadWorkbookStream(std::string_view stream, Workbook& wb, size_t partCells = kCellsPerReadPart);
 // Each line fills one row, each field of the line one cell (see CSVStringInfo.h);
 // Windows-1252 text. Fields are taken as a reader's input (numbers, formulas, text).

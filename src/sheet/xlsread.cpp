@@ -417,7 +417,7 @@ class Reader {
       // places the records could be cut at, from the walk over the stream.
       const size_t total = sub->cells;
       const auto& marks = sub->marks;
-      const size_t parts = total >= 2 * partCells ? PartsAtMost(std::min<size_t>(kMaxParts, total / partCells)) : 1;
+      const size_t parts = total >= 2 * partCells ? std::min<size_t>(kMaxParts, total / partCells) : 1;
       std::vector<Part> ps(1);
       ps[0].from = first;
       for (size_t k = 1; k < parts; ++k) {
@@ -538,7 +538,7 @@ class Reader {
       if (std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
     }
   };
-  static constexpr size_t kMaxParts = 8;
+  static constexpr size_t kMaxParts = 64;
 
   void Note(const std::string& n) {
     if (notes_.find(n) == std::string::npos) notes_ += (notes_.empty() ? "" : "\n") + n;
