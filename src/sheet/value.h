@@ -51,6 +51,20 @@ class Text {
     if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
   }
 
+  // For a reader filling many cells from one table of texts on several
+  // threads at once, where counting each copy on the one shared count costs
+  // more than reading the cell: Uncounted makes a copy the count does not
+  // know of yet, and Counted later adds the number of such copies at once.
+  // Until then none of them may be let go, nor the text itself.
+  static Text Uncounted(const Text& t) noexcept {
+    Text copy;
+    copy.rep_ = t.rep_;
+    return copy;
+  }
+  static void Counted(const Text& t, size_t copies) noexcept {
+    if (t.rep_ && copies) t.rep_->refs.fetch_add(uint32_t(copies), std::memory_order_relaxed);
+  }
+
   const std::string& str() const { return rep_ ? rep_->s : Empty(); }
   operator const std::string&() const { return str(); }
   operator std::string_view() const { return str(); }

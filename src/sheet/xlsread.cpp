@@ -438,6 +438,9 @@ class Reader {
         ps[k].room = (k + 1 < ps.size() ? ps[k + 1].base : total) - ps[k].base;
         ps[k].codec.externSheets = g_.codec.externSheets;
         ps[k].firstSheet = sheetIndex == pending_.front().sheet;
+        // A count for each shared string in each part, while that stays in
+        // proportion to the cells.
+        if (g_.sst.size() * ps.size() <= 4 * total) ps[k].sharedUses.assign(g_.sst.size(), 0);
       }
       {
         // What a part throws (out of memory) is thrown here, after the join.
@@ -460,6 +463,10 @@ class Reader {
         });
         for (Part& p : ps)
           for (size_t i = p.used; i < p.room; ++i) ::new (static_cast<void*>(p.out + i)) CellMap::value_type();
+        // The parts' copies of each shared string, counted at once.
+        for (size_t k = 1; k < ps.size(); ++k)
+          for (size_t i = 0; i < ps[k].sharedUses.size(); ++i) ps[0].sharedUses[i] += ps[k].sharedUses[i];
+        for (size_t i = 0; i < ps[0].sharedUses.size(); ++i) Text::Counted(g_.sst[i], ps[0].sharedUses[i]);
         for (auto& f : failed)
           if (f) std::rethrow_exception(f);
       }
@@ -533,6 +540,7 @@ class Reader {
     std::optional<RefStyle> refStyle;
     FormulaCodec codec;                  // its constants are its own
     std::unordered_map<std::string, SharedTree> sharedTrees;   // by RelativeKey
+    std::vector<uint32_t> sharedUses;    // uncounted copies of each shared string in its cells
     std::string key;
     void Note(const std::string& n) {
       if (std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
@@ -576,12 +584,14 @@ class Reader {
           uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
           if (!c.ok()) break;
           Value v;
+          size_t shared = g_.sst.size();   // LABELSST: the text's place in the table
           if (r.type == kNumber) v = Value::Num(c.F64());
           else if (r.type == kRk) v = Value::Num(Rk(c.U32()));
           else if (r.type == kLabelSst) {
             uint32_t i = c.U32();
-            if (i < g_.sst.size()) v = Value::Str(g_.sst[i]);
-            else p.Note("Some text cells name strings the file does not hold.");
+            if (i >= g_.sst.size()) p.Note("Some text cells name strings the file does not hold.");
+            else if (p.sharedUses.empty()) v = Value::Str(g_.sst[i]);
+            else shared = i;
           } else if (r.type == kLabel) {
             size_t n = c.U16();
             bool wide = c.U8() & 1;
@@ -596,6 +606,13 @@ class Reader {
             break;
           }
           Cell* cell = Put(p, row, col, xf, std::move(v));
+          if (cell && shared < g_.sst.size()) {
+            // Thousands of cells name the same few texts: their copies are
+            // counted once for the part, after the join.
+            cell->value.kind = Value::Kind::Text;
+            cell->value.text = Text::Uncounted(g_.sst[shared]);
+            ++p.sharedUses[shared];
+          }
           if (r.type == kFormula && cell) {
             awaitingString = ReadFormula(p, c, *cell, row, col);
             if (cell->tree) p.formulas.push_back(uint32_t(p.used - 1));

@@ -344,6 +344,36 @@ TEST(XlsFile, SheetReadInPartsIsTheSheetReadWhole) {
   }
 }
 
+// Thousands of cells naming a few shared strings, read in many parts: each
+// text is right, and a copy taken from one cell lives on after the sheet
+// and its string table are gone, as do the texts of a second reading.
+TEST(XlsFile, SharedStringsReadInPartsOutliveTheSheet) {
+  const char* words[] = {"alpha", "beta", "gamma", "délta", "epsilon", "zeta", "eta"};
+  Workbook wb;
+  for (int r = 0; r < 4000; ++r)
+    for (int c = 0; c < 3; ++c) wb.SetInput(0, r, c, words[(r * 3 + c) % 7]);
+  std::string bytes;
+  ASSERT_TRUE(WriteXls(wb, bytes).ok);
+  Value kept;
+  {
+    Workbook first, second;
+    ASSERT_TRUE(ReadXls(bytes, first).ok);
+    ASSERT_TRUE(ReadXls(bytes, second).ok);
+    for (int r = 0; r < 4000; ++r)
+      for (int c = 0; c < 3; ++c) {
+        const Cell* cell = first.sheets[0].Find(r, c);
+        ASSERT_TRUE(cell);
+        ASSERT_EQ(cell->value, Value::Str(words[(r * 3 + c) % 7])) << r << "," << c;
+      }
+    kept = first.sheets[0].Find(1234, 1)->value;
+    // Cells let go one by one (edits), then all at once.
+    for (int r = 0; r < 4000; r += 2) first.SetInput(0, r, 1, "");
+    first = Workbook();
+    EXPECT_EQ(second.sheets[0].Find(3999, 2)->value, Value::Str(words[(3999 * 3 + 2) % 7]));
+  }
+  EXPECT_EQ(kept, Value::Str(words[(1234 * 3 + 1) % 7]));
+}
+
 TEST(XlsFile, SectorChainThatLoopsEnds) {
   Workbook wb;
   for (int r = 0; r < 400; ++r) wb.SetInput(0, r, 0, std::to_string(r));
