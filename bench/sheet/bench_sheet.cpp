@@ -41,6 +41,9 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Most(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 long RssKb() {
   std::ifstream f("/proc/self/status");
   std::string line;
@@ -186,6 +189,11 @@ int main(int argc, char** argv) {
   std::printf("  xlrd:  open_workbook                %8.1f ms  (whole python process %.1f ms)\n", x, Median(xlrdProcess));
   std::printf("  ratio: xlrd / ours                  %8.1fx  (against the whole process %.1fx)\n", x / o,
               Median(xlrdProcess) / o);
+  // xlrd runs on one processor, and processors here may run at speeds up
+  // to twice apart from one run to the next: the spread says how far the
+  // median can move.
+  std::printf("  spread of the runs: ours %.1f to %.1f ms, xlrd %.1f to %.1f ms\n", Least(ours), Most(ours),
+              Least(xlrd), Most(xlrd));
   std::printf("  processor time: ours %.1f ms, xlrd %.1f ms, ratio %.1fx\n", Median(oursCpu), Median(xlrdCpu),
               Median(xlrdCpu) / Median(oursCpu));
   std::printf("  save back (SaveXls)                 %8.1f ms\n", Median(save));

@@ -751,6 +751,10 @@ bool StreamOf(std::string_view bytes, std::string& stream, std::string& error) {
   gsf_off_t size = gsf_input_size(child);
   bool ok = size >= 0 && size_t(size) <= bytes.size();
   if (ok) {
+    // Pages new to the process are made ready in pieces at once, rather
+    // than one fault at a time as they are cleared.
+    stream.reserve(size_t(size));
+    Prefault(stream.data(), size_t(size), 8);
     stream.resize(size_t(size));
     for (size_t at = 0; at < stream.size() && ok;) {
       size_t n = std::min<size_t>(65536, stream.size() - at);
