@@ -590,3 +590,53 @@ TEST(SheetGrid, CellTextSitsWhereThePaintersOwnTextCallPutsIt) {
     EXPECT_TRUE(ours.viewport()->grab().toImage() == painter.viewport()->grab().toImage()) << "after edit " << i;
   }
 }
+
+// Numbers are put together from their figures' glyphs where a font allows;
+// they sit where the painter's own text call puts them, in fonts that kern
+// their figures and fonts that do not, bold, italic, large and small, in
+// every alignment, selected, cut at a narrow cell and after edits.
+TEST(SheetGrid, NumbersSitWhereThePaintersOwnTextCallPutsThem) {
+  Workbook wb;
+  SheetEditor ed{wb};
+  ed.New();
+  const char* numbers[] = {"1234567.125", "-11", "0.5", "1E+111", "-0.000123", "111111", "42", "7.1E-07",
+                           "98765", "3.14159", "-2.5", "1,234"};
+  struct Look {
+    const char* font;
+    int twips;
+    bool bold, italic;
+    HAlign align;
+  } looks[] = {{"Arial", 200, false, false, HAlign::General}, {"Times New Roman", 240, false, true, HAlign::Left},
+               {"DejaVu Sans", 180, true, false, HAlign::Center}, {"Liberation Mono", 220, false, false, HAlign::Right},
+               {"Arial", 400, true, true, HAlign::General}};
+  for (int r = 0; r < 24; ++r)
+    for (int c = 0; c < 5; ++c) {
+      ed.SetInput(r, c, numbers[(r * 5 + c) % std::size(numbers)]);
+      const Look& l = looks[c];
+      ed.Format(Range{r, c, r, c}, [&](CellStyle& s) {
+        s.font.name = l.font, s.font.twips = l.twips, s.font.bold = l.bold, s.font.italic = l.italic;
+        s.align = l.align;
+      });
+    }
+  ed.Format(Range{3, 0, 3, 4}, [](CellStyle& s) { s.format = "0.00%"; });
+  ed.Format(Range{4, 0, 4, 4}, [](CellStyle& s) { s.format = "#,##0.000"; });
+  sheetwindow::SheetModel model(ed);
+  QTableView ours, painter;
+  for (QTableView* v : {&ours, &painter}) {
+    v->setFont(QFont("Arial", 10));
+    v->setModel(&model);
+    v->setColumnWidth(1, 40);   // too narrow for most: cut at its edges
+    v->setColumnWidth(4, 150);
+    v->setRowHeight(6, 11);
+    v->resize(640, 520);
+    v->selectionModel()->select(QItemSelection(model.index(5, 0), model.index(7, 2)), QItemSelectionModel::Select);
+  }
+  ours.setItemDelegate(new sheetwindow::BorderDelegate(ed, &ours));
+  painter.setItemDelegate(new PainterText(&painter));
+  EXPECT_TRUE(ours.viewport()->grab().toImage() == painter.viewport()->grab().toImage());
+  ed.SetInput(0, 0, "-1");
+  ed.SetInput(1, 3, "111.11");
+  model.Changed();
+  EXPECT_TRUE(ours.viewport()->grab().toImage() == painter.viewport()->grab().toImage()) << "after edits";
+}
+

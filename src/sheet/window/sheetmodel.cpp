@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
 #include <QHeaderView>
@@ -9,8 +10,13 @@
 #include <QPen>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
 
 namespace sheetwindow {
 
@@ -289,26 +295,205 @@ void BorderDelegate::NewPaint() {
   if (shaped_.size() > 8192) shaped_.clear();
 }
 
+namespace {
+
+// One line of text laid out as the grid lays out a cell's.
+void LayOut(QTextLayout& layout, Qt::LayoutDirection direction, qreal& width, qreal& height, qreal& advance) {
+  QTextOption textOption;
+  textOption.setTextDirection(direction);
+  layout.setTextOption(textOption);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  width = line.naturalTextWidth();
+  height = line.ascent() + line.descent();
+  advance = line.horizontalAdvance();
+}
+
+// The characters numbers are shown in.
+constexpr char16_t kFigures[] = u"0123456789.,-+E%";
+constexpr size_t kFigureCount = std::size(kFigures) - 1;
+
+int FigureIndex(QChar c) {
+  for (size_t i = 0; i < kFigureCount; ++i)
+    if (c.unicode() == kFigures[i]) return int(i);
+  return -1;
+}
+
+// The figures in an order in which every ordered pair of them stands side
+// by side once (a de Bruijn sequence of order 2).
+QString PairsOnce() {
+  QString out;
+  std::array<size_t, 3> a{};
+  // The usual construction by Lyndon words, for words of two letters.
+  std::function<void(size_t, size_t)> extend = [&](size_t t, size_t p) {
+    if (t > 2) {
+      if (2 % p == 0)
+        for (size_t j = 1; j <= p; ++j) out += QChar(kFigures[a[j]]);
+      return;
+    }
+    a[t] = a[t - p];
+    extend(t + 1, p);
+    for (size_t j = a[t - p] + 1; j < kFigureCount; ++j) {
+      a[t] = j;
+      extend(t + 1, t);
+    }
+  };
+  extend(1, 1);
+  return out + out[0];   // the sequence is a ring: its last pair wraps round
+}
+
+// A font's glyphs for the figures, where the layout puts each one's own
+// glyph at the sum of the advances before it and of the kerning between
+// each pair: then a number is put together from them instead of shaped,
+// which is most of what showing a number costs. Learnt and checked once
+// per font against the layout itself: each figure alone, every pair of
+// figures (one string holding each pair once, which gives the kerning),
+// the width with each figure last, and longer numbers. A font whose
+// figures change with more than their neighbour, join or come from
+// another font fails the check, and its numbers are laid out.
+struct NumberGlyphs {
+  bool ok = false;
+  QRawFont raw;
+  std::array<quint32, kFigureCount> glyph{};
+  std::array<qreal, kFigureCount> advance{}, lastExtra{};   // lastExtra: width less advance, when last
+  std::array<std::array<qreal, kFigureCount>, kFigureCount> kern{};   // kern[a][b]: b after a moves by it
+  qreal baseline = 0, height = 0;
+
+  // The glyphs of `text`; false when a character is no figure.
+  bool Compose(const QString& text, QList<quint32>& glyphs, QList<QPointF>& places, qreal& width,
+               qreal& sum) const {
+    glyphs.resize(text.size());
+    places.resize(text.size());
+    sum = 0;
+    int last = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const int at = FigureIndex(text[i]);
+      if (at < 0) return false;
+      if (last >= 0) sum += kern[size_t(last)][size_t(at)];
+      last = at;
+      glyphs[i] = glyph[size_t(at)];
+      places[i] = QPointF(sum, baseline);
+      sum += advance[size_t(at)];
+    }
+    if (last < 0) return false;
+    width = sum + lastExtra[size_t(last)];
+    return true;
+  }
+
+  explicit NumberGlyphs(const QFont& font) {
+    raw = QRawFont::fromFont(font);
+    if (!raw.isValid()) return;
+    auto layOut = [&](const QString& text, QList<quint32>& glyphs, QList<QPointF>& places, qreal& width, qreal& h,
+                      qreal& sum) {
+      QTextLayout layout(text, font);
+      LayOut(layout, Qt::LeftToRight, width, h, sum);
+      const QList<QGlyphRun> runs = layout.glyphRuns();
+      if (runs.size() != 1 || runs[0].rawFont() != raw || runs[0].flags() != QGlyphRun::GlyphRunFlags()) return false;
+      glyphs = runs[0].glyphIndexes();
+      places = runs[0].positions();
+      return glyphs.size() == text.size() && places.size() == text.size();
+    };
+    QList<quint32> glyphs;
+    QList<QPointF> places;
+    qreal width, h, sum;
+    for (size_t i = 0; i < kFigureCount; ++i) {
+      if (!layOut(QString(QChar(kFigures[i])), glyphs, places, width, h, sum) || places[0].x() != 0) return;
+      if (i == 0) baseline = places[0].y(), height = h;
+      if (places[0].y() != baseline || h != height) return;
+      glyph[i] = glyphs[0];
+      advance[i] = sum;
+      lastExtra[i] = width - sum;
+    }
+    // Every ordered pair of figures once, in one string (a de Bruijn
+    // sequence): how far the layout moves each figure after another.
+    const QString pairs = PairsOnce();
+    if (!layOut(pairs, glyphs, places, width, h, sum)) return;
+    for (qsizetype i = 0; i + 1 < pairs.size(); ++i) {
+      const size_t a = size_t(FigureIndex(pairs[i])), b = size_t(FigureIndex(pairs[i + 1]));
+      kern[a][b] = places[i + 1].x() - places[i].x() - advance[a];
+    }
+    // Then the whole of what was learnt, against the layout again: the
+    // pairs, each figure after another and last, and numbers as a sheet
+    // shows them.
+    std::vector<QString> checks{pairs};
+    for (size_t i = 0; i < kFigureCount; ++i) checks.push_back(QString(QChar(u'5')) + QChar(kFigures[i]));
+    for (const char* number : {"-1,234,567.890", "1.11E+111%", "+0.0E-07", "11111111", "%-,.+E9876543210"})
+      checks.push_back(QString::fromLatin1(number));
+    for (const QString& text : checks) {
+      QList<quint32> want;
+      QList<QPointF> at;
+      qreal wantWidth, wantSum;
+      if (!layOut(text, glyphs, places, width, h, sum) || !Compose(text, want, at, wantWidth, wantSum)) return;
+      if (glyphs != want || places != at || width != wantWidth || sum != wantSum || h != height) return;
+    }
+    ok = true;
+  }
+};
+
+// The figures of each font, learnt once while the application lives: they
+// depend on the font alone. Let go with the application, while the fonts
+// they hold can still be.
+const NumberGlyphs& NumberGlyphsOf(const QFont& font, int dpi) {
+  using Known = std::map<QString, std::unique_ptr<NumberGlyphs>>;
+  static Known* known = nullptr;
+  if (!known) {
+    known = new Known;
+    qAddPostRoutine([] {
+      delete known;
+      known = nullptr;
+    });
+  }
+  const QString key = font.toString() + QStringLiteral("|%1|%2|%3")
+                                            .arg(int(font.kerning()))
+                                            .arg(int(font.hintingPreference()))
+                                            .arg(dpi);
+  auto& slot = (*known)[key];
+  if (!slot) slot = std::make_unique<NumberGlyphs>(font);
+  return *slot;
+}
+
+// Whether glyphs put together, drawn with their origin at `at`, land on the
+// pixels the layout's own drawing would put them on. They do when the
+// painter moves by whole pixels alone and the origin lies right of and
+// below the device's: both ways then round the same sums the same way.
+bool GlyphsLandAsLaidOut(const QPainter& p, QPointF at) {
+  const QTransform t = p.deviceTransform();
+  return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
+         at.x() >= 0 && at.y() >= 0;
+}
+
+}  // namespace
+
 const BorderDelegate::Shaped& BorderDelegate::ShapedText(const QString& text, const QFont& font,
-                                                         Qt::LayoutDirection direction, int row, int col) const {
+                                                         Qt::LayoutDirection direction, int row, int col,
+                                                         bool layout) const {
   // Laid out once: the width decides both the alignment and how far text
   // runs on; the painter's own text call would lay it out a second time.
   std::unique_ptr<Shaped>& slot = shaped_[uint64_t(uint32_t(row)) << 32 | uint32_t(col)];
-  if (slot && slot->direction == direction && slot->text == text && slot->font == font) return *slot;
+  if (slot && slot->direction == direction && slot->text == text && slot->font == font && (slot->layout || !layout))
+    return *slot;
   slot = std::make_unique<Shaped>(text, font, direction);
   Shaped& s = *slot;
-  QTextOption textOption;
-  textOption.setTextDirection(direction);
-  s.layout.setTextOption(textOption);
-  s.layout.setCacheEnabled(true);
-  s.layout.beginLayout();
-  QTextLine line = s.layout.createLine();
-  line.setLineWidth(0x01000000);
-  line.setPosition(QPointF(0, 0));
-  s.layout.endLayout();
-  s.width = line.naturalTextWidth();
-  s.height = line.ascent() + line.descent();
-  s.advance = line.horizontalAdvance();
+  // Right to left, a number's sign and digits trade places: laid out.
+  if (!layout && direction == Qt::LeftToRight && !font.underline() && !font.strikeOut() && !font.overline() &&
+      FigureIndex(text[0]) >= 0) {
+    const NumberGlyphs& figures = NumberGlyphsOf(font, device_ ? device_->logicalDpiY() : 0);
+    QList<quint32> glyphs;
+    QList<QPointF> places;
+    if (figures.ok && figures.Compose(text, glyphs, places, s.width, s.advance)) {
+      s.height = figures.height;
+      s.glyphs.setRawFont(figures.raw);
+      s.glyphs.setGlyphIndexes(glyphs);
+      s.glyphs.setPositions(places);
+      return s;
+    }
+  }
+  s.layout = std::make_unique<QTextLayout>(text, font);
+  LayOut(*s.layout, direction, s.width, s.height, s.advance);
   return s;
 }
 
@@ -354,10 +539,9 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
     if (ch == u'\n' || ch == u'\r' || ch == u'\t') ch = u' ';
   if (text.isEmpty()) return;
   const QFont& font = DeviceFont(p, option, index, cell);
-  const Shaped& shaped = ShapedText(text, font, p.layoutDirection(), index.row(), index.column());
-  const QTextLine line = shaped.layout.lineAt(0);
-  const qreal width = shaped.width;
-  const qreal height = shaped.height;
+  const Shaped* shaped = &ShapedText(text, font, p.layoutDirection(), index.row(), index.column());
+  const qreal width = shaped->width;
+  const qreal height = shaped->height;
 
   const bool selected = option.state & QStyle::State_Selected;
   const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
@@ -399,14 +583,18 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
   const bool rtl = p.layoutDirection() == Qt::RightToLeft;
   const bool toRight = align == HAlign::Right ? !rtl : align != HAlign::Center && rtl;
   const qreal xoff = toRight ? r.width() - width : align == HAlign::Center ? (r.width() - width) / 2 : 0;
-  const qreal advance = shaped.advance;
+  const qreal advance = shaped->advance;
   const qreal lineX = toRight ? r.width() - advance : align == HAlign::Center ? (r.width() - advance) / 2 : 0;
   p.save();
   p.setPen(colour);
   p.setClipRect(area.adjusted(-3, 0, 3, 0));
   // Text wider or taller than its area is cut at the area's edges.
   if (!r.contains(QRectF(r.x() + xoff, r.y() + yoff, width, height))) p.setClipRect(r, Qt::IntersectClip);
-  line.draw(&p, QPointF(r.x() + lineX, r.y() + yoff));
+  const QPointF at(r.x() + lineX, r.y() + yoff);
+  if (!shaped->layout && !GlyphsLandAsLaidOut(p, at))
+    shaped = &ShapedText(text, font, p.layoutDirection(), index.row(), index.column(), true);
+  if (shaped->layout) shaped->layout->lineAt(0).draw(&p, at);
+  else p.drawGlyphRun(at, shaped->glyphs);
   p.restore();
 }
 

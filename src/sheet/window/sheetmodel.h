@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QFont>
+#include <QGlyphRun>
 #include <QTextLayout>
 #include <memory>
 #include <unordered_map>
@@ -104,16 +105,21 @@ class BorderDelegate : public QStyledItemDelegate {
   // A cell's text as laid out for the last paint: shaping is most of what
   // a cell's text costs, and a repaint (a scroll, a new selection, the
   // window shown again) mostly shows the same texts in the same fonts.
-  // Kept while the text, its font and its direction stay the same.
+  // Kept while the text, its font and its direction stay the same. A
+  // number is often put together from its characters' glyphs instead of
+  // laid out (NumberGlyphs); then it holds those glyphs and no layout.
   struct Shaped {
-    Shaped(const QString& t, const QFont& f, Qt::LayoutDirection d) : text(t), font(f), direction(d), layout(t, f) {}
+    Shaped(const QString& t, const QFont& f, Qt::LayoutDirection d) : text(t), font(f), direction(d) {}
     QString text;
     QFont font;
     Qt::LayoutDirection direction;
-    QTextLayout layout;
+    std::unique_ptr<QTextLayout> layout;   // null when put together from glyphs
+    QGlyphRun glyphs;
     qreal width = 0, height = 0, advance = 0;
   };
-  const Shaped& ShapedText(const QString& text, const QFont& font, Qt::LayoutDirection direction, int row, int col) const;
+  // `layout`: the caller needs a layout, not glyphs put together.
+  const Shaped& ShapedText(const QString& text, const QFont& font, Qt::LayoutDirection direction, int row, int col,
+                           bool layout = false) const;
 
   sheet::SheetEditor& ed_;
   mutable std::unordered_map<uint64_t, std::unique_ptr<Shaped>> shaped_;
