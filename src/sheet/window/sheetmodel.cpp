@@ -346,6 +346,8 @@ QString PairsOnce() {
   return out + out[0];   // the sequence is a ring: its last pair wraps round
 }
 
+}  // namespace
+
 // A font's glyphs for the figures, where the layout puts each one's own
 // glyph at the sum of the advances before it and of the kerning between
 // each pair: then a number is put together from them instead of shaped,
@@ -434,6 +436,8 @@ struct NumberGlyphs {
   }
 };
 
+namespace {
+
 // The figures of each font, learnt once while the application lives: they
 // depend on the font alone. Let go with the application, while the fonts
 // they hold can still be.
@@ -468,6 +472,14 @@ bool GlyphsLandAsLaidOut(const QPainter& p, QPointF at) {
 
 }  // namespace
 
+const NumberGlyphs& BorderDelegate::FiguresOf(const QFont& font) const {
+  for (const auto& [known, figures] : figures_)
+    if (known.isCopyOf(font)) return *figures;
+  const NumberGlyphs& figures = NumberGlyphsOf(font, device_ ? device_->logicalDpiY() : 0);
+  figures_.emplace_back(font, &figures);
+  return figures;
+}
+
 const BorderDelegate::Shaped& BorderDelegate::ShapedText(const QString& text, const QFont& font,
                                                          Qt::LayoutDirection direction, int row, int col,
                                                          bool layout) const {
@@ -481,7 +493,7 @@ const BorderDelegate::Shaped& BorderDelegate::ShapedText(const QString& text, co
   // Right to left, a number's sign and digits trade places: laid out.
   if (!layout && direction == Qt::LeftToRight && !font.underline() && !font.strikeOut() && !font.overline() &&
       FigureIndex(text[0]) >= 0) {
-    const NumberGlyphs& figures = NumberGlyphsOf(font, device_ ? device_->logicalDpiY() : 0);
+    const NumberGlyphs& figures = FiguresOf(font);
     QList<quint32> glyphs;
     QList<QPointF> places;
     if (figures.ok && figures.Compose(text, glyphs, places, s.width, s.advance)) {
@@ -503,6 +515,7 @@ const QFont& BorderDelegate::DeviceFont(const QPainter& p, const QStyleOptionVie
     device_ = p.device();
     deviceFonts_.clear();
     haveDeviceFont_.clear();
+    figures_.clear();
     // Texts laid out for a device of another resolution do not fit this one.
     if (device_->logicalDpiX() != shapedDpiX_ || device_->logicalDpiY() != shapedDpiY_) {
       shaped_.clear();

@@ -87,6 +87,8 @@ class SheetView : public QTableView {
   bool ownGrid_ = false;
 };
 
+struct NumberGlyphs;
+
 class BorderDelegate : public QStyledItemDelegate {
  public:
   BorderDelegate(sheet::SheetEditor& editor, QObject* parent) : QStyledItemDelegate(parent), ed_(editor) {}
@@ -127,6 +129,10 @@ class BorderDelegate : public QStyledItemDelegate {
   mutable const QPaintDevice* device_ = nullptr;
   mutable std::vector<QFont> deviceFonts_;   // by style index; 0 the grid's font
   mutable std::vector<bool> haveDeviceFont_;
+  // The figures of the fonts this paint's numbers came in (few), found
+  // without working out the font's name each time.
+  mutable std::vector<std::pair<QFont, const NumberGlyphs*>> figures_;
+  const NumberGlyphs& FiguresOf(const QFont& font) const;
   mutable int edges_ = -1;                   // whether any style draws an edge; -1 not yet known
 };
 
