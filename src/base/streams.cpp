@@ -97,7 +97,9 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
+bool ReadWholeFile(const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes, {}); }
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, const std::function<void(char*, size_t)>& prepare) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   bytes.clear();
@@ -107,8 +109,16 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     std::fclose(f);
     return false;
   }
-  // Sized once: growing by doubling would copy and touch twice the memory.
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+  // Sized once and read in place: growing by doubling, or reading through a
+  // buffer, would copy and touch twice the memory.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    const size_t size = size_t(st.st_size);
+    bytes.reserve(size);
+    if (prepare) prepare(bytes.data(), size);
+    bytes.resize(size);
+    bytes.resize(std::fread(bytes.data(), 1, size, f));
+  }
+  // What the size did not tell (a file still growing, a device).
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);

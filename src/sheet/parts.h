@@ -27,4 +27,11 @@ void RunParts(size_t n, const F& part) {
   detail::RunParts(n, &part, [](const void* fn, size_t k) { (*static_cast<const F*>(fn))(k); });
 }
 
+// Memory touched for the first time costs a page fault per page, about a
+// millisecond a megabyte here: the pages of a large block are made ready
+// in `parts` pieces at once instead of one by one as they are written. A
+// hint only; blocks under a megabyte, or mostly there already (given back
+// by an earlier sheet), are left as they are.
+void PrepareMemory(void* block, size_t bytes, size_t parts);
+
 }  // namespace sheet

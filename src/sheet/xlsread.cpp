@@ -4,8 +4,6 @@
 // file goes through bounds-checked cursors; the cells a file can add are
 // bounded by its records, so memory stays in proportion to the input.
 #include <gsf/gsf.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <array>
 #include <algorithm>
@@ -116,31 +114,6 @@ class PieceReader {
   size_t k_ = 0, i_ = 0;
   bool ok_ = true;
 };
-
-// Memory touched for the first time costs a page fault per page, about a
-// millisecond a megabyte here: the pages of a large block are made ready
-// in `parts` pieces at once instead of one by one as they are written.
-void Prefault(void* block, size_t bytes, size_t parts) {
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t from = (uintptr_t(block) + page - 1) / page * page, to = (uintptr_t(block) + bytes) / page * page;
-  if (parts < 2 || to <= from || to - from < (1u << 20)) return;
-  const uintptr_t pages = (to - from) / page;
-  // Memory given back by the last sheet is mostly there already.
-  std::vector<unsigned char> there(pages);
-  if (mincore(reinterpret_cast<void*>(from), to - from, there.data()) == 0 &&
-      size_t(std::count_if(there.begin(), there.end(), [](unsigned char c) { return c & 1; })) * 2 > pages)
-    return;
-  auto piece = [&](size_t k) {
-    uintptr_t a = from + pages * k / parts * page, b = from + pages * (k + 1) / parts * page;
-    // Only a hint: where it fails, the pages fault as they are written.
-    if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
-  };
-  RunParts(parts, piece);
-#else
-  (void)block, (void)bytes, (void)parts;
-#endif
-}
 
 // The records of the workbook globals: from the start to the first EOF.
 std::vector<Rec> CutGlobals(std::string_view stream) {
@@ -432,7 +405,7 @@ class Reader {
       // Each part fills its own slice of the cells, sized by the count.
       CellMap::Storage cells;
       cells.reserve(total);
-      Prefault(cells.data(), total * sizeof(CellMap::value_type), ps.size());
+      PrepareMemory(cells.data(), total * sizeof(CellMap::value_type), ps.size());
       for (size_t k = 0; k < ps.size(); ++k) {
         ps[k].out = cells.data() + ps[k].base;
         ps[k].room = (k + 1 < ps.size() ? ps[k + 1].base : total) - ps[k].base;
@@ -754,7 +727,7 @@ bool StreamOf(std::string_view bytes, std::string& stream, std::string& error) {
     // Pages new to the process are made ready in pieces at once, rather
     // than one fault at a time as they are cleared.
     stream.reserve(size_t(size));
-    Prefault(stream.data(), size_t(size), 8);
+    PrepareMemory(stream.data(), size_t(size), 8);
     stream.resize(size_t(size));
     for (size_t at = 0; at < stream.size() && ok;) {
       size_t n = std::min<size_t>(65536, stream.size() - at);

@@ -5,7 +5,6 @@
 #include "base/cp1252.h"
 #include "base/cutting.h"
 #include "base/filenames.h"
-#include "base/mappedfile.h"
 #include "base/numbers.h"
 #include "base/streams.h"
 #include "base/strings.h"
@@ -146,34 +145,34 @@ TEST(Streams, MemoryAndFileStreamsReadWriteAndSeek) {
   std::filesystem::remove(path);
 }
 
-// A mapped file holds exactly the file's bytes, whether it was mapped or,
-// for what cannot be mapped (empty files, folders), read or refused.
-TEST(MappedFile, HoldsTheWholeFileOrSaysItCannot) {
+// A whole file read holds exactly the file's bytes, whatever its size; the
+// memory is shown to `prepare` before the bytes go in; a folder is no file.
+TEST(Streams, WholeFileReadInPlaceOrRefused) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "vantle_mapped_test";
+  const fs::path dir = fs::temp_directory_path() / "vantle_whole_file_test";
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string big(3 * 4096 + 17, '\0');
+  std::string big(3 * 65536 + 17, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + 3);
   struct Case {
     const char* name;
     std::string bytes;
-  } cases[] = {{"one.bin", "x"}, {"pages.bin", big}, {"empty.bin", ""}};
+  } cases[] = {{"one.bin", "x"}, {"big.bin", big}, {"empty.bin", ""}};
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteWholeFile((dir / c.name).string(), c.bytes));
-    MappedFile f;
-    ASSERT_TRUE(f.Open((dir / c.name).string())) << c.name;
-    EXPECT_EQ(f.Bytes(), c.bytes) << c.name;
+    std::string bytes = "left over";
+    size_t prepared = 0;
+    ASSERT_TRUE(ReadWholeFile((dir / c.name).string(), bytes, [&](char* at, size_t size) {
+      prepared = size;
+      EXPECT_NE(at, nullptr);
+    })) << c.name;
+    EXPECT_EQ(bytes, c.bytes) << c.name;
+    EXPECT_EQ(prepared, c.bytes.size()) << c.name;
   }
-  // Opened again on another file, it holds that one's bytes only.
-  MappedFile f;
-  ASSERT_TRUE(f.Open((dir / "pages.bin").string()));
-  ASSERT_TRUE(f.Open((dir / "one.bin").string()));
-  EXPECT_EQ(f.Bytes(), "x");
-  EXPECT_FALSE(f.Open((dir / "missing.bin").string()));
-  // A folder is no file: refused, not taken for one of endless size.
-  EXPECT_FALSE(f.Open(dir.string()));
   std::string bytes;
+  EXPECT_FALSE(ReadWholeFile((dir / "missing.bin").string(), bytes));
+  // A folder opens as a file does; it is refused, not taken for one of
+  // endless size.
   EXPECT_FALSE(ReadWholeFile(dir.string(), bytes));
   fs::remove_all(dir);
 }

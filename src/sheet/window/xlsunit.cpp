@@ -27,7 +27,6 @@
 
 #include "base/cp1252.h"
 #include "base/filenames.h"
-#include "base/mappedfile.h"
 #include "base/streams.h"
 #include "platform/dialogs.h"
 #include "sheet/window/FeatureModify.h"
@@ -35,6 +34,7 @@
 #include "sheet/window/sheetmodel.h"
 #include "sheet/window/sheetprint.h"
 #include "sheet/window/xlscol.h"
+#include "sheet/parts.h"
 #include "sheet/xlsfile.h"
 #include "ui/placement.h"
 #include "ui/waitcursor.h"
@@ -347,17 +347,15 @@ void Txlsform::ShowProblem(const std::string& message) {
 bool Txlsform::LoadSheet(const std::string& path, Kind kind, bool memberAllowed) {
   tbnewClick();
   std::string bytes;
-  base::MappedFile file;
   bool fromMember = false;
   {
     ui::WaitCursor wait;
-    std::string_view read;
     if (base::FileExists(path)) {
-      if (!file.Open(path)) {
+      // A sheet of some megabytes: its memory made ready at once.
+      if (!base::ReadWholeFile(path, bytes, [](char* at, size_t size) { sheet::PrepareMemory(at, size, 8); })) {
         ShowProblem("The file " + path + " could not be read.");
         return false;
       }
-      read = file.Bytes();
     } else if (memberAllowed) {
       base::MemoryStream member;
       std::string name = base::ExtractFileName(path);
@@ -366,13 +364,12 @@ bool Txlsform::LoadSheet(const std::string& path, Kind kind, bool memberAllowed)
         return false;
       }
       bytes = member.TakeBytes();
-      read = bytes;
       fromMember = true;
     } else {
       ShowProblem("File not found: " + path);
       return false;
     }
-    FileResult r = kind == Kind::Xls ? ReadXls(read, wb_) : ReadCsv(read, wb_);
+    FileResult r = kind == Kind::Xls ? ReadXls(bytes, wb_) : ReadCsv(bytes, wb_);
     if (!r.ok) {
       ShowProblem(r.message);
       return false;
