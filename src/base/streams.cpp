@@ -97,8 +97,6 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes, {}); }
-
 bool ReadWholeFile(const std::string& path, std::string& bytes, const std::function<void(char*, size_t)>& prepare) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;

@@ -81,10 +81,10 @@ class FileStream : public Stream {
 };
 
 bool FileExists(const std::string& path);
-bool ReadWholeFile(const std::string& path, std::string& bytes);
-// The same, with `prepare` given the memory the bytes will fill before they
-// are read into it (a large file: to make its pages ready at once).
-bool ReadWholeFile(const std::string& path, std::string& bytes, const std::function<void(char*, size_t)>& prepare);
+// `prepare`, when given, is shown the memory the bytes will fill before
+// they are read into it (a large file: to make its pages ready at once).
+bool ReadWholeFile(const std::string& path, std::string& bytes,
+                   const std::function<void(char*, size_t)>& prepare = {});
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 // Writes `bytes` into a new file beside `path`, flushes it to the disk and
 // renames it over `path`: afterwards the file holds all of the new bytes or,
