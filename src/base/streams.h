@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/savefile.h"  // ReplaceWholeFile, the one way to save a file
+
 namespace base {
 
 enum class SeekOrigin { Begin, Current, End };
@@ -86,11 +88,5 @@ bool FileExists(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& bytes,
                    const std::function<void(char*, size_t)>& prepare = {});
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
-// Writes `bytes` into a new file beside `path`, flushes it to the disk and
-// renames it over `path`: afterwards the file holds all of the new bytes or,
-// when anything failed (a full disk, a read-only folder), still exactly what
-// it held before. For the reader's own files, which a half-written save
-// would destroy.
-bool ReplaceWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace base

@@ -176,3 +176,60 @@ TEST(Streams, WholeFileReadInPlaceOrRefused) {
   EXPECT_FALSE(ReadWholeFile(dir.string(), bytes));
   fs::remove_all(dir);
 }
+
+TEST(SaveFile, ReplacesWholeOrLeavesTheOldFileAndNoTemporary) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "vantle_save_file_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto only_target_left = [&](const fs::path& target) {
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path() != target) ADD_FAILURE() << "left behind: " << entry.path();
+  };
+  const fs::path file = dir / "list.txt";
+  std::string read;
+
+  // A new file gets the usual rights, not a temporary file's private ones.
+  ASSERT_TRUE(ReplaceWholeFile(file.string(), "first"));
+  ASSERT_TRUE(ReadWholeFile(file.string(), read));
+  EXPECT_EQ(read, "first");
+  EXPECT_NE(fs::status(file).permissions() & fs::perms::others_read, fs::perms::none);
+
+  // The old file's own rights stay.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(ReplaceWholeFile(file.string(), "second"));
+  ASSERT_TRUE(ReadWholeFile(file.string(), read));
+  EXPECT_EQ(read, "second");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  only_target_left(file);
+
+  // A saver dropped before its commit, or one whose writer used the path,
+  // leaves the old bytes or the new ones and nothing else.
+  {
+    FileSaver dropped(file.string());
+    ASSERT_TRUE(dropped.IsOpen());
+    ASSERT_TRUE(dropped.Write("half"));
+  }
+  ASSERT_TRUE(ReadWholeFile(file.string(), read));
+  EXPECT_EQ(read, "second");
+  {
+    FileSaver by_path(file.string());
+    ASSERT_TRUE(WriteWholeFile(by_path.TempPath(), "third"));
+    ASSERT_TRUE(by_path.Commit());
+  }
+  ASSERT_TRUE(ReadWholeFile(file.string(), read));
+  EXPECT_EQ(read, "third");
+  only_target_left(file);
+
+  // A target that cannot be replaced: a folder in its place, or a missing folder.
+  fs::create_directories(dir / "taken");
+  int error = 0;
+  EXPECT_FALSE(ReplaceWholeFile((dir / "taken").string(), "x", &error));
+  EXPECT_NE(error, 0);
+  EXPECT_TRUE(fs::is_directory(dir / "taken"));
+  fs::remove(dir / "taken");
+  EXPECT_FALSE(ReplaceWholeFile((dir / "none" / "x.txt").string(), "x", &error));
+  EXPECT_EQ(error, ENOENT);
+  only_target_left(file);
+  fs::remove_all(dir);
+}
