@@ -343,6 +343,8 @@ void Tftpwidgetfrm::btnuploadClick() {
   }
   if (ClosedMeanwhile()) return;
   if (result == FtpWork::UploadResult::NothingTicked) platform::InfoBox("No files in your file list.");
+  // The server's list shows what has just arrived.
+  if (result == FtpWork::UploadResult::Done) GetDir();
 }
 
 void Tftpwidgetfrm::btndisconnectClick() {

@@ -192,6 +192,8 @@ TEST_F(FtpWidget, BrowsesAndUploadsTheTickedMembersOfTheBook) {
   w->btnuploadClick();
   EXPECT_FALSE(fs::exists(root.File("incoming/one.txt")));
   EXPECT_EQ(Read(root.File("incoming/two.bin")), two);
+  // The server's list shows the new file without being asked.
+  EXPECT_EQ(Items(w->lbfiles), (std::vector<std::string>{"..", "two.bin"}));
   w->SpeedButton5Click();
   EXPECT_EQ(Items(w->lballfiles), (std::vector<std::string>{"[x] one.txt", "[ ] two.bin"}));
   w->SpeedButton3Click();
