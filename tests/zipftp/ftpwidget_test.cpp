@@ -34,7 +34,12 @@ const char* kPassword = "Pa55-w0rd-xyz";
 class MapStore : public zipftp::SecretStore {
  public:
   std::map<std::string, std::string> secrets;
-  bool Write(const std::string& key, const std::string& secret, std::string&) override {
+  std::string refusal;  // UTF-8, as a store words it; "" stores
+  bool Write(const std::string& key, const std::string& secret, std::string& reason) override {
+    if (!refusal.empty()) {
+      reason = refusal;
+      return false;
+    }
     secrets[key] = secret;
     return true;
   }
@@ -279,4 +284,16 @@ TEST_F(FtpWidget, SavesTheSettingsWithTheirPasswordProtected) {
   auto again = Window("FTP:MY\xE7");
   EXPECT_EQ(again->edpass->text(), "Sw0rdfish!");
   EXPECT_TRUE(again->ckpassive->isChecked());
+}
+
+TEST_F(FtpWidget, TheSecretStoresOwnWordsAreShownAsTheyWereWritten) {
+  auto w = Window("FTP:MY\xE7");
+  w->edserver->setText("ftp.example.org");
+  w->eduser->setText("ann");
+  w->edpass->setText("Sw0rdfish!");
+  store.refusal = "le trousseau « connexion » est verrouillé";
+  w->SpeedButton1Click();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8("le trousseau « connexion » est verrouillé")))
+      << dialogs.boxes[0].text.toStdString();
 }
