@@ -127,6 +127,7 @@ void TTrackerForm::BuildControls() {
   auto* top = new QHBoxLayout;
   lbltitle = new QLabel(bgpanel);
   lbltitle->setObjectName("lbltitle");
+  lbltitle->setTextFormat(Qt::PlainText);
   lbltitle->setWordWrap(true);
   QFont tf = lbltitle->font();
   tf.setBold(true);
@@ -165,6 +166,7 @@ void TTrackerForm::BuildControls() {
     catRow->addWidget(new QLabel("Category:", bgpanel));
     lblcat = new QLabel(bgpanel);
     lblcat->setObjectName("lblcat");
+    lblcat->setTextFormat(Qt::PlainText);
     QFont bf = lblcat->font();
     bf.setBold(true);
     lblcat->setFont(bf);
@@ -504,6 +506,7 @@ void TTrackerForm::SaveRecord(int32_t n) {
 
 bool TTrackerForm::Confirm(const QString& text) {
   QMessageBox box(QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No, this);
+  box.setTextFormat(Qt::PlainText);
   return platform::CurrentDialogs().RunModal(box) == QMessageBox::Yes;
 }
 

@@ -129,6 +129,7 @@ void Tzipwidgetfrm::btnnewClick() {
     QMessageBox ask(QMessageBox::Question, QCoreApplication::applicationName(),
                     "An archive with this name exist already!\nDo you want to overwrite the existing archive?",
                     QMessageBox::Yes | QMessageBox::No, this);
+    ask.setTextFormat(Qt::PlainText);
     if (platform::CurrentDialogs().RunModal(ask) != QMessageBox::Yes) return;
   }
   int level;
