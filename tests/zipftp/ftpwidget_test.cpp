@@ -2,6 +2,7 @@
 // book archive made by zip holding the upload list and its members.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -19,8 +20,11 @@
 #include "book/settings.h"
 #include "support/bookbuilder.h"
 #include "support/loopback_ftp.h"
+#include "support/qt/layoutcheck.h"
 #include "support/qt/recording_dialogs.h"
 #include "zipftp/ftpwidget.h"
+#include "zipftp/zipprop.h"
+#include "zipftp/zipwidget.h"
 
 using testsupport::TempDir;
 using zipftp::Tftpwidgetfrm;
@@ -296,4 +300,30 @@ TEST_F(FtpWidget, TheSecretStoresOwnWordsAreShownAsTheyWereWritten) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8("le trousseau « connexion » est verrouillé")))
       << dialogs.boxes[0].text.toStdString();
+}
+
+TEST(ZipFtpLayout, EveryTextHasRoomAtTheDefaultFont) {
+  testsupport::RecordingDialogs dialogs;
+  book::TConfig config;
+  book::BookArchive archive;
+  zipftp::Tzipwidgetfrm zip;
+  zip.FormInit("Widget: ZIP Archives", -1);
+  zipftp::Tzippropfrm props(&zip);
+  std::vector<std::pair<std::string, QWidget*>> windows = {{"zip", &zip}, {"properties", &props}};
+  // Both modes of the FTP widget, each on both of its pages.
+  Tftpwidgetfrm provided(ui::WindowContext{nullptr, &config, &archive}, nullptr);
+  provided.FormInit("FTP:MY\xE7", -1);
+  Tftpwidgetfrm own(ui::WindowContext{nullptr, &config, &archive}, nullptr);
+  own.FormInit("FTP:OWN\xE7", -1);
+  for (Tftpwidgetfrm* ftp : {&provided, &own}) windows.push_back({ftp == &own ? "ftp, own files" : "ftp", ftp});
+  for (auto& [name, window] : windows) {
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::LayoutProblems(*window), std::vector<std::string>{}) << name;
+  }
+  for (Tftpwidgetfrm* ftp : {&provided, &own}) {
+    ftp->btnyourfilesClick();
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::LayoutProblems(*ftp), std::vector<std::string>{}) << "upload list";
+  }
 }
