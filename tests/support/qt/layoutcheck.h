@@ -105,11 +105,8 @@ inline std::vector<std::string> LayoutProblems(QWidget& window) {
 // shows of it and around it, frame included, as
 // build/screenshots/<name>-<screen width>x<screen height>.png.
 inline QImage ShootFramed(QWidget& w, const QString& name) {
-  w.adjustSize();
-  const QSize wanted = w.size();
   w.show();
   WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }, 10000);
-  WaitFor([&] { return w.size() == wanted; }, 5000);
   // The frame arrives a moment after the window is mapped; what Qt reports
   // of it meanwhile can be a dot, so a margin wide enough for any title bar
   // and border is taken around the window instead.
