@@ -404,6 +404,27 @@ TEST(FtpHostileServer, AFolderNameWithLineBreaksOrNulNeverReachesACommand) {
   }
 }
 
+TEST(FtpHostileServer, ANameFromThisSideWithLineBreaksOrNulIsRefusedToo) {
+  HostileServer server("", 0);
+  ASSERT_GT(server.server->Port(), 0);
+  TFtp ftp("test agent");
+  ftp.Port = server.server->Port();
+  ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  for (const std::string& name : {std::string("sub\r\nDELE victim"), std::string("sub\rDELE victim"),
+                                  std::string("sub\nDELE victim"), std::string("sub\0DELE victim", 16)}) {
+    EXPECT_FALSE(ftp.ChangeRemoteDir(name));
+    EXPECT_STREQ(ftp.ResponseText().c_str(), myftp::kInvalidNameText);
+    base::MemoryStream upload("x");
+    EXPECT_FALSE(ftp.UploadStream(&upload, name));
+    base::StringList list;
+    EXPECT_FALSE(ftp.ListFiles(name + "/*.*", list));
+  }
+  ftp.Disconnect();
+  std::string commands = server.Commands();
+  EXPECT_EQ(commands.find("DELE"), std::string::npos) << commands;
+  EXPECT_TRUE(std::filesystem::exists(server.root.Path() + "/victim"));
+}
+
 TEST(FtpHostileServer, AListingOverThirtyTwoMegabytesFailsAndSaysSo) {
   HostileServer hostile("", 40000000);
   ASSERT_GT(hostile.server->Port(), 0);
