@@ -83,7 +83,8 @@ void Tzippropfrm::SpeedButton2Click() { reject(); }
 
 int Tzippropfrm::Level() const { return tbcompression->value(); }
 
-// UTF-8, as 7-Zip and WinZip take AES passwords.
+// UTF-8: the bytes a password typed here has for the unzip tools of a UTF-8
+// desktop, and the form AES passwords take.
 std::string Tzippropfrm::Password() const { return edpw->text().toUtf8().toStdString(); }
 
 void Tzippropfrm::showEvent(QShowEvent* event) {
