@@ -115,6 +115,7 @@ void TForm1::BuildWindow() {
   lblcopyright = new QLabel(p1);
   int y = 130;
   for (QLabel* l : {lbltitle, lblsubtitle, lblversion, lblcopyright}) {
+    l->setTextFormat(Qt::PlainText);  // the book's own words, never markup
     l->move(0, y);
     l->setAttribute(Qt::WA_TranslucentBackground);
     y += 60;
@@ -314,7 +315,7 @@ void TForm1::FillTitlePage(const ConfigExtras& extras) {
   if (!extras.mainBanner.empty()) {
     mainbanner->setPixmap(Jpeg(extras.mainBanner));
     if (!Config.BookMainBannerUrl.empty()) {
-      mainbanner->setToolTip(platform::ToQ("Click to visit " + Config.BookMainBannerUrl));
+      mainbanner->setToolTip(platform::PlainToolTip(platform::ToQ("Click to visit " + Config.BookMainBannerUrl)));
       mainbanner->setCursor(Qt::PointingHandCursor);
       mainbanner->installEventFilter(this);
     }

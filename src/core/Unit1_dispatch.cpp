@@ -304,7 +304,7 @@ void TForm1::ProcessOverPara(int kind, const std::string& param, int pos) {
       break;
     }
     case okToolTip:
-      if (view_) view_->ie->setToolTip(LabelText(param));
+      if (view_) view_->ie->setToolTip(platform::PlainToolTip(LabelText(param)));
       break;
     default:
       GlobalHint();

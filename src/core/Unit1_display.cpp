@@ -80,7 +80,7 @@ void TForm1::DisplayPage(int) {
   const auto& pc = Config.PageConfig;
   std::string url = base::ValueOf(pc, "URL");
   btnweblink->setEnabled(!url.empty());
-  btnweblink->setToolTip(LabelText(base::ValueOf(pc, "URLDesc")));
+  btnweblink->setToolTip(platform::PlainToolTip(LabelText(base::ValueOf(pc, "URLDesc"))));
   btnprint->setEnabled(base::ValueOf(pc, "CanPrintPage") == "YES");
   btncopy->setEnabled(base::ValueOf(pc, "CanSaveToClipboard") == "YES");
   if (feedTicker) feedTicker();

@@ -22,6 +22,7 @@ Taddfilefromuserfrm::Taddfilefromuserfrm(QWidget* parent) : QDialog(parent) {
   bgpanel->setGeometry(0, 0, 480, 220);
   bgpanel->setAutoFillBackground(true);
   Label1 = new QLabel(bgpanel);
+  Label1->setTextFormat(Qt::PlainText);
   Label1->setGeometry(10, 8, 460, 36);
   Label1->setWordWrap(true);
   QFont bold = Label1->font();

@@ -23,6 +23,7 @@ Tdownloadstatusfrm::Tdownloadstatusfrm(QWidget* mainForm) : QDialog(nullptr), ma
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(430, 111);
   Label1 = new QLabel(this);
+  Label1->setTextFormat(Qt::PlainText);
   Label1->setGeometry(8, 10, 414, 20);
   Label1->setAlignment(Qt::AlignCenter);
   Label3 = new QLabel(this);

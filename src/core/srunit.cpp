@@ -19,6 +19,7 @@ Tsrform::Tsrform(QWidget* parent) : QDialog(parent) {
   setWindowFlags(kPromptWindowFlags);
   setFixedSize(452, 173);
   Label1 = new QLabel(this);
+  Label1->setTextFormat(Qt::PlainText);
   Label1->setGeometry(10, 8, 432, 40);
   Label1->setWordWrap(true);
   Memo1 = new QPlainTextEdit(this);

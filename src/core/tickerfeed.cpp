@@ -71,7 +71,7 @@ void WireTickerFeed(TForm1& form) {
       t->hide();
       return;
     }
-    t->setToolTip(platform::ToQ(feed.hint));
+    t->setToolTip(platform::PlainToolTip(platform::ToQ(feed.hint)));
     t->setCursor(feed.handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
     t->show();
     t->SetTopText(QStringList{platform::ToQ(feed.topText)});

@@ -30,6 +30,7 @@ Tusermultiaudiofrm::Tusermultiaudiofrm(const ui::WindowContext& context) : Playl
   }
   SpeedButton1->setGeometry(445 - 8 - 75, 338, 75, 27);
   Label1 = new QLabel(bgpanel);
+  Label1->setTextFormat(Qt::PlainText);
   Label1->setAlignment(Qt::AlignCenter);
   Label1->setGeometry(8, 368, 429, 18);
   progress = new QProgressBar(bgpanel);

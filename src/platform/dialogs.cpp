@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -14,6 +15,9 @@ class QtDialogs : public Dialogs {
   void Message(BoxKind kind, const QString& caption, const QString& text) override {
     QMessageBox box;
     box.setWindowTitle(caption);
+    // Texts carry names and words from books, files and servers: "<HEAD>"
+    // is shown as it stands, never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(kind == BoxKind::Error         ? QMessageBox::Critical
                 : kind == BoxKind::Information ? QMessageBox::Information
@@ -23,11 +27,15 @@ class QtDialogs : public Dialogs {
     box.exec();
   }
   bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked) override {
-    bool ok = false;
-    QString r = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                      masked ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
-    if (ok) value = r;
-    return ok;
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    box.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    box.setTextValue(value);
+    if (box.exec() != QDialog::Accepted) return false;
+    value = box.textValue();
+    return true;
   }
   int RunModal(QDialog& dialog) override { return dialog.exec(); }
 };

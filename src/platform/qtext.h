@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QTextDocument>
 #include <string>
 
 #include "base/cp1252.h"
@@ -17,6 +18,12 @@ inline QString ToQ(const std::string& cp1252) {
 inline std::string FromQ(const QString& text) {
   return base::Utf16ToCp1252(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                                  static_cast<size_t>(text.size())));
+}
+
+// A hint made of outside text, shown as it stands: Qt takes a hint that
+// looks like markup for markup, so such a text goes in escaped.
+inline QString PlainToolTip(const QString& text) {
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
 }
 
 // A path or file name for the operating system (UTF-8 on Linux).

@@ -1,8 +1,10 @@
 #include "trackers/textday.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 #include "base/streams.h"
+#include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "ui/placement.h"
 #include "ui/promptwindows.h"
@@ -55,6 +57,7 @@ void Ttextdayfrm::FormInit(const std::string& caption, const std::string& tableP
   ui::ApplyTheme(*bgpanel, colour);
   setWindowTitle(platform::ToQ(caption));
   tablePath_ = tablePath;
+  refused_ = false;
   order_ = OrderFromWord(orderWord);
   BuildAccessTable();
   GetTextOfDay();
@@ -79,14 +82,30 @@ int32_t Ttextdayfrm::RecordCount() {
   return n;
 }
 
+int32_t Ttextdayfrm::UsableRecordCount() {
+  const int32_t n = RecordCount();
+  if (n <= kMaxTextDayRecords) return n;
+  if (!refused_) {
+    refused_ = true;
+    platform::ErrorBox(platform::PathToQ("The table " + tablePath_ + " holds " + std::to_string(n) +
+                                         " texts. The text of the day takes tables of up to " +
+                                         std::to_string(kMaxTextDayRecords) + " texts."));
+  }
+  return -1;
+}
+
 void Ttextdayfrm::BuildSequenceTable() {
-  int32_t n = RecordCount();
-  if (n >= 0) BuildRound(tablePath_, TextOrder::Sequential, n, TextDayRandom());
+  int32_t n = UsableRecordCount();
+  if (n >= 0) BuildRound(tablePath_, TextOrder::Sequential, n, TextDayRandom(), KeepPainting());
 }
 
 void Ttextdayfrm::BuildRandomTable() {
-  int32_t n = RecordCount();
-  if (n >= 0) BuildRound(tablePath_, TextOrder::Random, n, TextDayRandom());
+  int32_t n = UsableRecordCount();
+  if (n >= 0) BuildRound(tablePath_, TextOrder::Random, n, TextDayRandom(), KeepPainting());
+}
+
+trackers::Pump Ttextdayfrm::KeepPainting() {
+  return [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
 }
 
 void Ttextdayfrm::BuildAccessTable() {
@@ -97,9 +116,9 @@ void Ttextdayfrm::BuildAccessTable() {
 void Ttextdayfrm::GetTextOfDay() {
   Memo1->clear();
   shown_ = 0;
-  const int32_t count = RecordCount();
+  const int32_t count = UsableRecordCount();
   if (count < 0) return;
-  const int32_t n = TakeNextRecord(tablePath_, order_, count, TextDayRandom());
+  const int32_t n = TakeNextRecord(tablePath_, order_, count, TextDayRandom(), KeepPainting());
   if (n <= 0) return;
   engine_.SetErrorCode(0);
   try {

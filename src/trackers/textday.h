@@ -1,6 +1,7 @@
 // The text of the day: one text from a book's table (a memo field named
 // `text`, one record per text), a different one on each opening, in table
-// or random order, the round kept beside the table (textdayorder.h).
+// or random order, the round kept beside the table (textdayorder.h). A table
+// of more than kMaxTextDayRecords records is refused with a message.
 #pragma once
 
 #include <QDialog>
@@ -40,6 +41,11 @@ class Ttextdayfrm : public QDialog {
  private:
   // The table's record count; -1 when it cannot be opened.
   int32_t RecordCount();
+  // The same, and -1 (with the message, once) past kMaxTextDayRecords.
+  int32_t UsableRecordCount();
+  // Keeps the windows painting while a long round is written or copied;
+  // the reader's clicks wait.
+  static trackers::Pump KeepPainting();
 
   dbase::Engine& engine_;
   dbase::TTzDbf dbf_;
@@ -47,6 +53,7 @@ class Ttextdayfrm : public QDialog {
   TextOrder order_ = TextOrder::Sequential;
   int pos_ = -1;
   int32_t shown_ = 0;
+  bool refused_ = false;
 };
 
 }  // namespace trackers

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "base/cp1252.h"
@@ -57,6 +58,18 @@ QIcon Glyph(char kind) {
     p.drawLine(QPointF(14, 2), QPointF(14, 7));
   }
   return QIcon(pm);
+}
+
+// The width `edit` needs to show `text` whole: its frame and margins (what
+// its size hint adds to the 17 x's it is made for), the text as shown, and
+// the cursor.
+int WidthToShow(const QLineEdit& edit, const QString& text) {
+  const QFontMetrics fm = edit.fontMetrics();
+  const int chrome = edit.sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17;
+  QString shown = text;
+  if (edit.echoMode() == QLineEdit::Password)
+    shown.fill(QChar(edit.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &edit)));
+  return chrome + fm.horizontalAdvance(shown) + 2;
 }
 
 }  // namespace
@@ -122,17 +135,37 @@ void TTrackerForm::BuildControls() {
   auto* main = new QVBoxLayout(bgpanel);
   main->setContentsMargins(6, 6, 6, 6);
   main->setSpacing(4);
+  // The people tracker's many edits sit beside their labels and take most
+  // of the width; the others' few sit under theirs and share it with the tree.
+  const bool beside = kind_.edits.size() > 8;
 
-  // Title and picture.
+  // Title, the category under it, and the picture.
   auto* top = new QHBoxLayout;
+  auto* heading = new QVBoxLayout;
+  heading->setSpacing(2);
   lbltitle = new QLabel(bgpanel);
   lbltitle->setObjectName("lbltitle");
+  lbltitle->setTextFormat(Qt::PlainText);
   lbltitle->setWordWrap(true);
   QFont tf = lbltitle->font();
   tf.setBold(true);
   tf.setPointSizeF(tf.pointSizeF() * 1.25);
   lbltitle->setFont(tf);
-  top->addWidget(lbltitle, 1);
+  heading->addWidget(lbltitle, 1);
+  if (kind_.hasCategoryLabel) {
+    auto* catRow = new QHBoxLayout;
+    catRow->addWidget(new QLabel("Category:", bgpanel));
+    lblcat = new QLabel(bgpanel);
+    lblcat->setObjectName("lblcat");
+    lblcat->setTextFormat(Qt::PlainText);
+    QFont bf = lblcat->font();
+    bf.setBold(true);
+    lblcat->setFont(bf);
+    lblcat->setMinimumWidth(QFontMetrics(bf).horizontalAdvance(kSampleCategory) + 4);
+    catRow->addWidget(lblcat, 1);
+    heading->addLayout(catRow);
+  }
+  top->addLayout(heading, 1);
   JvPanel1 = new QFrame(bgpanel);
   JvPanel1->setObjectName("JvPanel1");
   JvPanel1->setFrameShape(QFrame::Box);
@@ -157,25 +190,17 @@ void TTrackerForm::BuildControls() {
 
   auto* middle = new QHBoxLayout;
   middle->setSpacing(6);
-  // Left: category, tree, find, navigation.
+  // Left: (the notes tracker's category combo,) the tree, find, navigation.
   auto* left = new QVBoxLayout;
   left->setSpacing(3);
-  if (kind_.hasCategoryLabel) {
-    auto* catRow = new QHBoxLayout;
-    catRow->addWidget(new QLabel("Category:", bgpanel));
-    lblcat = new QLabel(bgpanel);
-    lblcat->setObjectName("lblcat");
-    QFont bf = lblcat->font();
-    bf.setBold(true);
-    lblcat->setFont(bf);
-    catRow->addWidget(lblcat, 1);
-    left->addLayout(catRow);
-  } else {
+  if (!kind_.hasCategoryLabel) {
     left->addWidget(new QLabel("Enter or Select the Category:", bgpanel));
     cbcat = new QComboBox(bgpanel);
     cbcat->setObjectName("cbcat");
     cbcat->setEditable(true);
     cbcat->setInsertPolicy(QComboBox::NoInsert);
+    cbcat->setMinimumContentsLength(static_cast<int>(std::string(kSampleCategory).size()));
+    cbcat->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(cbcat, &QComboBox::editTextChanged, this, [this] { cbcatChange(); });
     left->addWidget(cbcat);
   }
@@ -185,35 +210,55 @@ void TTrackerForm::BuildControls() {
   tvinfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvinfo->setSelectionBehavior(QAbstractItemView::SelectRows);
   tvinfo->setAllColumnsShowFocus(true);
-  tvinfo->setMinimumWidth(150);
+  tvinfo->setMinimumWidth(beside ? 100 : 150);
   connect(tvinfo, &QTreeWidget::itemClicked, this, [this] { tvinfoClick(); });
   left->addWidget(tvinfo, 1);
-  auto* findRow = new QHBoxLayout;
   edfind = new QLineEdit(bgpanel);
   edfind->setObjectName("edfind");
   edfind->setMaxLength(100);
   btnfind = new QPushButton("Find", bgpanel);
   btnfindnext = new QPushButton("Next", bgpanel);
-  for (QPushButton* b : {btnfind, btnfindnext}) b->setFixedWidth(44);
-  findRow->addWidget(edfind, 1);
-  findRow->addWidget(btnfind);
-  findRow->addWidget(btnfindnext);
-  left->addLayout(findRow);
-  auto* navRow = new QHBoxLayout;
   btnfirst = new QPushButton("First", bgpanel);
   btnprev = new QPushButton("Back", bgpanel);
   btnnext = new QPushButton("Next", bgpanel);
   btnlast = new QPushButton("Last", bgpanel);
-  for (QPushButton* b : {btnfirst, btnprev, btnnext, btnlast}) navRow->addWidget(b);
-  left->addLayout(navRow);
-  middle->addLayout(left, kind_.edits.size() > 8 ? 4 : 1);
+  // A button as narrow as its word allows, so that the rows fit the column.
+  for (QPushButton* b : {btnfind, btnfindnext, btnfirst, btnprev, btnnext, btnlast}) {
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  // Room for a word or two to look for.
+  edfind->setMinimumWidth(edfind->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('x'))));
+  auto* buttons = new QGridLayout;
+  buttons->setSpacing(3);
+  if (beside) {
+    // The narrow column: the find edit on its own row, the buttons in pairs.
+    left->addWidget(edfind);
+    buttons->addWidget(btnfind, 0, 0);
+    buttons->addWidget(btnfindnext, 0, 1);
+    buttons->addWidget(btnfirst, 1, 0);
+    buttons->addWidget(btnprev, 1, 1);
+    buttons->addWidget(btnnext, 2, 0);
+    buttons->addWidget(btnlast, 2, 1);
+  } else {
+    auto* findRow = new QHBoxLayout;
+    findRow->setSpacing(3);
+    findRow->addWidget(edfind, 1);
+    for (QPushButton* b : {btnfind, btnfindnext}) {
+      b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+      b->setFixedWidth(b->minimumWidth() + 8);
+      findRow->addWidget(b);
+    }
+    left->addLayout(findRow);
+    int column = 0;
+    for (QPushButton* b : {btnfirst, btnprev, btnnext, btnlast}) buttons->addWidget(b, 0, column++);
+  }
+  left->addLayout(buttons);
+  middle->addLayout(left, 1);
 
   // Right: the edits with their copy and extra buttons, then the notes.
   auto* right = new QVBoxLayout;
   right->setSpacing(2);
-  // Few edits sit under their labels; the people tracker's many sit beside
-  // theirs.
-  const bool beside = kind_.edits.size() > 8;
   auto* grid = new QGridLayout;
   grid->setVerticalSpacing(beside ? 1 : 2);
   grid->setHorizontalSpacing(3);
@@ -223,9 +268,9 @@ void TTrackerForm::BuildControls() {
     auto* edit = new QLineEdit(bgpanel);
     edit->setObjectName(QString::fromStdString(e.control));
     edit->setMaxLength(e.maxLength);
-    edit->setMinimumWidth(110);
     edit->setReadOnly(e.readOnly);
     if (e.masked) edit->setEchoMode(QLineEdit::Password);
+    edit->setMinimumWidth(WidthToShow(*edit, QString::fromStdString(e.sample)));
     edits_[e.control] = edit;
     auto* cell = new QHBoxLayout;
     cell->setSpacing(1);
@@ -285,7 +330,8 @@ void TTrackerForm::BuildControls() {
     notesShown_ = text;
   });
   right->addWidget(memonotes, 1);
-  middle->addLayout(right, kind_.edits.size() > 8 ? 7 : 1);
+  // The edits take what their typical values need; the tree the rest.
+  middle->addLayout(right, 0);
   main->addLayout(middle, 1);
 
   auto* bottom = new QHBoxLayout;
@@ -504,6 +550,7 @@ void TTrackerForm::SaveRecord(int32_t n) {
 
 bool TTrackerForm::Confirm(const QString& text) {
   QMessageBox box(QMessageBox::Question, "Confirm", text, QMessageBox::Yes | QMessageBox::No, this);
+  box.setTextFormat(Qt::PlainText);
   return platform::CurrentDialogs().RunModal(box) == QMessageBox::Yes;
 }
 

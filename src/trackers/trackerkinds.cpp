@@ -5,6 +5,12 @@
 namespace trackers {
 namespace {
 
+void SetSamples(TrackerKind& kind, const std::vector<std::pair<std::string, std::string>>& samples) {
+  for (const auto& [control, sample] : samples)
+    for (EditDef& e : kind.edits)
+      if (e.control == control) e.sample = sample;
+}
+
 std::vector<TrackerKind> MakeKinds() {
   std::vector<TrackerKind> k;
 
@@ -37,6 +43,19 @@ std::vector<TrackerKind> MakeKinds() {
   people.firstEdit = "edfirstname";
   people.emailEdit = "edemail";
   people.webEdit = "edwebsite";
+  SetSamples(people, {{"edfirstname", "Anna-Katharina Marie"},
+                      {"edlastname", "Montgomery-Whitfield"},
+                      {"edemail", "anna.whitfield@example.de"},
+                      {"edscreenname", "anna_whitfield_1987"},
+                      {"edstreet", "1234 Maple Avenue, Apt 5B"},
+                      {"edzip", "1234567890"},
+                      {"edcity", "San Francisco"},
+                      {"edstate", "Massachusetts"},
+                      {"edcountry", "United States of America"},
+                      {"edhomephone", "(555) 010-1234"},
+                      {"edcellphone", "+1 555 010 9876"},
+                      {"edworkphone", "5550101234"},
+                      {"edwebsite", "http://www.example.org/anna"}});
   k.push_back(people);
 
   TrackerKind notes;
@@ -57,6 +76,7 @@ std::vector<TrackerKind> MakeKinds() {
   notes.hasCategoryLabel = false;
   notes.hasUpdate = true;
   notes.emptyTitle = "- NO TITLE GIVEN -";
+  SetSamples(notes, {{"edname", "Ideas for the garden"}});
   k.push_back(notes);
 
   TrackerKind thing;
@@ -73,6 +93,7 @@ std::vector<TrackerKind> MakeKinds() {
   thing.nodeFields = {"name"};
   thing.pictureCaption = {"edname"};
   thing.firstEdit = "edname";
+  SetSamples(thing, {{"edname", "Garden hose with brass fitting"}, {"edidcode", "TL-0042-2026-B"}});
   k.push_back(thing);
 
   TrackerKind when;
@@ -94,6 +115,7 @@ std::vector<TrackerKind> MakeKinds() {
   when.pictureCaption = {"edname"};
   when.addMode = AddMode::DateChooser;
   when.firstEdit = "eddate";
+  SetSamples(when, {{"eddate", "12/31/2026"}, {"edtime", "11:45 PM"}, {"edname", "Dentist appointment"}});
   k.push_back(when);
 
   TrackerKind web;
@@ -116,6 +138,10 @@ std::vector<TrackerKind> MakeKinds() {
   web.pictureCaption = {"edurlname"};
   web.firstEdit = "edurlname";
   web.webEdit = "edurl";
+  SetSamples(web, {{"edurlname", "Daily news and sport"},
+                   {"edurl", "http://www.example.com/news/1"},
+                   {"edusername", "reader.name@example.org"},
+                   {"edpassword", "correct-horse-battery"}});
   k.push_back(web);
   return k;
 }

@@ -26,6 +26,10 @@ struct EditDef {
   std::string field;    // fname ...
   bool readOnly = false;
   bool masked = false;  // shown as bullets; the text is kept as typed
+  // A typical value, which the window is laid out to show whole: a date, a
+  // name of 30 characters (or of the edit's length when that is less), a
+  // number of 10 digits, an address as long as the field takes.
+  std::string sample;
 };
 
 struct CopyDef {
@@ -60,6 +64,9 @@ struct TrackerKind {
   bool hasUpdate = false; // the notes tracker's Update of a record's category
   std::string emptyTitle; // shown when the title is empty
 };
+
+// A typical category, which the category label and combo show whole.
+constexpr const char* kSampleCategory = "Alexandra Montgomery-Whitfield";
 
 const TrackerKind& Kind(TrackerId id);
 const std::vector<TrackerId>& AllTrackers();

@@ -31,6 +31,7 @@ Tformfillerfrm::Tformfillerfrm(QWidget* parent, std::string dataFolder) : TBrows
   pal.setColor(QPalette::Window, platform::WinColor(0x00FFF2E6));
   Panel2->setPalette(pal);
   Label1 = new QLabel(Panel2);
+  Label1->setTextFormat(Qt::PlainText);
   QFont bold = Label1->font();
   bold.setBold(true);
   Label1->setFont(bold);
@@ -86,6 +87,7 @@ void Tformfillerfrm::SetupButtons() {
   int y = 20;
   for (int n = 0; n < kSnippets && !labels_[n].empty(); ++n) {
     auto* label = new QLabel(platform::ToQ(labels_[n]), Panel2);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString("FILLLABEL%1").arg(n));
     label->setGeometry(4, y, 102, label->sizeHint().height());
     auto* edit = new QToolButton(Panel2);

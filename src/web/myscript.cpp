@@ -56,6 +56,7 @@ Tmyscriptfrm::Tmyscriptfrm(QWidget* parent, const ui::WindowContext& context, st
   QDir().mkpath(platform::PathToQ(sourceFolder_));
 
   lbllocation = new QLabel(platform::PathToQ(scriptsFolder_), this);
+  lbllocation->setTextFormat(Qt::PlainText);
   lbllocation->setWordWrap(true);
   eddownloaded = new QLineEdit(this);
   btndownload = new QPushButton("Download", this);

@@ -15,8 +15,11 @@ std::function<bool(const QString&)>& Asker() {
 
 bool Ask(const QString& text) {
   if (Asker()) return Asker()(text);
-  return QMessageBox::question(QApplication::activeWindow(), platform::ApplicationTitle(), text,
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  // The questions name parts of a page ("<HEAD>"): shown as they stand.
+  QMessageBox box(QMessageBox::Question, platform::ApplicationTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void SetAsker(std::function<bool(const QString&)> asker) { Asker() = std::move(asker); }

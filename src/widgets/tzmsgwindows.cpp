@@ -19,6 +19,7 @@ TzMsgWindow::TzMsgWindow(QWidget* owner)
   pal.setColor(QPalette::Window, Qt::yellow);
   setPalette(pal);
   panel_ = new QLabel(this);
+  panel_->setTextFormat(Qt::PlainText);  // names of tables and fields, as they stand
   panel_->setFrameStyle(QFrame::Box | QFrame::Plain);
   panel_->setAlignment(Qt::AlignCenter);
   auto* layout = new QVBoxLayout(this);

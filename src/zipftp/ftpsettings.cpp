@@ -1,14 +1,13 @@
 // "ftpsettings.ini" and its protected password; the rules are in ftpsettings.h.
 #include "zipftp/ftpsettings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <random>
 
+#include "base/savefile.h"
 #include "base/streams.h"
 #include "base/strings.h"
 
@@ -44,29 +43,15 @@ std::string OneLine(std::string value) {
   return value;
 }
 
-// Replaces `path` with `bytes` through a flushed temporary file and a rename.
+// Replaces `path` with `bytes` whole; "" or the system's reason.
 std::string ReplaceWhole(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return std::strerror(errno);
-  // Only the reader's own account reads the file.
-  bool ok = fchmod(fd, 0600) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  int error = errno;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (ok) return {};
-  unlink(temp.c_str());
-  return std::strerror(error ? error : EIO);
+  base::FileSaver saver(path);
+  // Only the reader's own account reads a new file; one that is there keeps
+  // the rights the reader gave it.
+  struct stat st;
+  if (saver.IsOpen() && stat(path.c_str(), &st) != 0) chmod(saver.TempPath().c_str(), 0600);
+  if (saver.Write(bytes) && saver.Commit()) return {};
+  return std::strerror(saver.Error() ? saver.Error() : EIO);
 }
 
 }  // namespace

@@ -22,8 +22,11 @@
 // and says so in the result's message; the password is never written in
 // clear.
 //
-// The file is written whole or not at all: a temporary file in the same
-// folder, flushed to disk, then renamed over the old one.
+// The file is written whole or not at all (base::FileSaver); a new one is
+// readable by its owner only.
+//
+// Texts for the reader (SaveResult::message, a store's reason) are UTF-8:
+// they carry paths, the system's words and the secret store's.
 #pragma once
 
 #include <optional>

@@ -343,6 +343,8 @@ void Tftpwidgetfrm::btnuploadClick() {
   }
   if (ClosedMeanwhile()) return;
   if (result == FtpWork::UploadResult::NothingTicked) platform::InfoBox("No files in your file list.");
+  // The server's list shows what has just arrived.
+  if (result == FtpWork::UploadResult::Done) GetDir();
 }
 
 void Tftpwidgetfrm::btndisconnectClick() {
@@ -407,8 +409,10 @@ void Tftpwidgetfrm::SpeedButton1Click() {
   s.password = platform::FromQ(edpass->text());
   s.passive = ckpassive->isChecked();
   SaveResult result = WriteFtpSettings(path, s, store_);
-  if (!result.written) platform::ErrorBox(platform::PathToQ(result.message));
-  else if (!result.message.empty()) platform::InfoBox(platform::ToQ(result.message));
+  // UTF-8: the path, the system's and the secret store's words.
+  const QString message = QString::fromStdString(result.message);
+  if (!result.written) platform::ErrorBox(message);
+  else if (!message.isEmpty()) platform::InfoBox(message);
 }
 
 }  // namespace zipftp

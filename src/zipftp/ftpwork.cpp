@@ -30,10 +30,14 @@ std::vector<RemoteEntry> FtpWork::GetDir() {
   std::string dir = client_.GetRemoteDir();
   // A listing that finds nothing fails and leaves its list as it was.
   base::StringList dirs, files;
-  client_.ListDirs("*.*", dirs, false);
-  client_.ListFiles("*.*", files);
   std::vector<RemoteEntry> entries;
   if (dir != "/") entries.push_back({"..", true});
+  if (!client_.ListDirs("*.*", dirs, false) && client_.ResponseText() == myftp::kListingTooLargeText) {
+    // The way back up stays; the folder itself is not shown.
+    Status("The list of the folder " + dir + " is larger than 32 MB and cannot be shown.");
+    return entries;
+  }
+  client_.ListFiles("*.*", files);
   for (const std::string& d : dirs) entries.push_back({d, true});
   for (const std::string& f : files) entries.push_back({f, false});
   return entries;

@@ -48,7 +48,8 @@ class FtpWork {
   // could not connect ("Error connect to server ...!" is the last line).
   bool Connect(const std::string& server, const std::string& user, const std::string& password, bool passive);
   // The current remote folder: ".." first unless it is "/", then the
-  // folders, then the files, each in the server's order.
+  // folders, then the files, each in the server's order. A folder whose
+  // listing is too large to read gives ".." alone and a line that says so.
   std::vector<RemoteEntry> GetDir();
   // Into the entry (a file entry fails); on success `listing` is the new
   // folder's GetDir. Adds the success or failure line.

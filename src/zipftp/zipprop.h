@@ -22,6 +22,8 @@ class Tzippropfrm : public QDialog {
   void SpeedButton2Click();  // Cancel
 
   bool OK() const { return ok_; }
+  // The width a window needs to show `title` whole in a frame's title bar.
+  static int TitleBarWidth(const QString& title);
   int Level() const;
   std::string Password() const;
 

@@ -129,6 +129,7 @@ void Tzipwidgetfrm::btnnewClick() {
     QMessageBox ask(QMessageBox::Question, QCoreApplication::applicationName(),
                     "An archive with this name exist already!\nDo you want to overwrite the existing archive?",
                     QMessageBox::Yes | QMessageBox::No, this);
+    ask.setTextFormat(Qt::PlainText);
     if (platform::CurrentDialogs().RunModal(ask) != QMessageBox::Yes) return;
   }
   int level;
@@ -165,7 +166,7 @@ void Tzipwidgetfrm::btnopenClick() {
   CloseArchive();
   path_ = path;
   std::string message = zip_.Open(path, level, password);
-  if (!message.empty()) {
+  if (!zip_.IsOpen()) {
     StatusBar1->clearMessage();
     platform::ErrorBox(platform::PathToQ(message));
     return;
@@ -174,6 +175,9 @@ void Tzipwidgetfrm::btnopenClick() {
   // before with New.
   StatusBar1->showMessage("Current archive: " + platform::PathToQ(path_));
   DisplayZip();
+  // A damaged archive is listed as far as it can be read; the box says
+  // what is wrong with it, over the list.
+  if (!message.empty()) platform::ErrorBox(platform::PathToQ(message));
 }
 
 bool Tzipwidgetfrm::ArchiveNeeded() {
@@ -218,17 +222,18 @@ void Tzipwidgetfrm::btnaddfilesClick() {
 
 void Tzipwidgetfrm::btndeleteClick() {
   if (!ArchiveNeeded()) return;
-  std::vector<std::string> names;
+  // Each row stands for its own entry, whatever other rows read like.
+  std::vector<ZipRow> picked;
   for (QTreeWidgetItem* item : lvzip->selectedItems()) {
     size_t row = item->data(0, Qt::UserRole).toULongLong();
-    if (row < rows_.size()) names.push_back(rows_[row].storedName);
+    if (row < rows_.size()) picked.push_back(rows_[row]);
   }
-  if (names.empty()) {
+  if (picked.empty()) {
     platform::InfoBox("No files selected!");
     return;
   }
   ui::WaitCursor wait;
-  std::string message = zip_.Delete(names);
+  std::string message = zip_.Delete(picked);
   DisplayZip();
   if (!message.empty()) {
     wait.Restore();
@@ -262,7 +267,7 @@ void Tzipwidgetfrm::DisplayZip() {
     item->setText(0, platform::PathToQ(ListName(r)));
     item->setText(1, ModifiedText(r.dosDate, r.dosTime));
     item->setText(2, QString::number(r.size));
-    item->setText(3, QString::number(r.ratio) + "%");
+    item->setText(3, QString::fromStdString(r.ratio));
     item->setText(4, QString::number(r.packed));
     item->setText(5, platform::PathToQ(r.path));
     for (int c : {2, 3, 4}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);

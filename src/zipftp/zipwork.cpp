@@ -9,11 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
-#include "base/numbers.h"
+#include "base/savefile.h"
 
 namespace zipftp {
 namespace fs = std::filesystem;
@@ -26,6 +25,8 @@ namespace {
 //   4      18   disk numbers, entry counts, directory size and offset,
 //                comment length: all 0
 constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
+
+const std::string kUnchanged = "\nThe archive was not changed.";
 
 std::string ReasonOfSystem(int error) {
   switch (error) {
@@ -101,81 +102,50 @@ std::string WritableReason(const std::string& path) {
   return {};
 }
 
-// Writes `bytes` to `path` through a temporary file in the same folder and a
-// rename, so the old file stays whole until the new one is.
-std::string ReplaceFile(const std::string& path, const char* bytes, size_t size) {
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return ReasonOfSystem(errno);
-  struct stat old;
-  mode_t mode;
-  if (stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = write(fd, bytes, size) == static_cast<ssize_t>(size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  int error = errno;
-  ok = (close(fd) == 0) && ok;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return ReasonOfSystem(error ? error : EIO);
-  }
-  return {};
+std::string WriteEmptyArchive(const std::string& path) {
+  int error = 0;
+  if (base::ReplaceWholeFile(path, std::string_view(kEmptyArchive, sizeof kEmptyArchive), &error)) return {};
+  return ReasonOfSystem(error ? error : EIO);
 }
 
-std::string WriteEmptyArchive(const std::string& path) { return ReplaceFile(path, kEmptyArchive, sizeof kEmptyArchive); }
-
-void ToDos(time_t mtime, uint16_t& date, uint16_t& time) {
-  date = time = 0;
-  struct tm tm;
-  if (!localtime_r(&mtime, &tm) || tm.tm_year < 80 || tm.tm_year > 207) return;
-  date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+zip_uint16_t LibzipMethod(Encryption method) {
+  switch (method) {
+    case Encryption::Aes128: return ZIP_EM_AES_128;
+    case Encryption::Aes192: return ZIP_EM_AES_192;
+    case Encryption::Aes256: return ZIP_EM_AES_256;
+    default: return ZIP_EM_TRAD_PKWARE;
+  }
 }
 
-bool IsFolderEntry(zip_t* za, zip_uint64_t index, const std::string& name) {
-  if (!name.empty() && name.back() == '/') return true;
-  zip_uint8_t opsys = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
-  if (opsys == ZIP_OPSYS_UNIX && S_ISDIR(attributes >> 16)) return true;
-  return (attributes & 0x10) != 0;  // the MS-DOS folder attribute, in every system's low byte
-}
-
-// Reads the whole entry with the password: the check that it is the
-// archive's password (AES entries also prove it with their verifier).
-std::string ProbePassword(zip_t* za, zip_uint64_t index, const std::string& password) {
-  zip_file_t* f = zip_fopen_index_encrypted(za, index, 0, password.c_str());
+// Opens the entry with the password and reads at most kProbeBytes of it, and
+// never more than one byte past the size it declares.
+std::string ProbePassword(zip_t* za, const ZipRow& row, const std::string& password) {
+  zip_file_t* f = zip_fopen_index_encrypted(za, row.index, 0, password.c_str());
   if (!f) return Reason(zip_get_error(za));
+  const std::string wrongOrDamaged = "The password is wrong, or the entry " + row.path + row.name + " is damaged.";
+  const uint64_t limit = std::min(row.size, ZipWork::kProbeBytes) + 1;
   std::string reason;
-  std::vector<char> block(65536);
-  for (;;) {
-    zip_int64_t n = zip_fread(f, block.data(), block.size());
+  std::vector<char> block(static_cast<size_t>(std::min<uint64_t>(limit, 16384)));
+  uint64_t total = 0;
+  while (total < limit) {
+    zip_int64_t n = zip_fread(f, block.data(), std::min<uint64_t>(block.size(), limit - total));
     if (n == 0) break;
     if (n < 0) {
       zip_error_t* e = zip_file_get_error(f);
       int code = zip_error_code_zip(e);
       // A wrong traditional password passes the one-byte check now and then
-      // and shows only as a bad checksum.
-      reason = code == ZIP_ER_CRC || code == ZIP_ER_ZLIB ? "The password is wrong, or the entry is damaged."
-                                                         : Reason(e);
+      // and shows only as bad data or a bad checksum.
+      reason = code == ZIP_ER_CRC || code == ZIP_ER_ZLIB || code == ZIP_ER_INCONS ? wrongOrDamaged : Reason(e);
       break;
     }
+    total += static_cast<uint64_t>(n);
   }
+  if (reason.empty() && total > row.size) reason = wrongOrDamaged;
   zip_fclose(f);
   return reason;
 }
 
 }  // namespace
-
-std::string ListName(const ZipRow& row) { return row.encrypted ? row.name + "*" : row.name; }
 
 std::string ZipWork::Create(const std::string& path, int level, const std::string& password) {
   Close();
@@ -184,38 +154,53 @@ std::string ZipWork::Create(const std::string& path, int level, const std::strin
   return Open(path, level, password);
 }
 
+std::string ZipWork::Survey(ZipListing& listing) {
+  damage_.clear();
+  int systemError = 0;
+  std::string reason = ReadZipListingFile(path_, listing, systemError);
+  if (systemError) return ReasonOfSystem(systemError);
+  if (!reason.empty()) return reason;
+  std::vector<std::string> problems = listing.problems;
+  std::string refused;
+  Archive za = OpenArchive(path_, ZIP_RDONLY, refused);
+  // Our own reading names the fault better; libzip's word stands alone.
+  if (!za && problems.empty()) problems.push_back("The ZIP library refuses it: " + refused);
+  if (problems.empty()) return {};
+  damage_ = "The archive " + path_ + " is damaged:";
+  for (const std::string& p : problems) damage_ += "\n" + p;
+  damage_ += "\nThe entries that can be read are listed; the archive can be read but not changed.";
+  return {};
+}
+
 std::string ZipWork::Open(const std::string& path, int level, const std::string& password) {
   Close();
-  std::string reason;
-  Archive za = OpenArchive(path, ZIP_RDONLY, reason);
-  if (za && !password.empty()) {
-    // The smallest encrypted entry is the cheapest to read through.
-    zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    zip_int64_t probe = -1;
-    zip_uint64_t probeSize = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-      zip_stat_t st;
-      if (zip_stat_index(za.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
-          st.encryption_method == ZIP_EM_NONE)
-        continue;
-      if (probe < 0 || st.size < probeSize) {
-        probe = i;
-        probeSize = st.size;
-      }
-    }
-    if (probe >= 0) reason = ProbePassword(za.get(), probe, password);
-  }
-  if (!reason.empty()) return "The archive " + path + " could not be opened.\n" + reason;
   path_ = path;
+  ZipListing listing;
+  std::string reason = Survey(listing);
+  if (reason.empty() && damage_.empty() && !password.empty()) {
+    const ZipRow* probe = nullptr;
+    for (const ZipRow& row : listing.rows)
+      if (row.encrypted && (!probe || row.stored < probe->stored)) probe = &row;
+    if (probe) {
+      Archive za = OpenArchive(path_, ZIP_RDONLY, reason);
+      if (za) reason = ProbePassword(za.get(), *probe, password);
+    }
+  }
+  if (!reason.empty()) {
+    path_.clear();
+    damage_.clear();
+    return "The archive " + path + " could not be opened.\n" + reason;
+  }
   password_ = password;
   level_ = std::clamp(level, 0, 9);
   open_ = true;
-  return {};
+  return damage_;
 }
 
 void ZipWork::Close() {
   open_ = false;
   password_.clear();
+  damage_.clear();
 }
 
 std::string ZipWork::AddFolder(const std::string& folder) {
@@ -223,10 +208,14 @@ std::string ZipWork::AddFolder(const std::string& folder) {
   if (root.has_relative_path() && !root.has_filename()) root = root.parent_path();
   std::string prefix = root.filename().string();
   if (!prefix.empty()) prefix += "/";
+  auto modeOf = [](const fs::path& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_mode & 07777) : 0755u;
+  };
   std::error_code ec;
   fs::path self = fs::path(path_);
   std::vector<Item> items;
-  if (!prefix.empty()) items.push_back({prefix, {}});
+  if (!prefix.empty()) items.push_back({prefix, {}, modeOf(root)});
   fs::recursive_directory_iterator it(root, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& e = *it;
@@ -234,7 +223,7 @@ std::string ZipWork::AddFolder(const std::string& folder) {
     std::error_code ignored;
     if (e.is_symlink(ignored) && e.is_directory(ignored)) continue;  // not followed: a link can loop
     if (e.is_directory(ignored)) {
-      items.push_back({name + "/", {}});
+      items.push_back({name + "/", {}, modeOf(e.path())});
     } else if (e.is_regular_file(ignored) && !fs::equivalent(e.path(), self, ignored)) {
       items.push_back({name, e.path().string()});
     }
@@ -252,98 +241,92 @@ std::string ZipWork::AddFiles(const std::vector<std::string>& files) {
 
 std::string ZipWork::AddItems(const std::vector<Item>& items) {
   const std::string lead = "The files could not be added to the archive " + path_ + ".\n";
-  const std::string unchanged = "\nThe archive was not changed.";
   if (!open_) return lead + "No archive is open.";
+  if (!damage_.empty()) return lead + "It is damaged and can only be read." + kUnchanged;
   // A file that cannot be read is named before anything is written; libzip
   // would only report a read error while writing.
   for (const Item& item : items) {
     if (item.source.empty()) continue;
     int fd = ::open(item.source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return lead + "The file " + item.source + " could not be read: " + ReasonOfSystem(errno) + unchanged;
+    if (fd < 0) return lead + "The file " + item.source + " could not be read: " + ReasonOfSystem(errno) + kUnchanged;
     ::close(fd);
   }
   std::string reason = WritableReason(path_);
-  if (!reason.empty()) return lead + reason + unchanged;
+  if (!reason.empty()) return lead + reason + kUnchanged;
+  // The method for new entries is the one the archive already uses.
+  ZipListing listing;
+  reason = Survey(listing);
+  if (!reason.empty()) return lead + reason + kUnchanged;
+  if (!damage_.empty()) return lead + "It is damaged and can only be read." + kUnchanged;
+  const zip_uint16_t encryption = LibzipMethod(listing.firstEncryption);
   Archive za = OpenArchive(path_, 0, reason);
-  if (!za) return lead + reason + unchanged;
+  if (!za) return lead + reason + kUnchanged;
   zip_int32_t method = level_ == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
   for (const Item& item : items) {
     zip_int64_t index;
     if (item.source.empty()) {
       if (zip_name_locate(za.get(), item.name.c_str(), 0) >= 0) continue;
       index = zip_dir_add(za.get(), item.name.c_str(), ZIP_FL_ENC_UTF_8);
-      if (index < 0) return lead + Reason(zip_get_error(za.get())) + unchanged;
+      // The folder's own rights, in the Unix high half; 0x10 is the MS-DOS
+      // folder attribute.
+      if (index < 0 || zip_file_set_external_attributes(za.get(), static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                                        ((S_IFDIR | item.mode) << 16) | 0x10) != 0)
+        return lead + Reason(zip_get_error(za.get())) + kUnchanged;
       continue;
     }
     zip_source_t* src = zip_source_file(za.get(), item.source.c_str(), 0, -1);
-    if (!src) return lead + Reason(zip_get_error(za.get())) + unchanged;
+    if (!src) return lead + Reason(zip_get_error(za.get())) + kUnchanged;
     index = zip_file_add(za.get(), item.name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(src);
-      return lead + Reason(zip_get_error(za.get())) + unchanged;
+      return lead + Reason(zip_get_error(za.get())) + kUnchanged;
     }
     if (zip_set_file_compression(za.get(), index, method, level_ == 0 ? 0 : level_) != 0 ||
-        (!password_.empty() &&
-         zip_file_set_encryption(za.get(), index, ZIP_EM_AES_256, password_.c_str()) != 0))
-      return lead + Reason(zip_get_error(za.get())) + unchanged;
+        (!password_.empty() && zip_file_set_encryption(za.get(), index, encryption, password_.c_str()) != 0))
+      return lead + Reason(zip_get_error(za.get())) + kUnchanged;
   }
-  if (zip_close(za.get()) != 0) return lead + Reason(zip_get_error(za.get())) + unchanged;
+  if (zip_close(za.get()) != 0) return lead + Reason(zip_get_error(za.get())) + kUnchanged;
   za.release();  // zip_close freed it
   return {};
 }
 
-std::string ZipWork::Delete(const std::vector<std::string>& storedNames) {
+std::string ZipWork::Delete(const std::vector<ZipRow>& rows) {
   const std::string lead = "The entries could not be deleted from the archive " + path_ + ".\n";
-  const std::string unchanged = "\nThe archive was not changed.";
   if (!open_) return lead + "No archive is open.";
+  if (!damage_.empty()) return lead + "It is damaged and can only be read." + kUnchanged;
+  if (rows.empty()) return {};
   std::string reason = WritableReason(path_);
-  if (!reason.empty()) return lead + reason + unchanged;
+  if (!reason.empty()) return lead + reason + kUnchanged;
   Archive za = OpenArchive(path_, 0, reason);
-  if (!za) return lead + reason + unchanged;
-  zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  if (!za) return lead + reason + kUnchanged;
+  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
   zip_int64_t left = count;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(za.get(), i, 0);
-    if (!name || std::find(storedNames.begin(), storedNames.end(), name) == storedNames.end()) continue;
-    if (zip_delete(za.get(), i) != 0) return lead + Reason(zip_get_error(za.get())) + unchanged;
+  // Each row is its entry only while the same bytes stand at the same place.
+  for (const ZipRow& row : rows) {
+    const char* stored = row.index < static_cast<uint64_t>(count)
+                             ? zip_get_name(za.get(), row.index, ZIP_FL_ENC_RAW)
+                             : nullptr;
+    if (!stored || row.storedName != stored)
+      return lead + "It was changed by another program since it was listed." + kUnchanged;
+    if (zip_delete(za.get(), row.index) != 0) return lead + Reason(zip_get_error(za.get())) + kUnchanged;
     --left;
   }
-  if (left == count) return {};
   if (left == 0) {
     reason = WriteEmptyArchive(path_);
-    return reason.empty() ? std::string() : lead + reason + unchanged;
+    return reason.empty() ? std::string() : lead + reason + kUnchanged;
   }
-  if (zip_close(za.get()) != 0) return lead + Reason(zip_get_error(za.get())) + unchanged;
+  if (zip_close(za.get()) != 0) return lead + Reason(zip_get_error(za.get())) + kUnchanged;
   za.release();
   return {};
 }
 
-std::string ZipWork::List(std::vector<ZipRow>& rows) const {
+std::string ZipWork::List(std::vector<ZipRow>& rows) {
   rows.clear();
   if (!open_) return "No archive is open.";
-  std::string reason;
-  Archive za = OpenArchive(path_, ZIP_RDONLY, reason);
-  if (!za) return "The archive " + path_ + " could not be read.\n" + reason;
-  zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    if (zip_stat_index(za.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
-    std::string stored = st.name;
-    if (IsFolderEntry(za.get(), i, stored)) continue;
-    ZipRow row;
-    row.storedName = stored;
-    size_t slash = stored.rfind('/');
-    row.path = slash == std::string::npos ? std::string() : stored.substr(0, slash + 1);
-    row.name = slash == std::string::npos ? stored : stored.substr(slash + 1);
-    row.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
-    if (st.valid & ZIP_STAT_MTIME) ToDos(st.mtime, row.dosDate, row.dosTime);
-    row.size = st.size;
-    row.packed = st.comp_size;
-    if (row.size > 0)
-      row.ratio = static_cast<int>(
-          base::RoundHalfEven((1.0L - static_cast<long double>(row.packed) / row.size) * 100.0L));
-    rows.push_back(std::move(row));
-  }
+  ZipListing listing;
+  std::string reason = Survey(listing);
+  if (!reason.empty()) return "The archive " + path_ + " could not be read.\n" + reason;
+  rows = std::move(listing.rows);
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include "platform/myftp/myftp.h"
 #include "loopback_ftp.h"
 #include "loopback_http.h"
+#include "scriptserver.h"
 #include "temp_folder.h"
 
 using myftp::TFtp;
@@ -340,4 +341,100 @@ TEST_F(FtpClient, ProxySettingsOfTheEnvironmentAreIgnored) {
   Connect(ftp);
   base::StringList dirs;
   EXPECT_TRUE(ftp.ListDirs("*.*", dirs, false));
+}
+
+namespace {
+
+// A server that lies in its replies (hostile_ftp.py), with the log of every
+// command line it received.
+struct HostileServer {
+  TempFolder root;
+  TempFolder logs;
+  std::string log = logs.Path() + "/commands.log";
+  std::unique_ptr<testsupport::ScriptServer> server;
+
+  HostileServer(const std::string& pwdReply, int64_t listBytes) {
+    base::WriteWholeFile(root.Path() + "/victim", "still here");
+    server = std::make_unique<testsupport::ScriptServer>(
+        "hostile_ftp.py",
+        std::vector<std::string>{root.Path(), kUser, kPassword, log, pwdReply, std::to_string(listBytes)});
+  }
+  std::string Commands() const {
+    std::string text;
+    base::ReadWholeFile(log, text);
+    return text;
+  }
+};
+
+}  // namespace
+
+TEST(FtpHostileServer, AFolderNameWithLineBreaksOrNulNeverReachesACommand) {
+  // As the server sends them: \r, \n and \0 stand for those bytes.
+  const char* replies[] = {
+      "257 \"/x\\r\\nDELE victim\"",
+      "257 \"/x\\rDELE victim\"",
+      "257 \"/x\\nDELE victim\"",
+      "257 \"/x\\0DELE victim\"",
+      "257-\"/x\\r\\nDELE victim\" is here\\r\\n257 end",
+  };
+  for (const char* reply : replies) {
+    SCOPED_TRACE(reply);
+    HostileServer hostile(reply, 0);
+    ASSERT_GT(hostile.server->Port(), 0);
+    TFtp ftp("test agent");
+    ftp.Port = hostile.server->Port();
+    ftp.StallTimeoutSeconds = 5;
+    // The home folder comes in the same reply: either the login fails on
+    // it, or there is no folder name to be had (a reply cut at its line
+    // break has no closing quote).
+    if (!ftp.Connect("127.0.0.1", kUser, kPassword)) {
+      EXPECT_STREQ(ftp.ResponseText().c_str(), myftp::kUnsafeNameText);
+    } else {
+      EXPECT_EQ(ftp.GetRemoteDir(), "");
+      base::StringList list;
+      ftp.ListFiles("*.*", list);
+      ftp.ChangeRemoteDir("sub");
+      base::MemoryStream upload("x");
+      ftp.UploadStream(&upload, "new.txt");
+      ftp.Disconnect();
+    }
+    std::string commands = hostile.Commands();
+    EXPECT_EQ(commands.find("DELE"), std::string::npos) << commands;
+    EXPECT_TRUE(std::filesystem::exists(hostile.root.Path() + "/victim"));
+  }
+}
+
+TEST(FtpHostileServer, ANameFromThisSideWithLineBreaksOrNulIsRefusedToo) {
+  HostileServer server("", 0);
+  ASSERT_GT(server.server->Port(), 0);
+  TFtp ftp("test agent");
+  ftp.Port = server.server->Port();
+  ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  for (const std::string& name : {std::string("sub\r\nDELE victim"), std::string("sub\rDELE victim"),
+                                  std::string("sub\nDELE victim"), std::string("sub\0DELE victim", 16)}) {
+    EXPECT_FALSE(ftp.ChangeRemoteDir(name));
+    EXPECT_STREQ(ftp.ResponseText().c_str(), myftp::kInvalidNameText);
+    base::MemoryStream upload("x");
+    EXPECT_FALSE(ftp.UploadStream(&upload, name));
+    base::StringList list;
+    EXPECT_FALSE(ftp.ListFiles(name + "/*.*", list));
+  }
+  ftp.Disconnect();
+  std::string commands = server.Commands();
+  EXPECT_EQ(commands.find("DELE"), std::string::npos) << commands;
+  EXPECT_TRUE(std::filesystem::exists(server.root.Path() + "/victim"));
+}
+
+TEST(FtpHostileServer, AListingOverThirtyTwoMegabytesFailsAndSaysSo) {
+  HostileServer hostile("", 40000000);
+  ASSERT_GT(hostile.server->Port(), 0);
+  TFtp ftp("test agent");
+  ftp.Port = hostile.server->Port();
+  ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  base::StringList list = {"left as it was"};
+  EXPECT_FALSE(ftp.ListFiles("*.*", list));
+  EXPECT_STREQ(ftp.ResponseText().c_str(), myftp::kListingTooLargeText);
+  EXPECT_EQ(list, base::StringList{"left as it was"});
+  // The session goes on.
+  EXPECT_EQ(ftp.GetRemoteDir(), "/");
 }

@@ -1,6 +1,7 @@
-// Screenshots of each tracker with records and a picture, the chooser in
-// date mode and the text of the day, written to tests/screenshots in the
-// build folder for a person to look at.
+// Screenshots of each tracker with records, typical values and a picture,
+// the chooser in date mode, the calendar, the picture view and the text of
+// the day, with their frames, written to screenshots/ in the build folder
+// for a person to look at; none of them may cut a text short.
 #include <QDir>
 #include <QScreen>
 #include <QWindow>
@@ -8,6 +9,7 @@
 #include "dbase/utzfds.h"
 #include "support.h"
 #include "support/qt/eventwait.h"
+#include "support/qt/layoutcheck.h"
 #include "support/qt/recording_dialogs.h"
 #include "trackers/catcal.h"
 #include "trackers/catsel.h"
@@ -18,19 +20,15 @@
 namespace trackers::test {
 namespace {
 
-QString ShotFolder() {
-  QString dir = QString(VANTLE_BINARY_DIR) + "/tests/screenshots";
-  QDir().mkpath(dir);
-  return dir;
-}
-
-// What the reader sees: the window's own pixels once it is mapped.
+// What the reader sees: the window with its frame, and nothing cut short.
 bool Shoot(QWidget& w, const QString& name) {
-  w.show();
-  testsupport::WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }, 5000);
-  testsupport::PumpFor(200);
-  QPixmap shot = w.grab();
-  return shot.save(ShotFolder() + "/" + name + ".png");
+  QImage shot = testsupport::ShootFramed(w, name);
+  EXPECT_EQ(testsupport::LayoutProblems(w), std::vector<std::string>{}) << name.toStdString();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_GE(shot.width(), w.width()) << name.toStdString() << " frame " << w.frameGeometry().width() << "x"
+                                     << w.frameGeometry().height() << " at " << w.frameGeometry().x() << ","
+                                     << w.frameGeometry().y();
+  return !shot.isNull() && shot.width() >= w.width();
 }
 
 const std::map<TrackerId, std::vector<std::vector<std::string>>> kSamples = {
@@ -69,6 +67,9 @@ TEST(Screenshots, TrackersChooserAndTextOfTheDay) {
     form->FormInit(-1, "YELLOW", "My " + k.kind);
     form->btnfirstClick();
     EXPECT_FALSE(form->PictureBytes().empty());
+    // Typical values, as long as the reader's own may be.
+    for (const EditDef& e : k.edits) form->Edit(e.control)->setText(QString::fromStdString(e.sample));
+    if (form->lblcat) form->lblcat->setText(kSampleCategory);
     EXPECT_TRUE(Shoot(*form, QString::fromStdString(k.kind)));
   }
 

@@ -5,11 +5,13 @@
 #include <QLineEdit>
 
 #include "support.h"
+#include "support/qt/layoutcheck.h"
 #include "support/qt/recording_dialogs.h"
 #include "trackers/catcal.h"
 #include "trackers/catsel.h"
 #include "trackers/imgview.h"
 #include "trackers/picture.h"
+#include "trackers/trackerform.h"
 
 namespace trackers::test {
 namespace {
@@ -147,6 +149,49 @@ TEST(Pictures, StoredSizes) {
   EXPECT_LT(qRed(fitted.pixel(5, 256)), 20);
   EXPECT_GT(qRed(fitted.pixel(634, 256)), 235);
   EXPECT_TRUE(PictureForStorage("not a picture").empty());
+}
+
+}  // namespace
+}  // namespace trackers::test
+
+namespace trackers::test {
+namespace {
+
+// Each tracker, with a typical value in every edit and a long category, and
+// the small windows: every text has room, nothing lies past an edge, and a
+// title or category that looks like markup is shown as it stands.
+TEST(Layout, EveryTrackerShowsTypicalValuesWholeAtTheDefaultFont) {
+  testsupport::RecordingDialogs dialogs;
+  EngineHost host;
+  Folder folder;
+  for (TrackerId id : AllTrackers()) {
+    const TrackerKind& k = Kind(id);
+    SCOPED_TRACE(k.kind);
+    std::unique_ptr<TTrackerForm> form = MakeTracker(id, host.engine, folder.File(k.kind + ".dbf"), nullptr);
+    form->FormInit(-1, "YELLOW", "<b>Family</b> & friends");
+    form->show();
+    for (const EditDef& e : k.edits) form->Edit(e.control)->setText(QString::fromStdString(e.sample));
+    if (form->lblcat) form->lblcat->setText(kSampleCategory);
+    if (form->cbcat) form->cbcat->setEditText(kSampleCategory);
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::LayoutProblems(*form), std::vector<std::string>{});
+    for (const EditDef& e : k.edits)
+      EXPECT_TRUE(testsupport::ShowsWhole(*form->Edit(e.control))) << e.control << " \"" << e.sample << "\"";
+    if (form->cbcat) {
+      EXPECT_TRUE(testsupport::ShowsWhole(*form->cbcat->lineEdit()));
+    }
+  }
+
+  Tcatselfrm chooser;
+  chooser.InitChoiceWithMode({"12/31/2026"}, nullptr, "DATE");
+  Tcatcalfrm calendar;
+  Timgviewfrm view;
+  view.Forminit(PictureBytes(120, 90, "JPG"), "Anna Lee", QRect(900, 100, 75, 75));
+  for (QWidget* w : std::initializer_list<QWidget*>{&chooser, &calendar, &view}) {
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::LayoutProblems(*w), std::vector<std::string>{}) << w->metaObject()->className();
+  }
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "base/streams.h"
 #include "rvf/RichText.h"
 #include "core/Ticker.h"
+#include "support/qt/layoutcheck.h"
 #include "support/qt/recording_dialogs.h"
 #include "web/formfiller.h"
+#include "web/htmledit.h"
 #include "web/myscript.h"
 #include "web/paypalunit.h"
 #include "web/vediviv.h"
@@ -83,6 +85,21 @@ TEST(WebScreens, EachWindowOnALoopbackPage) {
     w.eddownloaded->setText(QString::fromStdString(server.Url("/page.html")));
     w.show();
     Save(w, "myscript");
+    // With its frame, and with no text cut short.
+    testsupport::ShootFramed(w, "myscript");
+    EXPECT_EQ(testsupport::LayoutProblems(w), std::vector<std::string>{});
+  }
+  {
+    // The page view where the reader marks the display's place.
+    const std::string page = webtest::DataFolder() + "/marker.html";
+    base::WriteWholeFile(page, "<html><body style='font-family:sans-serif'><h2>My page</h2>"
+                               "<p>Type SHOWITHERE where the display goes.</p></body></html>");
+    web::Thtmleditfrm w(nullptr, webtest::DataFolder());
+    w.FormInit(page);
+    w.show();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return w.DesignModeOn(); }));
+    testsupport::ShootFramed(w, "htmledit");
+    EXPECT_EQ(testsupport::LayoutProblems(w), std::vector<std::string>{});
   }
   {
     web::Tpaypalform w(nullptr, webtest::DataFolder());

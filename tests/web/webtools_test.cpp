@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include "book/config.h"
 #include "book/settings.h"
 #include "platform/shell.h"
+#include "support/qt/modalwatch.h"
 #include "support/qt/recording_dialogs.h"
 #include "web/formfiller.h"
 #include "web/formfilleredit.h"
@@ -245,3 +247,21 @@ TEST(Tpaypalform, OpensTheAddressOnThePaymentHostAndShowsItsStatus) {
 }
 
 }  // namespace
+
+TEST(ScriptInserterQuestion, ThePartsOfAPageAreNamedAsTheyStand) {
+  // The real question box, as the reader sees it: "<HEAD>" and "</BODY>"
+  // are words of the question, not markup that would cut it short.
+  const QString question =
+      "You inserted this script already into the <HEAD> section of the page.\r\n\r\nDo you want to continue "
+      "to insert scripts into the other parts of your page?\r\nIf you select \"NO\", the page will not be modified.";
+  QString shown;
+  Qt::TextFormat format = Qt::AutoText;
+  testsupport::AnswerNextModal<QMessageBox>([&](QMessageBox& box) {
+    shown = box.text();
+    format = box.textFormat();
+    box.done(QMessageBox::No);
+  });
+  EXPECT_FALSE(web::Ask(question));
+  EXPECT_EQ(shown, question);
+  EXPECT_EQ(format, Qt::PlainText);
+}

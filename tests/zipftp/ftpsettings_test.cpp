@@ -132,6 +132,9 @@ TEST(FtpSettingsFile, WithoutAStoreThePasswordIsNotWrittenAndTheReaderIsTold) {
         << saved.message;
     EXPECT_EQ(saved.message.find("Sw0rdfish!"), std::string::npos);
     EXPECT_EQ(Read(path), "Server=h\r\nUser=u\r\nPass=\r\nPassive=YES\r\n");
+    // Made by this save: for its owner's eyes only.
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(path);
   }
 }
 

@@ -2,6 +2,7 @@
 // book archive made by zip holding the upload list and its members.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -19,8 +20,11 @@
 #include "book/settings.h"
 #include "support/bookbuilder.h"
 #include "support/loopback_ftp.h"
+#include "support/qt/layoutcheck.h"
 #include "support/qt/recording_dialogs.h"
 #include "zipftp/ftpwidget.h"
+#include "zipftp/zipprop.h"
+#include "zipftp/zipwidget.h"
 
 using testsupport::TempDir;
 using zipftp::Tftpwidgetfrm;
@@ -34,7 +38,12 @@ const char* kPassword = "Pa55-w0rd-xyz";
 class MapStore : public zipftp::SecretStore {
  public:
   std::map<std::string, std::string> secrets;
-  bool Write(const std::string& key, const std::string& secret, std::string&) override {
+  std::string refusal;  // UTF-8, as a store words it; "" stores
+  bool Write(const std::string& key, const std::string& secret, std::string& reason) override {
+    if (!refusal.empty()) {
+      reason = refusal;
+      return false;
+    }
     secrets[key] = secret;
     return true;
   }
@@ -192,6 +201,8 @@ TEST_F(FtpWidget, BrowsesAndUploadsTheTickedMembersOfTheBook) {
   w->btnuploadClick();
   EXPECT_FALSE(fs::exists(root.File("incoming/one.txt")));
   EXPECT_EQ(Read(root.File("incoming/two.bin")), two);
+  // The server's list shows the new file without being asked.
+  EXPECT_EQ(Items(w->lbfiles), (std::vector<std::string>{"..", "two.bin"}));
   w->SpeedButton5Click();
   EXPECT_EQ(Items(w->lballfiles), (std::vector<std::string>{"[x] one.txt", "[ ] two.bin"}));
   w->SpeedButton3Click();
@@ -277,4 +288,42 @@ TEST_F(FtpWidget, SavesTheSettingsWithTheirPasswordProtected) {
   auto again = Window("FTP:MY\xE7");
   EXPECT_EQ(again->edpass->text(), "Sw0rdfish!");
   EXPECT_TRUE(again->ckpassive->isChecked());
+}
+
+TEST_F(FtpWidget, TheSecretStoresOwnWordsAreShownAsTheyWereWritten) {
+  auto w = Window("FTP:MY\xE7");
+  w->edserver->setText("ftp.example.org");
+  w->eduser->setText("ann");
+  w->edpass->setText("Sw0rdfish!");
+  store.refusal = "le trousseau « connexion » est verrouillé";
+  w->SpeedButton1Click();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8("le trousseau « connexion » est verrouillé")))
+      << dialogs.boxes[0].text.toStdString();
+}
+
+TEST(ZipFtpLayout, EveryTextHasRoomAtTheDefaultFont) {
+  testsupport::RecordingDialogs dialogs;
+  book::TConfig config;
+  book::BookArchive archive;
+  zipftp::Tzipwidgetfrm zip;
+  zip.FormInit("Widget: ZIP Archives", -1);
+  zipftp::Tzippropfrm props(&zip);
+  std::vector<std::pair<std::string, QWidget*>> windows = {{"zip", &zip}, {"properties", &props}};
+  // Both modes of the FTP widget, each on both of its pages.
+  Tftpwidgetfrm provided(ui::WindowContext{nullptr, &config, &archive}, nullptr);
+  provided.FormInit("FTP:MY\xE7", -1);
+  Tftpwidgetfrm own(ui::WindowContext{nullptr, &config, &archive}, nullptr);
+  own.FormInit("FTP:OWN\xE7", -1);
+  for (Tftpwidgetfrm* ftp : {&provided, &own}) windows.push_back({ftp == &own ? "ftp, own files" : "ftp", ftp});
+  for (auto& [name, window] : windows) {
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::LayoutProblems(*window), std::vector<std::string>{}) << name;
+  }
+  for (Tftpwidgetfrm* ftp : {&provided, &own}) {
+    ftp->btnyourfilesClick();
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::LayoutProblems(*ftp), std::vector<std::string>{}) << "upload list";
+  }
 }

@@ -10,6 +10,7 @@
 #include "base/streams.h"
 #include "support/bookbuilder.h"
 #include "support/loopback_ftp.h"
+#include "support/scriptserver.h"
 #include "zipftp/ftpwork.h"
 
 using namespace zipftp;
@@ -176,4 +177,20 @@ TEST_F(FtpWorkTest, AnAbortEndsTheRunningUploadAndTheRest) {
   // The client is still usable: the window's close disconnects it.
   client.Disconnect();
   EXPECT_FALSE(client.Connected());
+}
+
+TEST(FtpWorkListing, AFolderTooLargeToListSaysSo) {
+  TempDir root, logs;
+  // A server whose every listing is 40 MB of made-up entries.
+  testsupport::ScriptServer server("hostile_ftp.py",
+                                   {root.Path(), kUser, kPassword, logs.File("commands.log"), "", "40000000"});
+  ASSERT_GT(server.Port(), 0);
+  myftp::TFtp client{"test agent"};
+  client.Port = server.Port();
+  std::vector<std::string> lines;
+  FtpWork work{client, [&](const std::string& line) { lines.push_back(line); }};
+  ASSERT_TRUE(work.Connect("127.0.0.1", kUser, kPassword, true));
+  lines.clear();
+  EXPECT_TRUE(work.GetDir().empty());
+  EXPECT_EQ(lines, std::vector<std::string>{"The list of the folder / is larger than 32 MB and cannot be shown."});
 }

@@ -1,8 +1,8 @@
 // Screenshots of the ZIP and FTP widgets on a real X server, in the state a
 // reader sees them: an archive listed, the properties asked, a server's
 // folder listed with its status lines, the upload list. They are written to
-// build/screenshots/ for a person to look at; the test checks that each
-// window drew itself at its size.
+// build/screenshots/ with their frames for a person to look at; the test
+// checks that each window drew itself and cut no text short.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,6 +25,7 @@
 #include "support/bookbuilder.h"
 #include "support/loopback_ftp.h"
 #include "support/qt/eventwait.h"
+#include "support/qt/layoutcheck.h"
 #include "support/qt/recording_dialogs.h"
 #include "zipftp/ftpwidget.h"
 #include "zipftp/zipprop.h"
@@ -34,15 +35,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Shows `w`, waits until it is on the screen and saves what the screen
-// shows of it, frame included.
+// Shows `w` with its frame, saves the picture, and finds nothing cut short
+// or past an edge.
 QImage Shot(QWidget& w, const std::string& name) {
-  w.show();
-  EXPECT_TRUE(testsupport::WaitFor([&] { return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed(); }));
-  testsupport::PumpFor(300);
-  QImage image = w.grab().toImage();
-  QDir().mkpath(VANTLE_BINARY_DIR "/screenshots");
-  image.save(QString(VANTLE_BINARY_DIR "/screenshots/") + QString::fromStdString(name) + ".png");
+  QImage image = testsupport::ShootFramed(w, QString::fromStdString(name));
+  EXPECT_EQ(testsupport::LayoutProblems(w), std::vector<std::string>{}) << name;
   return image;
 }
 
@@ -81,7 +78,7 @@ TEST(ZipFtpScreens, TheWidgetsAsAReaderSeesThem) {
     props.tbcompression->setValue(6);
     props.edpw->setText("secret");
     QImage image = Shot(props, "zipftp-properties");
-    EXPECT_EQ(image.size(), QSize(236, 194) * image.devicePixelRatio());
+    EXPECT_GE(image.width(), props.width());
     EXPECT_TRUE(Drawn(image));
     props.SpeedButton1Click();
     return props.result();
@@ -93,7 +90,7 @@ TEST(ZipFtpScreens, TheWidgetsAsAReaderSeesThem) {
   zip.btnaddfilesClick();
   zip.lvzip->topLevelItem(1)->setSelected(true);
   QImage image = Shot(zip, "zipftp-zip-widget");
-  EXPECT_EQ(image.size(), QSize(744, 524) * image.devicePixelRatio());
+  EXPECT_GE(image.width(), 744);
   EXPECT_TRUE(Drawn(image));
   EXPECT_EQ(zip.lvzip->topLevelItemCount(), 4);
   zip.close();
@@ -124,7 +121,7 @@ TEST(ZipFtpScreens, TheWidgetsAsAReaderSeesThem) {
   ftp.lbfiles->setCurrentItem(ftp.lbfiles->findItems("public_html", Qt::MatchExactly).front());
   ftp.lbfilesDblClick();
   image = Shot(ftp, "zipftp-ftp-server");
-  EXPECT_EQ(image.size(), QSize(644, 504) * image.devicePixelRatio());
+  EXPECT_GE(image.width(), 644);
   EXPECT_TRUE(Drawn(image));
   ftp.lblpart2Click();
   ftp.lballfiles->item(2)->setCheckState(Qt::Unchecked);
@@ -132,4 +129,11 @@ TEST(ZipFtpScreens, TheWidgetsAsAReaderSeesThem) {
   EXPECT_TRUE(Drawn(image));
   ftp.close();
   EXPECT_FALSE(ftp.Client().Connected());
+
+  // For the reader's own files: the other sentence and two more buttons.
+  zipftp::Tftpwidgetfrm own(ui::WindowContext{nullptr, &config, &archive});
+  own.FormInit("FTP:OWN\xE7", 4);
+  image = Shot(own, "zipftp-ftp-own-files");
+  EXPECT_TRUE(Drawn(image));
+  own.close();
 }

@@ -227,3 +227,54 @@ TEST(ZipWidget, ModifiedShowsDashesForAZeroDateOrTime) {
   EXPECT_TRUE(text.contains("12:30:44")) << text.toStdString();
   EXPECT_TRUE(text.contains("21")) << text.toStdString();
 }
+
+TEST(ZipWidget, DeleteRemovesTheSelectedRowAndNotItsLookalike) {
+  TempDir dir;
+  std::string archive = dir.File("twins.zip");
+  std::string out;
+  ASSERT_EQ(testsupport::Run({"/usr/bin/python3", "-W", "ignore", "-c",
+                              "import sys, zipfile\n"
+                              "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                              "z.writestr('twin.txt', 'first twin')\n"
+                              "z.writestr('twin.txt', 'second twin')\n",
+                              archive},
+                             &out),
+            0)
+      << out;
+  Driven d;
+  d.answers = {{Answer::File, archive}, {Answer::Props, "", 9}};
+  d.w.btnopenClick();
+  ASSERT_EQ(d.Rows().size(), 2u);
+  d.w.lvzip->topLevelItem(1)->setSelected(true);
+  d.w.btndeleteClick();
+  ASSERT_EQ(d.Rows().size(), 1u);
+  EXPECT_EQ(testsupport::Run({"unzip", "-p", archive, "twin.txt"}, &out), 0);
+  EXPECT_EQ(out, "first twin");
+  EXPECT_TRUE(d.dialogs.boxes.empty());
+}
+
+TEST(ZipWidget, ADamagedArchiveIsListedAsFarAsItCanBeReadAndTheBoxSaysWhy) {
+  TempDir dir;
+  std::string archive = dir.File("half.zip");
+  testsupport::BookBuilder book;
+  book.Add("kept.txt", "kept").Add("also.txt", "also");
+  std::string bytes = book.Bytes("");
+  // The second entry's sizes in the directory say "see the 64-bit field",
+  // which it does not have.
+  testsupport::MemberRecords also = testsupport::FindMember(bytes, "also.txt");
+  ASSERT_TRUE(also.found);
+  bytes.replace(also.central + 20, 8, std::string(8, '\xFF'));
+  base::WriteWholeFile(archive, bytes);
+  Driven d;
+  d.answers = {{Answer::File, archive}, {Answer::Props, "", 9}};
+  d.w.btnopenClick();
+  EXPECT_TRUE(d.w.ArchiveOpen());
+  auto rows = d.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "kept.txt");
+  ASSERT_EQ(d.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(d.dialogs.boxes[0].text.toStdString(),
+            "The archive " + archive + " is damaged:\nThe entry \"also.txt\" gives its size or place as 0xFFFFFFFF "
+            "without the 64-bit value that should stand for it; it cannot be read.\nThe entries that can be read are "
+            "listed; the archive can be read but not changed.");
+}

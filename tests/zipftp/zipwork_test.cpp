@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "base/streams.h"
 #include "support/bookbuilder.h"
@@ -55,7 +59,7 @@ std::string PeerListing(const std::string& archive) {
       {archive});
 }
 
-std::vector<std::string> Names(const ZipWork& zip) {
+std::vector<std::string> Names(ZipWork& zip) {
   std::vector<ZipRow> rows;
   EXPECT_EQ(zip.List(rows), "");
   std::vector<std::string> names;
@@ -86,6 +90,101 @@ std::string InChild(const std::function<void()>& setup, const std::function<std:
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   return message;
+}
+
+// The rows of the last listing whose stored names are these, in order.
+std::vector<ZipRow> RowsNamed(ZipWork& zip, const std::vector<std::string>& storedNames) {
+  std::vector<ZipRow> rows, picked;
+  EXPECT_EQ(zip.List(rows), "");
+  for (const ZipRow& r : rows)
+    if (std::find(storedNames.begin(), storedNames.end(), r.storedName) != storedNames.end()) picked.push_back(r);
+  return picked;
+}
+
+// An archive written byte by byte, for what no ZIP tool writes: lying sizes,
+// names that are not what their flag says. Each entry's data is stored as
+// given; the sizes in both headers are the given ones.
+struct RawEntry {
+  std::string name;
+  std::string data;
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint32_t crc = 0;
+  uint32_t compressedSize = 0;
+  uint32_t size = 0;
+};
+
+void Le(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+RawEntry Stored(std::string name, std::string data, uint16_t flags = 0) {
+  RawEntry e{std::move(name), std::move(data), flags};
+  e.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
+  e.compressedSize = e.size = static_cast<uint32_t>(e.data.size());
+  return e;
+}
+
+std::string RawArchive(const std::vector<RawEntry>& entries) {
+  std::string local, central;
+  for (const RawEntry& e : entries) {
+    auto common = [&](std::string& h) {
+      Le(h, e.flags, 2), Le(h, e.method, 2), Le(h, 0x6000, 2), Le(h, 0x5022, 2);
+      Le(h, e.crc, 4), Le(h, e.compressedSize, 4), Le(h, e.size, 4), Le(h, e.name.size(), 2), Le(h, 0, 2);
+    };
+    std::string c;
+    Le(c, 0x02014b50, 4), Le(c, 20, 2), Le(c, 20, 2), common(c);
+    Le(c, 0, 2), Le(c, 0, 2), Le(c, 0, 2), Le(c, 0, 4), Le(c, local.size(), 4);
+    central += c + e.name;
+    Le(local, 0x04034b50, 4), Le(local, 20, 2), common(local);
+    local += e.name + e.data;
+  }
+  std::string end;
+  Le(end, 0x06054b50, 4), Le(end, 0, 4), Le(end, entries.size(), 2), Le(end, entries.size(), 2);
+  Le(end, central.size(), 4), Le(end, local.size(), 4), Le(end, 0, 2);
+  return local + central + end;
+}
+
+// The traditional password method on `plain`, as a writer applies it: the
+// 12-byte header (ending in the check byte) and the data, both encrypted.
+std::string TraditionalEncrypt(const std::string& password, uint8_t check, const std::string& plain) {
+  static const std::vector<uint32_t> table = [] {
+    std::vector<uint32_t> t(256);
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t k0 = 0x12345678, k1 = 0x23456789, k2 = 0x34567890;
+  auto step = [&](uint8_t p) {
+    k0 = table[(k0 ^ p) & 0xFF] ^ (k0 >> 8);
+    k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+    k2 = table[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
+  };
+  for (unsigned char c : password) step(c);
+  std::string header(11, '\x5a');
+  header += static_cast<char>(check);
+  std::string out;
+  out.reserve(12 + plain.size());
+  for (const std::string* part : {static_cast<const std::string*>(&header), &plain})
+    for (unsigned char p : *part) {
+      uint32_t t = (k2 & 0xFFFF) | 2;
+      out += static_cast<char>(p ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8));
+      step(p);
+    }
+  return out;
+}
+
+// Bytes this process has read through system calls so far.
+uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
 }
 
 class ZipWorkTest : public ::testing::Test {
@@ -129,7 +228,7 @@ TEST_F(ZipWorkTest, AddsAFolderTreeUnderItsOwnNameAndSingleFilesWithoutPaths) {
   EXPECT_EQ(rows[0].path, "docs/");
   EXPECT_EQ(rows[0].size, 5000u);
   EXPECT_LT(rows[0].packed, 100u);
-  EXPECT_GE(rows[0].ratio, 98);
+  EXPECT_EQ(rows[0].ratio, "100%");
   EXPECT_FALSE(rows[0].encrypted);
   EXPECT_NE(rows[0].dosDate, 0);
   EXPECT_EQ(rows[1].storedName, "docs/sub/b.bin");
@@ -157,11 +256,11 @@ TEST_F(ZipWorkTest, LevelZeroStoresAndOtherLevelsDeflate) {
     EXPECT_EQ(PeerListing(archive), level == 0 ? "f.txt 3000 0\n" : "f.txt 3000 8\n");
     std::vector<ZipRow> rows;
     zip.List(rows);
-    EXPECT_EQ(rows[0].ratio, level == 0 ? 0 : 99);
+    EXPECT_EQ(rows[0].ratio, level == 0 ? "0%" : "99%");
   }
 }
 
-TEST_F(ZipWorkTest, APasswordEncryptsEveryEntryWithAes256) {
+TEST_F(ZipWorkTest, ANewArchiveGetsTheTraditionalMethodThatEveryPeerReads) {
   Write(dir.File("t/one.txt"), "first file");
   Write(dir.File("t/deep/two.txt"), std::string(10000, 'z'));
   ZipWork zip;
@@ -171,25 +270,30 @@ TEST_F(ZipWorkTest, APasswordEncryptsEveryEntryWithAes256) {
   ASSERT_EQ(zip.List(rows), "");
   ASSERT_EQ(rows.size(), 2u);
   for (const ZipRow& r : rows) {
-    EXPECT_TRUE(r.encrypted) << r.storedName;
+    EXPECT_EQ(r.encryption, zipftp::Encryption::Traditional) << r.storedName;
     EXPECT_EQ(zipftp::ListName(r), r.name + "*");
   }
 
   std::string out;
+  EXPECT_EQ(Peer({"unzip", "-t", "-P", "Tr0ub4dor", archive}, &out), 0) << out;
+  EXPECT_EQ(Peer({"unzip", "-p", "-P", "Tr0ub4dor", archive, "t/one.txt"}, &out), 0) << out;
+  EXPECT_EQ(out, "first file");
   EXPECT_EQ(Peer({"7z", "t", "-pTr0ub4dor", archive}, &out), 0) << out;
   EXPECT_EQ(Peer({"7z", "l", "-slt", archive}, &out), 0) << out;
-  EXPECT_NE(out.find("Method = AES-256 Deflate"), std::string::npos) << out;
-  for (const char* wrong : {"-p", "-pTr0ub4dox"}) {
-    EXPECT_NE(Peer({"7z", "t", wrong, archive}, &out), 0) << wrong;
-    EXPECT_NE(out.find("Wrong password"), std::string::npos) << out;
-  }
+  EXPECT_NE(out.find("Method = ZipCrypto Deflate"), std::string::npos) << out;
+  EXPECT_EQ(Python("import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                   "print(len(z.read('t/deep/two.txt', pwd=b'Tr0ub4dor')), z.read('t/one.txt', pwd=b'Tr0ub4dor'))",
+                   {archive}),
+            "10000 b'first file'\n");
+  for (const char* wrong : {"-p", "-pTr0ub4dox"}) EXPECT_NE(Peer({"7z", "t", wrong, archive}, &out), 0) << wrong;
 
-  // Opening checks the password on an entry, for our AES archive and for
-  // one Info-ZIP encrypted with the traditional method.
-  testsupport::BookBuilder traditional;
-  traditional.Add("big.txt", std::string(5000, 't')).Add("small.txt", "s");
-  traditional.Build(dir.File("trad.zip"), "Tr0ub4dor");
-  for (const std::string& path : {archive, dir.File("trad.zip")}) {
+  // Opening checks the password on an entry, for ours and for one Info-ZIP
+  // encrypted.
+  testsupport::BookBuilder infozip;
+  infozip.Add("big.txt", std::string(5000, 't')).Add("small.txt", "s");
+  infozip.Build(dir.File("infozip.zip"), "Tr0ub4dor");
+  for (const std::string& path : {archive, dir.File("infozip.zip")}) {
     SCOPED_TRACE(path);
     ZipWork again;
     EXPECT_EQ(again.Open(path, 5, "Tr0ub4dor"), "");
@@ -202,27 +306,135 @@ TEST_F(ZipWorkTest, APasswordEncryptsEveryEntryWithAes256) {
   }
 }
 
-TEST_F(ZipWorkTest, DeleteTouchesOnlyTheExactStoredNames) {
-  for (const char* name : {"report.txt", "report.txt.old", "rep*.txt", "report"})
-    Write(dir.File(std::string("files/") + name), name);
-  Write(dir.File("docs/report.txt"), "in docs");
-  for (const std::string password : {"", "pw"}) {
-    SCOPED_TRACE(password);
-    ZipWork zip;
-    ASSERT_EQ(zip.Create(archive, 6, password), "");
-    ASSERT_EQ(zip.AddFiles({dir.File("files/report.txt"), dir.File("files/report.txt.old"),
-                            dir.File("files/rep*.txt"), dir.File("files/report")}),
-              "");
-    ASSERT_EQ(zip.AddFolder(dir.File("docs")), "");
-
-    ASSERT_EQ(zip.Delete({"rep*.txt"}), "");
-    EXPECT_EQ(Names(zip), (std::vector<std::string>{"report.txt", "report.txt.old", "report", "docs/report.txt"}));
-    ASSERT_EQ(zip.Delete({"report.txt", "REPORT", "no such entry"}), "");
-    EXPECT_EQ(Names(zip), (std::vector<std::string>{"report.txt.old", "report", "docs/report.txt"}));
+TEST_F(ZipWorkTest, EntriesAddedToAnArchiveTakeTheMethodItsEncryptedEntriesUse) {
+  Write(dir.File("old.txt"), "made elsewhere");
+  Write(dir.File("new.txt"), std::string(3000, 'n'));
+  struct Case {
+    const char* what;
+    std::vector<std::string> make;  // the peer's command, without the archive and the file
+    const char* method;             // as 7z names it for both entries afterwards
+  };
+  const Case cases[] = {
+      {"7-Zip AES-256", {"7z", "a", "-tzip", "-mem=AES256", "-pPw0rd"}, "AES-256"},
+      {"7-Zip AES-128", {"7z", "a", "-tzip", "-mem=AES128", "-pPw0rd"}, "AES-128"},
+      {"Info-ZIP traditional", {"zip", "-q", "-j", "-P", "Pw0rd"}, "ZipCrypto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(archive);
+    std::vector<std::string> argv = c.make;
+    argv.push_back(archive);
+    argv.push_back(dir.File("old.txt"));
     std::string out;
-    if (password.empty()) EXPECT_EQ(Peer({"unzip", "-t", archive}, &out), 0) << out;
-    else EXPECT_EQ(Peer({"7z", "t", "-p" + password, archive}, &out), 0) << out;
+    ASSERT_EQ(Peer(argv, &out), 0) << out;
+    ZipWork zip;
+    EXPECT_NE(zip.Open(archive, 6, "wrong"), "");
+    ASSERT_EQ(zip.Open(archive, 6, "Pw0rd"), "");
+    ASSERT_EQ(zip.AddFiles({dir.File("new.txt")}), "");
+    EXPECT_EQ(Peer({"7z", "t", "-pPw0rd", archive}, &out), 0) << out;
+    EXPECT_EQ(Peer({"7z", "l", "-slt", archive}, &out), 0) << out;
+    size_t methods = 0;
+    for (size_t at = out.find("Method = "); at != std::string::npos; at = out.find("Method = ", at + 1)) {
+      ++methods;
+      EXPECT_EQ(out.compare(at + 9, strlen(c.method), c.method), 0) << out.substr(at, 40);
+    }
+    EXPECT_EQ(methods, 2u) << out;
   }
+}
+
+TEST_F(ZipWorkTest, OpeningWithAPasswordReadsABoundedPartOfTheProbedEntry) {
+  // One entry declares a single byte, but its deflated data holds 4 GiB of
+  // zeros: blocks of 1 MiB, each flushed whole so that it can be repeated.
+  std::string data;
+  {
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string zeros(1 << 20, '\0');
+    std::string block(1 << 16, '\0');
+    auto pass = [&](const std::string& in, int flush) {
+      std::string got;
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+      z.avail_in = static_cast<uInt>(in.size());
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(block.data());
+        z.avail_out = static_cast<uInt>(block.size());
+        deflate(&z, flush);
+        got.append(block.data(), block.size() - z.avail_out);
+      } while (z.avail_out == 0);
+      return got;
+    };
+    const std::string chunk = pass(zeros, Z_FULL_FLUSH);
+    for (int i = 0; i < 4096; ++i) data += chunk;
+    data += pass("", Z_FINISH);
+    deflateEnd(&z);
+  }
+  const uint32_t crcOfOneZero = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("\0"), 1));
+  RawEntry bomb{"bomb.bin", TraditionalEncrypt("pw", crcOfOneZero >> 24, data), 1, 8, crcOfOneZero};
+  bomb.compressedSize = static_cast<uint32_t>(bomb.data.size());
+  bomb.size = 1;
+  Write(archive, RawArchive({Stored("readme.txt", "not encrypted"), bomb}));
+
+  ZipWork zip;
+  const uint64_t before = BytesRead();
+  std::string message = zip.Open(archive, 9, "pw");
+  const uint64_t read = BytesRead() - before;
+  EXPECT_EQ(message, "The archive " + archive +
+                         " could not be opened.\nThe password is wrong, or the entry bomb.bin is damaged.");
+  // The directory, the end of the file twice over and a few blocks of the
+  // entry, against the 4 MB that hold it all.
+  EXPECT_LT(read, 1024u * 1024) << "of " << bomb.data.size();
+}
+
+TEST_F(ZipWorkTest, DeleteRemovesExactlyTheSelectedRows) {
+  // Two stored names that read alike ("caf\x82" in the DOS code page, and
+  // "caf\xc3\xa9" in UTF-8 without the flag), the same name twice, and names
+  // that begin alike or look like a mask.
+  Python("import sys, zipfile, warnings\n"
+         "warnings.simplefilter('ignore')\n"
+         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "z.writestr('same.txt', 'first same')\n"
+         "z.writestr('same.txt', 'second same')\n",
+         {archive});
+  fs::create_directories(dir.File("files"));
+  for (const char* name : {"caf\x82.txt", "caf\xc3\xa9.txt", "report.txt", "report.txt.old", "rep*.txt"})
+    Write(dir.File(std::string("files/") + name), std::string("bytes of ") + name);
+  std::string out;
+  ASSERT_EQ(testsupport::Run({"sh", "-c", "cd \"$0\" && zip -q \"$1\" *", dir.File("files"), archive}, &out), 0)
+      << out;
+
+  ZipWork zip;
+  ASSERT_EQ(zip.Open(archive, 6, ""), "");
+  std::vector<ZipRow> rows;
+  ASSERT_EQ(zip.List(rows), "");
+  std::vector<std::string> shown;
+  for (const ZipRow& r : rows) shown.push_back(r.name);
+  ASSERT_EQ(std::count(shown.begin(), shown.end(), "caf\xc3\xa9.txt"), 2) << testing::PrintToString(shown);
+  ASSERT_EQ(std::count(shown.begin(), shown.end(), "same.txt"), 2);
+
+  auto rowOf = [&](const std::string& stored, int nth = 0) {
+    for (const ZipRow& r : rows)
+      if (r.storedName == stored && nth-- == 0) return r;
+    ADD_FAILURE() << "no row " << stored;
+    return ZipRow();
+  };
+  // The DOS-named café, the second "same.txt" and the mask-like name go.
+  ASSERT_EQ(zip.Delete({rowOf("caf\x82.txt"), rowOf("same.txt", 1), rowOf("rep*.txt")}), "");
+  std::vector<std::string> left = Names(zip);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"caf\xc3\xa9.txt", "report.txt", "report.txt.old", "same.txt"}));
+  ASSERT_EQ(Peer({"unzip", "-t", archive}, &out), 0) << out;
+  EXPECT_EQ(Peer({"unzip", "-l", archive}, &out), 0);
+  EXPECT_NE(out.find("4 files"), std::string::npos) << out;
+  EXPECT_EQ(Peer({"unzip", "-p", archive, "same.txt"}, &out), 0);
+  EXPECT_EQ(out, "first same");
+  EXPECT_EQ(Peer({"unzip", "-p", archive, "caf\xc3\xa9.txt"}, &out), 0);
+  EXPECT_EQ(out, "bytes of caf\xc3\xa9.txt");
+
+  // A row of an older listing names nothing once its place holds another
+  // entry: nothing is deleted.
+  std::string message = zip.Delete({rowOf("report.txt.old")});
+  EXPECT_NE(message.find("It was changed by another program since it was listed."), std::string::npos) << message;
+  EXPECT_EQ(Names(zip).size(), 4u);
 }
 
 TEST_F(ZipWorkTest, DeletingTheLastEntryLeavesAnEmptyArchive) {
@@ -230,7 +442,7 @@ TEST_F(ZipWorkTest, DeletingTheLastEntryLeavesAnEmptyArchive) {
   ZipWork zip;
   ASSERT_EQ(zip.Create(archive, 6, ""), "");
   ASSERT_EQ(zip.AddFiles({dir.File("only.txt")}), "");
-  ASSERT_EQ(zip.Delete({"only.txt"}), "");
+  ASSERT_EQ(zip.Delete(RowsNamed(zip, {"only.txt"})), "");
   EXPECT_TRUE(fs::exists(archive));
   EXPECT_TRUE(Names(zip).empty());
   EXPECT_EQ(PeerListing(archive), "");
@@ -252,10 +464,10 @@ TEST_F(ZipWorkTest, ListsDosTimesAndEntriesOfOtherTools) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].dosDate, ((2021 - 1980) << 9) | (6 << 5) | 15);
   EXPECT_EQ(rows[0].dosTime, (12 << 11) | (30 << 5) | 22);
-  EXPECT_EQ(rows[0].ratio, 0);  // stored
+  EXPECT_EQ(rows[0].ratio, "0%");  // stored
   EXPECT_EQ(rows[1].dosTime, 0);
   EXPECT_EQ(rows[1].size, 0u);
-  EXPECT_EQ(rows[1].ratio, 0);
+  EXPECT_EQ(rows[1].ratio, "0%");
 }
 
 TEST_F(ZipWorkTest, ListsSizesBeyondFourGigabytes) {
@@ -282,7 +494,7 @@ TEST_F(ZipWorkTest, ListsSizesBeyondFourGigabytes) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].size, 5000000000u);
   EXPECT_EQ(rows[0].packed, 5u);
-  EXPECT_EQ(rows[0].ratio, 100);
+  EXPECT_EQ(rows[0].ratio, "100%");
 }
 
 TEST_F(ZipWorkTest, DamagedArchivesGiveAMessage) {
@@ -296,10 +508,11 @@ TEST_F(ZipWorkTest, DamagedArchivesGiveAMessage) {
   const Case cases[] = {
       {"not a zip", std::string(500, '\x42')},
       {"cut short", good.substr(0, good.size() - 30)},
-      {"directory offset wrong", [&] {
-         std::string b = good;
-         b[b.size() - 6] ^= 0x40;
-         return b;
+      {"end record only, pointing nowhere", [] {
+         std::string end;
+         Le(end, 0x06054b50, 4), Le(end, 0, 4), Le(end, 3, 2), Le(end, 3, 2), Le(end, 200, 4), Le(end, 0, 4),
+             Le(end, 0, 2);
+         return end;
        }()},
   };
   for (const Case& c : cases) {
@@ -313,6 +526,130 @@ TEST_F(ZipWorkTest, DamagedArchivesGiveAMessage) {
   ZipWork zip;
   EXPECT_EQ(zip.Open(dir.File("missing.zip"), 9, ""),
             "The archive " + dir.File("missing.zip") + " could not be opened.\nThe file does not exist.");
+}
+
+TEST_F(ZipWorkTest, AnArchiveDamagedInPartListsWhatCanBeReadAndSaysWhatIsWrong) {
+  RawEntry lying = Stored("bad.txt", "world");
+  lying.compressedSize = lying.size = 0xFFFFFFFF;
+  testsupport::BookBuilder book;
+  book.Add("a.txt", std::string(2000, 'a')).Add("b.txt", "b");
+  std::string shifted = book.Bytes("");
+  shifted[shifted.size() - 6] ^= 0x40;  // the directory's stored offset
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> rows;  // shown names
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"a size of 0xFFFFFFFF without its 64-bit value",
+       RawArchive({Stored("good.txt", "hello"), lying, Stored("after.txt", "x")}),
+       {"good.txt", "after.txt"},
+       "The entry \"bad.txt\" gives its size or place as 0xFFFFFFFF without the 64-bit value that should stand "
+       "for it; it cannot be read."},
+      {"a name flagged as UTF-8 that is not",
+       RawArchive({Stored("good.txt", "hello", 0x800), Stored("caf\xe9.txt", "world", 0x800)}),
+       {"good.txt", "caf\xef\xbf\xbd.txt"},
+       "The name of entry 2, \"caf\xef\xbf\xbd.txt\", is not valid UTF-8 although the entry says it is."},
+      {"a directory offset that is wrong", shifted, {"a.txt", "b.txt"}, "The ZIP library refuses it: "},
+  };
+  Write(dir.File("more.txt"), "more");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(archive, c.bytes);
+    ZipWork zip;
+    std::string message = zip.Open(archive, 9, "pw");
+    EXPECT_TRUE(zip.IsOpen());
+    EXPECT_EQ(message.rfind("The archive " + archive + " is damaged:\n" + c.problem, 0), 0u) << message;
+    EXPECT_NE(message.find("\nThe entries that can be read are listed; the archive can be read but not changed."),
+              std::string::npos)
+        << message;
+    std::vector<ZipRow> rows;
+    ASSERT_EQ(zip.List(rows), "");
+    std::vector<std::string> shown;
+    for (const ZipRow& r : rows) shown.push_back(r.name);
+    EXPECT_EQ(shown, c.rows);
+    EXPECT_NE(zip.AddFiles({dir.File("more.txt")}).find("It is damaged and can only be read."), std::string::npos);
+    EXPECT_NE(zip.Delete(rows).find("It is damaged and can only be read."), std::string::npos);
+    EXPECT_EQ(Read(archive), c.bytes);
+  }
+}
+
+TEST_F(ZipWorkTest, RatiosAndPackedSizesReadAsUnzipShowsThem) {
+  // size, packed, the "Cmpr" column of unzip -v for entries of those sizes.
+  struct Case {
+    uint64_t size, packed;
+    const char* ratio;
+  };
+  const Case cases[] = {
+      {0, 0, "0%"},          {0, 5, "0%"},           {1, 1, "0%"},
+      {100, 1, "99%"},       {100, 50, "50%"},       {100, 149, "-49%"},
+      {100, 151, "-51%"},    {1000, 995, "1%"},      {1000, 996, "0%"},
+      {10000, 9955, "1%"},   {10000, 9945, "1%"},    {10000, 10045, "-1%"},
+      {1000, 1049, "-5%"},   {1000, 1005, "-1%"},    {1, 17, "-1600%"},
+      {1, 1000000, "-99999900%"},                    {2000001, 1000, "100%"},
+      {3000000, 4000000, "-33%"},                    {2000000000, 3000000000, "-50%"},
+      // Past 32 bits unzip itself wraps; the sums here are the true ones.
+      {1, 4294967294, "-429496729300%"},             {5000000000, 5, "100%"},
+      {1, UINT64_MAX, "-1844674407370955161400%"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zipftp::CompressionRatio(c.size, c.packed), c.ratio) << c.size << " " << c.packed;
+
+  // Entries Info-ZIP made, each shown as unzip -v shows it: stored, empty,
+  // deflated, incompressible, with and without the password.
+  Write(dir.File("in/empty.txt"), "");
+  Write(dir.File("in/text.txt"), std::string(10000, 't'));
+  Write(dir.File("in/two.txt"), "ab");
+  std::string noise;
+  for (uint32_t i = 0, x = 1; i < 3000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  Write(dir.File("in/noise.bin"), noise);
+  std::vector<std::string> files = {dir.File("in/empty.txt"), dir.File("in/text.txt"), dir.File("in/two.txt"),
+                                    dir.File("in/noise.bin")};
+  const std::vector<std::vector<std::string>> makes = {
+      {"zip", "-q", "-j", "-9"}, {"zip", "-q", "-j", "-0"}, {"zip", "-q", "-j", "-P", "pw"},
+      {"zip", "-q", "-j", "-0", "-P", "pw"}};
+  for (const auto& make : makes) {
+    SCOPED_TRACE(testing::PrintToString(make));
+    fs::remove(archive);
+    std::vector<std::string> argv = make;
+    argv.push_back(archive);
+    argv.insert(argv.end(), files.begin(), files.end());
+    std::string out;
+    ASSERT_EQ(Peer(argv, &out), 0) << out;
+    ASSERT_EQ(Peer({"unzip", "-v", archive}, &out), 0) << out;
+    ZipWork zip;
+    ASSERT_EQ(zip.Open(archive, 9, ""), "");
+    std::vector<ZipRow> rows;
+    ASSERT_EQ(zip.List(rows), "");
+    ASSERT_EQ(rows.size(), 4u);
+    for (const ZipRow& r : rows) {
+      // " Length  Method  Size  Cmpr  Date  Time  CRC-32  Name"
+      std::string line = out.substr(out.rfind('\n', out.find("  " + r.name + "\n")) + 1);
+      std::istringstream columns(line.substr(0, line.find('\n')));
+      std::string length, method, size, cmpr;
+      columns >> length >> method >> size >> cmpr;
+      EXPECT_EQ(std::to_string(r.size), length) << r.name;
+      EXPECT_EQ(std::to_string(r.packed), size) << r.name;
+      EXPECT_EQ(r.ratio, cmpr) << r.name;
+    }
+  }
+}
+
+TEST_F(ZipWorkTest, FolderEntriesKeepTheirFoldersOwnRights) {
+  Write(dir.File("top/open/a.txt"), "a");
+  Write(dir.File("top/closed/b.txt"), "b");
+  fs::permissions(dir.File("top"), fs::perms(0750));
+  fs::permissions(dir.File("top/open"), fs::perms(0755));
+  fs::permissions(dir.File("top/closed"), fs::perms(0700));
+  ZipWork zip;
+  ASSERT_EQ(zip.Create(archive, 6, ""), "");
+  ASSERT_EQ(zip.AddFolder(dir.File("top")), "");
+  EXPECT_EQ(Python("import sys, zipfile, stat\n"
+                   "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                   "  if i.is_dir(): print(i.filename, stat.filemode(i.external_attr >> 16))",
+                   {archive}),
+            "top/ drwxr-x---\ntop/closed/ drwx------\ntop/open/ drwxr-xr-x\n");
 }
 
 TEST_F(ZipWorkTest, AFailedChangeLeavesTheArchiveAsItWas) {
@@ -357,13 +694,13 @@ TEST_F(ZipWorkTest, AFailedChangeLeavesTheArchiveAsItWas) {
        "The file " + dir.File("in/gone.txt") + " could not be read: The file does not exist."},
       {"read-only folder, add", true, asNobody, [&](ZipWork& z) { return z.AddFiles({dir.File("in/big.txt")}); },
        "The file or its folder is locked or read-only."},
-      {"read-only folder, delete", true, asNobody, [&](ZipWork& z) { return z.Delete({"small.txt"}); },
+      {"read-only folder, delete", true, asNobody, [&](ZipWork& z) { return z.Delete(RowsNamed(z, {"small.txt"})); },
        "The file or its folder is locked or read-only."},
       {"read-only archive", false, [&] { fs::permissions(kept, fs::perms(0444)); },
        [&](ZipWork& z) { return z.AddFiles({dir.File("in/small.txt")}); },
        "The file or its folder is locked or read-only."},
       {"read-only archive, delete", false, [&] { fs::permissions(kept, fs::perms(0444)); },
-       [&](ZipWork& z) { return z.Delete({"small.txt"}); }, "The file or its folder is locked or read-only."},
+       [&](ZipWork& z) { return z.Delete(RowsNamed(z, {"small.txt"})); }, "The file or its folder is locked or read-only."},
       {"full disk", false, fileLimit, [&](ZipWork& z) { return z.AddFiles({dir.File("in/big.txt")}); },
        "There is not enough room on the disk."},
   };

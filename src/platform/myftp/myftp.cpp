@@ -30,7 +30,6 @@ namespace {
 constexpr long kPollSliceMs = 50;
 constexpr size_t kMaxResponseBytes = 32768;
 constexpr size_t kMaxResponsesKept = 64;
-constexpr size_t kMaxListingBytes = 32u << 20;
 
 void GlobalInit() {
   static std::once_flag once;
@@ -145,7 +144,38 @@ std::string Resolve(const std::string& folder, const std::string& path) {
   return out + path;
 }
 
-// The quoted path of a 257 reply, with doubled quotes undone.
+// Commands for the server, each checked before it joins the list: a line
+// break or a zero byte in an argument would end the command there and let
+// the rest of it (a name from the server, or one typed) stand as a command of
+// its own. Nothing with such a byte is sent.
+class Commands {
+ public:
+  bool Add(const std::string& verb, const std::string& argument = {}) {
+    if (HasControlBytes(argument)) {
+      refused_ = true;
+      return false;
+    }
+    std::string line = argument.empty() ? verb : verb + " " + argument;
+    curl_slist* grown = curl_slist_append(list_.get(), line.c_str());
+    if (!grown) {
+      refused_ = true;
+      return false;
+    }
+    list_.release();
+    list_.reset(grown);
+    return true;
+  }
+  bool Refused() const { return refused_; }
+  curl_slist* List() const { return list_.get(); }
+
+ private:
+  SlistPtr list_;
+  bool refused_ = false;
+};
+
+// The quoted path of a 257 reply, with doubled quotes undone. Empty when
+// there is none, or when it holds a line break or a zero byte: such a name
+// is never taken as a folder of ours.
 std::string QuotedPath(const std::string& reply) {
   size_t open = reply.find('"');
   if (open == std::string::npos) return {};
@@ -156,13 +186,23 @@ std::string QuotedPath(const std::string& reply) {
         out += '"';
         ++i;
       } else {
-        return out;
+        return HasControlBytes(out) ? std::string() : out;
       }
     } else {
       out += reply[i];
     }
   }
   return {};
+}
+
+// A 257 reply whose quoted path holds a line break or a zero byte.
+bool HasUnsafePath(const std::string& reply) {
+  size_t open = reply.find('"');
+  if (open == std::string::npos) return false;
+  size_t close = reply.find('"', open + 1);
+  while (close != std::string::npos && close + 1 < reply.size() && reply[close + 1] == '"')
+    close = reply.find('"', close + 2);
+  return HasControlBytes(reply.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
 }
 
 // The process's file creation mask, read without changing it: umask() would
@@ -430,6 +470,14 @@ bool TFtp::Connect(const std::string& server, const std::string& userName,
   }
   char* entry = nullptr;
   curl_easy_getinfo(session_->easy.get(), CURLINFO_FTP_ENTRY_PATH, &entry);
+  // curl read the entry path from the same kind of reply; the one it gives
+  // may have been cut at a zero byte, so the reply itself is asked too.
+  if ((entry && HasControlBytes(entry)) || HasUnsafePath(session_->ReplyWithCode(257))) {
+    responseText_ = kUnsafeNameText;
+    responseCode_ = 0;
+    session_.reset();
+    return false;
+  }
   session_->cwd = (entry && *entry == '/') ? entry : "/";
   SetResponse(session_->ReplyWithCode(230));
   connected_ = true;
@@ -452,17 +500,26 @@ std::string TFtp::GetRemoteDir() {
   }
   Session& s = *session_;
   s.Prepare(agent_, StallTimeoutSeconds, DeadlineMs);
-  SlistPtr quote(curl_slist_append(nullptr, ("CWD " + s.cwd).c_str()));
-  curl_slist_append(quote.get(), "PWD");
+  Commands quote;
+  if (!quote.Add("CWD", s.cwd) || !quote.Add("PWD")) {
+    responseText_ = kUnsafeNameText;
+    responseCode_ = 0;
+    return {};
+  }
   std::string url = s.Url("/");
   curl_easy_setopt(s.easy.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(s.easy.get(), CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(s.easy.get(), CURLOPT_QUOTE, quote.get());
+  curl_easy_setopt(s.easy.get(), CURLOPT_QUOTE, quote.List());
   bool stopped = false;
   CURLcode rc = RunTransfer(s.multi.get(), s.easy.get(), aborted_, OnProcessMessages, stopped);
   std::string reply = s.ReplyWithCode(257);
   SetResponse(reply);
   if (rc != CURLE_OK || CodeOf(reply) != 257) return {};
+  if (HasUnsafePath(reply)) {
+    responseText_ = kUnsafeNameText;
+    responseCode_ = 0;
+    return {};
+  }
   std::string dir = QuotedPath(reply);
   if (!dir.empty()) s.cwd = dir;
   return dir;
@@ -481,17 +538,25 @@ bool TFtp::ChangeRemoteDir(const std::string& directory) {
   }
   Session& s = *session_;
   s.Prepare(agent_, StallTimeoutSeconds, DeadlineMs);
-  SlistPtr quote(curl_slist_append(nullptr, ("CWD " + s.cwd).c_str()));
-  curl_slist_append(quote.get(), ("CWD " + directory).c_str());
-  curl_slist_append(quote.get(), "PWD");
+  Commands quote;
+  if (!quote.Add("CWD", s.cwd) || !quote.Add("CWD", directory) || !quote.Add("PWD")) {
+    responseText_ = kUnsafeNameText;
+    responseCode_ = 0;
+    return false;
+  }
   std::string url = s.Url("/");
   curl_easy_setopt(s.easy.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(s.easy.get(), CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(s.easy.get(), CURLOPT_QUOTE, quote.get());
+  curl_easy_setopt(s.easy.get(), CURLOPT_QUOTE, quote.List());
   bool stopped = false;
   CURLcode rc = RunTransfer(s.multi.get(), s.easy.get(), aborted_, OnProcessMessages, stopped);
   if (rc != CURLE_OK) {
     SetResponse(s.LastReply());
+    return false;
+  }
+  if (HasUnsafePath(s.ReplyWithCode(257))) {
+    responseText_ = kUnsafeNameText;
+    responseCode_ = 0;
     return false;
   }
   std::string pwd = QuotedPath(s.ReplyWithCode(257));
@@ -537,6 +602,12 @@ bool TFtp::List(const std::string& mask, base::StringList& list, bool dirs) {
   curl_easy_setopt(s.easy.get(), CURLOPT_WRITEDATA, &reply);
   bool stopped = false;
   CURLcode rc = RunTransfer(s.multi.get(), s.easy.get(), aborted_, OnProcessMessages, stopped);
+  // Only the listing's own sink refuses to write, and only past its cap.
+  if (rc == CURLE_WRITE_ERROR) {
+    responseText_ = kListingTooLargeText;
+    responseCode_ = 0;
+    return false;
+  }
   if (rc != CURLE_OK) {
     SetResponse(s.LastReply());
     return false;
@@ -554,8 +625,9 @@ bool TFtp::List(const std::string& mask, base::StringList& list, bool dirs) {
   for (const FindData& entry : found) {
     if (SymbolicLink(entry)) continue;
     std::string name = entry.Name();
-    bool take = dirs ? (entry.IsDirectory() && name[0] != '.' && !HasInvalidChars(name))
-                     : (!entry.IsDirectory() && !HasInvalidChars(name));
+    bool take = !HasControlBytes(name) &&
+                (dirs ? (entry.IsDirectory() && name[0] != '.' && !HasInvalidChars(name))
+                      : (!entry.IsDirectory() && !HasInvalidChars(name)));
     if (take) {
       list.push_back(name);
       if (OnGetFileList) OnGetFileList(eventFolder + "/" + name, dirs ? 1 : 0);

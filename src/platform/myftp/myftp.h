@@ -19,6 +19,13 @@
 //    failure (kHttpOpenFailed), whatever its body says; HttpStatus tells it;
 //  - the FTP password is never part of ResponseText or any other text this
 //    class produces;
+//  - no command carries a CR, LF or NUL byte in its argument, whether the
+//    argument came from the caller or from the server (a folder name in a
+//    257 reply): such a name is refused (kInvalidNameText, kUnsafeNameText),
+//    a connection whose home folder has one fails, and listed names with one
+//    are left out;
+//  - a listing larger than kMaxListingBytes is not read: the list fails
+//    with kListingTooLargeText;
 //  - HttpDownload writes to a temporary file beside the target and renames it
 //    only when the transfer completed: a failure never leaves a partial file
 //    under the final name and never destroys a file already there.
@@ -61,8 +68,12 @@ enum HttpResult : int64_t {
 constexpr const char* kNoSessionText = "000 No internet session!";
 constexpr const char* kInvalidStreamText = "000 Input Stream not valid!";
 constexpr const char* kInvalidNameText = "000 Invalid name!";
+constexpr const char* kUnsafeNameText =
+    "000 The server named a folder with a line break or a zero byte in it; the name was refused.";
+constexpr const char* kListingTooLargeText = "000 The folder's listing is larger than 32 MB and was not read.";
 
 constexpr int kConnectTimeoutMs = 10000;
+constexpr size_t kMaxListingBytes = 32u << 20;
 constexpr size_t kHttpBlockSize = 2048;
 
 class TFtp {
