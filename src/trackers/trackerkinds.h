@@ -29,7 +29,7 @@ struct EditDef {
   // A typical value, which the window is laid out to show whole: a date, a
   // name of 30 characters (or of the edit's length when that is less), a
   // number of 10 digits, an address as long as the field takes.
-  std::string sample;
+  std::string sample{};
 };
 
 struct CopyDef {
