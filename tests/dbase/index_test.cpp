@@ -689,19 +689,29 @@ TEST_F(Index, DamagedLinksEndWalksWith222) {
       {"child in the file header", [&](std::string& s) { mdx::Put32(u(s) + secondChild, 1); }},
       {"child on the tag header", [&](std::string& s) { mdx::Put32(u(s) + secondChild, header); }},
       {"child loops to the root", [&](std::string& s) { mdx::Put32(u(s) + secondChild, root); }},
+      {"two children share a leaf",
+       [&](std::string& s) { mdx::Put32(u(s) + secondChild, mdx::Get32(u(s) + rootAt + 8)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string bytes = good;
     c.damage(bytes);
     WriteFile(dir.File("t.mdx"), bytes);
-    engine.SetErrorCode(0);
-    ASSERT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
-    int steps = 0;
-    for (engine.GoTop(); !engine.dEOF() && engine.ErrorCode() == 0 && steps <= 200; engine.Skip(1)) ++steps;
-    EXPECT_EQ(engine.ErrorCode(), err::kCorruptedIndex) << steps << " records";
-    EXPECT_LT(steps, 200);
-    CloseIndexes(engine);
+    for (bool forward : {true, false}) {
+      engine.SetErrorCode(0);
+      ASSERT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
+      int steps = 0;
+      if (forward) {
+        for (engine.GoTop(); !engine.dEOF() && engine.ErrorCode() == 0 && steps <= 200; engine.Skip(1)) ++steps;
+      } else {
+        for (engine.GoBottom(); !engine.dBOF() && !engine.dEOF() && engine.ErrorCode() == 0 && steps <= 200;
+             engine.Skip(-1))
+          ++steps;
+      }
+      EXPECT_EQ(engine.ErrorCode(), err::kCorruptedIndex) << (forward ? "forward " : "backward ") << steps << " records";
+      EXPECT_LT(steps, 200);
+      CloseIndexes(engine);
+    }
   }
 }
 
