@@ -1,19 +1,20 @@
 // Every index the engine writes reads back: trees built bottom-up, trees
 // grown by appends, and trees after deletions and key updates, for every key
 // type, each walked forward and backward in full order with every key
-// sought.
+// sought. Built trees are also read in the shape earlier builds gave them,
+// with leaves at different depths, as index files already on disk have it.
 //
 // Which sizes. A built tree's shape depends on the record count n only
 // through the count of full leaves f = (n - 1) div M (M keys per node) and
-// its digits in base M: a level whose last node has no key is left out, so
-// the next level up points straight at the level below and the leaves lie
-// at different depths. The shape changes where f crosses k * M^j, i.e. at
-// n = k * M^(j+1) + d: d = 0 (every node full), d = 1 (the last leaf holds
-// one key and every lower level of the last path is left out), d = M and
+// its digits in base M: a level whose last node receives no key holds only
+// a pointer (earlier builds left it out, so that the level above pointed
+// straight at the level below). The shape changes where f crosses k * M^j,
+// i.e. at n = k * M^(j+1) + d: d = 0 (every node full), d = 1 (the last leaf
+// holds one key and every lower level of the last path is empty), d = M and
 // M + 1 (the first digits fill again). Those points for k = 1, 2, M - 1 and
 // M (and the largest k under the bound for the top level), plus 0, 1, 2 and
-// 20,000, meet every pattern of left-out levels that up to 20,000 records
-// can make. Every integer in between repeats one of these shapes with other
+// 20,000, meet every pattern of empty levels that up to 20,000 records can
+// make. Every integer in between repeats one of these shapes with other
 // keys, and is left out to keep the run short. M is 9 for a 100-character
 // key (the 85-record tree of that shape is among them), 63 for numeric and
 // 10-character keys (3,970-4,032 records), 84 for dates.
@@ -25,6 +26,7 @@
 
 #include "dbase/dbf4.h"
 #include "dbase/tzndx.h"
+#include "dbase/tzndxlow.h"
 #include "dbase/tzutils.h"
 #include "support.h"
 
@@ -131,6 +133,36 @@ std::vector<TagCase> Tags() {
       {{"UCODE", "CODE", "", false, true}, 'C', 63, byCode, code, true},
       {{"DAY", "DAY", "", false, false}, 'D', 84, byDay, day},
   };
+}
+
+// Gives the index file the shape earlier builds wrote: a branch holding
+// only a pointer is left out, its parent pointing at its child. True when
+// some tag changed.
+bool LeavesAtDifferentDepths(const std::string& path) {
+  std::string f = ReadFile(path);
+  auto* u = reinterpret_cast<uint8_t*>(f.data());
+  auto at = [&](uint32_t block) { return u + size_t(block) * 512; };
+  bool changed = false;
+  for (int t = 1; t <= u[28]; ++t) {
+    const uint8_t* header = at(mdx::Get32(u + 512 + 32 * t));
+    const int entry = mdx::Get16(header + 18);
+    std::function<void(uint32_t)> visit = [&](uint32_t block) {
+      uint8_t* node = at(block);
+      const int n = mdx::Get16(node);
+      if (mdx::Get32(node + 8 + n * entry) == 0) return;
+      for (int i = 0; i <= n; ++i) {
+        uint8_t* slot = node + 8 + i * entry;
+        while (mdx::Get16(at(mdx::Get32(slot))) == 0 && mdx::Get32(at(mdx::Get32(slot)) + 8) != 0) {
+          mdx::Put32(slot, mdx::Get32(at(mdx::Get32(slot)) + 8));
+          changed = true;
+        }
+        visit(mdx::Get32(slot));
+      }
+    };
+    visit(mdx::Get32(header));
+  }
+  if (changed) WriteFile(path, f);
+  return changed;
 }
 
 const std::vector<FieldDef> kFields = {{"TXT", 'C', 100, 0}, {"CODE", 'C', 10, 0}, {"AMT", 'N', 10, 2}, {"DAY", 'D', 8, 0}};
@@ -276,23 +308,37 @@ struct SweepByCapacity : Sweep, ::testing::WithParamInterface<int> {
       if (t.maxKeys == GetParam()) cases.push_back(t), defs.push_back(t.def);
     return defs;
   }
+  // Built trees as they are written and in the shape of earlier builds;
+  // with `change`, the earlier shape after deletions and key updates.
   void Run(bool change) {
     std::vector<TagCase> cases;
     const std::vector<TagDefinition> defs = Definitions(cases);
     const std::string path = dir.File("sweep.dbf");
+    auto verifyAll = [&](const std::string& where) {
+      for (const TagCase& t : cases) {
+        Verify(t, !change || !t.def.unique, where);
+        if (HasFatalFailure()) return;
+      }
+    };
     for (int n : ShapeSizes(GetParam())) {
       hideDeleted = false;
       BuildTableOf(n, path);
       ASSERT_TRUE(engine.Use(path + " EXCLUSIVE")) << engine.LastErrorText();
       ASSERT_TRUE(MakeIndex(engine, "", defs)) << engine.LastErrorText();
+      if (!change) verifyAll(std::to_string(n) + " records");
+      if (HasFatalFailure()) return;
+      engine.CloseAll();
+      const bool uneven = LeavesAtDifferentDepths(dir.File("sweep.mdx"));
+      if (!change && !uneven) continue;
+      ASSERT_TRUE(engine.Use(path + " EXCLUSIVE")) << engine.LastErrorText();
+      ASSERT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
       if (change) {
         DeleteAndUpdate();
         if (HasFatalFailure()) return;
       }
-      for (const TagCase& t : cases) {
-        Verify(t, !change || !t.def.unique, std::to_string(n) + " records");
-        if (HasFatalFailure()) return;
-      }
+      verifyAll(std::to_string(n) + " records" + (uneven ? ", leaves at different depths" : "") +
+                (change ? ", after deletions and key updates" : ""));
+      if (HasFatalFailure()) return;
       engine.CloseAll();
     }
   }
