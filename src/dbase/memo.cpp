@@ -719,12 +719,12 @@ bool PackMemofile(Engine& engine) {
   pack.pendingAt = pack.end;
   if (!target.file) {
     engine.SetError(code, newName + " [" + operation + "]");
-    ::unlink(newName.c_str());
+    RemoveFile(newName);
     return false;
   }
   auto abandon = [&](uint16_t c, const std::string& detail) {
     target.file.reset();
-    ::unlink(newName.c_str());
+    RemoveFile(newName);
     engine.SetError(c, detail);
     return false;
   };
@@ -782,7 +782,7 @@ bool PackMemofile(Engine& engine) {
     if (engine.ErrorCode() != 0) {
       const uint16_t failed = engine.ErrorCode();
       for (size_t j = 0; j < i; ++j) engine.Poke(changes[j].oldText, changes[j].field, changes[j].record);
-      ::unlink(newName.c_str());
+      RemoveFile(newName);
       engine.SetError(failed, m.fileName + " [PackMemofile]");
       return false;
     }
@@ -796,7 +796,7 @@ bool PackMemofile(Engine& engine) {
     // records take them back and the new file goes.
     for (const Change& c : changes) engine.Poke(c.oldText, c.field, c.record);
     FlushFile(engine, *a.table.file);
-    ::unlink(newName.c_str());
+    RemoveFile(newName);
   }
   uint16_t mode = engine.settings.network && !a.exclusive ? openmode::kShared : openmode::kExclusive;
   if (engine.settings.openModeOverride != 0xFFFF) mode = engine.settings.openModeOverride;

@@ -466,8 +466,7 @@ bool MakeIndex(Engine& engine, const std::string& given, const std::vector<TagDe
     }
     reopened = true;
   }
-  std::error_code ec;
-  std::filesystem::remove(name, ec);
+  RemoveFile(name);
   uint16_t code = 0;
   std::unique_ptr<FileIo> file = CreateRawFile(name, code);
   if (!file) {

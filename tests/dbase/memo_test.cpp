@@ -662,3 +662,28 @@ TEST_F(Memo, PackKeepsBinaryBlockNumbers) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A pack that cannot finish takes its new memo file away through the file
+// layer, so a layer underneath sees (and may refuse) the deletion too.
+TEST_F(Memo, FailedPackRemovesItsNewFileThroughTheFileLayer) {
+  const std::string t = Create(0x8B);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  AppendNote("a", "first");
+  AppendNote("b", "second");
+  engine.Poke(IntToStrWidth(9999, 10), 2, 2);
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "deletion refused" : "deletion done");
+    FaultFiles files;
+    if (refused) files.removeFails = [](const std::string&) -> uint16_t { return 5; };
+    EXPECT_FALSE(engine.Pack());
+    EXPECT_EQ(engine.ErrorCode(), 1003);
+    EXPECT_EQ(files.removed, std::vector<std::string>{dir.File("notes.$$$")});
+    EXPECT_EQ(std::filesystem::exists(dir.File("notes.$$$")), refused);
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
