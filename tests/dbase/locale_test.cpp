@@ -152,7 +152,7 @@ TEST(DbftoolLocales, SameBytesUnderEveryLocale) {
   const Run reference = session("C");
   EXPECT_EQ(reference.out,
             "create -> 0\nappend -> 0\n1\nappend -> 0\n2\nreplace -> 0\nindex -> 0\n"
-            "dump -> 0\n1\t \tfirst\t5.5\t0.125\tone and a half\n2\t \tsecond\t-12.5\t1000\tx\n"
+            "dump -> 0\n1\t \tfirst\t5.5\t0.125\tone and a half\\n\n2\t \tsecond\t-12.5\t1000\tx\\n\n"
             "eval -> 0\n     8.250  2.75\nseek -> 0\n1\nlocate -> 0\n2\n");
   for (const char* locale : kCommaLocales) {
     if (!LocaleExists(locale)) {
