@@ -169,9 +169,13 @@ bool SetFieldText(Engine& e, int n, const std::string& utf8) {
       return true;
     }
     case 'N': case 'F': {
-      std::string t = text;
-      NormalizeNumberText(t, '.');
-      double v = t.empty() || t == "-" ? 0 : TextToDouble(t);
+      // One number in the engine's notation, or nothing (a blank field);
+      // "1234,56" is refused, not stored as 123456.
+      double v = 0;
+      if (!Trim(text).empty() && !NumberOfText(text, v)) {
+        e.SetError(106, "\"" + text + "\" is not a number for field " + f.name + " [SetField]");
+        return false;
+      }
       if (f.decimals > 0) {
         std::memcpy(u, &v, sizeof v);
       } else {
@@ -232,7 +236,8 @@ bool Assign(Engine& e, const std::vector<std::string>& pairs) {
     size_t eq = pair.find('=');
     int n = eq == std::string::npos ? 0 : e.FieldNo(pair.substr(0, eq));
     if (n == 0 || !SetFieldText(e, n, pair.substr(eq + 1))) {
-      std::cerr << "dbftool: cannot set " << pair << "\n";
+      // An engine error has shown its own text.
+      if (e.ErrorCode() == 0) std::cerr << "dbftool: cannot set " << pair << "\n";
       return false;
     }
   }
@@ -407,7 +412,7 @@ int main(int argc, char** argv) {
       return 3;
     }
     e.ClearRecord();
-    if (!Assign(e, std::vector<std::string>(args.begin() + 1, args.end()))) return 2;
+    if (!Assign(e, std::vector<std::string>(args.begin() + 1, args.end()))) return e.ErrorCode() ? e.ErrorCode() : 2;
     e.Append();
     rc = e.ErrorCode();
     if (rc == 0) std::printf("%d\n", e.RecNo());
@@ -420,7 +425,7 @@ int main(int argc, char** argv) {
       return 3;
     }
     if (command == "replace") {
-      if (!Assign(e, std::vector<std::string>(args.begin() + 2, args.end()))) return 2;
+      if (!Assign(e, std::vector<std::string>(args.begin() + 2, args.end()))) return e.ErrorCode() ? e.ErrorCode() : 2;
       e.Replace();
     } else if (args.size() > 2 && args[2] == "--recall") {
       e.RecallRec();
