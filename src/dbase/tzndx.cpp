@@ -494,6 +494,7 @@ int32_t MdxIndex::First(bool last) {
   Tag* tag = Controlling();
   Table& t = engine_.Area()->table;
   CheckChanges();
+  if (t.recordCount <= 0) engine_.RecCount();  // another program may have appended
   if (!tag || tag->Empty(t)) {
     atBof = atEof = true;
     return t.recordCount + 1;
@@ -529,6 +530,7 @@ int32_t MdxIndex::Step(bool forward) {
   Table& t = engine_.Area()->table;
   found = false;
   CheckChanges();
+  if (t.recordCount <= 0) engine_.RecCount();
   if (!tag || tag->Empty(t)) {
     atBof = atEof = true;
     return t.recordCount + 1;
@@ -536,7 +538,11 @@ int32_t MdxIndex::Step(bool forward) {
   if (forward && atEof) return t.recordCount + 1;
   if (!forward && atEof) return First(true);
   Relocate();
-  if (cursor.empty()) return forward ? t.recordCount + 1 : First(false);
+  if (cursor.empty()) {
+    if (!forward) return First(false);
+    atEof = true;
+    return t.recordCount + 1;
+  }
   const bool moved = forward ? StepNext(*tag, cursor) : StepPrior(*tag, cursor);
   if (!moved) {
     // A damaged link ends the walk with its error, not at the first key
@@ -565,6 +571,7 @@ bool MdxIndex::SyncTo(int32_t recNo) {
   Tag* tag = Controlling();
   if (!tag) return false;
   Table& t = engine_.Area()->table;
+  if (recNo > t.recordCount) engine_.RecCount();
   if (recNo < 1 || recNo > t.recordCount || !ForHolds(*tag)) {
     atEof = true;
     cursor.clear();

@@ -47,6 +47,17 @@ void GoEnd(Engine& engine) {
   t.atBegin = t.atEnd = true;
 }
 
+// The record a move in tag order stands on, if it stands on one. The end of
+// the tag is no record, also when records were appended since; a record
+// the index names may have been appended by another program since this one
+// read the record count, so the count is read again before it is doubted.
+bool OnRecord(Engine& engine, const MdxIndex& idx, int32_t rec) {
+  if (idx.atEof || rec < 1) return false;
+  Table& t = engine.Area()->table;
+  if (rec > t.recordCount) engine.RecCount();
+  return rec <= t.recordCount;
+}
+
 // Reads record `n` and tells whether it is visible.
 bool Visit(Engine& engine, int32_t n) {
   engine.Go(n);
@@ -299,8 +310,8 @@ bool Seek(Engine& engine, const std::string& text, bool exact) {
     idx->cursor = std::move(path);
     idx->TakeEntry(idx->cursor);
     int32_t rec = idx->curRec;
-    while (rec >= 1 && rec <= t.recordCount && !Visit(engine, rec)) rec = idx->Step(true);
-    if (rec >= 1 && rec <= t.recordCount) {
+    while (OnRecord(engine, *idx, rec) && !Visit(engine, rec)) rec = idx->Step(true);
+    if (OnRecord(engine, *idx, rec)) {
       ok = tag->Compare(reinterpret_cast<const uint8_t*>(idx->curKey.data()),
                         reinterpret_cast<const uint8_t*>(key.data()), length) == 0;
     } else {
@@ -459,48 +470,51 @@ bool Controls(Engine& engine) {
 
 void GoTop(Engine& engine) {
   MdxIndex& idx = *IndexOf(engine);
-  Table& t = engine.Area()->table;
   idx.semaphore.IncRead();
   int32_t rec = idx.First(false);
-  while (rec >= 1 && rec <= t.recordCount && !Visit(engine, rec)) rec = idx.Step(true);
+  while (OnRecord(engine, idx, rec) && !Visit(engine, rec)) rec = idx.Step(true);
   idx.semaphore.DecRead();
-  if (rec < 1 || rec > t.recordCount) GoEnd(engine);
+  if (!OnRecord(engine, idx, rec)) GoEnd(engine);
 }
 
 void GoBottom(Engine& engine) {
   MdxIndex& idx = *IndexOf(engine);
-  Table& t = engine.Area()->table;
   idx.semaphore.IncRead();
   int32_t rec = idx.First(true);
-  while (rec >= 1 && rec <= t.recordCount && !Visit(engine, rec)) {
+  while (OnRecord(engine, idx, rec) && !Visit(engine, rec)) {
     rec = idx.Step(false);
     if (idx.atBof) break;
   }
   idx.semaphore.DecRead();
-  if (rec < 1 || rec > t.recordCount || !engine.IsVisible()) GoEnd(engine);
+  if (!OnRecord(engine, idx, rec) || !engine.IsVisible()) GoEnd(engine);
 }
 
 void Skip(Engine& engine, int32_t n) {
   MdxIndex& idx = *IndexOf(engine);
   Table& t = engine.Area()->table;
+  // Each step reads the index as it is between two updates of another
+  // program, never halfway through one.
+  idx.semaphore.IncRead();
   if (t.recNo >= 1 && t.recNo <= t.recordCount && (idx.atEof || idx.curRec != t.recNo)) idx.SyncTo(t.recNo);
   const bool forward = n > 0;
   int64_t left = forward ? int64_t(n) : -int64_t(n);
   while (left > 0) {
     int32_t rec = idx.Step(forward);
     if (!forward && idx.atBof) {
+      idx.semaphore.DecRead();
       GoTop(engine);
       t.atBegin = true;
       return;
     }
-    if (rec < 1 || rec > t.recordCount) {
+    if (!OnRecord(engine, idx, rec)) {
       GoEnd(engine);
       t.atBegin = false;
-      return;
+      break;
     }
     if (Visit(engine, rec)) --left;
-    else if (engine.ErrorCode() != 0) return;
+    else if (engine.ErrorCode() != 0) break;
   }
+  idx.semaphore.DecRead();
 }
 
 bool BeginUpdate(Engine& engine) {
