@@ -401,7 +401,13 @@ std::string CheckIndexes(Engine& engine) {
   WorkArea& a = *engine.Area();
   Table& t = a.table;
   const std::vector<char> savedRecord = t.record;
-  const int32_t savedRecNo = t.recNo;
+  const int32_t savedRecNo = t.recNo, savedCount = t.recordCount;
+  // The index is checked against the records the file holds, not the
+  // header's count: a program that ended before it updated the header
+  // leaves a last record behind, and its index holds that record.
+  int64_t tableSize = 0;
+  if (t.recordLength > 0 && t.file->Size(tableSize) == 0)
+    t.recordCount = int32_t(std::clamp<int64_t>((tableSize - t.headerLength) / t.recordLength, 0, dbf::kMaxRecords));
   std::string problem;
   for (auto& tagPtr : idx->tags) {
     Tag& tag = *tagPtr;
@@ -456,6 +462,7 @@ std::string CheckIndexes(Engine& engine) {
   }
   t.record = savedRecord;
   t.recNo = savedRecNo;
+  t.recordCount = savedCount;
   return problem;
 }
 

@@ -315,3 +315,35 @@ TEST_F(IndexPeers, TreesWithAnEmptyLastNodeReadEverywhere) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A sound index the Free Pascal dataset wrote, its table's header counting
+// one record less than the file holds (the state that program leaves after
+// a crash): dbftool checks the index against the records in the file and
+// answers, in the peer's order.
+TEST_F(IndexPeers, ToolTakesTheRecordsTheFileHoldsWhenCheckingAPeerIndex) {
+  const std::string tool = DBFTOOL_PATH, t = dir.File("t.dbf");
+  const std::string peer = dir.File("fpcpeer");
+  PeerResult r = RunPeer("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  r = RunPeer(peer + " make " + t + " 300");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  const PeerResult theirs = RunPeer(peer + " walk " + t + " NAME");
+  ASSERT_EQ(theirs.rc, 0) << theirs.out;
+  std::string bytes = ReadFile(t);
+  ASSERT_EQ(uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8, 300);
+  bytes[4] = char(299 & 0xFF), bytes[5] = char(299 >> 8);
+  WriteFile(t, bytes);
+  r = RunPeer(tool + " order " + t + " NAME");
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, theirs.out);
+  // Record 300's key: (300 * 7919) mod 100003.
+  r = RunPeer(tool + " seek " + t + " NAME N" + std::to_string(300 * 7919 % 100003));
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, "300\n");
+}
+
+}  // namespace
+}  // namespace dbase::test
