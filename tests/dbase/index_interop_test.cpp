@@ -191,6 +191,11 @@ TEST_F(IndexPeers, ToolIndexOrderSeekEval) {
   EXPECT_EQ(run("seek " + t + " AGE 12"), "3\n");
   EXPECT_EQ(run("seek " + t + " NAME X"), "not found\n");
   EXPECT_EQ(rc, 1);
+  // Several keys: one check of the index, then a walk from the root each.
+  EXPECT_EQ(run("seek " + t + " NAME SM X JO AD"), "1\nnot found\n3\n2\n");
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(run("seek " + t + " AGE 30.5 12"), "1\n3\n");
+  EXPECT_EQ(rc, 0);
   EXPECT_EQ(run("eval " + t + " 1 \"UPPER(NAME) + DTOS(BORN)\""), "SMITH     19900102\n");
   EXPECT_EQ(run("eval " + t + " 2 'AGE * 2'"), "-4\n");
   // Editing commands keep the tags.
@@ -241,7 +246,7 @@ TEST_F(IndexPeers, ToolRefusesDamagedIndexes) {
     std::string bytes = good;
     c.damage(bytes);
     WriteFile(dir.File("p.mdx"), bytes);
-    for (const std::string& args : {"order " + t + " NAME", "seek " + t + " NAME R150"}) {
+    for (const std::string& args : {"order " + t + " NAME", "seek " + t + " NAME R150", "seek " + t + " NAME R001 R150 R200"}) {
       PeerResult r = RunPeer(tool + " " + args);
       EXPECT_EQ(r.rc, 222) << args;
       // Only messages: no line that is a record number.

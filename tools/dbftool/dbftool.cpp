@@ -12,7 +12,7 @@
 //   dbftool blob TABLE RECNO FIELD OUT   (a memo's raw bytes into OUT)
 //   dbftool index TABLE 'NAME,DESC,UNIQUE,EXPR' ['FOR expr']   (DESC, UNIQUE: T or F)
 //   dbftool order TABLE TAG             record numbers in the tag's order
-//   dbftool seek TABLE TAG KEY          the record found, or "not found"
+//   dbftool seek TABLE TAG KEY...       per key the record found, or "not found"
 //   dbftool eval TABLE RECNO EXPR       an expression's value
 //
 // A table whose header carries the production-index flag is opened with
@@ -374,19 +374,25 @@ int main(int argc, char** argv) {
     if (args.size() < (command == "seek" ? 3u : 2u)) return Usage();
     if ((TagCount(e) == 0 && !SetIndexTo(e, "")) || !SetOrderToTag(e, args[1])) return e.ErrorCode() ? e.ErrorCode() : 1;
     // A damaged tag would give a short or wrong answer that looks right:
-    // the whole index is checked against the table before any answer.
+    // the whole index is checked against the table once, before any answer;
+    // each seek after it is one walk from the root.
     const std::string problem = CheckIndexes(e);
     if (!problem.empty()) {
       std::cerr << "dbftool: the index of " << table << " is damaged (" << problem << ")\n";
       return err::kCorruptedIndex;
     }
     if (command == "seek") {
-      if (!Find(e, base::Utf8ToCp1252(args[2]))) {
+      std::string out;
+      for (size_t i = 2; i < args.size(); ++i) {
+        if (Find(e, base::Utf8ToCp1252(args[i]))) {
+          out += std::to_string(e.RecNo()) + "\n";
+          continue;
+        }
         if (e.ErrorCode() != 0) return e.ErrorCode();
-        std::printf("not found\n");
-        return 1;
+        out += "not found\n";
+        rc = 1;
       }
-      std::printf("%d\n", e.RecNo());
+      std::fwrite(out.data(), 1, out.size(), stdout);
     } else {
       std::string out;
       for (e.GoTop(); !e.dEOF() && e.ErrorCode() == 0; e.Skip(1)) out += std::to_string(e.RecNo()) + "\n";
