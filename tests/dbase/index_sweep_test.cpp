@@ -11,13 +11,15 @@
 // straight at the level below). The shape changes where f crosses k * M^j,
 // i.e. at n = k * M^(j+1) + d: d = 0 (every node full), d = 1 (the last leaf
 // holds one key and every lower level of the last path is empty), d = M and
-// M + 1 (the first digits fill again). Those points for k = 1, 2, M - 1 and
-// M (and the largest k under the bound for the top level), plus 0, 1, 2 and
-// 20,000, meet every pattern of empty levels that up to 20,000 records can
-// make. Every integer in between repeats one of these shapes with other
-// keys, and is left out to keep the run short. M is 9 for a 100-character
-// key (the 85-record tree of that shape is among them), 63 for numeric and
-// 10-character keys (3,970-4,032 records), 84 for dates.
+// M + 1 (the first digits fill again). Which digit k leads does not change
+// which levels end empty, so k = 1 and M - 1 stand for all of them (k = M
+// is the next power's k = 1), with the largest k under the bound for the
+// highest power; with 0, 1, 2 and 20,000 that meets every pattern of empty
+// levels up to 20,000 records can make. Every integer in between repeats
+// one of these shapes with other keys, and is left out to keep the run
+// short. M is 9 for a 100-character key (82 and 90 records give the shape
+// of 85), 63 for numeric and 10-character keys (3,970 and 4,032 records
+// bound the range of that shape), 84 for dates.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -38,12 +40,13 @@ constexpr int kMaxRecords = 20000;
 std::vector<int> ShapeSizes(int m) {
   std::set<int> sizes = {0, 1, 2, kMaxRecords};
   for (int64_t p = m; p <= kMaxRecords; p *= m) {
-    const int top = int(kMaxRecords / p);
-    for (int k : {1, 2, m - 1, m, top}) {
-      if (k < 1) continue;
+    // The leading digit: 1, the largest one, and for the highest power the
+    // largest multiple under the bound.
+    std::vector<int64_t> leading = {1, m - 1};
+    if (p * m > kMaxRecords) leading.push_back(kMaxRecords / p);
+    for (int64_t k : leading)
       for (int d : {0, 1, m, m + 1})
         if (k * p + d <= kMaxRecords) sizes.insert(int(k * p + d));
-    }
   }
   return {sizes.begin(), sizes.end()};
 }
