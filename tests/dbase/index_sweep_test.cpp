@@ -6,20 +6,22 @@
 //
 // Which sizes. A built tree's shape depends on the record count n only
 // through the count of full leaves f = (n - 1) div M (M keys per node) and
-// its digits in base M: a level whose last node receives no key holds only
-// a pointer (earlier builds left it out, so that the level above pointed
-// straight at the level below). The shape changes where f crosses k * M^j,
-// i.e. at n = k * M^(j+1) + d: d = 0 (every node full), d = 1 (the last leaf
-// holds one key and every lower level of the last path is empty), d = M and
-// M + 1 (the first digits fill again). Which digit k leads does not change
-// which levels end empty, so k = 1 and M - 1 stand for all of them (k = M
-// is the next power's k = 1), with the largest k under the bound for the
-// highest power; with 0, 1, 2 and 20,000 that meets every pattern of empty
-// levels up to 20,000 records can make. Every integer in between repeats
-// one of these shapes with other keys, and is left out to keep the run
-// short. M is 9 for a 100-character key (82 and 90 records give the shape
-// of 85), 63 for numeric and 10-character keys (3,970 and 4,032 records
-// bound the range of that shape), 84 for dates.
+// its digits in base M: level j's last node gets as many keys as digit j - 1
+// of f says, so a 0 digit leaves that level's last node with only its
+// pointer (earlier builds left such a node out, the level above pointing
+// straight at the level below). Which digit leads, and which non-zero value
+// a digit has, fills nodes more or less but changes no level's emptiness.
+// So for every length of f and every choice of which of its lower digits
+// are 0 (the others 1), with 1 leading, the sweep takes n = M * f + 1 (the
+// last leaf holds one key) and M * f + M (the last leaf is full); with the
+// largest leading digit for the longest f, and 0, 1, 2, M - 1, M and
+// 20,000, that meets every pattern of empty levels that up to 20,000
+// records can make. Every integer in between repeats one of these shapes
+// with other keys and is left out to keep the run short. M is 9 for a
+// 100-character key (82 and 90 records give the shape of 85), 63 for
+// numeric and 10-character keys (3,970 and 4,032 records bound the range
+// of that shape), 84 for dates.
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -38,16 +40,25 @@ namespace {
 constexpr int kMaxRecords = 20000;
 
 std::vector<int> ShapeSizes(int m) {
-  std::set<int> sizes = {0, 1, 2, kMaxRecords};
-  for (int64_t p = m; p <= kMaxRecords; p *= m) {
-    // The leading digit: 1, the largest one, and for the highest power the
-    // largest multiple under the bound.
-    std::vector<int64_t> leading = {1, m - 1};
-    if (p * m > kMaxRecords) leading.push_back(kMaxRecords / p);
-    for (int64_t k : leading)
-      for (int d : {0, 1, m, m + 1})
-        if (k * p + d <= kMaxRecords) sizes.insert(int(k * p + d));
+  std::set<int> sizes = {0, 1, 2, m - 1, m, kMaxRecords};
+  const int64_t most = (kMaxRecords - 1) / m;  // full leaves of the largest table
+  auto add = [&](int64_t f) {
+    for (int64_t n : {m * f + 1, m * f + m})
+      if (n <= kMaxRecords) sizes.insert(int(n));
+  };
+  int64_t top = 1;
+  for (int digits = 0; top <= most; ++digits, top *= m) {
+    // A leading 1 and every choice of lower digits that are 0 or 1.
+    for (int64_t mask = 0; mask < (int64_t(1) << digits); ++mask) {
+      int64_t f = top;
+      for (int i = 0, power = 1; i < digits; ++i, power *= m)
+        if (mask & (int64_t(1) << i)) f += power;
+      add(f);
+    }
   }
+  // The largest leading digit of the longest count, lower digits all 0.
+  top /= m;
+  add(most / top * top);
   return {sizes.begin(), sizes.end()};
 }
 
