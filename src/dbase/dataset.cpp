@@ -1,6 +1,7 @@
 // The dataset base: states, browsing and fields over the record hooks.
 #include "dbase/dataset.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +36,30 @@ std::string Field::AsString() const {
 
 void Field::SetAsString(const std::string& text) {
   FieldValue v;
+  const bool number = def_.kind == FieldKind::kInteger || def_.kind == FieldKind::kFloat;
+  const bool blank = number ? Trim(text).empty() : text.empty();
   switch (def_.kind) {
     case FieldKind::kString: case FieldKind::kMemo: case FieldKind::kDate: v.text = text; break;
-    case FieldKind::kInteger: v.integer = int32_t(std::strtol(text.c_str(), nullptr, 10)); break;
-    case FieldKind::kFloat: v.number = TextToDouble(text); break;
+    case FieldKind::kInteger: case FieldKind::kFloat: {
+      // Only a text that is one number whole: "1234,56" is refused, not
+      // read as 1234 or 123456; the field keeps its value.
+      double n = 0;
+      if (blank) break;
+      if (!NumberOfText(text, n))
+        throw DataSetError("'" + text + "' is not a valid " +
+                           (def_.kind == FieldKind::kFloat ? "floating point" : "integer") + " value");
+      if (def_.kind == FieldKind::kFloat) {
+        v.number = n;
+      } else {
+        if (n != std::floor(n) || n < INT32_MIN || n > INT32_MAX)
+          throw DataSetError("'" + text + "' is not a valid integer value");
+        v.integer = int32_t(n);
+      }
+      break;
+    }
     case FieldKind::kBoolean: v.boolean = !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y'); break;
   }
-  if (text.empty() && def_.kind != FieldKind::kString) {
+  if (blank && def_.kind != FieldKind::kString) {
     Set(nullptr);
     return;
   }

@@ -560,6 +560,13 @@ bool Engine::Pack() {
   if (CheckInUse("Pack")) return false;
   WorkArea& a = *Area();
   Table& t = a.table;
+  // The records the file holds decide, not the header's count: a count
+  // above them (the records never reached the disk) would read past the
+  // end midway and leave a moved record in the file twice; a count below
+  // them (the header update was lost) would drop a whole record.
+  int64_t size = 0;
+  if (t.recordLength > 0 && t.file->Size(size) == 0)
+    t.recordCount = int32_t(std::clamp<int64_t>((size - t.headerLength) / t.recordLength, 0, dbf::kMaxRecords));
   if (t.recordCount <= 0) return true;
   bool reopened = false;
   bool result = false;

@@ -124,12 +124,71 @@ bool DiskHasRoom(MemoFile& m, int64_t length) {
   return true;
 }
 
+// The blocks the memos of the area's records use, as the file holds them;
+// the memo at `leaving` (replaced or released by the caller) counts once
+// less. Deleted records keep their memos until a pack.
+Extents MemoBlocksInUse(Engine& engine, MemoFile& m, int32_t leaving) {
+  Extents used;
+  WorkArea& a = *engine.Area();
+  const Table& t = a.table;
+  int64_t tableSize = 0, memoSize = FileSize(m);
+  if (t.recordLength == 0 || t.file->Size(tableSize) != 0 || memoSize < 0) return used;
+  std::vector<const FieldInfo*> memos;
+  for (const FieldInfo& f : t.fields)
+    if (f.type == 'M') memos.push_back(&f);
+  const int64_t records = tableSize > t.headerLength ? (tableSize - t.headerLength) / t.recordLength : 0;
+  const int64_t perRead = std::max<int64_t>(1, (int64_t(1) << 16) / t.recordLength);
+  std::string chunk;
+  bool left = leaving == 0;
+  for (int64_t first = 1; first <= records; first += perRead) {
+    const int64_t n = std::min(perRead, records - first + 1);
+    chunk.resize(size_t(n * t.recordLength));
+    size_t got = 0;
+    if (t.file->ReadAt(t.RecordOffset(int32_t(first)), chunk.data(), chunk.size(), got) != 0) break;
+    for (int64_t r = 0; r < int64_t(got) / t.recordLength; ++r) {
+      for (const FieldInfo* f : memos) {
+        const char* field = chunk.data() + r * t.recordLength + f->offset;
+        int32_t block = 0;
+        if (f->width == 4) std::memcpy(&block, field, 4);
+        else block = int32_t(std::strtol(Trim(std::string(field, f->width)).c_str(), nullptr, 10));
+        block = BlockNumber(block);
+        if (block <= 0 || int64_t(block) * m.blockSize >= memoSize) continue;
+        if (!left && block == leaving) {
+          left = true;
+          continue;
+        }
+        uint8_t h[8] = {};
+        size_t hot = 0;
+        m.file->ReadAt(int64_t(block) * m.blockSize, h, 8, hot);
+        int64_t bytes = 0;
+        if (hot == 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00)
+          bytes = std::max<int64_t>(int32_t(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 |
+                                            uint32_t(h[7]) << 24),
+                                    memo::kHeaderSize);
+        else
+          bytes = UnknownLength(m, int64_t(block) * m.blockSize) + 1;  // the text and its 0x1A
+        bytes = std::min(bytes, memoSize - int64_t(block) * m.blockSize);
+        used.emplace_back(block, block + BlocksOf(bytes, m.blockSize));
+      }
+    }
+    if (got < chunk.size()) break;
+  }
+  std::sort(used.begin(), used.end());
+  Extents merged;
+  for (const auto& r : used) {
+    if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
+    else merged.push_back(r);
+  }
+  return merged;
+}
+
 // Where a memo of `length` data bytes goes; 0 on failure (error set).
 int32_t PlaceMemo(Engine& engine, MemoFile& m, int32_t oldBlock, int64_t length, int64_t end) {
   if (!IsDbase4(m.type)) return int32_t(end / m.blockSize);
   const uint32_t blocks = uint32_t((length + memo::kHeaderSize) / m.blockSize + 1);
   int32_t placed = 0;
-  if (uint16_t code = Allocate(m, blocks, BlockNumber(oldBlock), end, placed); code != 0) {
+  Space space([&] { return MemoBlocksInUse(engine, m, BlockNumber(oldBlock)); });
+  if (uint16_t code = Allocate(m, space, blocks, BlockNumber(oldBlock), end, placed); code != 0) {
     MemoError(engine, code, m.fileName + " [Allocate]");
     return 0;
   }
@@ -394,7 +453,8 @@ int MemoText::Close() {
   if (mode_ == 2) {
     if (soft_) Put(char(0x8D));
     soft_ = false;
-    if (!pending_.empty()) Store(0);
+    // The memo ends with its last line's end, as every line before it.
+    if (!pending_.empty()) Store('\r');
     bool ok = false;
     const int32_t block = EditMemo(engine_, oldBlock_, lines_, ok);
     if (ok) block_ = block;
@@ -481,7 +541,10 @@ int32_t CreateBlobDescriptor(Engine& engine, int32_t block, BlobMode mode, int64
       b.block = int32_t(end / m.blockSize);
       b.unknownSize = size <= 0;
       // Until the stream is closed, the end of the file belongs to it.
-      if (IsDbase4(m.type) && b.unknownSize) WriteFirstField(*m.file, m.type, 0x7FFFFFFF);
+      if (IsDbase4(m.type) && b.unknownSize && ReadFirstField(m, b.formerFirst) == 0) {
+        b.claimedEnd = true;
+        WriteFirstField(*m.file, m.type, 0x7FFFFFFF);
+      }
     }
     b.dataStart = int64_t(b.block) * m.blockSize + memo::kHeaderSize;
     b.headerSize = memo::kHeaderSize;
@@ -581,6 +644,8 @@ void DestroyBlobDescriptor(Engine& engine) {
     m->blob = BlobDescriptor{};
     UpdateMemoHeader(engine, b.unknownSize ? -1 : size);
   } else {
+    // Nothing written: the file is left as it was found.
+    if (b.open && b.mode == BlobMode::kWrite && b.claimedEnd) WriteFirstField(*m->file, m->type, b.formerFirst);
     m->blob = BlobDescriptor{};
     UnlockMemo(engine);
   }
@@ -621,8 +686,11 @@ void ReleaseMemo(Engine& engine, int32_t block) {
   size_t got = 0;
   if (m->file->ReadAt(int64_t(block) * m->blockSize, h, 8, got) == 0 && got == 8 && h[0] == 0xFF && h[1] == 0xFF) {
     const int64_t total = int32_t(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24);
+    // Exactly the blocks the memo's bytes cover: a memo whose total is a
+    // whole number of blocks ends where the next memo may begin.
     if (total >= memo::kHeaderSize && int64_t(block) * m->blockSize + total <= FileSize(*m) + m->blockSize) {
-      ReleaseRun(*m, block, uint32_t(total / m->blockSize + 1));
+      Space space([&] { return MemoBlocksInUse(engine, *m, block); });
+      ReleaseRun(*m, space, block, BlocksOf(total, m->blockSize));
     }
   }
   UnlockMemo(engine);
@@ -719,12 +787,12 @@ bool PackMemofile(Engine& engine) {
   pack.pendingAt = pack.end;
   if (!target.file) {
     engine.SetError(code, newName + " [" + operation + "]");
-    ::unlink(newName.c_str());
+    RemoveFile(newName);
     return false;
   }
   auto abandon = [&](uint16_t c, const std::string& detail) {
     target.file.reset();
-    ::unlink(newName.c_str());
+    RemoveFile(newName);
     engine.SetError(c, detail);
     return false;
   };
@@ -782,7 +850,7 @@ bool PackMemofile(Engine& engine) {
     if (engine.ErrorCode() != 0) {
       const uint16_t failed = engine.ErrorCode();
       for (size_t j = 0; j < i; ++j) engine.Poke(changes[j].oldText, changes[j].field, changes[j].record);
-      ::unlink(newName.c_str());
+      RemoveFile(newName);
       engine.SetError(failed, m.fileName + " [PackMemofile]");
       return false;
     }
@@ -796,7 +864,7 @@ bool PackMemofile(Engine& engine) {
     // records take them back and the new file goes.
     for (const Change& c : changes) engine.Poke(c.oldText, c.field, c.record);
     FlushFile(engine, *a.table.file);
-    ::unlink(newName.c_str());
+    RemoveFile(newName);
   }
   uint16_t mode = engine.settings.network && !a.exclusive ? openmode::kShared : openmode::kExclusive;
   if (engine.settings.openModeOverride != 0xFFFF) mode = engine.settings.openModeOverride;

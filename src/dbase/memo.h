@@ -24,8 +24,10 @@
 //   0      2    FF FF
 //   2      2    08 00 (header length)
 //   4      4    total length including these 8 bytes, int32 LE
-//   A dBASE IV memo of data length L occupies (L + 8) / block size + 1
-//   blocks. Released runs form a chain ordered by block number: each run
+//   A dBASE IV memo of data length L is given (L + 8) / block size + 1
+//   blocks; released, it gives back the blocks its bytes cover (another
+//   memo may start right after them). Released runs form a chain ordered
+//   by block number: each run
 //   starts with (next run's block int32 LE, blocks in this run int32 LE).
 //   A link at or past the file's block count, or with low 16 bits 0xFFFF,
 //   ends the chain.
@@ -45,7 +47,10 @@
 // Every read is bounded by the file: a block past the end is error 1003, a
 // stored length is cut at the end of the file (a length 0x7FFFFFFF left by
 // an unfinished write reads what is there), a dBASE IV length below its own
-// header is error 30, and chain walks stop after 100 runs.
+// header is error 30, and chain walks stop after 100 runs. A released-block
+// chain that loops, leaves the file or reaches a block a memo of the table
+// uses is neither written into nor taken from: writes then go to the end.
+// A memo written through the text driver ends with its last line end.
 #pragma once
 
 #include <cstdint>
@@ -101,6 +106,10 @@ struct BlobDescriptor {
   bool unknownSize = false;
   int64_t written = 0;
   int64_t fileEnd = 0;  // the file's block-aligned size when the write began
+  // The header's first field before a write of unknown size claimed the
+  // end of the file; put back when nothing was written.
+  bool claimedEnd = false;
+  uint32_t formerFirst = 0;
 };
 
 // The memo descriptor of one work area, from USE to CloseArea.

@@ -188,76 +188,109 @@ bool EndsChain(uint32_t link, int64_t blocks) { return link == 0 || int64_t(link
 bool LiveMemo(uint32_t runNext) { return (runNext & 0xFFFF) == 0xFFFF; }
 }  // namespace
 
-uint16_t ReleaseRun(MemoFile& m, int32_t first, uint32_t count) {
-  const int64_t blocks = FileBlocks(m);
-  uint32_t head = 0;
-  if (ReadFirstField(m, head) != 0) return memo::code::kReadFault;
-  if (first <= 0 || first >= blocks || count == 0 || EndsChain(head, blocks)) return 0;
-  if (head >= uint32_t(first)) {
-    if (uint16_t code = WriteRun(m, first, head, count); code != 0) return code;
-    return WriteFirstField(*m.file, m.type, uint32_t(first));
+int64_t BlocksOf(int64_t total, int blockSize) { return std::max<int64_t>(1, (total + blockSize - 1) / blockSize); }
+
+const Extents& Space::Used() {
+  if (!known_) {
+    if (usedBlocks_) used_ = usedBlocks_();
+    known_ = true;
   }
-  int64_t at = head;
-  for (int visits = 0; visits < memo::kMaxChainVisits; ++visits) {
-    uint32_t next = 0, runCount = 0;
-    if (!ReadRun(m, at, next, runCount)) return memo::code::kReadFault;
-    if (LiveMemo(next)) return 0;  // nothing recorded: the blocks stay unused
-    if (next > uint32_t(first) || EndsChain(next, blocks)) {
-      if (uint16_t code = WriteLink(m, at, uint32_t(first)); code != 0) return code;
-      return WriteRun(m, first, next, count);
-    }
-    at = next;
-  }
-  return 0;  // a chain this long is given up rather than walked further
+  return used_;
 }
 
-uint16_t Allocate(MemoFile& m, uint32_t blocksNeeded, int32_t oldBlock, int64_t end, int32_t& placed) {
-  const int64_t size = end;
-  if (oldBlock > 0 && int64_t(oldBlock) * m.blockSize < size) {
+namespace {
+
+bool Overlaps(const Extents& used, int64_t first, int64_t end) {
+  // The first range that ends after `first` is the only one that can meet
+  // [first, end).
+  auto it = std::upper_bound(used.begin(), used.end(), first,
+                             [](int64_t at, const std::pair<int64_t, int64_t>& r) { return at < r.second; });
+  return it != used.end() && it->first < end;
+}
+
+struct Run {
+  int64_t first = 0, count = 0;
+  uint32_t next = 0;
+};
+
+// The chain as the file holds it: false when it is damaged; `runs` empty
+// for an empty chain.
+bool ReadChain(MemoFile& m, Space& space, int64_t blocks, std::vector<Run>& runs) {
+  runs.clear();
+  uint32_t head = 0;
+  if (ReadFirstField(m, head) != 0) return false;
+  if (EndsChain(head, blocks)) return true;
+  const Extents& used = space.Used();
+  int64_t at = head, free = 1;  // runs lie after the header block, in rising order
+  for (int visits = 0; visits < memo::kMaxChainVisits; ++visits) {
+    uint32_t next = 0, count = 0;
+    // A link back into the header, into an earlier run or onto itself
+    // loops; a run past the file's end, on a memo's header or over a
+    // memo's blocks is no released run.
+    if (at < free || !ReadRun(m, at, next, count) || LiveMemo(next) || count == 0 || at + count > blocks ||
+        Overlaps(used, at, at + count))
+      return false;
+    runs.push_back({at, count, next});
+    if (EndsChain(next, blocks)) return true;
+    free = at + count;
+    at = next;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint16_t ReleaseRun(MemoFile& m, Space& space, int32_t first, int64_t count) {
+  const int64_t blocks = FileBlocks(m);
+  count = std::min<int64_t>(count, blocks - first);
+  if (first <= 0 || count <= 0) return 0;
+  std::vector<Run> runs;
+  if (!ReadChain(m, space, blocks, runs) || runs.empty()) return 0;
+  if (Overlaps(space.Used(), first, first + count)) return 0;
+  size_t i = 0;
+  while (i < runs.size() && runs[i].first < first) ++i;
+  if ((i > 0 && runs[i - 1].first + runs[i - 1].count > first) || (i < runs.size() && first + count > runs[i].first))
+    return 0;  // given back twice: the chain keeps what it has
+  const uint32_t link = i < runs.size() ? uint32_t(runs[i].first) : runs.back().next;
+  if (uint16_t code = WriteRun(m, first, link, uint32_t(count)); code != 0) return code;
+  return i == 0 ? WriteFirstField(*m.file, m.type, uint32_t(first)) : WriteLink(m, runs[i - 1].first, uint32_t(first));
+}
+
+uint16_t Allocate(MemoFile& m, Space& space, uint32_t blocksNeeded, int32_t oldBlock, int64_t end, int32_t& placed) {
+  if (oldBlock > 0 && int64_t(oldBlock) * m.blockSize < end) {
     uint8_t h[8];
     size_t got = 0;
     if (m.file->ReadAt(int64_t(oldBlock) * m.blockSize, h, 8, got) == 0 && got == 8 && h[0] == 0xFF && h[1] == 0xFF) {
       const int64_t total = int32_t(Le32(h + 4));
       // A place is only trusted as far as the file reaches.
-      const int64_t room = total >= 8 && int64_t(oldBlock) * m.blockSize + total <= end
-                               ? (total - 8) / m.blockSize + 1
-                               : 0;
+      const int64_t room =
+          total >= 8 && int64_t(oldBlock) * m.blockSize + total <= end ? BlocksOf(total, m.blockSize) : 0;
       if (room >= blocksNeeded) {
         placed = oldBlock;
-        if (room > blocksNeeded) ReleaseRun(m, oldBlock + int32_t(blocksNeeded), uint32_t(room - blocksNeeded));
+        if (room > blocksNeeded) ReleaseRun(m, space, oldBlock + int32_t(blocksNeeded), room - blocksNeeded);
         return 0;
       }
-      if (room > 0) ReleaseRun(m, oldBlock, uint32_t(total / m.blockSize + 1));
+      if (room > 0) ReleaseRun(m, space, oldBlock, room);
     }
   }
   const int64_t blocks = end / m.blockSize;
-  int64_t prev = 0;  // the header holds the first link
-  uint32_t next = 0;
-  if (ReadFirstField(m, next) != 0) return memo::code::kReadFault;
-  for (int visits = 1;; ++visits) {
-    uint32_t runNext = 0, runCount = 0;
-    const bool ends = visits > memo::kMaxChainVisits || EndsChain(next, blocks);
-    if (!ends && !ReadRun(m, next, runNext, runCount)) return memo::code::kReadFault;
-    // A link onto a live memo ends the chain there and is cut off with it.
-    if (ends || LiveMemo(runNext) || runCount == 0) {
-      placed = int32_t(blocks);
-      // The last run's link is cut to the new end; the header's first
-      // field is rewritten after the memo by UpdateMemoHeader.
-      return prev == 0 ? 0 : WriteLink(m, prev, uint32_t(blocks + blocksNeeded));
+  placed = int32_t(blocks);
+  std::vector<Run> runs;
+  if (!ReadChain(m, space, blocks, runs) || runs.empty()) return 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Run& run = runs[i];
+    if (run.count < int64_t(blocksNeeded)) continue;
+    placed = int32_t(run.first);
+    // The run leaves the chain; what is left of it takes its place there.
+    uint32_t link = run.next;
+    if (run.count > int64_t(blocksNeeded)) {
+      link = uint32_t(run.first + blocksNeeded);
+      if (uint16_t code = WriteRun(m, link, run.next, uint32_t(run.count - blocksNeeded)); code != 0) return code;
     }
-    if (runCount >= blocksNeeded && int64_t(next) + runCount <= blocks) {
-      placed = int32_t(next);
-      // The run leaves the chain; what is left of it takes its place there.
-      uint32_t link = runNext;
-      if (runCount > blocksNeeded) {
-        link = next + blocksNeeded;
-        if (uint16_t code = WriteRun(m, link, runNext, runCount - blocksNeeded); code != 0) return code;
-      }
-      return prev == 0 ? WriteFirstField(*m.file, m.type, link) : WriteLink(m, prev, link);
-    }
-    prev = next;
-    next = runNext;
+    return i == 0 ? WriteFirstField(*m.file, m.type, link) : WriteLink(m, runs[i - 1].first, link);
   }
+  // At the end: the last run's link follows the new end.
+  return WriteLink(m, runs.back().first, uint32_t(blocks + blocksNeeded));
 }
 
 }  // namespace dbase::memofmt

@@ -137,6 +137,9 @@ class Posix : public FileSystem {
   uint16_t Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : DosCodeOfErrno(errno);
   }
+  uint16_t Remove(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 ? 0 : DosCodeOfErrno(errno);
+  }
 };
 
 FileSystem* current = nullptr;
@@ -162,6 +165,8 @@ std::unique_ptr<FileIo> OpenRawFile(const std::string& path, uint16_t mode, uint
 std::unique_ptr<FileIo> CreateRawFile(const std::string& path, uint16_t& code) { return Files().Create(path, code); }
 
 uint16_t RenameFile(const std::string& from, const std::string& to) { return Files().Rename(from, to); }
+
+uint16_t RemoveFile(const std::string& path) { return Files().Remove(path); }
 
 uint16_t MemoryIo::ReadAt(int64_t offset, void* buffer, size_t count, size_t& got) {
   got = 0;

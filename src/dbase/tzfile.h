@@ -53,6 +53,8 @@ class FileSystem {
   virtual std::unique_ptr<FileIo> Create(const std::string& path, uint16_t& code) = 0;
   // Gives `from` the name `to`, replacing a file of that name; 0 or the DOS code.
   virtual uint16_t Rename(const std::string& from, const std::string& to) = 0;
+  // Deletes `path`; 0 or the DOS code.
+  virtual uint16_t Remove(const std::string& path) = 0;
 };
 
 // The operating system's files.
@@ -63,10 +65,11 @@ FileSystem& Files();
 // Not for use while another thread works on tables.
 FileSystem* ReplaceFileSystem(FileSystem* files);
 
-// Files().Open, Files().Create and Files().Rename.
+// Files().Open, Files().Create, Files().Rename and Files().Remove.
 std::unique_ptr<FileIo> OpenRawFile(const std::string& path, uint16_t mode, uint16_t& code);
 std::unique_ptr<FileIo> CreateRawFile(const std::string& path, uint16_t& code);
 uint16_t RenameFile(const std::string& from, const std::string& to);
+uint16_t RemoveFile(const std::string& path);
 
 // A file in memory (for readers fed from bytes).
 class MemoryIo : public FileIo {

@@ -21,7 +21,7 @@ uint16_t Engine::EraseFile(const std::string& path) {
   auto file = OpenRawFile(path, openmode::kRead | openmode::kDenyAll, code);
   if (!file) return code;
   file.reset();
-  return ::unlink(path.c_str()) == 0 ? 0 : DosCodeOfErrno(errno);
+  return RemoveFile(path);
 }
 
 void Engine::EraseFiles(const std::string& pattern) {

@@ -128,16 +128,27 @@ void MdxIndex::CheckChanges() {
 
 // ---- descents
 
+// Reads `block` as the next node down the path. A link back to a node
+// already on the path loops; the depth cap bounds a chain of fresh links.
+bool MdxIndex::Enter(const Tag& tag, Path& path, uint32_t block) {
+  if (path.size() >= size_t(mdx::kMaxDepth))
+    return Fail(err::kCorruptedIndex, "Index tree too deep (a child link loops): " + NameFor(&tag) + " [GetNode]");
+  for (const Level& above : path)
+    if (above.block == block)
+      return Fail(err::kCorruptedIndex, "Corrupted index: a child link loops back to node " + std::to_string(block) +
+                                            ": " + NameFor(&tag) + " [GetNode]");
+  path.emplace_back();
+  Level& level = path.back();
+  level.block = block;
+  return ReadNode(tag, block, level.node) && SoundRoot(tag, path);
+}
+
 bool MdxIndex::Descend(const Tag& tag, const uint8_t* key, int length, Path& path) {
   path.clear();
   uint32_t block = tag.Root();
   for (;;) {
-    if (path.size() >= size_t(mdx::kMaxDepth))
-      return Fail(err::kCorruptedIndex, "Index tree too deep (a child link loops): " + NameFor(&tag) + " [GetNode]");
-    path.emplace_back();
+    if (!Enter(tag, path, block)) return false;
     Level& level = path.back();
-    level.block = block;
-    if (!ReadNode(tag, block, level.node) || !SoundRoot(tag, path)) return false;
     const Node& n = level.node;
     const int count = n.Count();
     int lo = 0, hi = count;
@@ -154,12 +165,8 @@ bool MdxIndex::Descend(const Tag& tag, const uint8_t* key, int length, Path& pat
 
 bool MdxIndex::Edge(const Tag& tag, uint32_t block, Path& path, bool last) {
   for (;;) {
-    if (path.size() >= size_t(mdx::kMaxDepth))
-      return Fail(err::kCorruptedIndex, "Index tree too deep (a child link loops): " + NameFor(&tag) + " [GetNode]");
-    path.emplace_back();
+    if (!Enter(tag, path, block)) return false;
     Level& level = path.back();
-    level.block = block;
-    if (!ReadNode(tag, block, level.node) || !SoundRoot(tag, path)) return false;
     const int count = level.node.Count();
     const bool leaf = level.node.IsLeaf();
     level.pos = last ? (leaf ? std::max(count - 1, 0) : count) : 0;
@@ -177,18 +184,26 @@ bool MdxIndex::SoundRoot(const Tag& tag, const Path& path) {
                                         " has no keys: " + NameFor(&tag) + " [GetNode]");
 }
 
-// Every leaf lies at the depth of the first one: a step that lands deeper
-// or shallower followed a link that loops or skips a level.
-bool MdxIndex::SameDepth(const Tag& tag, const Path& path, size_t depth) {
-  if (path.size() == depth) return true;
-  return Fail(err::kCorruptedIndex, "Corrupted index: leaf " + std::to_string(path.back().block) + " at level " +
-                                        std::to_string(path.size()) + ", others at " + std::to_string(depth) + ": " +
-                                        NameFor(&tag) + " [GetNode]");
+// A step in a new direction starts a new record of the leaves met, with the
+// leaf the walk stands on.
+void MdxIndex::Turn(Path& path, int direction) {
+  if (path.direction == direction) return;
+  path.direction = direction;
+  path.leaves.clear();
+  if (!path.empty()) path.leaves.insert(path.back().block);
+}
+
+// Stepping one way, a walk meets every leaf once: a leaf met again was
+// reached through a link that loops or a subtree listed twice.
+bool MdxIndex::NewLeaf(const Tag& tag, Path& path) {
+  if (path.leaves.insert(path.back().block).second) return true;
+  return Fail(err::kCorruptedIndex, "Corrupted index: leaf " + std::to_string(path.back().block) +
+                                        " reached twice in one walk: " + NameFor(&tag) + " [GetNode]");
 }
 
 bool MdxIndex::StepNext(const Tag& tag, Path& path) {
   if (path.empty()) return false;
-  const size_t depth = path.size();
+  Turn(path, +1);
   Level& leaf = path.back();
   if (leaf.pos + 1 < leaf.node.Count()) {
     ++leaf.pos;
@@ -199,7 +214,7 @@ bool MdxIndex::StepNext(const Tag& tag, Path& path) {
     Level& top = path.back();
     if (top.pos < top.node.Count()) {
       ++top.pos;
-      if (!Edge(tag, top.node.Number(top.pos), path, false) || !SameDepth(tag, path, depth)) return false;
+      if (!Edge(tag, top.node.Number(top.pos), path, false) || !NewLeaf(tag, path)) return false;
       if (path.back().node.Count() > 0) return true;
       path.pop_back();
       continue;
@@ -211,7 +226,7 @@ bool MdxIndex::StepNext(const Tag& tag, Path& path) {
 
 bool MdxIndex::StepPrior(const Tag& tag, Path& path) {
   if (path.empty()) return false;
-  const size_t depth = path.size();
+  Turn(path, -1);
   Level& leaf = path.back();
   if (leaf.pos > 0) {
     --leaf.pos;
@@ -222,7 +237,7 @@ bool MdxIndex::StepPrior(const Tag& tag, Path& path) {
     Level& top = path.back();
     if (top.pos > 0) {
       --top.pos;
-      if (!Edge(tag, top.node.Number(top.pos), path, true) || !SameDepth(tag, path, depth)) return false;
+      if (!Edge(tag, top.node.Number(top.pos), path, true) || !NewLeaf(tag, path)) return false;
       if (path.back().node.Count() > 0) return true;
       path.pop_back();
       continue;
@@ -479,6 +494,7 @@ int32_t MdxIndex::First(bool last) {
   Tag* tag = Controlling();
   Table& t = engine_.Area()->table;
   CheckChanges();
+  if (t.recordCount <= 0) engine_.RecCount();  // another program may have appended
   if (!tag || tag->Empty(t)) {
     atBof = atEof = true;
     return t.recordCount + 1;
@@ -514,6 +530,7 @@ int32_t MdxIndex::Step(bool forward) {
   Table& t = engine_.Area()->table;
   found = false;
   CheckChanges();
+  if (t.recordCount <= 0) engine_.RecCount();
   if (!tag || tag->Empty(t)) {
     atBof = atEof = true;
     return t.recordCount + 1;
@@ -521,9 +538,20 @@ int32_t MdxIndex::Step(bool forward) {
   if (forward && atEof) return t.recordCount + 1;
   if (!forward && atEof) return First(true);
   Relocate();
-  if (cursor.empty()) return forward ? t.recordCount + 1 : First(false);
+  if (cursor.empty()) {
+    if (!forward) return First(false);
+    atEof = true;
+    return t.recordCount + 1;
+  }
   const bool moved = forward ? StepNext(*tag, cursor) : StepPrior(*tag, cursor);
   if (!moved) {
+    // A damaged link ends the walk with its error, not at the first key
+    // (whose reading would clear the error).
+    if (engine_.ErrorCode() != 0) {
+      cursor.clear();
+      atEof = true;
+      return 0;
+    }
     if (forward) {
       atEof = true;
       Edge(*tag, tag->Root(), (cursor.clear(), cursor), true);
@@ -543,6 +571,7 @@ bool MdxIndex::SyncTo(int32_t recNo) {
   Tag* tag = Controlling();
   if (!tag) return false;
   Table& t = engine_.Area()->table;
+  if (recNo > t.recordCount) engine_.RecCount();
   if (recNo < 1 || recNo > t.recordCount || !ForHolds(*tag)) {
     atEof = true;
     cursor.clear();

@@ -10,10 +10,14 @@
 //   rebuilds the index.
 // - With a controlling tag, GoTop, GoBottom and Skip visit the records in
 //   the tag's order; order 0 is the natural (record-number) order.
+// - Trees of any shape are walked: leaves need not lie at one depth.
 // - Bad files fail cleanly: key counts beyond a node's capacity, child
-//   links that loop, expressions over 220 characters and more than 47 tags
-//   are error 222 (266 for a key length outside 1..100); the work is
-//   bounded by the file's size and a depth cap.
+//   links that loop back up the path, a leaf reached twice in one walk,
+//   expressions over 220 characters and more than 47 tags are error 222
+//   (266 for a key length outside 1..100); the work is bounded by the
+//   file's size and a depth cap.
+// - Moves in tag order read the index under the semaphore's read lock and
+//   take records another program appended since the table was opened.
 #pragma once
 
 #include <cstdint>

@@ -129,7 +129,10 @@ class TreeWriter {
     if (!Write(levels_[0], block)) return false;
     for (size_t level = 1; level < levels_.size(); ++level) {
       mdx::Node& up = levels_[level];
-      if (up.Count() == 0) continue;
+      // A level whose last node got no key still gets that node, holding
+      // only the pointer: the format allows leaves at different depths, but
+      // the Free Pascal dataset then drops or repeats records.
+      if (up.Count() == 0 && level + 1 == levels_.size()) continue;
       up.SetNumber(up.Count(), block);
       if (!Write(up, block)) return false;
     }
@@ -463,8 +466,7 @@ bool MakeIndex(Engine& engine, const std::string& given, const std::vector<TagDe
     }
     reopened = true;
   }
-  std::error_code ec;
-  std::filesystem::remove(name, ec);
+  RemoveFile(name);
   uint16_t code = 0;
   std::unique_ptr<FileIo> file = CreateRawFile(name, code);
   if (!file) {

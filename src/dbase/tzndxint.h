@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dbase/tzfile.h"
@@ -38,7 +39,19 @@ struct Level {
   mdx::Node node;
   int pos = 0;
 };
-using Path = std::vector<Level>;
+// The nodes from the root down to a leaf. The depth of a tree is not
+// recorded and its leaves need not lie at one depth, so a walk guards
+// against damaged links by what it has met: no node twice on the way down,
+// no leaf twice while stepping one way.
+struct Path : std::vector<Level> {
+  std::unordered_set<uint32_t> leaves;  // met since the walk last turned
+  int direction = 0;                     // +1 forward, -1 backward, 0 none yet
+  void clear() {
+    std::vector<Level>::clear();
+    leaves.clear();
+    direction = 0;
+  }
+};
 
 class MdxIndex {
  public:
@@ -64,7 +77,9 @@ class MdxIndex {
 
   bool Descend(const Tag& tag, const uint8_t* key, int length, Path& path);
   bool SoundRoot(const Tag& tag, const Path& path);
-  bool SameDepth(const Tag& tag, const Path& path, size_t depth);
+  bool Enter(const Tag& tag, Path& path, uint32_t block);
+  void Turn(Path& path, int direction);
+  bool NewLeaf(const Tag& tag, Path& path);
   bool Edge(const Tag& tag, uint32_t block, Path& path, bool last);
   bool StepNext(const Tag& tag, Path& path);
   bool StepPrior(const Tag& tag, Path& path);

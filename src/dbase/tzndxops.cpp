@@ -47,6 +47,17 @@ void GoEnd(Engine& engine) {
   t.atBegin = t.atEnd = true;
 }
 
+// The record a move in tag order stands on, if it stands on one. The end of
+// the tag is no record, also when records were appended since; a record
+// the index names may have been appended by another program since this one
+// read the record count, so the count is read again before it is doubted.
+bool OnRecord(Engine& engine, const MdxIndex& idx, int32_t rec) {
+  if (idx.atEof || rec < 1) return false;
+  Table& t = engine.Area()->table;
+  if (rec > t.recordCount) engine.RecCount();
+  return rec <= t.recordCount;
+}
+
 // Reads record `n` and tells whether it is visible.
 bool Visit(Engine& engine, int32_t n) {
   engine.Go(n);
@@ -299,8 +310,8 @@ bool Seek(Engine& engine, const std::string& text, bool exact) {
     idx->cursor = std::move(path);
     idx->TakeEntry(idx->cursor);
     int32_t rec = idx->curRec;
-    while (rec >= 1 && rec <= t.recordCount && !Visit(engine, rec)) rec = idx->Step(true);
-    if (rec >= 1 && rec <= t.recordCount) {
+    while (OnRecord(engine, *idx, rec) && !Visit(engine, rec)) rec = idx->Step(true);
+    if (OnRecord(engine, *idx, rec)) {
       ok = tag->Compare(reinterpret_cast<const uint8_t*>(idx->curKey.data()),
                         reinterpret_cast<const uint8_t*>(key.data()), length) == 0;
     } else {
@@ -349,35 +360,42 @@ std::vector<std::pair<std::string, int32_t>> TagEntries(Engine& engine, int n) {
 
 namespace {
 
+// The leaf entries of a tag in tree order, keys side by side in one buffer.
+struct Entries {
+  size_t keyLength = 0;
+  std::string keys;
+  std::vector<int32_t> records;
+  const uint8_t* Key(size_t i) const { return reinterpret_cast<const uint8_t*>(keys.data()) + i * keyLength; }
+  size_t size() const { return records.size(); }
+};
+
 // Walks a subtree: every node's keys in order, branch keys covering their
-// children; appends the leaf entries.
-std::string CheckNode(MdxIndex& idx, Tag& tag, uint32_t block, int depth, std::string& high,
-                      std::vector<std::pair<std::string, int32_t>>& leaves, int64_t& budget) {
+// children; appends the leaf entries. `nodes` holds a node buffer per depth.
+std::string CheckNode(MdxIndex& idx, Tag& tag, uint32_t block, int depth, Entries& leaves,
+                      std::vector<mdx::Node>& nodes, int64_t& budget) {
   if (depth > mdx::kMaxDepth) return "tree deeper than " + std::to_string(mdx::kMaxDepth);
   // Children shared between branches would multiply the walk.
   if (--budget < 0) return "more nodes reached than the file holds";
-  mdx::Node node;
+  mdx::Node& node = nodes[size_t(depth)];
   if (!idx.ReadNode(tag, block, node)) return "unreadable node " + std::to_string(block);
   const int n = node.Count();
   for (int i = 1; i < n; ++i)
     if (tag.Compare(node.Key(i - 1), node.Key(i), tag.keyLength) > 0)
       return "keys out of order in node " + std::to_string(block);
   if (node.IsLeaf()) {
-    for (int i = 0; i < n; ++i)
-      leaves.emplace_back(std::string(reinterpret_cast<const char*>(node.Key(i)), size_t(tag.keyLength)),
-                          int32_t(node.Number(i)));
-    if (n > 0) high.assign(reinterpret_cast<const char*>(node.Key(n - 1)), size_t(tag.keyLength));
+    for (int i = 0; i < n; ++i) {
+      leaves.keys.append(reinterpret_cast<const char*>(node.Key(i)), size_t(tag.keyLength));
+      leaves.records.push_back(int32_t(node.Number(i)));
+    }
     return "";
   }
   for (int i = 0; i <= n; ++i) {
-    std::string childHigh;
     const size_t before = leaves.size();
-    std::string problem = CheckNode(idx, tag, node.Number(i), depth + 1, childHigh, leaves, budget);
+    std::string problem = CheckNode(idx, tag, node.Number(i), depth + 1, leaves, nodes, budget);
     if (!problem.empty()) return problem;
-    if (i < n && leaves.size() > before &&
-        tag.Compare(reinterpret_cast<const uint8_t*>(childHigh.data()), node.Key(i), tag.keyLength) > 0)
+    // The child's highest key is the last entry it added.
+    if (i < n && leaves.size() > before && tag.Compare(leaves.Key(leaves.size() - 1), node.Key(i), tag.keyLength) > 0)
       return "branch key below its child in node " + std::to_string(block);
-    if (leaves.size() > before) high = childHigh;
   }
   return "";
 }
@@ -390,44 +408,56 @@ std::string CheckIndexes(Engine& engine) {
   WorkArea& a = *engine.Area();
   Table& t = a.table;
   const std::vector<char> savedRecord = t.record;
-  const int32_t savedRecNo = t.recNo;
+  const int32_t savedRecNo = t.recNo, savedCount = t.recordCount;
+  // The index is checked against the records the file holds, not the
+  // header's count: a program that ended before it updated the header
+  // leaves a last record behind, and its index holds that record.
+  int64_t tableSize = 0;
+  if (t.recordLength > 0 && t.file->Size(tableSize) == 0)
+    t.recordCount = int32_t(std::clamp<int64_t>((tableSize - t.headerLength) / t.recordLength, 0, dbf::kMaxRecords));
   std::string problem;
+  std::vector<mdx::Node> nodes(size_t(mdx::kMaxDepth) + 2);  // never reallocated during a walk
   for (auto& tagPtr : idx->tags) {
     Tag& tag = *tagPtr;
-    std::vector<std::pair<std::string, int32_t>> leaves;
-    std::string high;
+    const size_t length = size_t(tag.keyLength);
+    Entries leaves;
+    leaves.keyLength = length;
+    leaves.keys.reserve(size_t(std::max(t.recordCount, 0)) * length);
+    leaves.records.reserve(size_t(std::max(t.recordCount, 0)));
     int64_t size = 0;
     idx->File()->Size(size);
     int64_t budget = size / mdx::kNodeSize + 1;
-    problem = CheckNode(*idx, tag, tag.Root(), 0, high, leaves, budget);
+    problem = CheckNode(*idx, tag, tag.Root(), 0, leaves, nodes, budget);
     if (!problem.empty()) {
       problem = tag.name + ": " + problem;
       break;
     }
     for (size_t i = 1; i < leaves.size() && problem.empty(); ++i)
-      if (tag.Compare(reinterpret_cast<const uint8_t*>(leaves[i - 1].first.data()),
-                      reinterpret_cast<const uint8_t*>(leaves[i].first.data()), tag.keyLength) > 0)
+      if (tag.Compare(leaves.Key(i - 1), leaves.Key(i), tag.keyLength) > 0)
         problem = tag.name + ": leaves out of order at entry " + std::to_string(i);
-    std::vector<std::string> keyOf(size_t(t.recordCount) + 1);
-    std::vector<char> wanted(size_t(t.recordCount) + 1, 0);
-      for (int32_t r = 1; r <= t.recordCount && problem.empty(); ++r) {
+    // Each record's key, where its FOR condition holds.
+    const size_t count = size_t(std::max(t.recordCount, 0));
+    std::string keyOf((count + 1) * length, '\0');
+    std::vector<char> wanted(count + 1, 0);
+    for (int32_t r = 1; r <= t.recordCount && problem.empty(); ++r) {
       if (!GetDbfRecord(engine, t, r, true)) {
         problem = "unreadable record " + std::to_string(r);
         break;
       }
       t.recNo = r;
       if (!idx->ForHolds(tag)) continue;
-      keyOf[size_t(r)] = idx->MakeKey(tag);
+      const std::string key = idx->MakeKey(tag);
+      std::memcpy(&keyOf[size_t(r) * length], key.data(), std::min(length, key.size()));
       wanted[size_t(r)] = 1;
     }
-    std::vector<int> seen(size_t(t.recordCount) + 1, 0);
-    for (auto& [key, rec] : leaves) {
-      if (!problem.empty()) break;
+    std::vector<char> seen(count + 1, 0);
+    for (size_t i = 0; i < leaves.size() && problem.empty(); ++i) {
+      const int32_t rec = leaves.records[i];
       if (rec < 1 || rec > t.recordCount) problem = tag.name + ": entry for record " + std::to_string(rec);
-      else if (++seen[size_t(rec)] > 1) problem = tag.name + ": record " + std::to_string(rec) + " twice";
+      else if (seen[size_t(rec)]++) problem = tag.name + ": record " + std::to_string(rec) + " twice";
       else if (!wanted[size_t(rec)]) problem = tag.name + ": record " + std::to_string(rec) + " fails its FOR";
-      else if (tag.Compare(reinterpret_cast<const uint8_t*>(keyOf[size_t(rec)].data()),
-                           reinterpret_cast<const uint8_t*>(key.data()), tag.keyLength) != 0)
+      else if (tag.Compare(reinterpret_cast<const uint8_t*>(&keyOf[size_t(rec) * length]), leaves.Key(i),
+                           tag.keyLength) != 0)
         problem = tag.name + ": stale key for record " + std::to_string(rec);
     }
     if (problem.empty()) {
@@ -435,7 +465,7 @@ std::string CheckIndexes(Engine& engine) {
         // A replaced record can take its key's only entry with it while a
         // duplicate record stays without one: only repeats are faults.
         for (size_t i = 1; i < leaves.size() && problem.empty(); ++i)
-          if (leaves[i - 1].first == leaves[i].first) problem = tag.name + ": unique key repeated";
+          if (std::memcmp(leaves.Key(i - 1), leaves.Key(i), length) == 0) problem = tag.name + ": unique key repeated";
       } else {
         for (int32_t r = 1; r <= t.recordCount && problem.empty(); ++r)
           if (wanted[size_t(r)] && !seen[size_t(r)]) problem = tag.name + ": record " + std::to_string(r) + " missing";
@@ -445,6 +475,7 @@ std::string CheckIndexes(Engine& engine) {
   }
   t.record = savedRecord;
   t.recNo = savedRecNo;
+  t.recordCount = savedCount;
   return problem;
 }
 
@@ -459,48 +490,51 @@ bool Controls(Engine& engine) {
 
 void GoTop(Engine& engine) {
   MdxIndex& idx = *IndexOf(engine);
-  Table& t = engine.Area()->table;
   idx.semaphore.IncRead();
   int32_t rec = idx.First(false);
-  while (rec >= 1 && rec <= t.recordCount && !Visit(engine, rec)) rec = idx.Step(true);
+  while (OnRecord(engine, idx, rec) && !Visit(engine, rec)) rec = idx.Step(true);
   idx.semaphore.DecRead();
-  if (rec < 1 || rec > t.recordCount) GoEnd(engine);
+  if (!OnRecord(engine, idx, rec)) GoEnd(engine);
 }
 
 void GoBottom(Engine& engine) {
   MdxIndex& idx = *IndexOf(engine);
-  Table& t = engine.Area()->table;
   idx.semaphore.IncRead();
   int32_t rec = idx.First(true);
-  while (rec >= 1 && rec <= t.recordCount && !Visit(engine, rec)) {
+  while (OnRecord(engine, idx, rec) && !Visit(engine, rec)) {
     rec = idx.Step(false);
     if (idx.atBof) break;
   }
   idx.semaphore.DecRead();
-  if (rec < 1 || rec > t.recordCount || !engine.IsVisible()) GoEnd(engine);
+  if (!OnRecord(engine, idx, rec) || !engine.IsVisible()) GoEnd(engine);
 }
 
 void Skip(Engine& engine, int32_t n) {
   MdxIndex& idx = *IndexOf(engine);
   Table& t = engine.Area()->table;
+  // Each step reads the index as it is between two updates of another
+  // program, never halfway through one.
+  idx.semaphore.IncRead();
   if (t.recNo >= 1 && t.recNo <= t.recordCount && (idx.atEof || idx.curRec != t.recNo)) idx.SyncTo(t.recNo);
   const bool forward = n > 0;
   int64_t left = forward ? int64_t(n) : -int64_t(n);
   while (left > 0) {
     int32_t rec = idx.Step(forward);
     if (!forward && idx.atBof) {
+      idx.semaphore.DecRead();
       GoTop(engine);
       t.atBegin = true;
       return;
     }
-    if (rec < 1 || rec > t.recordCount) {
+    if (!OnRecord(engine, idx, rec)) {
       GoEnd(engine);
       t.atBegin = false;
-      return;
+      break;
     }
     if (Visit(engine, rec)) --left;
-    else if (engine.ErrorCode() != 0) return;
+    else if (engine.ErrorCode() != 0) break;
   }
+  idx.semaphore.DecRead();
 }
 
 bool BeginUpdate(Engine& engine) {

@@ -165,10 +165,7 @@ bool Semaphore::Logout() {
   file_.reset();
   // Without the table lock the file stays: a file of today counts as in use
   // and the next LOGIN opens it as it is.
-  if (r.programs == 0 && tableLocked) {
-    std::error_code ec;
-    std::filesystem::remove(name_, ec);
-  }
+  if (r.programs == 0 && tableLocked) RemoveFile(name_);
   unlockTable();
   reading_ = regionLocked_ = false;
   readNesting_ = writeNesting_ = 0;

@@ -171,6 +171,25 @@ double TextToDouble(std::string_view text) {
   return negative ? -value : value;
 }
 
+bool NumberOfText(std::string_view text, double& value) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  // from_chars would also take "inf" and "nan", and a text without digits.
+  const size_t digits = text.find_first_of("0123456789");
+  if (digits == std::string_view::npos || digits > 1 || (digits == 1 && text[0] != '.')) return false;
+  double v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
 int16_t StrToInt16(std::string_view text, char decimalSeparator) {
   std::string s = Trim(text);
   if (!s.empty() && s[0] == '+') s = Trim(s.substr(1));

@@ -40,6 +40,10 @@ std::string ShortestText(double value);
 // The longest number at the start of `text` after blanks and an optional sign,
 // as strtod reads it in the C locale; 0 when there is none.
 double TextToDouble(std::string_view text);
+// The number that all of `text` is, blanks around it aside: an optional
+// sign, digits with at most one ".", an optional exponent. False for any
+// other text ("1234,56", "12abc", "", "inf"), `value` then untouched.
+bool NumberOfText(std::string_view text, double& value);
 
 int16_t StrToInt16(std::string_view text, char decimalSeparator);
 void NormalizeNumberText(std::string& text, char decimalSeparator);

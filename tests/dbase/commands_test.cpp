@@ -254,6 +254,40 @@ TEST_F(Commands, PackOfAllDeleted) {
   EXPECT_EQ(bytes.back(), '\x1A');
 }
 
+// The header's record count disagrees with the records in the file (a
+// crash between the two writes): PACK keeps every record the file holds,
+// each once, and the count becomes what is left.
+TEST_F(Commands, PackGoesByTheRecordsTheFileHolds) {
+  struct Case {
+    const char* what;
+    uint8_t headerCount;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"count above the records", 8, {"row1  ", "row3  ", "row5  "}},
+      {"count below the records", 4, {"row1  ", "row3  ", "row5  "}},
+      {"count 0", 0, {"row1  ", "row3  ", "row5  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = ReadFile(dir.File("five.dbf"));
+    bytes[4] = char(c.headerCount);
+    bytes[32 + 32 + 32 + 1 + 10] = '*';  // record 2 deleted
+    bytes[32 + 32 + 32 + 1 + 30] = '*';  // record 4 deleted
+    WriteFile(dir.File("crash.dbf"), bytes);
+    ASSERT_TRUE(engine.Use(dir.File("crash.dbf") + " EXCLUSIVE"));
+    ASSERT_TRUE(engine.Pack()) << engine.LastErrorText();
+    EXPECT_EQ(engine.RecCount(), 3);
+    std::vector<std::string> names;
+    for (engine.GoTop(); !engine.dEOF(); engine.Skip(1)) names.push_back(Name());
+    EXPECT_EQ(names, c.kept);
+    engine.CloseArea();
+    bytes = ReadFile(dir.File("crash.dbf"));
+    EXPECT_EQ(bytes.size(), size_t(97 + 3 * 10 + 1));
+    EXPECT_EQ(bytes[4], 3);
+    EXPECT_EQ(bytes.substr(97, 30), std::string(" row1     ") + " row3     " + " row5     ");
+  }
+}
+
 TEST_F(Commands, DispatchedErrorShowsBoxAndCommandStops) {
   engine.SetDispatchErrors(true);
   EXPECT_FALSE(engine.Use(dir.File("nothere.dbf")));

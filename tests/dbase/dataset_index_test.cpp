@@ -213,7 +213,7 @@ TEST_F(DatasetIndex, MemoFieldsEvaluateAsTheirText) {
   Add(*d, "three", "1/1/2020", std::string(300, 'x'));
   auto notes = AssignExpr(engine, "NOTES");
   ASSERT_TRUE(notes);
-  const std::string expected[] = {"zebra stripes", "", std::string(255, 'x')};  // the longest text
+  const std::string expected[] = {"zebra stripes\r\n", "", std::string(255, 'x')};  // the longest text
   for (int32_t n = 1; n <= 3; ++n) {
     SCOPED_TRACE(n);
     d->Go(n);

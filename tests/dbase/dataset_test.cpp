@@ -514,12 +514,12 @@ TEST_F(Dataset, SetFieldOnAMemoWritesTheMemo) {
   std::vector<std::string> lines;
   d->GetMField("notes", lines);
   EXPECT_EQ(lines, (std::vector<std::string>{"new text", "caf\xE9"}));
-  EXPECT_EQ(d->GetField("notes"), "new text\r\ncaf\xE9");
+  EXPECT_EQ(d->GetField("notes"), "new text\r\ncaf\xE9\r\n");
   d->Edit();
   d->FieldByName("notes").SetAsString("through the field");
   d->Post();
   d->Go(1);
-  EXPECT_EQ(d->FieldByName("notes").AsString(), "through the field");
+  EXPECT_EQ(d->FieldByName("notes").AsString(), "through the field\r\n");
   EXPECT_EQ(RTrim(d->GetField("name")), "renamed");
   d->Close();
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/cp1252.h"
 #include "dbase/tzfile.h"
@@ -20,6 +21,10 @@ class FaultFiles : public FileSystem {
 
   // A non-zero answer fails the rename with that code.
   std::function<uint16_t(const std::string& from, const std::string& to)> renameFails;
+  // A non-zero answer fails the deletion with that code; every deletion
+  // asked for is listed.
+  std::function<uint16_t(const std::string& path)> removeFails;
+  std::vector<std::string> removed;
   // Writes to files whose name ends with `writeSuffix` (any case) are
   // counted from 1 once `countWrites` is set; write number `failWrite`
   // fails with 101 (disk write error).
@@ -40,6 +45,13 @@ class FaultFiles : public FileSystem {
       if (uint16_t code = renameFails(from, to)) return code;
     }
     return PosixFileSystem().Rename(from, to);
+  }
+  uint16_t Remove(const std::string& path) override {
+    removed.push_back(path);
+    if (removeFails) {
+      if (uint16_t code = removeFails(path)) return code;
+    }
+    return PosixFileSystem().Remove(path);
   }
 
  private:

@@ -1,7 +1,9 @@
 { The Free Pascal dBASE dataset as a black-box peer of the index tests.
     fpcpeer make PATH N     a table NAME C 12, AMOUNT N 10.2 with N records
                             and the tags NAME (on NAME) and AMOUNT (on AMOUNT)
-    fpcpeer walk PATH TAG   the record numbers in the tag's order }
+    fpcpeer walk PATH TAG   the record numbers in the tag's order
+    fpcpeer memo PATH TEXT  appends a record with NAME "fpc" and the memo
+                            NOTE holding TEXT }
 program fpcpeer;
 {$mode objfpc}{$H+}
 uses SysUtils, DB, dbf, dbf_common;
@@ -41,6 +43,15 @@ begin
     end;
     D.AddIndex('NAME', 'NAME', []);
     D.AddIndex('AMOUNT', 'AMOUNT', []);
+    D.Close;
+  end
+  else if Job = 'memo' then
+  begin
+    D.Open;
+    D.Append;
+    D.FieldByName('NAME').AsString := 'fpc';
+    D.FieldByName('NOTE').AsString := ParamStr(3);
+    D.Post;
     D.Close;
   end
   else if Job = 'walk' then

@@ -2,8 +2,10 @@
 // its walk of every tag we build must give our (key, record) sequence.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -11,6 +13,7 @@
 #include "dbase/tzndx.h"
 #include "dbase/tzndxlow.h"
 #include "dbase/tzparser.h"
+#include "dbase/tzutils.h"
 #include "peers.h"
 #include "support.h"
 
@@ -188,6 +191,11 @@ TEST_F(IndexPeers, ToolIndexOrderSeekEval) {
   EXPECT_EQ(run("seek " + t + " AGE 12"), "3\n");
   EXPECT_EQ(run("seek " + t + " NAME X"), "not found\n");
   EXPECT_EQ(rc, 1);
+  // Several keys: one check of the index, then a walk from the root each.
+  EXPECT_EQ(run("seek " + t + " NAME SM X JO AD"), "1\nnot found\n3\n2\n");
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(run("seek " + t + " AGE 30.5 12"), "1\n3\n");
+  EXPECT_EQ(rc, 0);
   EXPECT_EQ(run("eval " + t + " 1 \"UPPER(NAME) + DTOS(BORN)\""), "SMITH     19900102\n");
   EXPECT_EQ(run("eval " + t + " 2 'AGE * 2'"), "-4\n");
   // Editing commands keep the tags.
@@ -238,7 +246,7 @@ TEST_F(IndexPeers, ToolRefusesDamagedIndexes) {
     std::string bytes = good;
     c.damage(bytes);
     WriteFile(dir.File("p.mdx"), bytes);
-    for (const std::string& args : {"order " + t + " NAME", "seek " + t + " NAME R150"}) {
+    for (const std::string& args : {"order " + t + " NAME", "seek " + t + " NAME R150", "seek " + t + " NAME R001 R150 R200"}) {
       PeerResult r = RunPeer(tool + " " + args);
       EXPECT_EQ(r.rc, 222) << args;
       // Only messages: no line that is a record number.
@@ -249,6 +257,97 @@ TEST_F(IndexPeers, ToolRefusesDamagedIndexes) {
   }
   WriteFile(dir.File("p.mdx"), good);
   EXPECT_EQ(PeerOutput(tool + " seek " + t + " NAME R150", rc), "150\n");
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Built trees in which a level's last node gets no key (85 keys of 100
+// characters, 3,970 numeric keys): dbftool walks them, and both peers walk
+// them in the same order (the Free Pascal dataset only when every leaf lies
+// at one depth).
+TEST_F(IndexPeers, TreesWithAnEmptyLastNodeReadEverywhere) {
+  const std::string tool = DBFTOOL_PATH;
+  const std::string peer = dir.File("fpcpeer");
+  PeerResult built = RunPeer("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE);
+  ASSERT_EQ(built.rc, 0) << built.out;
+  struct Case {
+    const char* name;
+    const char* field;
+    int records;
+    std::function<std::string(int)> value;
+  } cases[] = {
+      {"t100", "TXT,C,100", 85,
+       [](int i) { return "value " + std::to_string((i * 37) % 97) + " " + std::string(size_t(i % 50), 'x'); }},
+      {"amt", "AMT,N,12,2", 3970, [](int i) { return FixedText(((i * 7919) % 4001 - 2000) / 4.0, 2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string t = dir.File(std::string(c.name) + ".dbf");
+    const std::string field = std::string(c.field).substr(0, 3);
+    ASSERT_EQ(RunPeer(tool + " create " + t + " '" + c.field + "'").rc, 0);
+    if (c.records < 100) {
+      // The reproduction as a user makes it: one append per record.
+      for (int i = 1; i <= c.records; ++i)
+        ASSERT_EQ(RunPeer(tool + " append " + t + " " + Quote(field + "=" + c.value(i))).rc, 0);
+    } else {
+      engine.SetDispatchErrors(false);
+      ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+      for (int i = 1; i <= c.records; ++i) {
+        engine.ClearRecord();
+        SetUserValue<double>(engine.FieldAddress(1), TextToDouble(c.value(i)));
+        engine.Append();
+      }
+      engine.CloseAll();
+    }
+    PeerResult r = RunPeer(tool + " index " + t + " '" + field + ",F,F," + field + "'");
+    ASSERT_EQ(r.rc, 0) << r.out;
+    r = RunPeer(tool + " order " + t + " " + field);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    std::string perl;
+    std::istringstream walk(PeerWalk(dir.File(std::string(c.name) + ".mdx"), field));
+    for (std::string line; std::getline(walk, line);) perl += line.substr(line.find('\t') + 1) + "\n";
+    EXPECT_EQ(perl, r.out);
+    PeerResult fpc = RunPeer(peer + " walk " + t + " " + field);
+    ASSERT_EQ(fpc.rc, 0) << fpc.out;
+    EXPECT_EQ(fpc.out, r.out);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.records);
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A sound index the Free Pascal dataset wrote, its table's header counting
+// one record less than the file holds (the state that program leaves after
+// a crash): dbftool checks the index against the records in the file and
+// answers, in the peer's order.
+TEST_F(IndexPeers, ToolTakesTheRecordsTheFileHoldsWhenCheckingAPeerIndex) {
+  const std::string tool = DBFTOOL_PATH, t = dir.File("t.dbf");
+  const std::string peer = dir.File("fpcpeer");
+  PeerResult r = RunPeer("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  r = RunPeer(peer + " make " + t + " 300");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  const PeerResult theirs = RunPeer(peer + " walk " + t + " NAME");
+  ASSERT_EQ(theirs.rc, 0) << theirs.out;
+  std::string bytes = ReadFile(t);
+  ASSERT_EQ(uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8, 300);
+  bytes[4] = char(299 & 0xFF), bytes[5] = char(299 >> 8);
+  WriteFile(t, bytes);
+  r = RunPeer(tool + " order " + t + " NAME");
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, theirs.out);
+  // Record 300's key: (300 * 7919) mod 100003.
+  r = RunPeer(tool + " seek " + t + " NAME N" + std::to_string(300 * 7919 % 100003));
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, "300\n");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <map>
 #include <random>
 
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "dbase/dbf4.h"
 #include "dbase/tzndx.h"
@@ -689,19 +691,29 @@ TEST_F(Index, DamagedLinksEndWalksWith222) {
       {"child in the file header", [&](std::string& s) { mdx::Put32(u(s) + secondChild, 1); }},
       {"child on the tag header", [&](std::string& s) { mdx::Put32(u(s) + secondChild, header); }},
       {"child loops to the root", [&](std::string& s) { mdx::Put32(u(s) + secondChild, root); }},
+      {"two children share a leaf",
+       [&](std::string& s) { mdx::Put32(u(s) + secondChild, mdx::Get32(u(s) + rootAt + 8)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string bytes = good;
     c.damage(bytes);
     WriteFile(dir.File("t.mdx"), bytes);
-    engine.SetErrorCode(0);
-    ASSERT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
-    int steps = 0;
-    for (engine.GoTop(); !engine.dEOF() && engine.ErrorCode() == 0 && steps <= 200; engine.Skip(1)) ++steps;
-    EXPECT_EQ(engine.ErrorCode(), err::kCorruptedIndex) << steps << " records";
-    EXPECT_LT(steps, 200);
-    CloseIndexes(engine);
+    for (bool forward : {true, false}) {
+      engine.SetErrorCode(0);
+      ASSERT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
+      int steps = 0;
+      if (forward) {
+        for (engine.GoTop(); !engine.dEOF() && engine.ErrorCode() == 0 && steps <= 200; engine.Skip(1)) ++steps;
+      } else {
+        for (engine.GoBottom(); !engine.dBOF() && !engine.dEOF() && engine.ErrorCode() == 0 && steps <= 200;
+             engine.Skip(-1))
+          ++steps;
+      }
+      EXPECT_EQ(engine.ErrorCode(), err::kCorruptedIndex) << (forward ? "forward " : "backward ") << steps << " records";
+      EXPECT_LT(steps, 200);
+      CloseIndexes(engine);
+    }
   }
 }
 
@@ -735,6 +747,94 @@ TEST_F(Index, LogoutDeletesTheSemaphoreFileOnlyUnderTheTableLock) {
     EXPECT_EQ(std::filesystem::exists(file), loginUnderway);
     if (loginUnderway) engine.LockRange(true, other, engine.settings.lockBase, 1);
   }
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// One process appends 5,000 records to a shared indexed table while another,
+// which opened the table before, walks the tag again and again: no walk
+// returns a record twice, keys come in order, and a walk begun after the
+// appends ended meets every record, with no count read at the start.
+TEST(IndexSharing, AWalkSeesWhatAnotherProcessAppended) {
+  TempDir dir;
+  WriteFile(dir.File("w.dbf"), BuildTable(0x03, {{"NAME", 'C', 12, 0}}, {"start"}));
+  FixedClock clock{CivilTime{2026, 1, 15, 10, 0, 0}};
+  auto open = [&](Engine& engine) {
+    engine.SetDispatchErrors(false);
+    return engine.Use(dir.File("w.dbf")) && SetIndexTo(engine, "");
+  };
+  {
+    RecordingGui gui;
+    Engine engine(gui, clock, Locale{"M/d/yyyy", '/', '.'});
+    engine.SetDispatchErrors(false);
+    ASSERT_TRUE(engine.Use(dir.File("w.dbf") + " EXCLUSIVE"));
+    ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}}));
+  }
+  constexpr int kAppends = 5000;
+  RecordingGui gui;
+  Engine walker(gui, clock, Locale{"M/d/yyyy", '/', '.'});
+  ASSERT_TRUE(open(walker)) << walker.LastErrorText();
+  ASSERT_EQ(walker.RecCount(), 1);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RecordingGui childGui;
+    Engine engine(childGui, clock, Locale{"M/d/yyyy", '/', '.'});
+    bool ok = open(engine);
+    (void)!::write(ready[1], "x", 1);
+    for (int i = 0; ok && i < kAppends; ++i) {
+      if (i == kAppends / 2) (void)!::write(ready[1], "x", 1);
+      ok = engine.ALock();
+      engine.ClearRecord();
+      // Scrambled keys: the new entries land all over the tree.
+      SetUserText(engine.FieldAddress(1), "K" + std::to_string((i * 7919) % 100003), 12);
+      engine.Append();
+      ok = ok && engine.ErrorCode() == 0;
+      engine.Unlock();
+    }
+    if (!ok) std::fprintf(stderr, "child: %s\n", engine.LastErrorText().c_str());
+    ::_exit(ok ? 0 : 1);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  auto walk = [&](std::vector<int32_t>& records) {
+    records.clear();
+    std::string last;
+    for (walker.GoTop(); !walker.dEOF() && walker.ErrorCode() == 0; walker.Skip(1)) {
+      const std::string key = UserText(walker.FieldAddress(1));
+      if (!records.empty() && key < last) {
+        std::string seen;
+        for (size_t i = 0; i < records.size() && i < 6; ++i) seen += " " + std::to_string(records[i]);
+        return "key " + key + " of " + std::to_string(walker.RecNo()) + " after " + last + ", walked" + seen;
+      }
+      last = key;
+      records.push_back(walker.RecNo());
+    }
+    if (walker.ErrorCode() != 0) return walker.LastErrorText();
+    std::vector<int32_t> sorted = records;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return std::string("a record twice");
+    return std::string();
+  };
+  // Walks during the first half of the appends; the second half happens
+  // while this process leaves the table alone.
+  std::vector<int32_t> records;
+  int walks = 0, status = 0;
+  pollfd half{ready[0], POLLIN, 0};
+  do {
+    ASSERT_EQ(walk(records), "") << "walk " << walks;
+    ++walks;
+  } while (::poll(&half, 1, 0) == 0);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(walk(records), "");
+  EXPECT_EQ(records.size(), size_t(kAppends + 1)) << walks << " walks during the appends";
 }
 
 }  // namespace

@@ -112,6 +112,36 @@ TEST_P(CommaLocale, DatasetStoresAndIndexesPointNumbers) {
     EXPECT_NE(bytes.find(std::string("n     ") + stored), std::string::npos) << stored;
 }
 
+// A number is taken from text only when all of the text is one number in
+// the engine's notation: a decimal comma is refused, not dropped, and the
+// record keeps its value.
+TEST_P(CommaLocale, DatasetRefusesADecimalComma) {
+  TTzDbf d(engine);
+  d.name = "dbf";
+  d.dbfFields = {"name, C, 6, 0", "amount, N, 12, 2", "count, N, 5, 0"};
+  d.SetDbfFileName(dir.File("money"));
+  d.Open();
+  d.ClearRecord();
+  d.SetField("amount", "1234.56");
+  d.SetField("count", "42");
+  struct Case {
+    const char* field;
+    const char* text;
+  } refused[] = {{"amount", "1234,56"}, {"amount", "1,234.56"}, {"amount", "12abc"},
+                 {"count", "7,5"},      {"count", "12.5"},      {"count", "x"}};
+  for (const Case& c : refused) {
+    EXPECT_THROW(d.SetField(c.field, c.text), DataSetError) << c.text;
+  }
+  EXPECT_EQ(d.GetField("amount"), "     1234.56");
+  EXPECT_EQ(d.GetField("count"), "   42");
+  d.ALock();
+  d.AppendRec();
+  d.UnLock();
+  d.Go(1);
+  EXPECT_EQ(d.GetField("amount"), "     1234.56");
+  d.Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, CommaLocale, ::testing::ValuesIn(kCommaLocales),
                          [](const auto& info) { return std::string(info.param).substr(0, 2); });
 
@@ -152,7 +182,7 @@ TEST(DbftoolLocales, SameBytesUnderEveryLocale) {
   const Run reference = session("C");
   EXPECT_EQ(reference.out,
             "create -> 0\nappend -> 0\n1\nappend -> 0\n2\nreplace -> 0\nindex -> 0\n"
-            "dump -> 0\n1\t \tfirst\t5.5\t0.125\tone and a half\n2\t \tsecond\t-12.5\t1000\tx\n"
+            "dump -> 0\n1\t \tfirst\t5.5\t0.125\tone and a half\\n\n2\t \tsecond\t-12.5\t1000\tx\\n\n"
             "eval -> 0\n     8.250  2.75\nseek -> 0\n1\nlocate -> 0\n2\n");
   for (const char* locale : kCommaLocales) {
     if (!LocaleExists(locale)) {
@@ -163,6 +193,29 @@ TEST(DbftoolLocales, SameBytesUnderEveryLocale) {
     EXPECT_EQ(got.out, reference.out) << locale;
     for (size_t i = 0; i < std::size(files); ++i)
       EXPECT_TRUE(got.files[i] == reference.files[i]) << locale << ": " << files[i] << " differs from the C run";
+  }
+}
+
+// dbftool under every locale: "1234,56" ends the command with the engine's
+// error and leaves the table as it was; "1234.56" is stored as 1234.56.
+TEST(DbftoolLocales, ADecimalCommaIsRefusedUnderEveryLocale) {
+  const std::string tool = DBFTOOL_PATH;
+  for (const char* locale : {"C", kCommaLocales[0], kCommaLocales[1]}) {
+    if (!LocaleExists(locale)) continue;
+    SCOPED_TRACE(locale);
+    TempDir dir;
+    const std::string t = Quote(dir.File("t.dbf")), run = "LC_ALL=" + std::string(locale) + " " + tool + " ";
+    ASSERT_EQ(RunPeer(run + "create " + t + " 'AMT,N,12,2'").rc, 0);
+    const std::string empty = ReadFile(dir.File("t.dbf"));
+    PeerResult r = RunPeer(run + "append " + t + " AMT=1234,56");
+    EXPECT_EQ(r.rc, 106) << r.out;
+    EXPECT_NE(r.out.find("Invalid numeric format"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(dir.File("t.dbf")), empty);
+    ASSERT_EQ(RunPeer(run + "append " + t + " AMT=1234.56").out, "1\n");
+    const std::string one = ReadFile(dir.File("t.dbf"));
+    EXPECT_EQ(RunPeer(run + "replace " + t + " 1 AMT=99,5").rc, 106);
+    EXPECT_EQ(ReadFile(dir.File("t.dbf")), one);
+    EXPECT_EQ(RunPeer(run + "dump " + t).out, "1\t \t1234.56\n");
   }
 }
 

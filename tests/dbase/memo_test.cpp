@@ -49,21 +49,26 @@ struct Memo : EngineFixture {
     EXPECT_TRUE(ReadMemoText(engine, Block(2), text)) << engine.LastErrorText();
     return text;
   }
+  // A text as the text writer keeps it: its last line ends like the others.
+  static std::string Lined(const std::string& text) {
+    return text.empty() || text.back() == '\n' ? text : text + "\r\n";
+  }
 };
 
 TEST_F(Memo, NewFilesAndFirstMemoPerKind) {
   // dBASE IV: a 24-byte file; the first memo pads it to a block and sits
-  // at block 1 behind FF FF 08 00 and its total length.
+  // at block 1 behind FF FF 08 00 and its total length. The text writer
+  // ends the memo with its last line end, in every kind of file.
   std::string t4 = Create(0x8B);
   EXPECT_EQ(ReadFile(MemoPath(t4)).size(), 24u);
   ASSERT_TRUE(engine.Use(t4 + " EXCLUSIVE"));
   EXPECT_EQ(AppendNote("a", "hello\r\nworld"), 1);
   std::string f = ReadFile(MemoPath(t4));
   EXPECT_EQ(f.substr(512, 4), std::string("\xFF\xFF\x08\x00", 4));
-  EXPECT_EQ(Le32At(f, 516), 12u + 8u);
-  EXPECT_EQ(f.substr(520), "hello\r\nworld");
+  EXPECT_EQ(Le32At(f, 516), 14u + 8u);
+  EXPECT_EQ(f.substr(520), "hello\r\nworld\r\n");
   EXPECT_EQ(Le32At(f, 0), 2u);
-  EXPECT_EQ(Note(), "hello\r\nworld");
+  EXPECT_EQ(Note(), "hello\r\nworld\r\n");
   engine.CloseArea();
 
   // dBASE III: 513 bytes ending in 0x1A; the first memo overwrites it.
@@ -76,7 +81,7 @@ TEST_F(Memo, NewFilesAndFirstMemoPerKind) {
   EXPECT_EQ(AppendNote("a", "abc"), 1);
   f = ReadFile(MemoPath(t3));
   EXPECT_EQ(f.size(), 1024u);
-  EXPECT_EQ(f.substr(512, 4), "abc\x1A");
+  EXPECT_EQ(f.substr(512, 8), std::string("abc\r\n\x1A\x1A\0", 8));
   EXPECT_EQ(Le32At(f, 0), 2u);
   engine.CloseArea();
 
@@ -88,8 +93,8 @@ TEST_F(Memo, NewFilesAndFirstMemoPerKind) {
   ASSERT_TRUE(engine.Use(tf + " EXCLUSIVE"));
   EXPECT_EQ(AppendNote("a", "fox text"), 8);
   f = ReadFile(MemoPath(tf));
-  EXPECT_EQ(f.substr(512, 8), std::string("\0\0\0\x01\0\0\0\x08", 8));
-  EXPECT_EQ(f.substr(520), "fox text");
+  EXPECT_EQ(f.substr(512, 8), std::string("\0\0\0\x01\0\0\0\x0A", 8));
+  EXPECT_EQ(f.substr(520), "fox text\r\n");
   EXPECT_EQ(f.substr(0, 4), std::string("\0\0\0\x09", 4));
 }
 
@@ -111,10 +116,10 @@ TEST_F(Memo, RewritesReuseThePlaceOnlyInDbase4) {
     EXPECT_NE(longer, block) << int(c.type);
     std::string back;
     ASSERT_TRUE(ReadMemoText(engine, longer, back));
-    EXPECT_EQ(back, std::string(2000, 'y'));
+    EXPECT_EQ(back, Lined(std::string(2000, 'y')));
     // The second memo is untouched by either rewrite.
     engine.Go(2);
-    EXPECT_EQ(Note(), "second");
+    EXPECT_EQ(Note(), Lined("second"));
     engine.CloseArea();
   }
 }
@@ -135,13 +140,13 @@ TEST_F(Memo, LinesAndTheTextDriver) {
   EXPECT_EQ(lines[0].text.back(), ' ');
   EXPECT_EQ(lines[0].end, 0);
   EXPECT_EQ(lines[0].text + lines[1].text, words);
-  EXPECT_EQ(Note(), words);
+  EXPECT_EQ(Note(), Lined(words));
   // A long line without blanks keeps 253 characters per stored line.
   block = AppendNote("b", std::string(600, 'z'));
   ASSERT_TRUE(GetMemo(engine, block, lines));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].text.size(), 253u);
-  EXPECT_EQ(Note(), std::string(600, 'z'));
+  EXPECT_EQ(Note(), Lined(std::string(600, 'z')));
 
   // Two short lines are stored with CR LF each and read back the same.
   block = AppendNote("c", "one\r\ntwo\r\n");
@@ -155,13 +160,13 @@ TEST_F(Memo, LinesAndTheTextDriver) {
   EXPECT_EQ(Note(), "one\r\ntwo\r\n");
   // Soft line ends join the lines for the reader.
   block = AppendNote("d", "soft\x8D\nend");
-  EXPECT_EQ(Note(), "softend");
+  EXPECT_EQ(Note(), "softend\r\n");
 
   // An OEM i-grave (0x8D) not followed by LF is a letter, not a line end.
   const std::string oemText = base::AnsiToOem("cos\xEC bello\r\nper\xEC");
   ASSERT_EQ(oemText[3], '\x8D');
   block = AppendNote("i", oemText);
-  EXPECT_EQ(Note(), oemText);
+  EXPECT_EQ(Note(), Lined(oemText));
 
   // Block 0 reads as no lines; an empty write leaves the field at 0.
   ASSERT_TRUE(GetMemo(engine, 0, lines));
@@ -183,7 +188,7 @@ TEST_F(Memo, LinesAndTheTextDriver) {
   ASSERT_EQ(driver.Close(), 0);
   std::string back;
   ASSERT_TRUE(ReadMemoText(engine, block, back));
-  EXPECT_EQ(back, many + "tail");
+  EXPECT_EQ(back, many + "tail\r\n");
   // A limit stops reading.
   ASSERT_TRUE(GetMemo(engine, block, lines, 10));
   EXPECT_EQ(lines.size(), 10u);
@@ -228,7 +233,7 @@ TEST_F(Memo, BlobStreamsKeepPicturesAndTranslateText) {
     int32_t after = AppendNote("n", "next");
     ASSERT_TRUE(ReadMemoBytes(engine, stored, raw));
     EXPECT_TRUE(raw == jpeg);
-    EXPECT_EQ(Note(), "next");
+    EXPECT_EQ(Note(), Lined("next"));
     EXPECT_GT(after, stored);
 
     // Text through a stream with the switch on is stored in OEM.
@@ -287,7 +292,7 @@ TEST_F(Memo, DamagedFilesFailCleanly) {
       {"length below the header", withTotal(4), good, 30, ""},
       {"length past the end", withTotal(100000), good, 0, "good text"},
       {"unfinished write", withTotal(0x7FFFFFFF), good, 0, "good text"},
-      {"header cut short", base.substr(0, size_t(good) * 512 + 6), good, 0, std::string("\xFF\xFF\x08\x00\x11\x00", 6)},
+      {"header cut short", base.substr(0, size_t(good) * 512 + 6), good, 0, std::string("\xFF\xFF\x08\x00\x13\x00", 6)},
   };
   for (const Case& c : cases) {
     WriteFile(MemoPath(t), c.file);
@@ -320,7 +325,7 @@ TEST_F(Memo, DamagedFilesFailCleanly) {
   EXPECT_GE(block, 1);
   std::string back;
   ASSERT_TRUE(ReadMemoText(engine, block, back));
-  EXPECT_EQ(back, "after the loop");
+  EXPECT_EQ(back, Lined("after the loop"));
   engine.CloseArea();
 
   // No memo file: USE fails with the memo error and leaves the area empty.
@@ -367,7 +372,7 @@ TEST_F(Memo, PackRenumbersAndReplacesTheFile) {
     for (int n = 1; n <= 3; ++n) {
       engine.Go(n);
       const int i = kept[n - 1];
-      EXPECT_EQ(Note(), i == 1 ? std::string(3000, 'w') : "note " + std::to_string(i) + std::string(size_t(i) * 200, '.'));
+      EXPECT_EQ(Note(), Lined(i == 1 ? std::string(3000, 'w') : "note " + std::to_string(i) + std::string(size_t(i) * 200, '.')));
       std::string raw;
       ASSERT_TRUE(ReadMemoBytes(engine, Block(3), raw));
       EXPECT_TRUE(i % 2 != 0 ? raw.empty() : raw == jpeg) << int(type) << " " << i;
@@ -395,7 +400,7 @@ TEST_F(Memo, FailedPackKeepsTheOldMemoFile) {
   EXPECT_EQ(ReadFile(MemoPath(t)), before);
   EXPECT_FALSE(std::filesystem::exists(dir.File("notes.$$$")));
   engine.Go(1);
-  EXPECT_EQ(Note(), "first");
+  EXPECT_EQ(Note(), Lined("first"));
 }
 
 // Two programs sharing a table: the memo lock keeps their writes apart.
@@ -423,11 +428,11 @@ TEST_F(Memo, SharedWritersTakeTheMemoLock) {
   ASSERT_TRUE(WriteMemoText(other, c, "after the stream"));
   std::string text;
   ASSERT_TRUE(ReadMemoText(other, a, text));
-  EXPECT_EQ(text, "from the first");
+  EXPECT_EQ(text, Lined("from the first"));
   ASSERT_TRUE(ReadMemoBytes(other, streaming, text));
   EXPECT_EQ(text, "streamed data");
   ASSERT_TRUE(ReadMemoText(engine, c, text));
-  EXPECT_EQ(text, "after the stream");
+  EXPECT_EQ(text, Lined("after the stream"));
   other.CloseAll();
 }
 
@@ -478,14 +483,14 @@ TEST_F(Memo, RefusedRenameAtPackKeepsTheRecordsOnTheOldFile) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("notes.$$$")));
   ASSERT_EQ(engine.RecCount(), 2);
   engine.Go(1);
-  EXPECT_EQ(Note(), "first");
+  EXPECT_EQ(Note(), Lined("first"));
   engine.Go(2);
-  EXPECT_EQ(Note(), "third");
+  EXPECT_EQ(Note(), Lined("third"));
   // Once the rename goes through, the pack finishes.
   EXPECT_TRUE(engine.Pack()) << engine.LastErrorText();
   EXPECT_LT(ReadFile(MemoPath(t)).size(), before.size());
   engine.Go(2);
-  EXPECT_EQ(Note(), "third");
+  EXPECT_EQ(Note(), Lined("third"));
 }
 
 }  // namespace
@@ -534,7 +539,7 @@ TEST_F(Memo, DamagedFreeChainNeverHandsOutALiveMemo) {
     const char* expected[] = {nullptr, "second", "third", "a new memo longer than one would think"};
     for (int r = 2; r <= 4; ++r) {
       engine.Go(r);
-      EXPECT_EQ(Note(), expected[r - 1]) << "record " << r;
+      EXPECT_EQ(Note(), Lined(expected[r - 1])) << "record " << r;
     }
     engine.CloseArea();
   }
@@ -564,7 +569,7 @@ TEST_F(Memo, BinaryBlockNumbersAndTheirExtremes) {
     int32_t record, block;
     uint16_t code;
     const char* text;
-  } cases[] = {{1, 1, 0, "hello"}, {2, INT32_MIN, 1003, ""}, {3, INT32_MAX, 1003, ""}, {4, 0, 0, ""}};
+  } cases[] = {{1, 1, 0, "hello\r\n"}, {2, INT32_MIN, 1003, ""}, {3, INT32_MAX, 1003, ""}, {4, 0, 0, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     engine.Go(c.record);
@@ -620,7 +625,7 @@ TEST_F(Memo, EachMemoIsOneWritePlusTheHeader) {
     EXPECT_LE(files.writes, 4 * kRecords);
     EXPECT_LE(files.sizes, 2 * kRecords);
     engine.Go(kRecords);
-    EXPECT_EQ(Note(), "a note of some length 19");
+    EXPECT_EQ(Note(), Lined("a note of some length 19"));
     std::string bytes;
     ASSERT_TRUE(ReadMemoBytes(engine, Block(3), bytes));
     EXPECT_TRUE(bytes == picture);
@@ -655,9 +660,34 @@ TEST_F(Memo, PackKeepsBinaryBlockNumbers) {
   const char* expected[] = {"first", "third"};
   for (int r = 1; r <= 2; ++r) {
     engine.Go(r);
-    EXPECT_EQ(Note(), expected[r - 1]);
+    EXPECT_EQ(Note(), Lined(expected[r - 1]));
   }
   engine.CloseArea();
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// A pack that cannot finish takes its new memo file away through the file
+// layer, so a layer underneath sees (and may refuse) the deletion too.
+TEST_F(Memo, FailedPackRemovesItsNewFileThroughTheFileLayer) {
+  const std::string t = Create(0x8B);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  AppendNote("a", "first");
+  AppendNote("b", "second");
+  engine.Poke(IntToStrWidth(9999, 10), 2, 2);
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "deletion refused" : "deletion done");
+    FaultFiles files;
+    if (refused) files.removeFails = [](const std::string&) -> uint16_t { return 5; };
+    EXPECT_FALSE(engine.Pack());
+    EXPECT_EQ(engine.ErrorCode(), 1003);
+    EXPECT_EQ(files.removed, std::vector<std::string>{dir.File("notes.$$$")});
+    EXPECT_EQ(std::filesystem::exists(dir.File("notes.$$$")), refused);
+  }
 }
 
 }  // namespace

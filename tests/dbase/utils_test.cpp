@@ -35,6 +35,28 @@ TEST(Utils, NumberTexts) {
   EXPECT_EQ(IntToStrWidth(42, 5), "   42");
 }
 
+// A text gives a number only when all of it is one number, in the engine's
+// notation whatever the locale.
+TEST(Utils, TextIsANumberOnlyWhenAllOfItIsOne) {
+  struct Case {
+    const char* text;
+    bool number;
+    double value;
+  } cases[] = {
+      {"1234.56", true, 1234.56}, {" -12.5 ", true, -12.5}, {"+7", true, 7},     {".5", true, 0.5},
+      {"-.25", true, -0.25},      {"5.", true, 5},          {"1e3", true, 1000}, {"0", true, 0},
+      {"1234,56", false, 0},      {"1,234.56", false, 0},   {"12abc", false, 0}, {"", false, 0},
+      {"   ", false, 0},          {"-", false, 0},          {".", false, 0},     {"+-5", false, 0},
+      {"1.2.3", false, 0},        {"inf", false, 0},        {"nan", false, 0},   {"0x1A", false, 0},
+      {"1e999", false, 0},        {"$5", false, 0},         {"5 6", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -99;
+    EXPECT_EQ(NumberOfText(c.text, v), c.number) << '"' << c.text << '"';
+    EXPECT_DOUBLE_EQ(v, c.number ? c.value : -99) << '"' << c.text << '"';
+  }
+}
+
 TEST(Utils, TextHelpers) {
   EXPECT_EQ(Occurs("a", "banana"), 3);
   EXPECT_EQ(Occurs("ana", "banana"), 1);

@@ -149,8 +149,9 @@ TEST_P(Tracker, AddsSearchesAndDeletesThroughItsWindow) {
   ASSERT_EQ(peer.size(), 2u);
   EXPECT_EQ(peer[0].Text("cat"), cat);
   EXPECT_EQ(peer[0].Text(FirstField()), "Anna " + FirstField());
-  EXPECT_EQ(peer[0].Text("notes"), "likes zebras\r\nand owls");
-  EXPECT_EQ(peer[1].Text("notes"), "zebra crossing\r\nupdated");
+  // The memo's last line ends like the others.
+  EXPECT_EQ(peer[0].Text("notes"), "likes zebras\r\nand owls\r\n");
+  EXPECT_EQ(peer[1].Text("notes"), "zebra crossing\r\nupdated\r\n");
   if (K().id == TrackerId::When) {
     EXPECT_EQ(peer[0].Text("date"), cat);  // the category and the date agree
   }
@@ -526,7 +527,7 @@ TEST_F(OneTracker, TextIsStoredInTheOemCodePageAndPicturesAreNot) {
   ASSERT_EQ(peer.size(), 1u);
   EXPECT_EQ(peer[0].Text("cat"), "Fr\x81hling");  // code page 437
   EXPECT_EQ(peer[0].Text("lname"), "M\x81ller");
-  EXPECT_EQ(peer[0].fields["notes"], "\x82t\x82");
+  EXPECT_EQ(peer[0].fields["notes"], "\x82t\x82\r\n");
   EXPECT_EQ(peer[0].fields["img"], jpeg);
   form.btnfirstClick();
   EXPECT_EQ(form.Edit("edfirstname")->text(), QString::fromUtf8("J\u00fcrgen"));

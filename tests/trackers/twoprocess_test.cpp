@@ -35,7 +35,7 @@ TEST(TwoProcesses, AppendingAtOnceLosesNothing) {
   for (const PeerRecord& r : peer) {
     names.insert(r.Text("name"));
     if (r.Text("name") != "seed") {
-      EXPECT_EQ(r.Text("notes"), "note of " + r.Text("name"));
+      EXPECT_EQ(r.Text("notes"), "note of " + r.Text("name") + "\r\n");
     }
   }
   EXPECT_EQ(names.size(), size_t(1 + 2 * kEach));

@@ -12,7 +12,7 @@
 //   dbftool blob TABLE RECNO FIELD OUT   (a memo's raw bytes into OUT)
 //   dbftool index TABLE 'NAME,DESC,UNIQUE,EXPR' ['FOR expr']   (DESC, UNIQUE: T or F)
 //   dbftool order TABLE TAG             record numbers in the tag's order
-//   dbftool seek TABLE TAG KEY          the record found, or "not found"
+//   dbftool seek TABLE TAG KEY...       per key the record found, or "not found"
 //   dbftool eval TABLE RECNO EXPR       an expression's value
 //
 // A table whose header carries the production-index flag is opened with
@@ -169,9 +169,13 @@ bool SetFieldText(Engine& e, int n, const std::string& utf8) {
       return true;
     }
     case 'N': case 'F': {
-      std::string t = text;
-      NormalizeNumberText(t, '.');
-      double v = t.empty() || t == "-" ? 0 : TextToDouble(t);
+      // One number in the engine's notation, or nothing (a blank field);
+      // "1234,56" is refused, not stored as 123456.
+      double v = 0;
+      if (!Trim(text).empty() && !NumberOfText(text, v)) {
+        e.SetError(106, "\"" + text + "\" is not a number for field " + f.name + " [SetField]");
+        return false;
+      }
       if (f.decimals > 0) {
         std::memcpy(u, &v, sizeof v);
       } else {
@@ -232,7 +236,8 @@ bool Assign(Engine& e, const std::vector<std::string>& pairs) {
     size_t eq = pair.find('=');
     int n = eq == std::string::npos ? 0 : e.FieldNo(pair.substr(0, eq));
     if (n == 0 || !SetFieldText(e, n, pair.substr(eq + 1))) {
-      std::cerr << "dbftool: cannot set " << pair << "\n";
+      // An engine error has shown its own text.
+      if (e.ErrorCode() == 0) std::cerr << "dbftool: cannot set " << pair << "\n";
       return false;
     }
   }
@@ -369,19 +374,25 @@ int main(int argc, char** argv) {
     if (args.size() < (command == "seek" ? 3u : 2u)) return Usage();
     if ((TagCount(e) == 0 && !SetIndexTo(e, "")) || !SetOrderToTag(e, args[1])) return e.ErrorCode() ? e.ErrorCode() : 1;
     // A damaged tag would give a short or wrong answer that looks right:
-    // the whole index is checked against the table before any answer.
+    // the whole index is checked against the table once, before any answer;
+    // each seek after it is one walk from the root.
     const std::string problem = CheckIndexes(e);
     if (!problem.empty()) {
       std::cerr << "dbftool: the index of " << table << " is damaged (" << problem << ")\n";
       return err::kCorruptedIndex;
     }
     if (command == "seek") {
-      if (!Find(e, base::Utf8ToCp1252(args[2]))) {
+      std::string out;
+      for (size_t i = 2; i < args.size(); ++i) {
+        if (Find(e, base::Utf8ToCp1252(args[i]))) {
+          out += std::to_string(e.RecNo()) + "\n";
+          continue;
+        }
         if (e.ErrorCode() != 0) return e.ErrorCode();
-        std::printf("not found\n");
-        return 1;
+        out += "not found\n";
+        rc = 1;
       }
-      std::printf("%d\n", e.RecNo());
+      std::fwrite(out.data(), 1, out.size(), stdout);
     } else {
       std::string out;
       for (e.GoTop(); !e.dEOF() && e.ErrorCode() == 0; e.Skip(1)) out += std::to_string(e.RecNo()) + "\n";
@@ -407,7 +418,7 @@ int main(int argc, char** argv) {
       return 3;
     }
     e.ClearRecord();
-    if (!Assign(e, std::vector<std::string>(args.begin() + 1, args.end()))) return 2;
+    if (!Assign(e, std::vector<std::string>(args.begin() + 1, args.end()))) return e.ErrorCode() ? e.ErrorCode() : 2;
     e.Append();
     rc = e.ErrorCode();
     if (rc == 0) std::printf("%d\n", e.RecNo());
@@ -420,7 +431,7 @@ int main(int argc, char** argv) {
       return 3;
     }
     if (command == "replace") {
-      if (!Assign(e, std::vector<std::string>(args.begin() + 2, args.end()))) return 2;
+      if (!Assign(e, std::vector<std::string>(args.begin() + 2, args.end()))) return e.ErrorCode() ? e.ErrorCode() : 2;
       e.Replace();
     } else if (args.size() > 2 && args[2] == "--recall") {
       e.RecallRec();

@@ -22,8 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t end = 0;
     if (dbase::memofmt::PadToBlock(m, end) == 0) {
       int32_t placed = 0;
-      dbase::memofmt::Allocate(m, 1 + data[1] % 5, int32_t(data[0] % 7), end, placed);
-      dbase::memofmt::ReleaseRun(m, int32_t(data[1] % 9) + 1, 2);
+      // A memo of the table in use somewhere among the first blocks.
+      const int64_t used = 1 + data[0] % 5;
+      dbase::memofmt::Space space([&] { return dbase::memofmt::Extents{{used, used + 1 + data[1] % 3}}; });
+      dbase::memofmt::Allocate(m, space, 1 + data[1] % 5, int32_t(data[0] % 7), end, placed);
+      dbase::memofmt::ReleaseRun(m, space, int32_t(data[1] % 9) + 1, 2);
     }
   }
   return 0;
