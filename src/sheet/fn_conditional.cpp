@@ -35,8 +35,12 @@ void SumIf(Call& c) {
     if (c[2].kind != Operand::Kind::Ref) return c.Fail(ErrorCode::Value);
     sums = c[2];
     Range& r = sums.ref.r;
+    const Range given = r;
     r.bottom = std::min(kMaxRows - 1, r.top + c[0].ref.r.Rows() - 1);
     r.right = std::min(kMaxCols - 1, r.left + c[0].ref.r.Cols() - 1);
+    // Cells past the ones written are not among the formula's precedents:
+    // they are read as cells named while calculating.
+    if (r.bottom > given.bottom || r.right > given.right) sums.dynamic = true;
   }
   if (!c.env.Readable(c[0]) || !c.env.Readable(sums)) return;
   const Criteria test(criteria, c.env.Date1904());

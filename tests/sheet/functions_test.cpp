@@ -265,6 +265,10 @@ TEST(Functions, CellsNamedWhileCalculatingAreCalculatedFirst) {
       {"A3", "=INDIRECT(\"B3\")+1"},         // A3 and B3 in a circle
       {"B3", "=A3"},
       {"A4", "=SUM(OFFSET(A1,0,0,1,1))"},
+      {"G1", "=SUMIF(F1:F3,\">0\",H1)"},   // sums H1:H3
+      {"H1", "7"},
+      {"H2", "=F2*100"},
+      {"H3", "=F3*100"},
   };
   for (const auto& in : inputs) {
     auto c = ParseCellName(in.cell);
@@ -279,26 +283,34 @@ TEST(Functions, CellsNamedWhileCalculatingAreCalculatedFirst) {
   EXPECT_EQ(shown("A2"), "#REF!");
   EXPECT_EQ(shown("A3"), "#REF!");
   EXPECT_EQ(shown("B3"), "#REF!");
+  EXPECT_EQ(shown("G1"), "507");
   ed.SetInput(0, 5, "2");   // F1
   EXPECT_EQ(shown("A1"), "182");
+  EXPECT_EQ(shown("G1"), "707");
   ed.SetInput(0, 1, "4");   // B1: A1 reads C4 (empty), D5 reads E4 (empty)
   EXPECT_EQ(shown("A1"), "0");
   EXPECT_EQ(shown("C5"), "1");
 
   // Enough formulas for those reading no formula to be calculated in parts
-  // at once; each row's INDIRECT reads a formula of the next row.
+  // at once: each row's INDIRECT reads a formula of the next row, and each
+  // SUMIF sums a number and, past it, a formula.
   Workbook many;
   const int rows = 3000;
   for (int r = rows - 1; r >= 0; --r) {
-    const std::string n = std::to_string(r + 1);
+    const std::string n = std::to_string(r + 1), next = std::to_string(r + 2);
     many.SetInput(0, r, 0, std::to_string(r));
     many.SetInput(0, r, 1, "=A" + n + "*2");
-    many.SetInput(0, r, 2, r + 1 < rows ? "=INDIRECT(\"C" + std::to_string(r + 2) + "\")+B" + n : "=B" + n);
+    many.SetInput(0, r, 2, r + 1 < rows ? "=INDIRECT(\"C" + next + "\")+B" + n : "=B" + n);
+    many.SetInput(0, r, 3, r % 2 ? "=A" + n + "*3" : std::to_string(r));
+    if (r % 2 == 0) many.SetInput(0, r, 4, "=SUMIF(A" + n + ":A" + next + ",\">=0\",D" + n + ")");
   }
   many.Recalculate();
   double sum = 0;
   for (int r = rows - 1; r >= 0; --r) {
     sum += 2.0 * r;
     ASSERT_EQ(many.sheets[0].Find(r, 2)->value, Value::Num(sum)) << r;
+    if (r % 2 == 0) {
+      ASSERT_EQ(many.sheets[0].Find(r, 4)->value, Value::Num(r + 3.0 * (r + 1))) << r;
+    }
   }
 }
