@@ -9,7 +9,9 @@ namespace sheet {
 
 namespace {
 
-constexpr int kMaxDepth = 100;
+// Brackets and function calls inside one another, as deep as spreadsheets
+// take them.
+constexpr int kMaxDepth = 64;
 
 class Parser {
  public:
@@ -128,19 +130,18 @@ class Parser {
     }
     return l;
   }
+  // Signs in front are read in a loop, however many: only brackets and
+  // function calls nest the parser.
   NodePtr Unary() {
-    Guard g(depth_);
-    if (depth_ > kMaxDepth) return Fail("formula nested too deeply");
-    if (Eat("-")) {
-      NodePtr n = Unary();
-      return n ? MakeOp(Op::Neg, {n}) : nullptr;
-    }
-    if (Eat("+")) {
-      NodePtr n = Unary();
-      return n ? MakeOp(Op::Plus, {n}) : nullptr;
+    std::vector<Op> signs;
+    for (;;) {
+      if (Eat("-")) signs.push_back(Op::Neg);
+      else if (Eat("+")) signs.push_back(Op::Plus);
+      else break;
     }
     NodePtr n = Primary();
     while (n && Eat("%")) n = MakeOp(Op::Percent, {n});
+    for (auto it = signs.rbegin(); n && it != signs.rend(); ++it) n = MakeOp(*it, {n});
     return n;
   }
 

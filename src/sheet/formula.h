@@ -148,7 +148,7 @@ struct RefForm {
 
 // `text` without the leading "=". Unknown functions, unknown sheets, names and
 // references outside the grid fail (in R1C1 style an A1 reference is a
-// name). Nesting deeper than 100 levels fails.
+// name). Brackets and calls nested deeper than 64 levels fail.
 ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets, RefForm form = {});
 
 // The text as a reader would type it, with the leading "=".

@@ -17,7 +17,7 @@ using namespace sheet;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kStack = 1024 * 1024;   // the sanitizer's frames are larger
+constexpr size_t kStack = 1024 * 1024;   // the sanitizer's frames are several times larger
 #else
 constexpr size_t kStack = 256 * 1024;
 #endif
@@ -53,16 +53,25 @@ TEST(FormulaDepth, LongOperatorChainsNeedNoDeepStack) {
     std::string formula;
     std::string shown;   // "" for the digits 2, 3 ... of column C run together
   };
-  std::string percent = "=A2" + std::string(kTerms, '%');
-  std::string negated = "=" + std::string(kTerms, '-') + "1";
+  auto nested = [](int levels, const std::string& open, const std::string& close) {
+    std::string s = "=";
+    for (int i = 0; i < levels; ++i) s += open;
+    s += "A2";
+    for (int i = 0; i < levels; ++i) s += close;
+    return s;
+  };
   const Shape shapes[] = {
       {Chain("+", 'A'), "50000"},
       {Chain("*", 'A'), "1"},
       {Chain("^", 'A'), "1"},
       {Chain("&", 'C'), ""},
       {Chain("=", 'A'), "FALSE"},   // (A2=A3) is TRUE, and TRUE equals no number
-      {percent, "0"},
-      {negated, "#NAME?"},          // nested past what the parser takes
+      {"=A2" + std::string(kTerms, '%'), "0"},
+      {"=" + std::string(kTerms, '-') + "A2", "1"},
+      // Brackets and calls nest the parser itself: as deep as it takes them.
+      {nested(63, "SUM(", ")"), "1"},
+      {nested(63, "(", ")"), "1"},
+      {nested(64, "(", ")"), "#NAME?"},
   };
   const int n = int(std::size(shapes));
   // Row 1 holds the formulas in columns E on; column A ones, C digits.
@@ -87,7 +96,9 @@ TEST(FormulaDepth, LongOperatorChainsNeedNoDeepStack) {
       EXPECT_EQ(PrintFormula(*c->tree, wb.Namer()), shapes[i].formula) << i;
       // Moved by one row, as a copy or a shared tree moves it.
       const std::string& f = shapes[i].formula;
-      EXPECT_EQ(PrintFormula(*Shifted(c->tree, Shift::By(1, 0)), wb.Namer()).substr(0, 4), f.substr(0, 2) + "3" + f[3]) << i;
+      if (f[1] == 'A' || f[1] == 'C') {
+        EXPECT_EQ(PrintFormula(*Shifted(c->tree, Shift::By(1, 0)), wb.Namer()).substr(0, 4), f.substr(0, 2) + "3" + f[3]) << i;
+      }
     }
     // Too long for a file's formula: written as its value, whole.
     std::string bytes;
