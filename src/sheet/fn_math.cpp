@@ -29,14 +29,15 @@ void RoundBy(Call& c, int mode) {
   c.Return(RoundDigits(x, int(std::trunc(digits)), mode));
 }
 
-// CEILING and FLOOR as the ".xls" era has them: the number and the step of
-// one sign; multiples of the step away from zero (CEILING) or toward it.
+// CEILING and FLOOR: the multiple of the step above the number (CEILING)
+// or below it; with a negative step, further from zero or nearer. A
+// positive number takes no negative step.
 void ToMultiple(Call& c, bool up) {
   double x, step;
   if (!c.Number(0, x) || !c.Number(1, step)) return;
   if (x == 0) return c.Return(0.0);
   if (step == 0) return up ? c.Return(0.0) : c.Fail(ErrorCode::Div0);
-  if ((x > 0) != (step > 0)) return c.Fail(ErrorCode::Num);
+  if (x > 0 && step < 0) return c.Fail(ErrorCode::Num);
   const double q = NearWhole(x / step);
   c.Return((up ? std::ceil(q) : std::floor(q)) * step);
 }

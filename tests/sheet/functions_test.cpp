@@ -28,6 +28,7 @@ const std::string kFixture = SHEET_TEST_DIR "/fixtures/functions.txt";
 struct Case {
   std::string formula, shown;
   int line;
+  std::string otherPeer;   // why LibreOffice shows another result; "" when it agrees
 };
 
 // The fixture: the cells of every book, and each book's cases (the first
@@ -52,8 +53,13 @@ Table ReadTable() {
       ADD_FAILURE() << "line " << n << " has no tab: " << line;
       continue;
     }
-    if (line[0] == '@') t.cells.emplace_back(line.substr(1, tab - 1), line.substr(tab + 1));
-    else t.books.back().push_back(Case{line.substr(0, tab), line.substr(tab + 1), n});
+    if (line[0] == '@') {
+      t.cells.emplace_back(line.substr(1, tab - 1), line.substr(tab + 1));
+      continue;
+    }
+    size_t note = line.find('\t', tab + 1);
+    t.books.back().push_back(Case{line.substr(0, tab), line.substr(tab + 1, note - tab - 1), n,
+                                  note == std::string::npos ? "" : line.substr(note + 1)});
   }
   return t;
 }
@@ -190,6 +196,80 @@ TEST(Functions, PeerWrittenFormulasCalculateAndSaveBack) {
       EXPECT_EQ(field(ours[i], 2), expected[cell]) << cell << " " << field(ours[i], 1);
     }
     EXPECT_EQ(compared, expected.size());
+  }
+}
+
+namespace {
+
+// The fields of a line of CSV as LibreOffice writes it.
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
+      else if (c == '"') quoted = false;
+      else out.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+// Whether LibreOffice's text for a result says what ours does: truth
+// values are numbers there, its errors have codes of their own, numbers
+// may be written in another form.
+bool SameResult(const std::string& ours, const std::string& theirs) {
+  if (ours == theirs) return true;
+  if (ours == "TRUE" || ours == "FALSE") return theirs == (ours == "TRUE" ? "1" : "0");
+  const bool ourError = ErrorFromText(ours).has_value();
+  const bool theirError = theirs.rfind("Err:", 0) == 0 || ErrorFromText(theirs).has_value();
+  if (ourError || theirError) return ourError && theirError;
+  auto a = ParseNumber(ours), b = ParseNumber(theirs);
+  return a && b && std::fabs(*a - *b) <= 1e-12 * std::max(1.0, std::fabs(*a));
+}
+
+}  // namespace
+
+// LibreOffice, given the books as Spreadsheet::WriteExcel writes them (no
+// results in them), calculates what the table says but where its own
+// conventions differ, which the table names.
+TEST(Functions, LibreOfficeCalculatesTheSame) {
+  if (RunCommand("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  Table t = ReadTable();
+  TempDir dir;
+  const std::string written[] = {dir / "b1900.xls", dir / "b1904.xls"};
+  std::string refused = RunCommand("perl " + kPeers + "make_functions.pl " + kFixture + " " + written[0] + " " + written[1]);
+  std::set<std::string> skipped;
+  for (const auto& l : Lines(refused)) skipped.insert(l);
+  const std::string profile = "file://" + (dir / "profile");
+  std::string out = RunCommand("timeout 300 soffice -env:UserInstallation=" + profile +
+                               " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir " +
+                               dir.path.string() + " " + written[0] + " " + written[1] + " 2>&1");
+  for (size_t b = 0; b < 2; ++b) {
+    std::ifstream in(dir / (b ? "b1904.csv" : "b1900.csv"));
+    ASSERT_TRUE(in) << out;
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    size_t compared = 0;
+    for (size_t i = 0; i < t.books[b].size(); ++i) {
+      const Case& c = t.books[b][i];
+      if (skipped.count(c.formula) || !c.otherPeer.empty()) continue;
+      const size_t row = size_t(kFirstRow) + i;
+      ASSERT_LT(row, rows.size());
+      auto fields = CsvFields(rows[row]);
+      const std::string theirs = fields.size() > size_t(kCaseCol) ? fields[kCaseCol] : "";
+      EXPECT_TRUE(SameResult(c.shown, theirs)) << "line " << c.line << ": " << c.formula << " is " << c.shown
+                                               << ", LibreOffice shows " << theirs;
+      ++compared;
+    }
+    EXPECT_GT(compared, t.books[b].size() / 2);
   }
 }
 
