@@ -328,6 +328,8 @@ class Calculator : public fn::Env {
         return;
       }
     }
+    // A node the calculator does not know still gives its parent an operand.
+    ops_.push_back(Operand::Of(Value::Err(ErrorCode::Value)));
   }
 
   static bool Many(const Operand& o) {

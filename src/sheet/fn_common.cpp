@@ -1,6 +1,5 @@
 // The rules the function families share: how arguments become numbers,
 // texts and truth values, how text compares, criteria, and day counts.
-#include <clocale>
 #include <cwctype>
 #include <ctime>
 #include <locale.h>

@@ -152,7 +152,7 @@ TEST(Functions, PeerWrittenFormulasCalculateAndSaveBack) {
   TempDir dir;
   const std::string written[] = {dir / "peer1900.xls", dir / "peer1904.xls"};
   const std::string saved[] = {dir / "ours1900.xls", dir / "ours1904.xls"};
-  std::string refused = RunCommand("perl " + kPeers + "make_functions.pl " + kFixture + " " + written[0] + " " + written[1]);
+  std::string refused = RunCommand("perl " + kPeers + "write_function_table.pl " + kFixture + " " + written[0] + " " + written[1]);
   ASSERT_EQ(refused.find("[exit"), std::string::npos) << refused;
   // Formulas the peer's own parser does not take (missing arguments, error
   // literals, "--") are left out there, and only there.
@@ -245,7 +245,7 @@ TEST(Functions, LibreOfficeCalculatesTheSame) {
   Table t = ReadTable();
   TempDir dir;
   const std::string written[] = {dir / "b1900.xls", dir / "b1904.xls"};
-  std::string refused = RunCommand("perl " + kPeers + "make_functions.pl " + kFixture + " " + written[0] + " " + written[1]);
+  std::string refused = RunCommand("perl " + kPeers + "write_function_table.pl " + kFixture + " " + written[0] + " " + written[1]);
   std::set<std::string> skipped;
   for (const auto& l : Lines(refused)) skipped.insert(l);
   const std::string profile = "file://" + (dir / "profile");

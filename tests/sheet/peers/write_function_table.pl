@@ -3,7 +3,7 @@
 # case's formula in column H from row 20; the book of the 1900 system to the
 # first file, that of the 1904 system to the second. Prints each formula the
 # peer would not write, one a line.
-#   perl make_functions.pl FIXTURE OUT1900.xls OUT1904.xls
+#   perl write_function_table.pl FIXTURE OUT1900.xls OUT1904.xls
 use strict;
 use warnings;
 use Spreadsheet::WriteExcel;
