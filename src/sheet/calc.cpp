@@ -453,7 +453,11 @@ class Calculator : public fn::Env {
   Value Binary(Op op, const Value& lv, const Value& rv) const {
     if (lv.kind == Value::Kind::Error) return lv;
     if (rv.kind == Value::Kind::Error) return rv;
-    if (op == Op::Concat) return Value::Str(fn::ToText(lv) + fn::ToText(rv));
+    if (op == Op::Concat) {
+      std::string s = fn::ToText(lv) + fn::ToText(rv);
+      if (s.size() > fn::kMaxTextChars && fn::CharCount(s) > fn::kMaxTextChars) return Value::Err(ErrorCode::Value);
+      return Value::Str(std::move(s));
+    }
     if (op >= Op::Lt && op <= Op::Ne) return Compare(op, lv, rv);
     Value l = fn::ToNumber(lv, Date1904()), r = fn::ToNumber(rv, Date1904());
     if (l.kind == Value::Kind::Error) return l;

@@ -273,6 +273,12 @@ std::string Utf8(std::u32string_view s) {
   return out;
 }
 
+size_t CharCount(std::string_view utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 char32_t FoldCase(char32_t c) {
   if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
   locale_t l = Utf8Locale();

@@ -8,9 +8,10 @@ namespace sheet::fn {
 
 namespace {
 
-constexpr size_t kMaxText = 32767;   // the longest text a cell holds
-
-void ReturnText(Call& c, std::u32string_view s) { c.Return(Value::Str(Utf8(s))); }
+void ReturnText(Call& c, std::u32string_view s) {
+  if (s.size() > kMaxTextChars) return c.Fail(ErrorCode::Value);
+  c.Return(Value::Str(Utf8(s)));
+}
 
 // The text argument i as code points; false with the error as the result.
 bool Chars(Call& c, size_t i, std::u32string& out) {
@@ -135,7 +136,7 @@ void Concatenate(Call& c) {
     std::string s;
     if (!c.String(i, s)) return;
     out += s;
-    if (out.size() > 4 * kMaxText) return c.Fail(ErrorCode::Value);
+    if (out.size() > kMaxTextChars && CharCount(out) > kMaxTextChars) return c.Fail(ErrorCode::Value);
   }
   c.Return(Value::Str(std::move(out)));
 }
@@ -156,7 +157,7 @@ void Substitute(Call& c) {
     ++seen;
     out.append(text, from, at - from);
     out += (which == 0 || double(seen) == which) ? with : old;
-    if (out.size() > kMaxText) return c.Fail(ErrorCode::Value);
+    if (out.size() > kMaxTextChars) return c.Fail(ErrorCode::Value);
   }
   out.append(text, from);
   ReturnText(c, out);
@@ -178,7 +179,7 @@ void Rept(Call& c) {
   std::string s;
   double n;
   if (!c.String(0, s) || !c.Integer(1, n)) return;
-  if (n < 0 || double(Utf32(s).size()) * n > double(kMaxText)) return c.Fail(ErrorCode::Value);
+  if (n < 0 || double(CharCount(s)) * n > double(kMaxTextChars)) return c.Fail(ErrorCode::Value);
   std::string out;
   out.reserve(s.size() * size_t(n));
   for (int i = 0; i < int(n); ++i) out += s;

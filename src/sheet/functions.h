@@ -221,6 +221,10 @@ std::shared_ptr<const Array> ArrayOf(const Env& env, const Operand& o);
 // case), then truth values. Negative, zero or positive.
 int CompareValues(const Value& a, const Value& b);
 
+// The longest text a formula makes: a longer one is #VALUE!.
+constexpr size_t kMaxTextChars = 32767;
+size_t CharCount(std::string_view utf8);
+
 // Text as code points and back; case folded for comparisons.
 std::u32string Utf32(std::string_view s);
 std::string Utf8(std::u32string_view s);

@@ -51,7 +51,7 @@ std::string Chain(const std::string& op, char col) {
 TEST(FormulaDepth, LongOperatorChainsNeedNoDeepStack) {
   struct Shape {
     std::string formula;
-    std::string shown;   // "" for the digits 2, 3 ... of column C run together
+    std::string shown;
   };
   auto nested = [](int levels, const std::string& open, const std::string& close) {
     std::string s = "=";
@@ -64,7 +64,7 @@ TEST(FormulaDepth, LongOperatorChainsNeedNoDeepStack) {
       {Chain("+", 'A'), "50000"},
       {Chain("*", 'A'), "1"},
       {Chain("^", 'A'), "1"},
-      {Chain("&", 'C'), ""},
+      {Chain("&", 'C'), "#VALUE!"},  // past the 32,767 characters a text may have
       {Chain("=", 'A'), "FALSE"},   // (A2=A3) is TRUE, and TRUE equals no number
       {"=A2" + std::string(kTerms, '%'), "0"},
       {"=" + std::string(kTerms, '-') + "A2", "1"},
@@ -75,11 +75,10 @@ TEST(FormulaDepth, LongOperatorChainsNeedNoDeepStack) {
   };
   const int n = int(std::size(shapes));
   // Row 1 holds the formulas in columns E on; column A ones, C digits.
-  std::string csv, digits;
+  std::string csv;
   for (int i = 0; i < n; ++i) csv += std::string(i ? "," : ",,,,") + shapes[i].formula;
   for (int r = 2; r < 2 + kTerms; ++r) {
     csv += "\n1,," + std::to_string(r % 10);
-    digits += std::to_string(r % 10);
   }
 
   OnSmallStack(kStack, [&] {
@@ -90,7 +89,7 @@ TEST(FormulaDepth, LongOperatorChainsNeedNoDeepStack) {
     for (int i = 0; i < n; ++i) {
       const Cell* c = s.Find(0, 4 + i);
       ASSERT_TRUE(c) << i;
-      EXPECT_EQ(DisplayText(c->value), shapes[i].shown.empty() ? digits : shapes[i].shown) << i;
+      EXPECT_EQ(DisplayText(c->value), shapes[i].shown) << i;
       EXPECT_EQ(wb.FormulaText(*c), shapes[i].formula) << i;
       if (!c->tree) continue;
       EXPECT_EQ(PrintFormula(*c->tree, wb.Namer()), shapes[i].formula) << i;

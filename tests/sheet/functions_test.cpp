@@ -266,7 +266,7 @@ TEST(Functions, LibreOfficeCalculatesTheSame) {
       auto fields = CsvFields(rows[row]);
       const std::string theirs = fields.size() > size_t(kCaseCol) ? fields[kCaseCol] : "";
       EXPECT_TRUE(SameResult(c.shown, theirs)) << "line " << c.line << ": " << c.formula << " is " << c.shown
-                                               << ", LibreOffice shows " << theirs;
+                                               << ", LibreOffice shows " << theirs.substr(0, 60);
       ++compared;
     }
     EXPECT_GT(compared, t.books[b].size() / 2);
