@@ -163,7 +163,10 @@ bool Encode(const Node& root, std::string& out, Shift shift) {
     size_t next;
     uint8_t cls;
   };
-  std::vector<Step> todo;
+  // Kept for every formula a thread writes: a sheet of formulas would
+  // otherwise grow a fresh stack for each.
+  thread_local std::vector<Step> todo;
+  todo.clear();
   bool isVolatile = false;
   auto enter = [&](const Node& n, uint8_t cls) {
     if (n.kind == Node::Kind::Func) {

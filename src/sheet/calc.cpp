@@ -142,6 +142,7 @@ class Calculator : public fn::Env {
   Formulas& f_;
   std::vector<uint32_t> deps_;   // the open frames' precedents, frame after frame
   std::vector<Area> areas_;
+  std::vector<const Node*> visit_;
 
   struct Frame {
     uint32_t id;
@@ -176,10 +177,13 @@ class Calculator : public fn::Env {
     shift_ = cell.shift;
     areas_.clear();
     const int own = f_.sheetOf[id];
-    VisitNodes(*cell.tree, [&](const Node& n) {
-      if (n.kind == Node::Kind::Ref || n.kind == Node::Kind::Area) areas_.push_back({n.sheet < 0 ? own : n.sheet, AreaOf(n)});
-      else if (n.kind == Node::Kind::Func && n.func && (n.func->flags & FunctionInfo::kMakesRefs)) ordered_ = true;
-    });
+    VisitNodes(
+        *cell.tree,
+        [&](const Node& n) {
+          if (n.kind == Node::Kind::Ref || n.kind == Node::Kind::Area) areas_.push_back({n.sheet < 0 ? own : n.sheet, AreaOf(n)});
+          else if (n.kind == Node::Kind::Func && n.func && (n.func->flags & FunctionInfo::kMakesRefs)) ordered_ = true;
+        },
+        visit_);
     for (const auto& a : areas_) {
       ordered_ = ordered_ || std::min({a.r.top, a.r.left, a.r.bottom, a.r.right}) < 0 ||
                  std::max(a.r.top, a.r.bottom) >= kMaxRows || std::max(a.r.left, a.r.right) >= kMaxCols;
@@ -301,35 +305,39 @@ class Calculator : public fn::Env {
     return p == 'A' || (array && p == 'V');
   }
 
+  // Operands are made in their place on the stack: a sheet of formulas
+  // pushes millions.
   void Enter(const Node& n, bool array) {
+    if (n.kind == Node::Kind::Func || n.kind == Node::Kind::Op) {
+      steps_.push_back({&n, 0, array});
+      return;
+    }
+    Operand& o = ops_.emplace_back();
+    Value& v = o.value;
     switch (n.kind) {
-      case Node::Kind::Func:
-      case Node::Kind::Op: steps_.push_back({&n, 0, array}); return;
-      case Node::Kind::Number: ops_.push_back(Operand::Of(Value::Num(n.number))); return;
-      case Node::Kind::String: ops_.push_back(Operand::Of(Value::Str(n.text))); return;
-      case Node::Kind::Bool: ops_.push_back(Operand::Of(Value::Bool(n.boolean))); return;
-      case Node::Kind::Error: ops_.push_back(Operand::Of(Value::Err(n.error))); return;
-      case Node::Kind::BadRef: ops_.push_back(Operand::Of(Value::Err(ErrorCode::Ref))); return;
-      case Node::Kind::Missing: {
-        Operand o;
-        o.missing = true;
-        ops_.push_back(std::move(o));
-        return;
-      }
+      case Node::Kind::Number: v.kind = Value::Kind::Number, v.number = n.number; return;
+      case Node::Kind::String: v.kind = Value::Kind::Text, v.text = n.text; return;
+      case Node::Kind::Bool: v.kind = Value::Kind::Bool, v.boolean = n.boolean; return;
+      case Node::Kind::Error: v.kind = Value::Kind::Error, v.error = n.error; return;
+      case Node::Kind::Missing: o.missing = true; return;
       case Node::Kind::Ref:
       case Node::Kind::Area: {
         const int s = n.sheet < 0 ? sheet : n.sheet;
         const Range r = AreaOf(n);
-        if (s < 0 || size_t(s) >= wb.sheets.size() || r.top < 0 || r.left < 0 || r.bottom >= kMaxRows || r.right >= kMaxCols) {
-          ops_.push_back(Operand::Of(Value::Err(ErrorCode::Ref)));
+        if (s >= 0 && size_t(s) < wb.sheets.size() && r.top >= 0 && r.left >= 0 && r.bottom < kMaxRows && r.right < kMaxCols) {
+          o.kind = Operand::Kind::Ref;
+          o.ref = fn::Ref{s, r};
           return;
         }
-        ops_.push_back(Operand::OfRef(fn::Ref{s, r}, false));
+        v.kind = Value::Kind::Error, v.error = ErrorCode::Ref;
         return;
       }
+      case Node::Kind::BadRef: v.kind = Value::Kind::Error, v.error = ErrorCode::Ref; return;
+      default:
+        // A node the calculator does not know still gives its parent an operand.
+        v.kind = Value::Kind::Error, v.error = ErrorCode::Value;
+        return;
     }
-    // A node the calculator does not know still gives its parent an operand.
-    ops_.push_back(Operand::Of(Value::Err(ErrorCode::Value)));
   }
 
   static bool Many(const Operand& o) {

@@ -112,16 +112,22 @@ struct FunctionInfo {
 const FunctionInfo* FindFunction(std::string_view upperName);
 const FunctionInfo* FindFunction(int biffIndex);
 
-// Calls f(node) for every node of the tree, parents before their arguments.
+// Calls f(node) for every node of the tree, parents before their arguments;
+// `todo` is room for the walk, kept by a caller that walks many trees.
 template <typename F>
-void VisitNodes(const Node& root, F f) {
-  std::vector<const Node*> todo{&root};
+void VisitNodes(const Node& root, F f, std::vector<const Node*>& todo) {
+  todo.assign(1, &root);
   while (!todo.empty()) {
     const Node* n = todo.back();
     todo.pop_back();
     f(*n);
     for (auto it = n->args.rbegin(); it != n->args.rend(); ++it) todo.push_back(it->get());
   }
+}
+template <typename F>
+void VisitNodes(const Node& root, F f) {
+  std::vector<const Node*> todo;
+  VisitNodes(root, f, todo);
 }
 
 // The tree with each reference node (Ref, Area, BadRef) replaced by what
