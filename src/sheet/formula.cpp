@@ -485,9 +485,18 @@ void Print(const Node& root, const SheetNamer& sheets, const RefForm& form, std:
 }  // namespace
 
 Node::~Node() {
-  // The arguments this node alone holds are taken apart here, one level at
-  // a time, so that no node is freed while freeing its parent.
   if (args.empty()) return;
+  // Trees as formulas are typed free themselves the usual way, a level per
+  // call; past a depth no formula needs, the arguments this node alone
+  // holds are taken apart here, one level at a time, so that no node is
+  // freed while freeing its parent.
+  thread_local int depth = 0;
+  if (depth < 64) {
+    ++depth;
+    args.clear();
+    --depth;
+    return;
+  }
   std::vector<NodePtr> doomed;
   auto take = [&](std::vector<NodePtr>& from) {
     for (auto& a : from)
