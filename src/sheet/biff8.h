@@ -52,11 +52,12 @@
 //   WINDOW2 0x023E    18  options (0x06B6 selected sheet, 0x00B6 others), ...
 //   EOF
 //
-// Formula tokens (reverse Polish; class bits 0x20 reference, 0x40 value):
+// Formula tokens (reverse Polish; class bits 0x20 reference, 0x40 value, 0x60 array):
 //   0x03..0x0E + - * / ^ & < <= = >= > <>; 0x12 unary +; 0x13 unary -; 0x14 %;
 //   0x15 parentheses; 0x16 missing argument; 0x17 text (count u8, option u8, chars);
-//   0x19 attribute (kind u8, data u16; kind 0x04 adds a jump table, 0x10 is a
-//   one-argument SUM); 0x1C error u8; 0x1D bool u8; 0x1E integer u16; 0x1F double;
+//   0x19 attribute (kind u8, data u16; kind 0x01 first marks a volatile formula,
+//   kind 0x04 adds a jump table, 0x10 is a one-argument SUM); 0x1C error u8;
+//   0x1D bool u8; 0x1E integer u16; 0x1F double;
 //   0x21 function (index u16); 0x22 function with count (count u8, index u16);
 //   0x24 cell (row u16, col u16 with 0x4000 relative column, 0x8000 relative row);
 //   0x25 area (rows, then columns); 0x26..0x29 memory hints (skipped);

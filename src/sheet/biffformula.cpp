@@ -84,8 +84,19 @@ void PutCol(std::string& out, const RefPart& p, Shift shift) {
   Put16(out, col);
 }
 
-bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
-  uint8_t cls = asArgument ? 0x20 : 0x40;
+// A token's class bits: 0x20 reference, 0x40 value, 0x60 array.
+uint8_t ClassBits(char c) { return c == 'R' ? 0x20 : c == 'A' ? 0x60 : 0x40; }
+
+// The class argument `i` of `n` takes when `n` itself stands where `cls` is
+// expected: inside an array argument everything is an array.
+uint8_t ArgClass(const Node& n, size_t i, uint8_t cls) {
+  if (n.kind == Node::Kind::Op) return cls == 0x60 ? 0x60 : 0x40;
+  uint8_t c = ClassBits(n.func->Param(i));
+  return cls == 0x60 && c == 0x40 ? 0x60 : c;
+}
+
+// A node without arguments as its token.
+bool EncodeLeaf(const Node& n, std::string& out, uint8_t cls, Shift shift) {
   switch (n.kind) {
     case Node::Kind::Number:
       if (n.number >= 0 && n.number <= 65535 && n.number == double(uint16_t(n.number)) && !std::signbit(n.number)) {
@@ -140,34 +151,69 @@ bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
       PutCol(out, n.a, shift);
       PutCol(out, n.b, shift);
       return true;
-    case Node::Kind::Func: {
-      const FunctionInfo* f = FindFunction(n.text);
-      if (!f) return false;
-      for (const auto& a : n.args)
-        if (!Encode(*a, out, true, shift)) return false;
+    default: return false;
+  }
+}
+
+// Reverse Polish: each node's arguments, then the node. Walked with a stack
+// of its own (formula.h).
+bool Encode(const Node& root, std::string& out, Shift shift) {
+  struct Step {
+    const Node* n;
+    size_t next;
+    uint8_t cls;
+  };
+  // Kept for every formula a thread writes: a sheet of formulas would
+  // otherwise grow a fresh stack for each.
+  thread_local std::vector<Step> todo;
+  todo.clear();
+  bool isVolatile = false;
+  auto enter = [&](const Node& n, uint8_t cls) {
+    if (n.kind == Node::Kind::Func) {
+      if (!n.func) return false;
+      isVolatile = isVolatile || (n.func->flags & FunctionInfo::kVolatile);
+    } else if (n.kind != Node::Kind::Op) {
+      return EncodeLeaf(n, out, cls, shift);
+    }
+    todo.push_back({&n, 0, cls});
+    return true;
+  };
+  if (!enter(root, 0x40)) return false;
+  while (!todo.empty()) {
+    const Step s = todo.back();
+    const Node& n = *s.n;
+    if (s.next < n.args.size()) {
+      ++todo.back().next;
+      if (!enter(*n.args[s.next], ArgClass(n, s.next, s.cls))) return false;
+      continue;
+    }
+    todo.pop_back();
+    if (n.kind == Node::Kind::Func) {
+      const FunctionInfo* f = n.func;
+      // A function whose result may be a reference gives one where one is
+      // expected; any other gives a value (an array among arrays).
+      uint8_t cls = s.cls == 0x60 ? 0x60 : s.cls == 0x20 && (f->flags & FunctionInfo::kReturnsRef) ? 0x20 : 0x40;
       if (f->fixed) {
-        out += char(0x41);
+        out += char(0x01 | cls);
         Put16(out, uint16_t(f->biffIndex));
       } else {
-        out += char(0x42);
+        out += char(0x02 | cls);
         out += char(n.args.size());
         Put16(out, uint16_t(f->biffIndex));
       }
-      return true;
+      continue;
     }
-    case Node::Kind::Op:
-      for (const auto& a : n.args)
-        if (!Encode(*a, out, false, shift)) return false;
-      switch (n.op) {
-        case Op::Plus: out += char(0x12); break;
-        case Op::Neg: out += char(0x13); break;
-        case Op::Percent: out += char(0x14); break;
-        case Op::Paren: out += char(0x15); break;
-        default: out += char(kBinaryPtg[static_cast<int>(n.op)]);
-      }
-      return true;
+    switch (n.op) {
+      case Op::Plus: out += char(0x12); break;
+      case Op::Neg: out += char(0x13); break;
+      case Op::Percent: out += char(0x14); break;
+      case Op::Paren: out += char(0x15); break;
+      default: out += char(kBinaryPtg[static_cast<int>(n.op)]);
+    }
   }
-  return false;
+  // Volatile functions mark the whole formula, in front.
+  if (isVolatile) out.insert(0, std::string("\x19\x01\x00\x00", 4));
+  return true;
 }
 
 RefPart ReadRefPart(uint16_t row, uint16_t col) {
@@ -178,7 +224,7 @@ RefPart ReadRefPart(uint16_t row, uint16_t col) {
 
 bool EncodeFormula(const Node& tree, std::string& out, Shift shift) {
   std::string tokens;
-  if (!Encode(tree, tokens, false, shift) || tokens.size() > kMaxFormulaTokens) return false;
+  if (!Encode(tree, tokens, shift) || tokens.size() > kMaxFormulaTokens) return false;
   out += tokens;
   return true;
 }
@@ -258,16 +304,9 @@ bool RelativeKey(std::string_view tokens, int row, int col, std::string& key) {
 }
 
 NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
-  // Each stack entry keeps its depth, so that a file cannot build a tree the
-  // calculator would recurse into too deeply.
-  struct Item {
-    NodePtr node;
-    int depth;
-  };
-  constexpr int kMaxDepth = 200;
   // One stack for every formula of a file: a sheet of formulas would
   // otherwise grow a fresh one for each.
-  thread_local std::vector<Item> stack;
+  thread_local std::vector<NodePtr> stack;
   stack.clear();
   struct Clear {
     ~Clear() { stack.clear(); }
@@ -283,26 +322,20 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
       std::memcpy(&bits, &made->number, 8);
       NodePtr& shared = codec.constants[{int(made->kind), bits, int(made->boolean) << 8 | int(made->error)}];
       if (!shared) shared = std::make_shared<Node>(std::move(*made));
-      stack.push_back({shared, 1});
+      stack.push_back(shared);
       return;
     }
-    stack.push_back({std::make_shared<Node>(std::move(*made)), 1});
+    stack.push_back(std::make_shared<Node>(std::move(*made)));
   };
   auto sheetOf = [&](uint16_t ixti) -> int {
     return ixti < codec.externSheets.size() ? codec.externSheets[ixti] : -1;
   };
   auto apply = [&](Node* made, size_t argc) -> bool {
     if (stack.size() < argc) return false;
-    int depth = 0;
     made->args.resize(argc);
-    for (size_t i = 0; i < argc; ++i) {
-      Item& it = stack[stack.size() - argc + i];
-      made->args[i] = std::move(it.node);
-      depth = std::max(depth, it.depth);
-    }
+    for (size_t i = 0; i < argc; ++i) made->args[i] = std::move(stack[stack.size() - argc + i]);
     stack.resize(stack.size() - argc);
-    if (depth + 1 > kMaxDepth) return false;
-    stack.push_back({std::make_shared<Node>(std::move(*made)), depth + 1});
+    stack.push_back(std::make_shared<Node>(std::move(*made)));
     return true;
   };
   while (c.left() > 0) {
@@ -337,6 +370,7 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
         if (kind & 0x10) {
           n->kind = Node::Kind::Func;
           n->text = "SUM";
+          n->func = FindFunction("SUM");
           if (!apply(n, 1)) return nullptr;
         }
         break;
@@ -362,6 +396,7 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
         if (int(argc) < f->minArgs || int(argc) > f->maxArgs) return nullptr;
         n->kind = Node::Kind::Func;
         n->text = std::string(f->name);
+        n->func = f;
         if (!apply(n, argc)) return nullptr;
         break;
       }
@@ -417,7 +452,7 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
     if (!c.ok()) return nullptr;
   }
   if (!c.ok() || stack.size() != 1) return nullptr;
-  return stack.back().node;
+  return stack.back();
 }
 
 }  // namespace sheet::biff

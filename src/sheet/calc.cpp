@@ -3,16 +3,45 @@
 // formulas needs no deep recursion). A cell met again while its own walk is
 // still open closes a circle: every cell on that circle gets #REF!, and the
 // walk goes on, so a circular sheet never hangs.
-#include <cmath>
+//
+// OFFSET and INDIRECT name their cells only as they run, so the tree does
+// not tell their precedents: such a formula is calculated in the walk's
+// order, and when it reads formula cells not calculated yet, its result is
+// dropped, those cells become its precedents, and it is calculated again
+// after them (a circle through them closes as any other).
+//
+// A formula is calculated by walking its tree with a stack of its own, each
+// node's arguments before the node (functions.h), whatever the tree's depth.
+#include <time.h>
+
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <exception>
 
+#include "sheet/functions.h"
 #include "sheet/parts.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
 
+namespace fn {
+
+const Value& Env::Cell(int sheetIndex, int r, int c) const {
+  static const Value kEmpty;
+  if (sheetIndex < 0 || size_t(sheetIndex) >= wb.sheets.size() || r < 0 || r >= kMaxRows || c < 0 || c >= kMaxCols)
+    return kEmpty;
+  const auto& cells = wb.sheets[size_t(sheetIndex)].cells;
+  const uint32_t key = CellKey(r, c);
+  auto it = sheetIndex == sheet ? cells.lower_bound(key, near) : cells.lower_bound(key);
+  return it != cells.end() && it->first == key ? it->second.value : kEmpty;
+}
+
+}  // namespace fn
+
 namespace {
+
+using fn::Operand;
 
 struct Area {
   int sheet;
@@ -20,6 +49,17 @@ struct Area {
 };
 
 enum : uint8_t { Open = 1, Done = 2, Circular = 4 };
+
+// The moment of a recalculation as a day count of the 1900 system, local
+// time: every NOW and TODAY of one recalculation sees the same.
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  localtime_r(&ts.tv_sec, &tm);
+  auto day = fn::SerialOfDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, false);
+  return day.value_or(0) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + ts.tv_nsec / 1e9) / 86400;
+}
 
 // The formula cells of each sheet in key order; a formula cell's number is
 // its sheet's base plus its place there. Shared by the calculators of one
@@ -34,6 +74,7 @@ struct Formulas {
   std::vector<int> sheetOf;
   std::vector<uint32_t> placeOf;   // a formula cell's place in its sheet's cells
   std::vector<uint8_t> state;
+  double now = Now();
 
   Formulas(Workbook& wb, const std::vector<std::optional<std::vector<uint32_t>>>& places) {
     sheets.resize(wb.sheets.size());
@@ -57,11 +98,26 @@ struct Formulas {
     }
     state.assign(cells.size(), 0);
   }
+
+  uint32_t KeyOf(uint32_t id) const {
+    const Sheet& s = sheets[size_t(sheetOf[id])];
+    return s.keys[id - s.base];
+  }
+
+  // f(id) for each formula cell inside `a`.
+  template <typename F>
+  void ForEachIn(const Area& a, F f) const {
+    if (a.sheet < 0 || size_t(a.sheet) >= sheets.size()) return;
+    const Sheet& s = sheets[size_t(a.sheet)];
+    const uint32_t last = CellKey(a.r.bottom, a.r.right);
+    for (auto it = std::lower_bound(s.keys.begin(), s.keys.end(), CellKey(a.r.top, a.r.left)); it != s.keys.end() && *it <= last; ++it)
+      if (KeyCol(*it) >= a.r.left && KeyCol(*it) <= a.r.right) f(uint32_t(s.base + size_t(it - s.keys.begin())));
+  }
 };
 
-class Calculator {
+class Calculator : public fn::Env {
  public:
-  Calculator(Workbook& wb, Formulas& f) : wb_(wb), f_(f) {}
+  Calculator(Workbook& wb, Formulas& f) : Env(wb), f_(f) { now = f.now; }
 
   void Run() {
     for (uint32_t i = 0; i < f_.cells.size(); ++i)
@@ -72,25 +128,21 @@ class Calculator {
   // their results hang on no other, so they may go first, on any thread;
   // Run does the rest. Reads no cell another calculator writes meanwhile.
   void Leaves(uint32_t from, uint32_t to) {
+    leaves_ = true;
     for (uint32_t id = from; id < to; ++id) {
       deps_.clear();
       Precedents(id);
-      if (!deps_.empty() || outside_) continue;
-      Calculate(id);
-      f_.state[id] = Done;
+      if (!deps_.empty() || ordered_) continue;
+      if (Calculate(id)) f_.state[id] = Done;
     }
     deps_.clear();
   }
 
  private:
-  Workbook& wb_;
   Formulas& f_;
-  // The formula being calculated: its sheet and place, where the search for
-  // the cells it reads starts.
-  int nearSheet_ = -1;
-  size_t near_ = 0;
   std::vector<uint32_t> deps_;   // the open frames' precedents, frame after frame
   std::vector<Area> areas_;
+  std::vector<const Node*> visit_;
 
   struct Frame {
     uint32_t id;
@@ -102,38 +154,40 @@ class Calculator {
   // read for (workbook.h): every reference of the tree is read through it.
   Shift shift_;
 
+  // The formula is left to the walk in order: it reaches outside the grid
+  // (its key may be another cell's, see CellKey), or it names cells only
+  // as it runs.
+  bool ordered_ = false;
+  bool leaves_ = false;
+  // Formula cells a reference made while calculating met before they were
+  // calculated (Ready).
+  mutable std::vector<uint32_t> pending_;
+
   // The cells a Ref or Area node names, for the current cell.
   Range AreaOf(const Node& n) const {
     const RefPart& b = n.kind == Node::Kind::Area ? n.b : n.a;
     return Range{shift_.Row(n.a), shift_.Col(n.a), shift_.Row(b), shift_.Col(b)};
   }
 
-  void CollectAreas(const Node& n, int sheet) {
-    if (n.kind == Node::Kind::Ref || n.kind == Node::Kind::Area) areas_.push_back({n.sheet < 0 ? sheet : n.sheet, AreaOf(n)});
-    for (const auto& a : n.args) CollectAreas(*a, sheet);
-  }
-
-  // A reference outside the grid: its key may be another cell's (see
-  // CellKey), so the formula is left to the walk in order.
-  bool outside_ = false;
-
   // Appends the formula cells `id` reads to deps_.
   void Precedents(uint32_t id) {
-    const Cell& cell = *f_.cells[id];
+    const sheet::Cell& cell = *f_.cells[id];
+    ordered_ = false;
     if (!cell.tree) return;
     shift_ = cell.shift;
     areas_.clear();
-    CollectAreas(*cell.tree, f_.sheetOf[id]);
-    outside_ = false;
+    const int own = f_.sheetOf[id];
+    VisitNodes(
+        *cell.tree,
+        [&](const Node& n) {
+          if (n.kind == Node::Kind::Ref || n.kind == Node::Kind::Area) areas_.push_back({n.sheet < 0 ? own : n.sheet, AreaOf(n)});
+          else if (n.kind == Node::Kind::Func && n.func && (n.func->flags & FunctionInfo::kMakesRefs)) ordered_ = true;
+        },
+        visit_);
     for (const auto& a : areas_) {
-      outside_ = outside_ || std::min({a.r.top, a.r.left, a.r.bottom, a.r.right}) < 0 || std::max(a.r.top, a.r.bottom) >= kMaxRows ||
-                 std::max(a.r.left, a.r.right) >= kMaxCols;
-      if (a.sheet < 0 || size_t(a.sheet) >= f_.sheets.size()) continue;
-      const Formulas::Sheet& f = f_.sheets[size_t(a.sheet)];
-      const uint32_t last = CellKey(a.r.bottom, a.r.right);
-      for (auto it = std::lower_bound(f.keys.begin(), f.keys.end(), CellKey(a.r.top, a.r.left));
-           it != f.keys.end() && *it <= last; ++it)
-        if (KeyCol(*it) >= a.r.left && KeyCol(*it) <= a.r.right) deps_.push_back(uint32_t(f.base + size_t(it - f.keys.begin())));
+      ordered_ = ordered_ || std::min({a.r.top, a.r.left, a.r.bottom, a.r.right}) < 0 ||
+                 std::max(a.r.top, a.r.bottom) >= kMaxRows || std::max(a.r.left, a.r.right) >= kMaxCols;
+      f_.ForEachIn(a, [&](uint32_t d) { deps_.push_back(d); });
     }
   }
 
@@ -162,7 +216,13 @@ class Calculator {
         }
         continue;
       }
-      Calculate(f.id);
+      if (!Calculate(f.id)) {
+        // It read cells not calculated yet: they go first.
+        deps_.insert(deps_.end(), pending_.begin(), pending_.end());
+        pending_.clear();
+        f.end = deps_.size();
+        continue;
+      }
       f_.state[f.id] = Done;
       stack.pop_back();
       if (!stack.empty()) deps_.resize(stack.back().end);
@@ -170,81 +230,224 @@ class Calculator {
     }
   }
 
-  void Calculate(uint32_t id) {
-    Cell& c = *f_.cells[id];
-    if (f_.state[id] & Circular) c.value = Value::Err(ErrorCode::Ref);
-    else if (!c.tree) c.value = Value::Err(ErrorCode::Name);
-    else {
-      shift_ = c.shift;
-      nearSheet_ = f_.sheetOf[id];
-      near_ = f_.placeOf[id];
-      c.value = Eval(*c.tree, f_.sheetOf[id]);
-      if (c.value.kind == Value::Kind::Empty) c.value = Value::Num(0);
+  // False when the formula read formula cells not calculated yet (pending_).
+  bool Calculate(uint32_t id) {
+    sheet::Cell& c = *f_.cells[id];
+    if (f_.state[id] & Circular) {
+      c.value = Value::Err(ErrorCode::Ref);
+      return true;
     }
+    if (!c.tree) {
+      c.value = Value::Err(ErrorCode::Name);
+      return true;
+    }
+    shift_ = c.shift;
+    sheet = f_.sheetOf[id];
+    near = f_.placeOf[id];
+    const uint32_t key = f_.KeyOf(id);
+    row = KeyRow(key);
+    col = KeyCol(key);
+    pending_.clear();
+    Value v = fn::ScalarOf(*this, Evaluate(*c.tree));
+    if (!pending_.empty()) return false;
+    c.value = v.kind == Value::Kind::Empty ? Value::Num(0) : std::move(v);
+    return true;
+  }
+
+  bool Ready(const fn::Ref& ref) const override {
+    if (leaves_) {
+      // Never reached: such formulas are not leaves. Were it, the formula
+      // would wait for the walk instead of reading another thread's cells.
+      pending_.push_back(0);
+      return false;
+    }
+    const size_t before = pending_.size();
+    f_.ForEachIn(Area{ref.sheet, ref.r}, [&](uint32_t d) {
+      if (!(f_.state[d] & Done)) pending_.push_back(d);
+    });
+    return pending_.size() == before;
   }
 
   // ---- evaluation --------------------------------------------------------
 
-  const Value& CellValue(int sheet, int row, int col) const {
-    static const Value kEmpty;
-    if (sheet < 0 || size_t(sheet) >= wb_.sheets.size()) return kEmpty;
-    const auto& cells = wb_.sheets[sheet].cells;
-    const uint32_t key = CellKey(row, col);
-    auto it = sheet == nearSheet_ ? cells.lower_bound(key, near_) : cells.lower_bound(key);
-    return it != cells.end() && it->first == key ? it->second.value : kEmpty;
-  }
+  struct Step {
+    const Node* n;
+    uint32_t next;
+    bool array;   // inside an argument that takes arrays (SUMPRODUCT's)
+  };
+  std::vector<Step> steps_;
+  std::vector<Operand> ops_;   // the operands calculated so far, arguments last
 
-  template <typename F>
-  void ForEachInArea(int sheet, const Range& r, F f) const {
-    if (sheet < 0 || size_t(sheet) >= wb_.sheets.size()) return;
-    const auto& cells = wb_.sheets[sheet].cells;
-    const uint32_t first = CellKey(r.top, r.left);
-    for (auto it = sheet == nearSheet_ ? cells.lower_bound(first, near_) : cells.lower_bound(first); it != cells.end() && it->first <= CellKey(r.bottom, r.right); ++it)
-      if (KeyCol(it->first) >= r.left && KeyCol(it->first) <= r.right) f(it->second.value);
-  }
-
-  static Value ToNumber(const Value& v) {
-    switch (v.kind) {
-      case Value::Kind::Empty: return Value::Num(0);
-      case Value::Kind::Number: return v;
-      case Value::Kind::Bool: return Value::Num(v.boolean ? 1 : 0);
-      case Value::Kind::Error: return v;
-      case Value::Kind::Text: {
-        auto d = ParseNumber(v.text);
-        return d ? Value::Num(*d) : Value::Err(ErrorCode::Value);
+  Operand Evaluate(const Node& root) {
+    steps_.clear();
+    ops_.clear();
+    Enter(root, false);
+    while (!steps_.empty()) {
+      Step& s = steps_.back();
+      const Node& n = *s.n;
+      if (s.next < n.args.size()) {
+        const uint32_t i = s.next++;
+        Enter(*n.args[i], ArgTakesArray(n, i, s.array));
+        continue;
       }
+      const bool array = s.array;
+      steps_.pop_back();
+      if (n.kind == Node::Kind::Func) ApplyFunction(n, array);
+      else ApplyOp(n, array);
     }
-    return Value::Err(ErrorCode::Value);
+    return std::move(ops_.back());
   }
-  static std::string ToText(const Value& v) { return DisplayText(v); }
+
+  static bool ArgTakesArray(const Node& n, size_t i, bool array) {
+    if (n.kind == Node::Kind::Op) return array;
+    if (!n.func) return false;
+    const char p = n.func->Param(i);
+    return p == 'A' || (array && p == 'V');
+  }
+
+  // Operands are made in their place on the stack: a sheet of formulas
+  // pushes millions.
+  void Enter(const Node& n, bool array) {
+    if (n.kind == Node::Kind::Func || n.kind == Node::Kind::Op) {
+      steps_.push_back({&n, 0, array});
+      return;
+    }
+    Operand& o = ops_.emplace_back();
+    Value& v = o.value;
+    switch (n.kind) {
+      case Node::Kind::Number: v.kind = Value::Kind::Number, v.number = n.number; return;
+      case Node::Kind::String: v.kind = Value::Kind::Text, v.text = n.text; return;
+      case Node::Kind::Bool: v.kind = Value::Kind::Bool, v.boolean = n.boolean; return;
+      case Node::Kind::Error: v.kind = Value::Kind::Error, v.error = n.error; return;
+      case Node::Kind::Missing: o.missing = true; return;
+      case Node::Kind::Ref:
+      case Node::Kind::Area: {
+        const int s = n.sheet < 0 ? sheet : n.sheet;
+        const Range r = AreaOf(n);
+        if (s >= 0 && size_t(s) < wb.sheets.size() && r.top >= 0 && r.left >= 0 && r.bottom < kMaxRows && r.right < kMaxCols) {
+          o.kind = Operand::Kind::Ref;
+          o.ref = fn::Ref{s, r};
+          return;
+        }
+        v.kind = Value::Kind::Error, v.error = ErrorCode::Ref;
+        return;
+      }
+      case Node::Kind::BadRef: v.kind = Value::Kind::Error, v.error = ErrorCode::Ref; return;
+      default:
+        // A node the calculator does not know still gives its parent an operand.
+        v.kind = Value::Kind::Error, v.error = ErrorCode::Value;
+        return;
+    }
+  }
+
+  static bool Many(const Operand& o) {
+    return o.kind == Operand::Kind::Array ? o.array->v.size() > 1
+                                          : o.kind == Operand::Kind::Ref && (o.ref.r.Rows() > 1 || o.ref.r.Cols() > 1);
+  }
+
+  void ApplyFunction(const Node& n, bool array) {
+    const FunctionInfo* f = n.func ? n.func : FindFunction(n.text);
+    const size_t argc = n.args.size();
+    Operand* args = ops_.data() + (ops_.size() - argc);
+    Operand result;
+    if (!f) {
+      result = Operand::Of(Value::Err(ErrorCode::Name));
+    } else if (array && f->params.find_first_not_of('V') == std::string_view::npos &&
+               std::any_of(args, args + argc, Many)) {
+      result = Lifted(*f, args, argc);
+    } else {
+      fn::Call call{*this, args, argc, {}};
+      f->eval(call);
+      result = std::move(call.result);
+    }
+    ops_.resize(ops_.size() - argc);
+    ops_.push_back(std::move(result));
+  }
+
+  // A function of single values given arrays, inside SUMPRODUCT: called for
+  // each place, its results an array as large as the largest argument.
+  Operand Lifted(const FunctionInfo& f, const Operand* args, size_t argc) {
+    int rows = 1, cols = 1;
+    for (size_t i = 0; i < argc; ++i) {
+      rows = std::max(rows, fn::RowsOf(args[i]));
+      cols = std::max(cols, fn::ColsOf(args[i]));
+    }
+    if (size_t(rows) * size_t(cols) > fn::kMaxArrayCells) return Operand::Of(Value::Err(ErrorCode::Num));
+    auto out = std::make_shared<fn::Array>();
+    out->rows = rows, out->cols = cols;
+    out->v.reserve(size_t(rows) * size_t(cols));
+    std::vector<Operand> one(args, args + argc);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        for (size_t i = 0; i < argc; ++i)
+          if (Many(args[i])) one[i] = Operand::Of(Element(args[i], r, c));
+        fn::Call call{*this, one.data(), argc, {}};
+        f.eval(call);
+        out->v.push_back(fn::ScalarOf(*this, call.result));
+      }
+    Operand o;
+    o.kind = Operand::Kind::Array;
+    o.array = std::move(out);
+    return o;
+  }
+
+  // The value an operand gives at (r, c) of a larger array: a single row or
+  // column repeats, places past its end are #N/A.
+  Value Element(const Operand& o, int r, int c) const {
+    const int rows = fn::RowsOf(o), cols = fn::ColsOf(o);
+    if (rows == 1) r = 0;
+    if (cols == 1) c = 0;
+    if (r >= rows || c >= cols) return Value::Err(ErrorCode::NA);
+    return fn::ValueAt(*this, o, r, c);
+  }
+
+  void ApplyOp(const Node& n, bool array) {
+    if (n.op == Op::Paren) return;   // the operand as it is, a reference too
+    const bool unary = n.op == Op::Neg || n.op == Op::Plus || n.op == Op::Percent;
+    const size_t argc = unary ? 1 : 2;
+    Operand* args = ops_.data() + (ops_.size() - argc);
+    Operand result;
+    if (array && (Many(args[0]) || (!unary && Many(args[1])))) {
+      const int rows = std::max(fn::RowsOf(args[0]), unary ? 1 : fn::RowsOf(args[1]));
+      const int cols = std::max(fn::ColsOf(args[0]), unary ? 1 : fn::ColsOf(args[1]));
+      if (size_t(rows) * size_t(cols) > fn::kMaxArrayCells) {
+        result = Operand::Of(Value::Err(ErrorCode::Num));
+      } else {
+        auto out = std::make_shared<fn::Array>();
+        out->rows = rows, out->cols = cols;
+        out->v.reserve(size_t(rows) * size_t(cols));
+        for (int r = 0; r < rows; ++r)
+          for (int c = 0; c < cols; ++c)
+            out->v.push_back(unary ? Unary(n.op, Element(args[0], r, c)) : Binary(n.op, Element(args[0], r, c), Element(args[1], r, c)));
+        result.kind = Operand::Kind::Array;
+        result.array = std::move(out);
+      }
+    } else if (unary) {
+      result = Operand::Of(Unary(n.op, fn::ScalarOf(*this, args[0])));
+    } else {
+      result = Operand::Of(Binary(n.op, fn::ScalarOf(*this, args[0]), fn::ScalarOf(*this, args[1])));
+    }
+    ops_.resize(ops_.size() - argc);
+    ops_.push_back(std::move(result));
+  }
+
+  Value Unary(Op op, const Value& v) const {
+    if (op == Op::Plus) return v;
+    Value x = fn::ToNumber(v, Date1904());
+    if (x.kind == Value::Kind::Error) return x;
+    return Value::Num(op == Op::Neg ? -x.number : x.number / 100);
+  }
+
   static Value Checked(double d) { return std::isfinite(d) ? Value::Num(d) : Value::Err(ErrorCode::Num); }
 
-  Value Scalar(const Node& n, int sheet) const {
-    if (n.kind == Node::Kind::Ref) return CellValue(n.sheet < 0 ? sheet : n.sheet, shift_.Row(n.a), shift_.Col(n.a));
-    if (n.kind == Node::Kind::Area) return Value::Err(ErrorCode::Value);
-    return Eval(n, sheet);
-  }
-
-  static int Rank(const Value& v) {
-    switch (v.kind) {
-      case Value::Kind::Text: return 1;
-      case Value::Kind::Bool: return 2;
-      default: return 0;
-    }
-  }
-
   static Value Compare(Op op, Value l, Value r) {
-    if (l.kind == Value::Kind::Empty) l = r.kind == Value::Kind::Text ? Value::Str("") : r.kind == Value::Kind::Bool ? Value::Bool(false) : Value::Num(0);
-    if (r.kind == Value::Kind::Empty) r = l.kind == Value::Kind::Text ? Value::Str("") : l.kind == Value::Kind::Bool ? Value::Bool(false) : Value::Num(0);
-    int c;
-    if (Rank(l) != Rank(r)) c = Rank(l) < Rank(r) ? -1 : 1;
-    else if (l.kind == Value::Kind::Text) {
-      std::string a = l.text, b = r.text;
-      for (auto& ch : a) ch = char(std::tolower((unsigned char)ch));
-      for (auto& ch : b) ch = char(std::tolower((unsigned char)ch));
-      c = a < b ? -1 : a > b ? 1 : 0;
-    } else if (l.kind == Value::Kind::Bool) c = int(l.boolean) - int(r.boolean);
-    else c = l.number < r.number ? -1 : l.number > r.number ? 1 : 0;
+    // An empty cell compares as the other side's kind of nothing.
+    auto nothing = [](const Value& other) {
+      return other.kind == Value::Kind::Text ? Value::Str("") : other.kind == Value::Kind::Bool ? Value::Bool(false) : Value::Num(0);
+    };
+    if (l.kind == Value::Kind::Empty) l = nothing(r);
+    if (r.kind == Value::Kind::Empty) r = nothing(l);
+    const int c = fn::CompareValues(l, r);
     switch (op) {
       case Op::Lt: return Value::Bool(c < 0);
       case Op::Le: return Value::Bool(c <= 0);
@@ -255,250 +458,30 @@ class Calculator {
     }
   }
 
-  Value EvalOp(const Node& n, int sheet) const {
-    if (n.op == Op::Paren || n.op == Op::Plus) return Scalar(*n.args[0], sheet);
-    if (n.op == Op::Neg || n.op == Op::Percent) {
-      Value v = ToNumber(Scalar(*n.args[0], sheet));
-      if (v.kind == Value::Kind::Error) return v;
-      return Value::Num(n.op == Op::Neg ? -v.number : v.number / 100);
+  Value Binary(Op op, const Value& lv, const Value& rv) const {
+    if (lv.kind == Value::Kind::Error) return lv;
+    if (rv.kind == Value::Kind::Error) return rv;
+    if (op == Op::Concat) {
+      std::string s = fn::ToText(lv) + fn::ToText(rv);
+      if (s.size() > fn::kMaxTextChars && fn::CharCount(s) > fn::kMaxTextChars) return Value::Err(ErrorCode::Value);
+      return Value::Str(std::move(s));
     }
-    Value l = Scalar(*n.args[0], sheet), r = Scalar(*n.args[1], sheet);
-    if (l.kind == Value::Kind::Error) return l;
-    if (r.kind == Value::Kind::Error) return r;
-    if (n.op == Op::Concat) return Value::Str(ToText(l) + ToText(r));
-    if (n.op >= Op::Lt && n.op <= Op::Ne) return Compare(n.op, l, r);
-    l = ToNumber(l);
-    r = ToNumber(r);
+    if (op >= Op::Lt && op <= Op::Ne) return Compare(op, lv, rv);
+    Value l = fn::ToNumber(lv, Date1904()), r = fn::ToNumber(rv, Date1904());
     if (l.kind == Value::Kind::Error) return l;
     if (r.kind == Value::Kind::Error) return r;
     double a = l.number, b = r.number;
-    switch (n.op) {
+    switch (op) {
       case Op::Add: return Checked(a + b);
       case Op::Sub: return Checked(a - b);
       case Op::Mul: return Checked(a * b);
       case Op::Div: return b == 0 ? Value::Err(ErrorCode::Div0) : Checked(a / b);
       case Op::Pow:
         if (a == 0 && b == 0) return Value::Err(ErrorCode::Num);
+        if (a == 0 && b < 0) return Value::Err(ErrorCode::Div0);
         return Checked(std::pow(a, b));
       default: return Value::Err(ErrorCode::Value);
     }
-  }
-
-  // The numbers of a list of arguments as SUM and its kind see them: numbers
-  // and truth values typed as arguments count, text typed as an argument
-  // must be a number; in references only numbers count. The first error ends.
-  // What SUM and its kind make of the numbers, gathered in one pass in the
-  // order they come, so that no list of them is kept.
-  struct Tally {
-    size_t count = 0;
-    double sum = 0, product = 1, min = 0, max = 0;
-    bool all = true, any = false;
-    void push_back(double x) {
-      min = count ? std::min(min, x) : x;
-      max = count ? std::max(max, x) : x;
-      ++count;
-      sum += x;
-      product *= x;
-      all = all && x != 0;
-      any = any || x != 0;
-    }
-  };
-
-  bool Numbers(const Node& fn, int sheet, Tally& out, Value& error, bool countAll = false,
-               size_t* nonEmpty = nullptr) const {
-    for (const auto& a : fn.args) {
-      if (a->kind == Node::Kind::Ref || a->kind == Node::Kind::Area) {
-        int s = a->sheet < 0 ? sheet : a->sheet;
-        Range r = AreaOf(*a);
-        bool failed = false;
-        ForEachInArea(s, r, [&](const Value& v) {
-          if (failed) return;
-          if (nonEmpty && !v.IsEmpty()) ++*nonEmpty;
-          if (v.kind == Value::Kind::Number) out.push_back(v.number);
-          else if (v.kind == Value::Kind::Error && !countAll) {
-            error = v;
-            failed = true;
-          }
-        });
-        if (failed) return false;
-        continue;
-      }
-      if (a->kind == Node::Kind::Missing) continue;
-      Value v = Eval(*a, sheet);
-      if (nonEmpty && !v.IsEmpty()) ++*nonEmpty;
-      if (countAll) {
-        if (v.kind == Value::Kind::Number || v.kind == Value::Kind::Bool) out.push_back(ToNumber(v).number);
-        else if (v.kind == Value::Kind::Text && ParseNumber(v.text)) out.push_back(*ParseNumber(v.text));
-        continue;
-      }
-      Value n = ToNumber(v);
-      if (n.kind == Value::Kind::Error) {
-        error = n;
-        return false;
-      }
-      out.push_back(n.number);
-    }
-    return true;
-  }
-
-  static std::u32string Utf32(const std::string& s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-      unsigned char c = s[i];
-      int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-      char32_t cp = len == 1 ? c : c & (0x7F >> len);
-      for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-      out += cp;
-      i += len;
-    }
-    return out;
-  }
-  static std::string Utf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-      if (c < 0x80) out += char(c);
-      else if (c < 0x800) out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-      else if (c < 0x10000) out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-      else out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-    }
-    return out;
-  }
-
-  static double RoundAway(double x, int digits, int mode) {   // 0 nearest, 1 up, -1 down
-    double scale = std::pow(10.0, digits);
-    double y = std::fabs(x) * scale;
-    // A hair of slack so that 2.675 (stored as 2.67499...) rounds as typed.
-    double r = mode == 0 ? std::floor(y * (1 + 1e-15) + 0.5) : mode > 0 ? std::ceil(y * (1 - 1e-15)) : std::floor(y * (1 + 1e-15));
-    return std::copysign(r / scale, x);
-  }
-
-  Value EvalFunc(const Node& n, int sheet) const {
-    const std::string& f = n.text;
-    auto arg = [&](size_t i) { return Scalar(*n.args[i], sheet); };
-    auto num = [&](size_t i) { return ToNumber(arg(i)); };
-    if (f == "SUM" || f == "AVERAGE" || f == "MAX" || f == "MIN" || f == "PRODUCT") {
-      Tally xs;
-      Value err;
-      if (!Numbers(n, sheet, xs, err)) return err;
-      if (f == "SUM") return Checked(xs.sum);
-      if (f == "PRODUCT") return Checked(xs.count == 0 ? 0 : xs.product);
-      if (f == "AVERAGE") {
-        if (xs.count == 0) return Value::Err(ErrorCode::Div0);
-        return Checked(xs.sum / double(xs.count));
-      }
-      if (xs.count == 0) return Value::Num(0);
-      return Value::Num(f == "MAX" ? xs.max : xs.min);
-    }
-    if (f == "COUNT" || f == "COUNTA") {
-      Tally xs;
-      Value err;
-      size_t nonEmpty = 0;
-      Numbers(n, sheet, xs, err, true, &nonEmpty);
-      return Value::Num(double(f == "COUNT" ? xs.count : nonEmpty));
-    }
-    if (f == "AND" || f == "OR") {
-      Tally xs;
-      Value err;
-      if (!Numbers(n, sheet, xs, err)) return err;
-      if (xs.count == 0) return Value::Err(ErrorCode::Value);
-      return Value::Bool(f == "AND" ? xs.all : xs.any);
-    }
-    if (f == "IF") {
-      Value c = ToNumber(arg(0));
-      if (c.kind == Value::Kind::Error) return c;
-      if (c.number != 0) return n.args[1]->kind == Node::Kind::Missing ? Value::Num(0) : arg(1);
-      if (n.args.size() < 3) return Value::Bool(false);
-      return n.args[2]->kind == Node::Kind::Missing ? Value::Num(0) : arg(2);
-    }
-    if (f == "TRUE" || f == "FALSE") return Value::Bool(f == "TRUE");
-    if (f == "PI") return Value::Num(M_PI);
-    if (f == "NA") return Value::Err(ErrorCode::NA);
-    if (f == "ISERROR" || f == "ISNA") {
-      Value v = arg(0);
-      return Value::Bool(v.kind == Value::Kind::Error && (f == "ISERROR" || v.error == ErrorCode::NA));
-    }
-    if (f == "CONCATENATE") {
-      std::string s;
-      for (size_t i = 0; i < n.args.size(); ++i) {
-        Value v = arg(i);
-        if (v.kind == Value::Kind::Error) return v;
-        s += ToText(v);
-      }
-      return Value::Str(s);
-    }
-    if (f == "LEN" || f == "UPPER" || f == "LOWER" || f == "TRIM" || f == "LEFT" || f == "RIGHT" || f == "MID") {
-      Value v = arg(0);
-      if (v.kind == Value::Kind::Error) return v;
-      std::u32string s = Utf32(ToText(v));
-      if (f == "LEN") return Value::Num(double(s.size()));
-      if (f == "UPPER" || f == "LOWER") {
-        for (auto& c : s) if (c < 0x80) c = f == "UPPER" ? std::toupper(int(c)) : std::tolower(int(c));
-        return Value::Str(Utf8(s));
-      }
-      if (f == "TRIM") {
-        std::u32string t;
-        for (char32_t c : s) if (c != ' ' || (!t.empty() && t.back() != ' ')) t += c;
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        return Value::Str(Utf8(t));
-      }
-      double count = 1, start = 1;
-      if (f == "MID") {
-        Value a = num(1), b = num(2);
-        if (a.kind == Value::Kind::Error) return a;
-        if (b.kind == Value::Kind::Error) return b;
-        start = std::floor(a.number), count = std::floor(b.number);
-        if (start < 1 || count < 0) return Value::Err(ErrorCode::Value);
-      } else if (n.args.size() > 1) {
-        Value a = num(1);
-        if (a.kind == Value::Kind::Error) return a;
-        count = std::floor(a.number);
-        if (count < 0) return Value::Err(ErrorCode::Value);
-      }
-      size_t len = s.size();
-      size_t cnt = size_t(std::min<double>(count, double(len)));
-      if (f == "LEFT") return Value::Str(Utf8(s.substr(0, cnt)));
-      if (f == "RIGHT") return Value::Str(Utf8(s.substr(len - cnt)));
-      if (start > double(len)) return Value::Str("");
-      return Value::Str(Utf8(s.substr(size_t(start) - 1, cnt)));
-    }
-    // One or two numbers in, one number out.
-    Value a = num(0);
-    if (a.kind == Value::Kind::Error) return a;
-    double x = a.number;
-    if (f == "NOT") return Value::Bool(x == 0);
-    if (f == "ABS") return Value::Num(std::fabs(x));
-    if (f == "INT") return Value::Num(std::floor(x));
-    if (f == "SIGN") return Value::Num(x > 0 ? 1 : x < 0 ? -1 : 0);
-    if (f == "SQRT") return x < 0 ? Value::Err(ErrorCode::Num) : Value::Num(std::sqrt(x));
-    if (f == "EXP") return Checked(std::exp(x));
-    if (f == "LN" || f == "LOG10") return x <= 0 ? Value::Err(ErrorCode::Num) : Value::Num(f == "LN" ? std::log(x) : std::log10(x));
-    Value b = num(1);
-    if (b.kind == Value::Kind::Error) return b;
-    double y = b.number;
-    if (f == "MOD") return y == 0 ? Value::Err(ErrorCode::Div0) : Checked(x - y * std::floor(x / y));
-    if (f == "POWER") return (x == 0 && y == 0) ? Value::Err(ErrorCode::Num) : Checked(std::pow(x, y));
-    if (f == "ROUND" || f == "ROUNDUP" || f == "ROUNDDOWN") {
-      if (std::fabs(y) > 300) return Value::Err(ErrorCode::Num);
-      return Checked(RoundAway(x, int(std::trunc(y)), f == "ROUND" ? 0 : f == "ROUNDUP" ? 1 : -1));
-    }
-    return Value::Err(ErrorCode::Name);
-  }
-
- public:
-  Value Eval(const Node& n, int sheet) const {
-    switch (n.kind) {
-      case Node::Kind::Number: return Value::Num(n.number);
-      case Node::Kind::String: return Value::Str(n.text);
-      case Node::Kind::Bool: return Value::Bool(n.boolean);
-      case Node::Kind::Error: return Value::Err(n.error);
-      case Node::Kind::Missing: return Value();
-      case Node::Kind::BadRef: return Value::Err(ErrorCode::Ref);
-      case Node::Kind::Ref:
-      case Node::Kind::Area: return Scalar(n, sheet);
-      case Node::Kind::Func: return EvalFunc(n, sheet);
-      case Node::Kind::Op: return EvalOp(n, sheet);
-    }
-    return Value::Err(ErrorCode::Value);
   }
 };
 

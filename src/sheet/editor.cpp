@@ -42,9 +42,8 @@ using MoveFn = std::function<std::optional<CellPos>(int row, int col)>;
 
 // `bandOnly`: cells moved only within a band of rows or columns; an area
 // that reaches outside the band keeps its place.
-NodePtr MoveRefs(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& move, bool clipAreas,
-                 const std::function<bool(const Node&)>& areaFollows) {
-  if (!n) return n;
+NodePtr MoveRef(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& move, bool clipAreas,
+                const std::function<bool(const Node&)>& areaFollows) {
   int target = n->sheet < 0 ? ownSheet : n->sheet;
   if ((n->kind == Node::Kind::Ref || n->kind == Node::Kind::Area) && target == movedSheet) {
     auto m = std::make_shared<Node>(*n);
@@ -78,16 +77,12 @@ NodePtr MoveRefs(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& m
     m->a.row = a->row, m->a.col = a->col, m->b.row = b->row, m->b.col = b->col;
     return m;
   }
-  std::vector<NodePtr> args;
-  bool changed = false;
-  for (const auto& a : n->args) {
-    args.push_back(MoveRefs(a, ownSheet, movedSheet, move, clipAreas, areaFollows));
-    changed = changed || args.back() != a;
-  }
-  if (!changed) return n;
-  auto m = std::make_shared<Node>(*n);
-  m->args = std::move(args);
-  return m;
+  return n;
+}
+
+NodePtr MoveRefs(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& move, bool clipAreas,
+                 const std::function<bool(const Node&)>& areaFollows) {
+  return MapRefs(n, [&](const NodePtr& ref) { return MoveRef(ref, ownSheet, movedSheet, move, clipAreas, areaFollows); });
 }
 
 // A formula moved by (dRow, dCol) as a copy moves it: relative parts keep
@@ -95,8 +90,9 @@ NodePtr MoveRefs(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& m
 // pushed off the grid becomes #REF!.
 NodePtr Offset(const NodePtr& n, int dRow, int dCol) {
   if (!n || (dRow == 0 && dCol == 0)) return n;
-  if (n->kind == Node::Kind::Ref || n->kind == Node::Kind::Area) {
-    auto m = std::make_shared<Node>(*n);
+  return MapRefs(n, [&](const NodePtr& ref) -> NodePtr {
+    if (ref->kind != Node::Kind::Ref && ref->kind != Node::Kind::Area) return ref;
+    auto m = std::make_shared<Node>(*ref);
     bool off = false;
     auto move = [&](RefPart& p) {
       if (!p.rowAbs) p.row += dRow;
@@ -104,18 +100,14 @@ NodePtr Offset(const NodePtr& n, int dRow, int dCol) {
       off = off || p.row < 0 || p.row >= kMaxRows || p.col < 0 || p.col >= kMaxCols;
     };
     move(m->a);
-    if (n->kind == Node::Kind::Area) {
+    if (ref->kind == Node::Kind::Area) {
       move(m->b);
       if (m->b.row < m->a.row) std::swap(m->a.row, m->b.row), std::swap(m->a.rowAbs, m->b.rowAbs);
       if (m->b.col < m->a.col) std::swap(m->a.col, m->b.col), std::swap(m->a.colAbs, m->b.colAbs);
     }
     if (off) m->kind = Node::Kind::BadRef;
     return m;
-  }
-  if (n->args.empty()) return n;
-  auto m = std::make_shared<Node>(*n);
-  for (auto& a : m->args) a = Offset(a, dRow, dCol);
-  return m;
+  });
 }
 
 int Rank(const Value& v) {

@@ -9,24 +9,9 @@ namespace sheet {
 
 namespace {
 
-// Numbers are the function's place in the ".xls" function table.
-constexpr FunctionInfo kFunctions[] = {
-    {"COUNT", 0, 0, 30, false},      {"IF", 1, 2, 3, false},          {"ISNA", 2, 1, 1, true},
-    {"ISERROR", 3, 1, 1, true},      {"SUM", 4, 0, 30, false},        {"AVERAGE", 5, 1, 30, false},
-    {"MIN", 6, 0, 30, false},        {"MAX", 7, 0, 30, false},        {"NA", 10, 0, 0, true},
-    {"PI", 19, 0, 0, true},          {"SQRT", 20, 1, 1, true},        {"EXP", 21, 1, 1, true},
-    {"LN", 22, 1, 1, true},          {"LOG10", 23, 1, 1, true},       {"ABS", 24, 1, 1, true},
-    {"INT", 25, 1, 1, true},         {"SIGN", 26, 1, 1, true},        {"ROUND", 27, 2, 2, true},
-    {"MID", 31, 3, 3, true},         {"LEN", 32, 1, 1, true},         {"TRUE", 34, 0, 0, true},
-    {"FALSE", 35, 0, 0, true},       {"AND", 36, 1, 30, false},       {"OR", 37, 1, 30, false},
-    {"NOT", 38, 1, 1, true},         {"MOD", 39, 2, 2, true},         {"LOWER", 112, 1, 1, true},
-    {"UPPER", 113, 1, 1, true},      {"LEFT", 115, 1, 2, false},      {"RIGHT", 116, 1, 2, false},
-    {"TRIM", 118, 1, 1, true},       {"COUNTA", 169, 0, 30, false},   {"PRODUCT", 183, 0, 30, false},
-    {"ROUNDUP", 212, 2, 2, true},    {"ROUNDDOWN", 213, 2, 2, true},  {"CONCATENATE", 336, 0, 30, false},
-    {"POWER", 337, 2, 2, true},
-};
-
-constexpr int kMaxDepth = 100;
+// Brackets and function calls inside one another, as deep as spreadsheets
+// take them.
+constexpr int kMaxDepth = 64;
 
 class Parser {
  public:
@@ -145,19 +130,18 @@ class Parser {
     }
     return l;
   }
+  // Signs in front are read in a loop, however many: only brackets and
+  // function calls nest the parser.
   NodePtr Unary() {
-    Guard g(depth_);
-    if (depth_ > kMaxDepth) return Fail("formula nested too deeply");
-    if (Eat("-")) {
-      NodePtr n = Unary();
-      return n ? MakeOp(Op::Neg, {n}) : nullptr;
-    }
-    if (Eat("+")) {
-      NodePtr n = Unary();
-      return n ? MakeOp(Op::Plus, {n}) : nullptr;
+    std::vector<Op> signs;
+    for (;;) {
+      if (Eat("-")) signs.push_back(Op::Neg);
+      else if (Eat("+")) signs.push_back(Op::Plus);
+      else break;
     }
     NodePtr n = Primary();
     while (n && Eat("%")) n = MakeOp(Op::Percent, {n});
+    for (auto it = signs.rbegin(); n && it != signs.rend(); ++it) n = MakeOp(*it, {n});
     return n;
   }
 
@@ -351,6 +335,7 @@ class Parser {
     auto n = std::make_shared<Node>();
     n->kind = Node::Kind::Func;
     n->text = name;
+    n->func = f;
     if (!Eat(")")) {
       for (;;) {
         Skip();
@@ -443,61 +428,127 @@ std::string RefText(const RefPart& p, const RefForm& form) {
   return (p.colAbs ? "$" : "") + ColumnName(p.col) + (p.rowAbs ? "$" : "") + std::to_string(p.row + 1);
 }
 
-void Print(const Node& n, const SheetNamer& sheets, const RefForm& form, std::string& out) {
+void Print(const Node& root, const SheetNamer& sheets, const RefForm& form, std::string& out) {
   auto prefix = [&](int sheet) {
     if (sheet >= 0 && sheets) out += QuoteSheetName(sheets(sheet)) + "!";
   };
-  switch (n.kind) {
-    case Node::Kind::Number: out += FormatNumber(n.number); break;
-    case Node::Kind::String: {
-      out += '"';
-      for (char c : n.text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-      out += '"';
-      break;
+  static constexpr std::string_view kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
+  // What comes before a node's arguments (all of a leaf); true when it has
+  // arguments to print.
+  auto enter = [&](const Node& n) {
+    switch (n.kind) {
+      case Node::Kind::Number: out += FormatNumber(n.number); return false;
+      case Node::Kind::String:
+        out += '"';
+        for (char c : n.text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        out += '"';
+        return false;
+      case Node::Kind::Bool: out += n.boolean ? "TRUE" : "FALSE"; return false;
+      case Node::Kind::Error: out += ErrorText(n.error); return false;
+      case Node::Kind::Missing: return false;
+      case Node::Kind::BadRef: prefix(n.sheet); out += "#REF!"; return false;
+      case Node::Kind::Ref: prefix(n.sheet); out += RefText(n.a, form); return false;
+      case Node::Kind::Area: prefix(n.sheet); out += RefText(n.a, form) + ":" + RefText(n.b, form); return false;
+      case Node::Kind::Func: out += n.text + "("; return true;
+      case Node::Kind::Op:
+        if (n.op == Op::Neg) out += '-';
+        else if (n.op == Op::Plus) out += '+';
+        else if (n.op == Op::Paren) out += '(';
+        return !n.args.empty();
     }
-    case Node::Kind::Bool: out += n.boolean ? "TRUE" : "FALSE"; break;
-    case Node::Kind::Error: out += ErrorText(n.error); break;
-    case Node::Kind::Missing: break;
-    case Node::Kind::BadRef: prefix(n.sheet); out += "#REF!"; break;
-    case Node::Kind::Ref: prefix(n.sheet); out += RefText(n.a, form); break;
-    case Node::Kind::Area: prefix(n.sheet); out += RefText(n.a, form) + ":" + RefText(n.b, form); break;
-    case Node::Kind::Func:
-      out += n.text + "(";
-      for (size_t i = 0; i < n.args.size(); ++i) {
-        if (i) out += ',';
-        Print(*n.args[i], sheets, form, out);
+    return false;
+  };
+  struct Step {
+    const Node* n;
+    size_t next;
+  };
+  std::vector<Step> todo;
+  if (enter(root)) todo.push_back({&root, 0});
+  while (!todo.empty()) {
+    Step& s = todo.back();
+    const Node& n = *s.n;
+    if (s.next < n.args.size()) {
+      if (s.next > 0) {
+        if (n.kind == Node::Kind::Func) out += ',';
+        else if (n.op < Op::Neg) out += kBinary[static_cast<int>(n.op)];
       }
-      out += ')';
-      break;
-    case Node::Kind::Op: {
-      static constexpr std::string_view kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
-      switch (n.op) {
-        case Op::Neg: out += '-'; Print(*n.args[0], sheets, form, out); break;
-        case Op::Plus: out += '+'; Print(*n.args[0], sheets, form, out); break;
-        case Op::Percent: Print(*n.args[0], sheets, form, out); out += '%'; break;
-        case Op::Paren: out += '('; Print(*n.args[0], sheets, form, out); out += ')'; break;
-        default:
-          Print(*n.args[0], sheets, form, out);
-          out += kBinary[static_cast<int>(n.op)];
-          Print(*n.args[1], sheets, form, out);
-      }
-      break;
+      const Node& arg = *n.args[s.next++];
+      if (enter(arg)) todo.push_back({&arg, 0});
+      continue;
     }
+    if (n.kind == Node::Kind::Func || n.op == Op::Paren) out += ')';
+    else if (n.op == Op::Percent) out += '%';
+    todo.pop_back();
   }
 }
 
 }  // namespace
 
-const FunctionInfo* FindFunction(std::string_view upperName) {
-  for (const auto& f : kFunctions)
-    if (f.name == upperName) return &f;
-  return nullptr;
+Node::~Node() {
+  if (args.empty()) return;
+  // Trees as formulas are typed free themselves the usual way, a level per
+  // call; past a depth no formula needs, the arguments this node alone
+  // holds are taken apart here, one level at a time, so that no node is
+  // freed while freeing its parent.
+  thread_local int depth = 0;
+  if (depth < 64) {
+    ++depth;
+    args.clear();
+    --depth;
+    return;
+  }
+  std::vector<NodePtr> doomed;
+  auto take = [&](std::vector<NodePtr>& from) {
+    for (auto& a : from)
+      if (a && !a->args.empty() && a.use_count() == 1) doomed.push_back(std::move(a));
+    from.clear();
+  };
+  take(args);
+  while (!doomed.empty()) {
+    NodePtr n = std::move(doomed.back());
+    doomed.pop_back();
+    take(const_cast<Node&>(*n).args);   // made non-const, and no one else holds it
+  }
 }
 
-const FunctionInfo* FindFunction(int biffIndex) {
-  for (const auto& f : kFunctions)
-    if (f.biffIndex == biffIndex) return &f;
-  return nullptr;
+NodePtr MapRefs(const NodePtr& tree, const std::function<NodePtr(const NodePtr&)>& map) {
+  if (!tree) return tree;
+  auto leaf = [&](const NodePtr& n) {
+    const bool ref = n->kind == Node::Kind::Ref || n->kind == Node::Kind::Area || n->kind == Node::Kind::BadRef;
+    return ref ? map(n) : n;
+  };
+  if (tree->args.empty()) return leaf(tree);
+  // Each node's new arguments gather in `done` from `base` on until the
+  // node is rebuilt from them (or kept when they are its own).
+  struct Step {
+    const NodePtr* node;
+    size_t next, base;
+  };
+  std::vector<Step> todo{{&tree, 0, 0}};
+  std::vector<NodePtr> done;
+  while (!todo.empty()) {
+    Step& s = todo.back();
+    const Node& n = **s.node;
+    if (s.next < n.args.size()) {
+      const NodePtr& arg = n.args[s.next++];
+      if (arg->args.empty()) done.push_back(leaf(arg));
+      else todo.push_back({&arg, 0, done.size()});
+      continue;
+    }
+    const size_t base = s.base;
+    bool changed = false;
+    for (size_t i = 0; i < n.args.size(); ++i) changed = changed || done[base + i] != n.args[i];
+    NodePtr result = *s.node;
+    if (changed) {
+      auto copy = std::make_shared<Node>(n);
+      copy->args.assign(std::make_move_iterator(done.begin() + std::ptrdiff_t(base)), std::make_move_iterator(done.end()));
+      result = std::move(copy);
+    }
+    done.resize(base);
+    todo.pop_back();
+    done.push_back(std::move(result));
+  }
+  return done.back();
 }
 
 ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets, RefForm form) {
@@ -512,28 +563,15 @@ std::string PrintFormula(const Node& tree, const SheetNamer& sheets, RefForm for
 
 NodePtr Shifted(const NodePtr& tree, Shift shift) {
   if (!tree || shift.IsZero()) return tree;
-  const Node& n = *tree;
-  if (n.kind == Node::Kind::Ref || n.kind == Node::Kind::Area) {
+  return MapRefs(tree, [shift](const NodePtr& p) -> NodePtr {
+    const Node& n = *p;
+    if (n.kind != Node::Kind::Ref && n.kind != Node::Kind::Area) return p;
     auto moved = std::make_shared<Node>(n);
     moved->a.row = shift.Row(n.a), moved->a.col = shift.Col(n.a);
     if (n.kind == Node::Kind::Area) moved->b.row = shift.Row(n.b), moved->b.col = shift.Col(n.b);
-    if (moved->a == n.a && moved->b == n.b) return tree;
+    if (moved->a == n.a && moved->b == n.b) return p;
     return moved;
-  }
-  std::vector<NodePtr> args;
-  bool changed = false;
-  for (size_t i = 0; i < n.args.size(); ++i) {
-    NodePtr a = Shifted(n.args[i], shift);
-    if (a != n.args[i] && !changed) {
-      changed = true;
-      args.assign(n.args.begin(), n.args.begin() + std::ptrdiff_t(i));
-    }
-    if (changed) args.push_back(std::move(a));
-  }
-  if (!changed) return tree;
-  auto copy = std::make_shared<Node>(n);
-  copy->args = std::move(args);
-  return copy;
+  });
 }
 
 std::string QuoteSheetName(const std::string& name) {

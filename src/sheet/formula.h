@@ -21,6 +21,7 @@
 // prints in either style.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,7 +57,12 @@ struct Shift {
 
 struct Node;
 using NodePtr = std::shared_ptr<const Node>;
+struct FunctionInfo;
 
+// Every walk of a tree (calculation, printing, file tokens, the references it
+// reads, moving them, freeing it) keeps its own stack of nodes instead of
+// recursing: "=A1+A2+...+A50000" is a tree 50,000 deep, and the thread's
+// stack would not hold one call per level.
 struct Node {
   enum class Kind : uint8_t { Number, String, Bool, Error, Ref, Area, Func, Op, Missing, BadRef };
   Kind kind = Kind::Missing;
@@ -67,19 +73,68 @@ struct Node {
   double number = 0;
   std::string text;         // String: the text; Func: the upper-case name
   RefPart a, b;             // Ref: a; Area: a to b
+  const FunctionInfo* func = nullptr;   // Func: its entry in the table
   std::vector<NodePtr> args;
+
+  Node() = default;
+  Node(const Node&) = default;
+  Node(Node&&) noexcept = default;
+  Node& operator=(const Node&) = default;
+  Node& operator=(Node&&) noexcept = default;
+  ~Node();   // frees the nodes below without recursion
 };
 
-// A function the engine knows: its name, its number in ".xls" files and how
-// many arguments it takes. Fixed functions store no argument count.
+namespace fn {
+struct Call;
+}
+
+// A function the engine knows: its name, its number in ".xls" files, how
+// many arguments it takes and how it calculates (functions.h). Fixed
+// functions store no argument count.
 struct FunctionInfo {
   std::string_view name;
   int biffIndex;
   int minArgs, maxArgs;
   bool fixed;
+  // The token class files give each argument, the last repeating: R a
+  // reference, V a value, A an array.
+  std::string_view params;
+  uint8_t flags;
+  void (*eval)(fn::Call&);
+
+  enum : uint8_t {
+    kVolatile = 1,     // calculated anew each time whatever changed (marked so in files)
+    kMakesRefs = 2,    // reads cells it names only while calculating (its precedents are not in the tree)
+    kReturnsRef = 4,   // its result may be a reference
+  };
+  char Param(size_t i) const { return params.empty() ? 'V' : params[std::min(i, params.size() - 1)]; }
 };
 const FunctionInfo* FindFunction(std::string_view upperName);
 const FunctionInfo* FindFunction(int biffIndex);
+
+// Calls f(node) for every node of the tree, parents before their arguments;
+// `todo` is room for the walk, kept by a caller that walks many trees.
+template <typename F>
+void VisitNodes(const Node& root, F f, std::vector<const Node*>& todo) {
+  todo.assign(1, &root);
+  while (!todo.empty()) {
+    const Node* n = todo.back();
+    todo.pop_back();
+    f(*n);
+    for (auto it = n->args.rbegin(); it != n->args.rend(); ++it) todo.push_back(it->get());
+  }
+}
+template <typename F>
+void VisitNodes(const Node& root, F f) {
+  std::vector<const Node*> todo;
+  VisitNodes(root, f, todo);
+}
+
+// The tree with each reference node (Ref, Area, BadRef) replaced by what
+// `map` gives for it (the node itself to keep it). Parts that keep all their
+// references are shared with the old tree; the tree itself comes back when
+// nothing changed.
+NodePtr MapRefs(const NodePtr& tree, const std::function<NodePtr(const NodePtr&)>& map);
 
 // Sheet names to indexes and back, for references into other sheets.
 using SheetLookup = std::function<int(std::string_view name)>;   // -1 when unknown
@@ -99,7 +154,7 @@ struct RefForm {
 
 // `text` without the leading "=". Unknown functions, unknown sheets, names and
 // references outside the grid fail (in R1C1 style an A1 reference is a
-// name). Nesting deeper than 100 levels fails.
+// name). Brackets and calls nested deeper than 64 levels fail.
 ParseResult ParseFormula(std::string_view text, const SheetLookup& sheets, RefForm form = {});
 
 // The text as a reader would type it, with the leading "=".

@@ -224,6 +224,9 @@ TEST(Formula, Calculates) {
       {"=\"a\"=\"A\"", "TRUE"},         {"=1<\"a\"", "TRUE"},            {"=C1=0", "TRUE"},
       {"=SUM(A1,#N/A)", "#N/A"},        {"=ISNA(NA())", "TRUE"},         {"=PRODUCT(A1:A2,4)", "10"},
       {"=10^400", "#NUM!"},             {"=C1", "0"},
+      // A range read as one value: the cell in the formula's own row or column.
+      {"=A1:A4", "1"},                  {"=A2:A4", "#VALUE!"},           {"=Two!A1:G1", "0"},
+      {"=A1:B4", "#VALUE!"},            {"=Two!A1:A9*2", "42"},
   };
   for (const auto& c : cases) {
     wb.SetInput(0, 0, 5, c.formula);   // F1
