@@ -275,15 +275,15 @@ int Reader::ParaStyleFor(const ParaFormat& p) {
 int Reader::ParaStyleForUncached(const ParaFormat& p) {
   TParaInfo info = ToParaInfo(p, [this](int i) { return ColorOf(i, clWindowText); },
                               [this](int i) { return ColorOf(i, clNone); });
+  // The sheet's own styles are reused when they look the same: their keys
+  // are made once, the first of equal styles answering.
+  if (!sheetParaStylesKeyed_) {
+    sheetParaStylesKeyed_ = true;
+    for (int i = 0; i < sheet_->ParaStyles.Count(); ++i) paraStyleCache_.emplace(ParaKey(sheet_->ParaStyles[i]), i);
+  }
   std::string key = ParaKey(info);
   auto it = paraStyleCache_.find(key);
   if (it != paraStyleCache_.end()) return it->second;
-  // The sheet's own styles are reused when they look the same.
-  for (int i = 0; i < sheet_->ParaStyles.Count(); ++i)
-    if (ParaKey(sheet_->ParaStyles[i]) == key) {
-      paraStyleCache_.emplace(key, i);
-      return i;
-    }
   int index = sheet_->ParaStyles.Count();
   sheet_->ParaStyles.Add(std::move(info));
   paraStyleCache_.emplace(std::move(key), index);
@@ -611,14 +611,16 @@ bool LooksLikeRTF(std::string_view bytes) {
   return bytes.substr(i, 5) == "{\\rtf";
 }
 
-bool ReadRTF(std::string_view bytes, rvf::TCustomRVData& doc) {
+bool ReadRTF(std::string_view bytes, rvf::TCustomRVData& doc, uint32_t* warnings) {
   detail::Reader reader(bytes, doc);
-  return reader.Run();
+  const bool ok = reader.Run();
+  if (warnings) *warnings = reader.Warnings();
+  return ok;
 }
 
-bool LoadRTFStream(std::string_view bytes, rvf::TCustomRichText& rich) {
+bool LoadRTFStream(std::string_view bytes, rvf::TCustomRichText& rich, uint32_t* warnings) {
   rich.RVData().Clear();
-  return ReadRTF(bytes, rich.RVData());
+  return ReadRTF(bytes, rich.RVData(), warnings);
 }
 
 }  // namespace rtf
