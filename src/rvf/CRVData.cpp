@@ -5,6 +5,10 @@
 #include "rvf/RVSeqItem.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
+
+#include "base/cp1252.h"
 
 #include "base/streams.h"
 #include "rvf/RVCodePage.h"
@@ -174,6 +178,9 @@ void TCustomRVData::AppendItemAsIs(std::string text, std::unique_ptr<TCustomRVIt
   TCustomRVItemInfo* raw = item.get();
   Items.push_back(RVItemEntry{std::move(text), std::move(item)});
   raw->Inserted(this, CountItems() - 1);
+  // Numbered as an inserted item is.
+  ListSequence(CountItems() - 1);
+  ListMarker(CountItems() - 1);
 }
 
 void TCustomRVData::AppendText(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo) {
@@ -597,50 +604,153 @@ TRVMarkerList* TCustomRVData::MarkerList(bool create) {
   return markerList_.get();
 }
 
+namespace {
+constexpr int kMaxListDepth = TCustomRVData::kMaxNesting * 4;
+
+// What `item` stands for in the numbering lists of the document holding it:
+// itself when it is a T, then the T's of the documents it owns that number
+// with that document (table cells, row by row), at any depth, in document
+// order.
+template <class T>
+void CollectNumbered(TCustomRVItemInfo* item, std::vector<T*>& out, int depth) {
+  if (auto* t = dynamic_cast<T*>(item)) out.push_back(t);
+  if (depth > kMaxListDepth || item->SubDocumentCount() == 0) return;
+  for (TCustomRVData* sub : item->SubDocuments())
+    if (sub->NumbersWithEnclosing())
+      for (auto& e : sub->Items) CollectNumbered(e.Item.get(), out, depth + 1);
+}
+
+// The last T of `doc` at or before `from` that counts in doc's lists,
+// looking into the documents that number with it (the last first).
+template <class T>
+T* LastNumberedIn(TCustomRVData* doc, int from, int depth) {
+  for (int i = std::min(from, doc->CountItems() - 1); i >= 0; --i) {
+    TCustomRVItemInfo* item = doc->Items[size_t(i)].Item.get();
+    if (depth <= kMaxListDepth && item->SubDocumentCount() > 0) {
+      std::vector<TCustomRVData*> subs = item->SubDocuments();
+      for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if ((*it)->NumbersWithEnclosing())
+          if (T* found = LastNumberedIn<T>(*it, (*it)->CountItems() - 1, depth + 1)) return found;
+    }
+    if (auto* t = dynamic_cast<T*>(item)) return t;
+  }
+  return nullptr;
+}
+
+// The T that comes last before item `itemNo` of `doc` in the lists doc
+// counts in: earlier in doc, then, for a cell, in the earlier cells of its
+// table and before the table in the document holding it, and so outwards.
+template <class T>
+T* NumberedBefore(TCustomRVData* doc, int itemNo) {
+  for (int depth = 0; doc && depth <= kMaxListDepth; ++depth) {
+    if (T* found = LastNumberedIn<T>(doc, itemNo - 1, 0)) return found;
+    if (!doc->NumbersWithEnclosing()) return nullptr;
+    TCustomRVItemInfo* owner = doc->OwnerItem();
+    TCustomRVData* outer = doc->EnclosingDocument();
+    if (!owner || !outer) return nullptr;
+    std::vector<TCustomRVData*> subs = owner->SubDocuments();
+    auto at = std::find(subs.begin(), subs.end(), doc);
+    for (auto it = std::make_reverse_iterator(at); it != subs.rend(); ++it)
+      if ((*it)->NumbersWithEnclosing())
+        if (T* found = LastNumberedIn<T>(*it, (*it)->CountItems() - 1, 1)) return found;
+    itemNo = outer->ItemIndexOf(owner);
+    doc = outer;
+  }
+  return nullptr;
+}
+
+// Inserts `items` into `list` after `before` (first when none); returns
+// where the first went.
+template <class List, class T>
+int InsertAfter(List& list, T* before, const std::vector<T*>& items) {
+  int at = before ? list.IndexOf(before) + 1 : 0;
+  list.Items.insert(list.Items.begin() + at, items.begin(), items.end());
+  return at;
+}
+
+std::string SeqKey(const TRVSeqItemInfo* s) { return base::LowerCase(s->SeqName); }
+int32_t MarkerKey(const TRVMarkerItemInfo* m) { return m->ListNo; }
+
+// Renumbers, for each sequence name (list number) among `items`, from the
+// first item of that name at or after `from`.
+template <class List, class T, class Key, class Recalc>
+void RenumberFrom(List& list, int from, const std::vector<T*>& items, Key key, Recalc recalc) {
+  std::vector<decltype(key(items.front()))> done;
+  for (T* item : items) {
+    auto k = key(item);
+    if (std::find(done.begin(), done.end(), k) != done.end()) continue;
+    done.push_back(k);
+    for (int i = std::max(from, 0); i < int(list.Items.size()); ++i)
+      if (key(list.Items[size_t(i)]) == k) {
+        recalc(i);
+        break;
+      }
+  }
+}
+}  // namespace
+
+TRVSeqItemInfo* TCustomRVData::SequenceNumberedBefore(int itemNo) {
+  if (ItemsShared()) return ItemsHolder()->SequenceNumberedBefore(itemNo);
+  return NumberedBefore<TRVSeqItemInfo>(this, itemNo);
+}
+
+TRVMarkerItemInfo* TCustomRVData::MarkerNumberedBefore(int itemNo) {
+  if (ItemsShared()) return ItemsHolder()->MarkerNumberedBefore(itemNo);
+  return NumberedBefore<TRVMarkerItemInfo>(this, itemNo);
+}
+
 void TCustomRVData::ListSequence(int itemNo) {
   if (ItemsShared()) return ItemsHolder()->ListSequence(itemNo);
   if (itemNo < 0 || itemNo >= CountItems()) return;
-  auto* item = dynamic_cast<TRVSeqItemInfo*>(Items[size_t(itemNo)].Item.get());
-  if (!item) return;
+  std::vector<TRVSeqItemInfo*> found;
+  CollectNumbered(Items[size_t(itemNo)].Item.get(), found, 0);
+  if (found.empty()) return;
   TRVSeqList* list = SeqList(true);
-  if (list->IndexOf(item) >= 0) return;
-  int before = ItemOfClassBefore(itemNo - 1, kSeqItemClass);
-  int at = before >= 0 ? list->IndexOf(static_cast<TRVSeqItemInfo*>(ItemObject(before))) + 1 : 0;
-  list->Items.insert(list->Items.begin() + at, item);
-  list->RecalcCounters(at, this);
+  if (!list || list->IndexOf(found.front()) >= 0) return;
+  const int at = InsertAfter(*list, SequenceNumberedBefore(itemNo), found);
+  RenumberFrom(*list, at, found, SeqKey, [&](int i) { list->RecalcCounters(i, this); });
 }
 
 void TCustomRVData::ListMarker(int itemNo) {
   if (ItemsShared()) return ItemsHolder()->ListMarker(itemNo);
   if (itemNo < 0 || itemNo >= CountItems()) return;
-  auto* item = dynamic_cast<TRVMarkerItemInfo*>(Items[size_t(itemNo)].Item.get());
-  if (!item) return;
+  std::vector<TRVMarkerItemInfo*> found;
+  CollectNumbered(Items[size_t(itemNo)].Item.get(), found, 0);
+  if (found.empty()) return;
   TRVMarkerList* list = MarkerList(true);
-  if (list->IndexOf(item) >= 0) return;
-  int before = ItemOfClassBefore(itemNo - 1, kMarkerItemClass);
-  int at = before >= 0 ? list->IndexOf(static_cast<TRVMarkerItemInfo*>(ItemObject(before))) + 1 : 0;
-  list->Items.insert(list->Items.begin() + at, item);
-  list->RecalcCounters(at, StyleSheetOf());
+  if (!list || list->IndexOf(found.front()) >= 0) return;
+  const int at = InsertAfter(*list, MarkerNumberedBefore(itemNo), found);
+  TRVStyle* sheet = StyleSheetOf();
+  RenumberFrom(*list, at, found, MarkerKey, [&](int i) { list->RecalcCounters(i, sheet); });
 }
 
 void TCustomRVData::UnlistItem(TCustomRVItemInfo* item, bool clearing) {
   if (ItemsShared()) return ItemsHolder()->UnlistItem(item, clearing);
-  if (auto* seq = dynamic_cast<TRVSeqItemInfo*>(item)) {
-    if (TRVSeqList* list = SeqList(false)) {
-      int at = list->IndexOf(seq);
-      if (at < 0) return;
-      list->Items.erase(list->Items.begin() + at);
-      if (!clearing && !(StateFlags & rvstClearing) && at < int(list->Items.size()))
-        list->RecalcCounters(at, this);
-    }
-  } else if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(item)) {
-    if (TRVMarkerList* list = MarkerList(false)) {
-      int at = list->IndexOf(marker);
-      if (at < 0) return;
-      list->Items.erase(list->Items.begin() + at);
-      if (!clearing && !(StateFlags & rvstClearing) && at < int(list->Items.size()))
-        list->RecalcCounters(at, StyleSheetOf());
-    }
+  const bool renumber = !clearing && !(StateFlags & rvstClearing);
+  std::vector<TRVSeqItemInfo*> seqs;
+  CollectNumbered(item, seqs, 0);
+  if (TRVSeqList* list = seqs.empty() ? nullptr : SeqList(false)) {
+    int first = INT32_MAX;
+    for (TRVSeqItemInfo* s : seqs)
+      if (int at = list->IndexOf(s); at >= 0) {
+        list->Items.erase(list->Items.begin() + at);
+        first = std::min(first, at);
+      }
+    if (renumber && first != INT32_MAX)
+      RenumberFrom(*list, first, seqs, SeqKey, [&](int i) { list->RecalcCounters(i, this); });
+  }
+  std::vector<TRVMarkerItemInfo*> markers;
+  CollectNumbered(item, markers, 0);
+  if (TRVMarkerList* list = markers.empty() ? nullptr : MarkerList(false)) {
+    int first = INT32_MAX;
+    for (TRVMarkerItemInfo* m : markers)
+      if (int at = list->IndexOf(m); at >= 0) {
+        list->Items.erase(list->Items.begin() + at);
+        first = std::min(first, at);
+      }
+    TRVStyle* sheet = StyleSheetOf();
+    if (renumber && first != INT32_MAX)
+      RenumberFrom(*list, first, markers, MarkerKey, [&](int i) { list->RecalcCounters(i, sheet); });
   }
 }
 

@@ -37,6 +37,8 @@ class TCustomRVItemInfo;
 struct RVItemClass;
 class TRVSeqList;
 class TRVMarkerList;
+class TRVSeqItemInfo;
+class TRVMarkerItemInfo;
 
 // RVF options (bit = ordinal).
 enum TRVFOption : uint32_t {
@@ -354,10 +356,28 @@ class TCustomRVData {
   // lists only as the absolute root; sub-documents answer their own.
   virtual TRVSeqList* SeqList(bool create);
   virtual TRVMarkerList* MarkerList(bool create);
+  // Whether this document's sequence items and markers count in the lists
+  // of the document that encloses it, in document order (table cells); it
+  // then keeps no lists of its own and, while its owner stands in no
+  // document, answers none.
+  virtual bool NumbersWithEnclosing() const { return false; }
+  // Lists the item at `itemNo` and, for an item owning documents that number
+  // with this one (a table), their sequence items and markers (at any
+  // depth), after the last one before them in document order; renumbers
+  // from there. Items already listed stay where they are.
   void ListSequence(int itemNo);
   void ListMarker(int itemNo);
+  // Takes the item, and what ListSequence and ListMarker listed with it, out
+  // of the lists; renumbers the rest unless `clearing`.
   void UnlistItem(TCustomRVItemInfo* item, bool clearing);
-  // Renumbers the markers from the one at or before `itemNo` on.
+  // The sequence item (marker) that comes last before item `itemNo` among
+  // those counted in this document's lists: earlier in it and in the
+  // documents that number with it, then, for a table cell, in the earlier
+  // cells and before the table, outwards. Null when none.
+  TRVSeqItemInfo* SequenceNumberedBefore(int itemNo);
+  TRVMarkerItemInfo* MarkerNumberedBefore(int itemNo);
+  // Renumbers the markers from the one at or before `itemNo` (in document
+  // order, cells included) on.
   void RecountMarkersFrom(int itemNo);
   // The index of the last marker after `from` (searching from the end down
   // to from + 1) whose list number is one of `listNos`; -1 when none.

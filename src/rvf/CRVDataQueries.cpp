@@ -221,8 +221,8 @@ void TCustomRVData::RecountMarkersFrom(int itemNo) {
   if (ItemsShared()) return ItemsHolder()->RecountMarkersFrom(itemNo);
   TRVMarkerList* list = MarkerList(false);
   if (!list || list->Items.empty()) return;
-  const int at = ItemOfClassBefore(itemNo, kMarkerItemClass);
-  int from = at >= 0 ? list->IndexOf(static_cast<TRVMarkerItemInfo*>(ItemObject(at))) : 0;
+  TRVMarkerItemInfo* at = MarkerNumberedBefore(itemNo + 1);
+  int from = at ? list->IndexOf(at) : 0;
   list->RecalcCounters(std::max(from, 0), StyleSheetOf());
 }
 

@@ -33,6 +33,9 @@ std::string RVIntToRoman(int32_t value, bool upper) {
       {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
       {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
   std::string out;
+  // The thousands at once: a run of M's, one per thousand.
+  out.assign(size_t(value / 1000), 'M');
+  value %= 1000;
   for (const auto& r : kRoman)
     while (value >= r.v) {
       out += r.s;

@@ -127,6 +127,27 @@ TRVTableCellData::TRVTableCellData(TRVTableItemInfo* table, TCustomRVData* paren
   AppendText("", 0, TagsArePChars() ? RVTag::NoString() : RVTag::Integer(0), 0);
 }
 
+TRVTableCellData::~TRVTableCellData() {
+  // Whatever holds the table while it is cleared drops the numbers itself.
+  TCustomRVData* holder = Table() ? Table()->Holder() : nullptr;
+  if (!holder || (holder->StateFlags & rvstClearing)) return;
+  for (auto& e : Items) UnlistItem(e.Item.get(), false);
+}
+
+TRVTableItemInfo* TRVTableCellData::Table() const { return static_cast<TRVTableItemInfo*>(Item); }
+
+TRVSeqList* TRVTableCellData::SeqList(bool create) {
+  TCustomRVData* holder = EnclosingDocument();
+  return holder ? holder->SeqList(create) : nullptr;
+}
+
+TRVMarkerList* TRVTableCellData::MarkerList(bool create) {
+  TCustomRVData* holder = EnclosingDocument();
+  return holder ? holder->MarkerList(create) : nullptr;
+}
+
+TCustomRVData* TRVTableCellData::EnclosingDocument() { return Table() ? Table()->Holder() : nullptr; }
+
 bool TRVTableCellData::IsEmptyCell() const {
   if (CountItems() != 1) return false;
   const TCustomRVItemInfo* it = Items[0].Item.get();
@@ -172,6 +193,7 @@ void TRVTableItemInfo::FinishReading(int kind) {
 }
 
 void TRVTableItemInfo::BindTo(TCustomRVData* doc) {
+  holder_ = doc;
   OwnerDocument = doc->AbsoluteRootDocument();
   for (auto& row : Rows)
     for (auto& cell : row.Cells)

@@ -244,7 +244,9 @@ TEST(SharedItems, CheckpointsMarkersReadingAndSavingThroughAUser) {
   EXPECT_EQ(h.d.CountItems(), 0);
   EXPECT_EQ(user.CountItems(), 0);
   EXPECT_EQ(other.d.CountItems(), count);
-  EXPECT_EQ(other.d.MarkerList(false), nullptr);  // numbering is not moved: markers join when listed
+  // The markers are numbered where they arrive, as appended items are.
+  ASSERT_NE(other.d.MarkerList(false), nullptr);
+  EXPECT_EQ(other.d.MarkerList(false)->Items.size(), 2u);
   EXPECT_EQ(h.d.MarkerList(false)->Items.size(), 0u);
 }
 
