@@ -265,6 +265,9 @@ bool RVFReader::InsertRecord(std::string text) {
   }
 
   if (kind >= 0) {
+    // 8-bit text is written as a one-line value; 16-bit text lines are
+    // hexadecimal or end with U+2029.
+    if (!(item->ItemFlags & rvifUnicode)) text = UnescapeLineBreaks(text);
     int32_t actual = doc_.EffectiveStyleOf(item.get());
     const TFontInfo& style = sheet->TextStyles[actual];
     int cp = doc_.CodePageOfStyle(actual);
@@ -450,7 +453,7 @@ bool RVFReader::SectionLine(std::string_view line) {
 
 bool RVFReader::BackgroundLine(std::string_view line) {
   if (h_.DataRead == 0) {
-    bgClass_.assign(line);
+    bgClass_ = UnescapeLineBreaks(line);
     if (h_.DataFormat == 2) mode_ = kLineBeforeBinary;
     return true;
   }
@@ -527,7 +530,7 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
       } else if (kind == -2) {
         if (!HasPending()) {
           ownPending_ = std::make_unique<TRVCPInfo>();
-          ownPending_->CheckpointName.assign(line);
+          ownPending_->CheckpointName = UnescapeLineBreaks(line);
           ownPending_->CheckpointTag = std::move(h_.CPTag);
           ownPending_->RaisesEvent = h_.CPRaiseEvent != 0;
           ownPending_->IsPersistent = h_.CPPersistent != 0;

@@ -69,7 +69,7 @@ bool TCustomRVNoteItemInfo::ParseDataLine(std::string_view line, TCustomRVData* 
   }
   if (i == 5) return ParseDecimalLine(line, StartFrom);
   if (i == 6) {
-    st.ItemName.assign(line);
+    st.ItemName = UnescapeLineBreaks(line);
     SetDocument(doc);
   } else if (i == n - 1) {
     std::string bytes;
@@ -118,7 +118,7 @@ bool TRVNoteReferenceItemInfo::ParseDataLine(std::string_view line, TCustomRVDat
   const int i = st.DataRead;
   if (i <= 3) return ReadLabelLine(i, line);
   if (i == 4) {
-    st.ItemName.assign(line);
+    st.ItemName = UnescapeLineBreaks(line);
     SetDocument(doc);
     RefreshText();
     return true;

@@ -84,7 +84,7 @@ bool TRVSeqItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc, RV
   const int i = st.DataRead;
   int32_t v;
   switch (i) {
-    case 0: SeqName.assign(line); return true;
+    case 0: SeqName = UnescapeLineBreaks(line); return true;
     case 1:
       if (!ParseDecimalLine(line, v)) return false;
       NumberType = uint8_t(v & 0x7F);
@@ -93,10 +93,10 @@ bool TRVSeqItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc, RV
     case 3: return ParseDecimalLine(line, StartFrom);
     case 4: case 5: case 6: case 7: return ReadLabelLine(i - 4, line);
     case 8:
-      st.ItemName.assign(line);
+      st.ItemName = UnescapeLineBreaks(line);
       SetDocument(doc);
       return true;
-    case 9: FormatString.assign(line); return true;
+    case 9: FormatString = UnescapeLineBreaks(line); return true;
     default: ParseExtraProperty(line); return true;
   }
 }

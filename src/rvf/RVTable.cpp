@@ -231,7 +231,7 @@ int TRVTableItemInfo::ExtraPropertyCount() const {
 
 void TRVTableItemInfo::WriteExtraProperties(base::Stream& s) const {
   TRVFullLineItemInfo::WriteExtraProperties(s);
-  if (!BackgroundImageFileName.empty()) WriteRVFTextLine(s, "filename=" + BackgroundImageFileName);
+  if (!BackgroundImageFileName.empty()) WriteRVFOneLine(s, "filename=" + BackgroundImageFileName);
 }
 
 bool TRVTableItemInfo::SetStrProperty(int id, const std::string& v) {
@@ -253,7 +253,7 @@ bool TRVTableItemInfo::GetStrProperty(int id, std::string& v) const {
 bool TRVTableItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc, RVFReadState& st) {
   const int i = st.DataRead, n = st.DataCount;
   if (i == 0 && n > 1) {
-    st.ItemName.assign(line);
+    st.ItemName = UnescapeLineBreaks(line);
     OwnerDocument = doc->AbsoluteRootDocument();
   } else if (i == n - 1) {
     std::string bytes;

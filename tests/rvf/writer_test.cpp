@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "base/streams.h"
 #include "base/strings.h"
@@ -10,6 +11,8 @@
 #include "rvf/RVItem.h"
 #include "rvf/RVLabelItem.h"
 #include "rvf/RVNote.h"
+#include "rvf/RVSeqItem.h"
+#include "rvf/RVTable.h"
 #include "rvf/RichText.h"
 
 using namespace rvf;
@@ -196,4 +199,167 @@ TEST(RVFWriter, PrintedRangesRestartListsAtTheirNumbers) {
   ASSERT_NE(second, nullptr);
   EXPECT_FALSE(second->Reset);  // restored after writing
   EXPECT_EQ(second->StartFrom, 1);
+}
+
+namespace {
+// A viewer that supplies every control and image list a record names.
+struct Supplying : TCustomRichText {
+  using TCustomRichText::TCustomRichText;
+  bool ControlNeeded(const std::string&, const RVTag&) override { return true; }
+  int ImageListCount(int) override { return 4; }
+};
+
+const std::string kBroken = "a\r\nb\rc\nd";
+
+template <class T>
+T& Add(TCustomRVData& d, int32_t kind, const std::string& name = "item") {
+  auto item = CreateItemByStyleNo(kind, &d);
+  item->Tag = RVTag::NoString();
+  item->ParaNo = 0;
+  T* raw = static_cast<T*>(item.get());
+  d.AppendItem(name, std::move(item));
+  return *raw;
+}
+TRVGraphicItemInfo& Picture(TRVGraphicItemInfo& g) {
+  g.Image = RVPicture{"TBitmap", {}, 0, 0};
+  g.HasImage = true;
+  return g;
+}
+template <class T>
+T& Get(TCustomRVData& d, int i) {
+  return *static_cast<T*>(d.ItemObject(i));
+}
+}  // namespace
+
+TEST(RVFWriter, EveryOneLineValueKeepsItsLineBreaks) {
+  struct Case {
+    const char* what;
+    std::function<void(TCustomRichText&)> make;
+    std::function<std::string(TCustomRichText&)> read;
+  };
+  auto d = [](TCustomRichText& r) -> TCustomRVData& { return r.RVData(); };
+  const Case cases[] = {
+      {"text", [&](auto& r) { d(r).AppendText(kBroken, 0, RVTag::NoString(), 0); },
+       [&](auto& r) { return d(r).TextOfItem(0); }},
+      {"text hint", [&](auto& r) { d(r).AppendText("t", 0, RVTag::NoString(), 0); d(r).ItemObject(0)->Hint = kBroken; },
+       [&](auto& r) { return d(r).ItemObject(0)->Hint; }},
+      {"text tag", [&](auto& r) { d(r).AppendText("t", 0, RVTag::String(kBroken), 0); },
+       [&](auto& r) { return d(r).ItemTagText(0); }},
+      {"hint of a line", [&](auto& r) { Add<TRVBreakItemInfo>(d(r), -1).Hint = kBroken; },
+       [&](auto& r) { return d(r).ItemObject(0)->Hint; }},
+      {"checkpoint name and tag",
+       [&](auto& r) {
+         d(r).AppendCheckpoint(kBroken, false, RVTag::String(kBroken));
+         d(r).AppendText("t", 0, RVTag::NoString(), 0);
+       },
+       [&](auto& r) {
+         TRVCPInfo* cp = d(r).CheckpointOfItem(0);
+         return cp && cp->CheckpointTag.Text() == kBroken ? cp->CheckpointName : std::string("no checkpoint");
+       }},
+      {"checkpoint after the last item",
+       [&](auto& r) {
+         d(r).AppendText("t", 0, RVTag::NoString(), 0);
+         d(r).AppendCheckpoint(kBroken, false, RVTag::NoString());
+       },
+       [&](auto& r) { return d(r).PendingCheckpoint ? d(r).PendingCheckpoint->CheckpointName : ""; }},
+      {"picture name", [&](auto& r) { Picture(Add<TRVGraphicItemInfo>(d(r), -3, kBroken)); },
+       [&](auto& r) { return d(r).TextOfItem(0); }},
+      {"picture alt and file name",
+       [&](auto& r) {
+         auto& g = Picture(Add<TRVGraphicItemInfo>(d(r), -3));
+         g.Alt = kBroken;
+         g.ImageFileName = kBroken;
+       },
+       [&](auto& r) { auto& g = Get<TRVGraphicItemInfo>(d(r), 0); return g.Alt == g.ImageFileName ? g.Alt : "differ"; }},
+      {"image-list item name and alt",
+       [&](auto& r) { Add<TRVBulletItemInfo>(d(r), -6, kBroken).Alt = kBroken; },
+       [&](auto& r) { return Get<TRVBulletItemInfo>(d(r), 0).Alt == d(r).TextOfItem(0) ? d(r).TextOfItem(0) : "differ"; }},
+      {"control name", [&](auto& r) { Add<TRVControlItemInfo>(d(r), -5, kBroken).HasControl = true; },
+       [&](auto& r) { return d(r).TextOfItem(0); }},
+      {"label text and name", [&](auto& r) { Add<TRVLabelItemInfo>(d(r), -200, kBroken).Text = kBroken; },
+       [&](auto& r) { return Get<TRVLabelItemInfo>(d(r), 0).Text == d(r).TextOfItem(0) ? d(r).TextOfItem(0) : "differ"; }},
+      {"sequence name, format and item name",
+       [&](auto& r) {
+         auto s = std::make_unique<TRVSeqItemInfo>(&d(r));
+         s->StyleNo = -202;
+         s->Tag = RVTag::NoString();
+         s->SeqName = kBroken;
+         s->FormatString = "%s" + kBroken;
+         d(r).AppendItem(kBroken, std::move(s));
+       },
+       [&](auto& r) {
+         auto& s = Get<TRVSeqItemInfo>(d(r), 0);
+         return s.SeqName == d(r).TextOfItem(0) && s.FormatString == "%s" + kBroken && s.Text == "1" + kBroken
+                    ? s.SeqName
+                    : "differ";
+       }},
+      {"footnote name", [&](auto& r) { Add<TRVFootnoteItemInfo>(d(r), -203, kBroken); },
+       [&](auto& r) { return d(r).TextOfItem(0); }},
+      {"note reference name", [&](auto& r) { Add<TRVNoteReferenceItemInfo>(d(r), -205, kBroken); },
+       [&](auto& r) { return d(r).TextOfItem(0); }},
+      {"table name and picture file name",
+       [&](auto& r) { Add<TRVTableItemInfo>(d(r), -60, kBroken).BackgroundImageFileName = kBroken; },
+       [&](auto& r) {
+         return Get<TRVTableItemInfo>(d(r), 0).BackgroundImageFileName == d(r).TextOfItem(0) ? d(r).TextOfItem(0)
+                                                                                            : "differ";
+       }},
+      {"marker hint",
+       [&](auto& r) {
+         r.Style->ListStyles.Add().Levels.resize(1);
+         auto marker = std::make_unique<TRVMarkerItemInfo>(&d(r));
+         marker->StyleNo = -11;
+         marker->Tag = RVTag::NoString();
+         marker->ListNo = 0;
+         marker->Hint = kBroken;
+         d(r).AppendItem({}, std::move(marker));
+         d(r).AppendText("t", 0, RVTag::NoString(), -1);
+       },
+       [&](auto& r) { return d(r).ItemObject(0)->Hint; }},
+      {"document property",
+       [&](auto& r) {
+         d(r).AppendText("t", 0, RVTag::NoString(), 0);
+         r.DocProperties = {"first", kBroken};
+       },
+       [&](auto& r) { return r.DocProperties.size() == 2 ? r.DocProperties[1] : "lost"; }},
+      {"style names written as names",
+       [&](auto& r) {
+         r.RVFOptions |= rvfoUseStyleNames;
+         r.Style->TextStyles[3].StyleName = kBroken;
+         r.Style->ParaStyles[1].StyleName = kBroken;
+         d(r).AppendText("t", 3, RVTag::NoString(), 1);
+       },
+       [&](auto& r) {
+         return d(r).ItemObject(0)->StyleNo == 3 && d(r).ItemObject(0)->ParaNo == 1 ? r.Style->TextStyles[3].StyleName
+                                                                                    : "other style";
+       }},
+  };
+  for (const auto& c : cases)
+    for (bool binary : {false, true}) {
+      TRVStyle style;
+      Supplying rich(&style);
+      rich.Options |= rvoTagsArePChars;
+      c.make(rich);
+      if (binary)
+        rich.RVFOptions |= rvfoSaveBinary;
+      else
+        rich.RVFOptions &= ~uint32_t(rvfoSaveBinary);
+      ASSERT_EQ(c.read(rich), kBroken) << c.what;
+      base::MemoryStream m;
+      ASSERT_TRUE(rich.SaveRVFStream(m)) << c.what;
+      // The value stays on its line: no CR or LF of it is written (binary
+      // blocks may hold any bytes).
+      if (!binary) {
+        EXPECT_EQ(m.Bytes().find("a\r\nb"), std::string::npos) << c.what;
+      }
+      TRVStyle style2;
+      Supplying back(&style2);
+      back.Options |= rvoTagsArePChars;
+      back.RVFOptions = rich.RVFOptions;
+      m.SetPosition(0);
+      EXPECT_TRUE(back.LoadRVFStream(m)) << c.what << (binary ? " binary" : "");
+      EXPECT_EQ(back.RVData().CountItems(), rich.RVData().CountItems()) << c.what;
+      if (back.RVData().CountItems() > 0) {
+        EXPECT_EQ(c.read(back), kBroken) << c.what << (binary ? " binary" : "");
+      }
+    }
 }
