@@ -407,12 +407,17 @@ class TCustomRVData {
                int& insertedCount, bool& failedByError, bool& firstItemJoined);
   bool ReadSizedRVF(base::Stream& s);
 
-  // ---- RVF writing. Scope 0 writes the whole document; a document shown by
-  // no view has no selection, so scope 1 (selection) writes the whole
-  // document too (with no background or layout) and scope 2 (a printed
-  // range) the whole document with every list marker restarting at the
-  // number it shows. False only when an error ended the writing;
-  // what was written stays. An empty document writes nothing.
+  // ---- RVF writing. Scope 0 writes the whole document, scope 1 the
+  // selection and scope 2 a printed range, each the range SaveRange reports
+  // (the whole document unless a descendant says otherwise; a document
+  // shown by no view has no selection). A range that starts or ends inside
+  // a text item writes that item's part; a selection that starts inside a
+  // numbered paragraph begins with its marker; a printed range states the
+  // paragraph of its first item, restarts every list marker at the number it
+  // shows, carries the markers before it (section 6) and says in the layout
+  // whether its first and last paragraphs are cut. False only when an error
+  // ended the writing; what was written stays. An empty document writes
+  // nothing.
   bool SaveRVFStream(base::Stream& s, bool selectionOnly, TRVLayoutInfo* layout,
                      const TRVBackground* background, TColor color);
   bool WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout, const TRVBackground* background,
@@ -430,6 +435,12 @@ class TCustomRVData {
   virtual SaveRangeInfo SaveRange(int scope);
   // A 4-byte little-endian length, then the document (never a background).
   void WriteSizedRVF(base::Stream& s);
+  // Whether the first and last paragraphs of a printed range are cut, and
+  // the list of the marker numbering the cut first one, into `layout`.
+  void ComputeLayoutFlags(const SaveRangeInfo& range, TRVLayoutInfo& layout);
+  // The markers before item `fromItemNo` that a part starting there
+  // continues (section 6), when there are any.
+  void WriteMarkersSection(base::Stream& s, int fromItemNo);
   void ApplyLayoutFlags(const TRVLayoutInfo& layout);
 
   // Style-number mappings of the read running in this root (none before a

@@ -1,6 +1,8 @@
 // List-marker numbering and the markers list payload.
 #include "rvf/RVMarker.h"
 
+#include <algorithm>
+
 #include "rvf/RVError.h"
 #include "rvf/RVFormat.h"
 #include "rvf/RVSeqItem.h"
@@ -172,11 +174,13 @@ int32_t GetLE(std::string_view b, size_t at) {
 }
 }  // namespace
 
-std::string TRVMarkerList::SavePayload() const {
+std::string TRVMarkerList::SavePayload(size_t count) const {
+  count = std::min(count, Items.size());
   std::string out;
   PutLE(out, 0);
-  PutLE(out, int32_t(Items.size()));
-  for (const TRVMarkerItemInfo* m : Items) {
+  PutLE(out, int32_t(count));
+  for (size_t i = 0; i < count; ++i) {
+    const TRVMarkerItemInfo* m = Items[i];
     PutLE(out, m->ListNo);
     PutLE(out, m->Level);
     out += char(m->Reset ? 1 : 0);

@@ -17,6 +17,7 @@
 // it is one line of hexadecimal text.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,7 +47,8 @@ class TRVMarkerList {
   // The display text of the marker at `index`.
   void RecalcDisplayString(int index, TRVStyle* sheet);
 
-  std::string SavePayload() const;
+  // The first `count` markers (all by default).
+  std::string SavePayload(size_t count = SIZE_MAX) const;
   // Replaces SectionMarkers; false when the bytes are not a payload.
   bool LoadPayload(std::string_view bytes);
   void MapListNos(const std::vector<int>& mapping);

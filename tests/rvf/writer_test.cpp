@@ -10,6 +10,7 @@
 #include "rvf/RVFMisc.h"
 #include "rvf/RVItem.h"
 #include "rvf/RVLabelItem.h"
+#include "rvf/RVMarker.h"
 #include "rvf/RVNote.h"
 #include "rvf/RVSeqItem.h"
 #include "rvf/RVTable.h"
@@ -362,4 +363,167 @@ TEST(RVFWriter, EveryOneLineValueKeepsItsLineBreaks) {
         EXPECT_EQ(c.read(back), kBroken) << c.what << (binary ? " binary" : "");
       }
     }
+}
+
+namespace {
+// A document whose view reports a printed range.
+struct PrintingDoc : TRVRootData {
+  using TRVRootData::TRVRootData;
+  SaveRangeInfo range;
+  SaveRangeInfo SaveRange(int scope) override { return scope == 2 ? range : TRVRootData::SaveRange(scope); }
+};
+
+// One line per item: kind, style, paragraph, how it joins the item before
+// (start of a paragraph, new line, same line), text; markers with their
+// numbers, tables with their cells, checkpoints by name.
+std::string Signature(TCustomRVData& d, int i, bool first) {
+  TCustomRVItemInfo* item = d.ItemObject(i);
+  std::string join = first || d.StartsPara(i) ? "para" : d.StartsLine(i) ? "line" : "same";
+  std::string out;
+  if (item->Checkpoint) out += "[" + item->Checkpoint->CheckpointName + "] ";
+  if (auto* m = dynamic_cast<TRVMarkerItemInfo*>(item))
+    return out + "marker " + join + " " + std::to_string(m->Counter) + ":" + m->DisplayString;
+  if (auto* t = dynamic_cast<TRVTableItemInfo*>(item)) {
+    out += "table " + join;
+    for (TCustomRVData* cell : t->SubDocuments()) out += " " + cell->TextOfItem(0);
+    return out;
+  }
+  return out + "text " + join + " s" + std::to_string(item->StyleNo) + " p" + std::to_string(item->ParaNo) +
+         " '" + d.TextOfItem(i) + "'";
+}
+}  // namespace
+
+TEST(RVFWriter, PrintedRangesReadBackAsTheItemsTheyCover) {
+  TRVStyle style;
+  style.ListStyles.Add().Levels = {TRVListLevel()};
+  style.ListStyles[0].Levels[0].ListType = rvlstDecimal;
+  style.ListStyles[0].Levels[0].FormatString = "%0:s)";
+  TRVDocumentOwner owner;
+  owner.Style = &style;
+  owner.Options = rvoTagsArePChars;
+  PrintingDoc d(&owner);
+  const RVTag none = RVTag::NoString();
+  auto marker = [&] {
+    auto m = CreateItemByStyleNo(-11, &d);
+    static_cast<TRVMarkerItemInfo*>(m.get())->ListNo = 0;
+    m->Tag = none;
+    d.AppendItem({}, std::move(m));
+  };
+  // Paragraphs: [0 1] [2 3] [4 5] [6] [7 8] [9]; 8 is a new line of 7's
+  // paragraph, 5 has a checkpoint.
+  d.AppendText("Alpha beta", 0, none, 0);   // 0
+  d.AppendText(" gamma", 1, none, -1);      // 1
+  marker();                                 // 2
+  d.AppendText("first item", 0, none, -1);  // 3
+  marker();                                 // 4
+  d.AppendCheckpoint("five", false, none);
+  d.AppendText("second item", 0, none, -1);  // 5
+  auto t = std::make_unique<TRVTableItemInfo>(&d);
+  t->Reset(2, 2);
+  t->Tag = none;
+  for (int c = 0; c < 4; ++c) {
+    t->Cell(c / 2, c % 2)->Clear();
+    t->Cell(c / 2, c % 2)->AppendText("c" + std::to_string(c), 0, none, 0);
+  }
+  d.AppendItem({}, std::move(t));             // 6
+  d.AppendText("after", 0, none, 1);          // 7
+  d.AppendText("x", 0, none, 1);              // 8
+  d.ItemObject(8)->ItemFlags |= rvifNewLine;
+  d.AppendText("Last words", 2, none, 0);     // 9
+
+  struct Case {
+    int from, fromOffs, to, toOffs;
+    bool firstCut, lastCut;
+    int cutList, sectionMarkers;
+  };
+  const Case cases[] = {
+      {0, 1, 9, 11, false, false, -1, 0},  // everything
+      {0, 3, 0, 7, true, true, -1, 0},     // inside one text item
+      {0, 3, 9, 5, true, true, -1, 0},     // inside text at both ends
+      {1, 1, 7, 6, true, true, -1, 0},     // item boundaries inside paragraphs
+      {0, 11, 3, 6, true, true, -1, 0},    // starts at the very end of a text item
+      {2, 0, 5, 12, false, false, -1, 0},  // starts on a list marker
+      {2, 1, 5, 12, true, false, 0, 0},    // starts after it
+      {3, 4, 6, 1, true, false, 0, 1},     // inside a numbered paragraph, ends after a table
+      {0, 1, 4, 1, false, true, -1, 0},    // ends on a marker
+      {0, 1, 4, 0, false, true, -1, 0},    // ends before it
+      {6, 0, 7, 3, false, true, -1, 2},    // starts on a table
+      {6, 1, 9, 11, true, false, -1, 2},   // starts after it
+      {3, 4, 6, 0, true, true, 0, 1},      // ends before it
+      {6, 0, 6, 1, false, false, -1, 2},   // the table alone
+      {5, 1, 9, 11, true, false, 0, 2},    // at the start of an item with a checkpoint
+      {5, 3, 9, 11, true, false, 0, 2},    // inside it
+      {7, 2, 9, 11, true, false, -1, 2},   // inside a paragraph of two lines
+  };
+  for (bool binary : {false, true}) {
+    owner.RVFOptions = binary ? kViewerRVFOptions : kViewerRVFOptions & ~uint32_t(rvfoSaveBinary);
+    for (const Case& c : cases) {
+      const std::string what = std::to_string(c.from) + ":" + std::to_string(c.fromOffs) + "-" +
+                               std::to_string(c.to) + ":" + std::to_string(c.toOffs) + (binary ? " binary" : "");
+      d.range = {c.from, c.fromOffs, c.to, c.toOffs};
+      // What the range covers: text cut at its ends, non-text items the
+      // range passes; the reader gives a marker ending the part its empty
+      // text.
+      std::vector<std::string> expected;
+      for (int i = c.from; i <= c.to; ++i) {
+        TCustomRVItemInfo* item = d.ItemObject(i);
+        std::string sig = Signature(d, i, expected.empty());
+        if (item->IsText()) {
+          const int a = i == c.from ? c.fromOffs : 1, b = i == c.to ? c.toOffs : d.LengthOfItem(i) + 1;
+          sig = sig.substr(0, sig.find('\'') + 1) + d.TextOfItem(i).substr(size_t(a - 1), size_t(b - a)) + "'";
+          if (a > 1 && item->Checkpoint) sig = sig.substr(sig.find("] ") + 2);
+        } else if ((i == c.from && c.fromOffs == 1) || (i == c.to && c.toOffs == 0)) {
+          continue;
+        }
+        expected.push_back(sig);
+      }
+      if (d.ItemObject(c.to)->StyleNo == -11 && c.toOffs == 1)
+        expected.push_back("text same s0 p" + std::to_string(d.ItemObject(c.to)->ParaNo) + " ''");
+
+      TRVLayoutInfo layout;
+      base::MemoryStream m;
+      ASSERT_TRUE(d.WriteRVF(m, 2, &layout, nullptr, clNone)) << what;
+      TRVStyle style2;
+      TCustomRichText back(&style2);
+      back.Options = rvoTagsArePChars;
+      TRVLayoutInfo read;
+      TColor color = clNone;
+      m.SetPosition(0);
+      EXPECT_TRUE(back.RVData().LoadRVFStream(m, color, nullptr, &read)) << what;
+      std::vector<std::string> got;
+      for (int i = 0; i < back.RVData().CountItems(); ++i) got.push_back(Signature(back.RVData(), i, i == 0));
+      EXPECT_EQ(got, expected) << what;
+      EXPECT_EQ(bool(read.FirstParaCut), c.firstCut) << what;
+      EXPECT_EQ(bool(read.LastParaCut), c.lastCut) << what;
+      EXPECT_EQ(read.CutParaListNo, c.firstCut ? c.cutList : -1) << what;
+      TRVMarkerList* markers = back.RVData().MarkerList(false);
+      EXPECT_EQ(markers ? int(markers->SectionMarkers.size()) : 0, c.sectionMarkers) << what;
+    }
+  }
+  // Writing restored every marker.
+  EXPECT_FALSE(static_cast<TRVMarkerItemInfo*>(d.ItemObject(4))->Reset);
+}
+
+TEST(RVFWriter, ASelectionInsideANumberedParagraphStartsWithItsMarker) {
+  struct SelectingDoc : TRVRootData {
+    using TRVRootData::TRVRootData;
+    SaveRangeInfo SaveRange(int scope) override {
+      return scope == 1 ? SaveRangeInfo{1, 3, 2, 3} : TRVRootData::SaveRange(scope);
+    }
+  };
+  TRVStyle style;
+  style.ListStyles.Add().Levels = {TRVListLevel()};
+  TRVDocumentOwner owner;
+  owner.Style = &style;
+  owner.RVFOptions = 0;
+  SelectingDoc d(&owner);
+  auto m = CreateItemByStyleNo(-11, &d);
+  static_cast<TRVMarkerItemInfo*>(m.get())->ListNo = 0;
+  d.AppendItem({}, std::move(m));
+  d.AppendText("numbered", 0, RVTag::Integer(0), -1);
+  d.AppendText(" more", 1, RVTag::Integer(0), -1);
+  // From inside the first text item to inside the second.
+  base::MemoryStream out;
+  ASSERT_TRUE(d.WriteRVF(out, 1, nullptr, nullptr, clNone));
+  EXPECT_EQ(out.Bytes(), Lines({"-8 1 3", "-11 0 0 0 0 0 0 0 1 0", "0 1 -1 1 0 0", "mbered", "1 1 -1 1 0 0", " m"}));
 }
