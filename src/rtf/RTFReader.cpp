@@ -444,8 +444,8 @@ void Reader::StartNote() {
   NoteFrame f;
   f.item = CreateItemByStyleNo(-203, &TargetDoc());
   auto* note = static_cast<TCustomRVNoteItemInfo*>(f.item.get());
-  note->Document->DropItems(0, note->Document->CountItems());
-  f.state = DocState{note->Document.get()};
+  note->Document()->DropItems(0, note->Document()->CountItems());
+  f.state = DocState{note->Document()};
   f.depth = stack_.size();
   f.baseLevel = int(tables_.size()) + (notes_.empty() ? 0 : notes_.back().baseLevel);
   f.outerTables = std::move(tables_);
@@ -459,13 +459,13 @@ void Reader::EndNote() {
   notes_.pop_back();
   tables_ = std::move(f.outerTables);
   auto* note = static_cast<TCustomRVNoteItemInfo*>(f.item.get());
-  if (note->Document->CountItems() == 0) {
-    auto item = CreateItemByStyleNo(0, note->Document.get());
+  if (note->Document()->CountItems() == 0) {
+    auto item = CreateItemByStyleNo(0, note->Document());
     item->StyleNo = TextStyleFor(CharFmt(), false);
     item->ItemFlags |= rvifUnicode;
     item->Tag = TagFor({});
     item->ParaNo = ParaStyleFor(ParaFormat());
-    note->Document->AppendItem({}, std::move(item));
+    note->Document()->AppendItem({}, std::move(item));
   }
   // The number shows where the note stands, raised.
   CharFmt raised = S().c;

@@ -85,15 +85,34 @@ struct TRVBackground {
   RVPicture Bitmap;
 };
 
-struct TRVCPInfo {
+class TCustomRVData;
+
+// A named position attached to an item. Its place in the document's chain
+// and its owner are the document's to keep: callers read them.
+class TRVCPInfo {
+ public:
   std::string CheckpointName;
-  TRVCPInfo* NextCheckpoint = nullptr;
-  TRVCPInfo* PrevCheckpoint = nullptr;
   bool RaisesEvent = false;
   bool IsPersistent = false;
-  TCustomRVItemInfo* OwnerItem = nullptr;
-  int32_t OwnerItemNo = -1;
   RVTag CheckpointTag;
+
+  TRVCPInfo* NextCheckpoint() const { return next_; }
+  TRVCPInfo* PrevCheckpoint() const { return prev_; }
+  // The item it is attached to, none while it waits for one.
+  TCustomRVItemInfo* OwnerItem() const { return ownerItem_; }
+  // The index of that item when last looked up (RefreshCheckpointItemNos).
+  int32_t OwnerItemNo() const { return ownerItemNo_; }
+  // A checkpoint with the same name, switches and tag, for `owner`, in no
+  // chain.
+  std::unique_ptr<TRVCPInfo> CopyFor(TCustomRVItemInfo* owner) const;
+
+ private:
+  friend class TCustomRVData;
+  friend class RVFReader;
+  TRVCPInfo* next_ = nullptr;
+  TRVCPInfo* prev_ = nullptr;
+  TCustomRVItemInfo* ownerItem_ = nullptr;
+  int32_t ownerItemNo_ = -1;
 };
 
 // What the root document asks of the control that shows it. The defaults
@@ -199,12 +218,19 @@ class TCustomRVData {
   int32_t FirstJumpNo = 0;
   RVItemList Items;
   bool NewParaAllowed = true;
-  TRVCPInfo* FirstCheckpoint = nullptr;
-  TRVCPInfo* LastCheckpoint = nullptr;
-  std::unique_ptr<TRVCPInfo> PendingCheckpoint;
-  uint32_t StateFlags = 0;
-  int32_t CutParaListNo = -1, CutParaLevel = -1;
-  int32_t CPCount = 0;
+
+  // What the document keeps consistent itself, to read: the checkpoint
+  // chain, the checkpoint waiting for the next item (or standing after the
+  // last), the number of checkpoints (the waiting one included), the state
+  // flags, and the list and level of the marker that numbered a cut first
+  // paragraph (-1 when none).
+  TRVCPInfo* FirstCheckpoint() const { return firstCheckpoint_; }
+  TRVCPInfo* LastCheckpoint() const { return lastCheckpoint_; }
+  TRVCPInfo* PendingCheckpoint() const { return pendingCheckpoint_.get(); }
+  int32_t CPCount() const { return cpCount_; }
+  uint32_t StateFlags() const { return stateFlags_; }
+  int32_t CutParaListNo() const { return cutParaListNo_; }
+  int32_t CutParaLevel() const { return cutParaLevel_; }
 
   // ---- questions answered by the root
   virtual TCustomRVData* RootDocument() { return this; }
@@ -269,6 +295,9 @@ class TCustomRVData {
   void AppendText8TabsExpanded(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo);
   void AppendUntaggedText(std::string text, int32_t styleNo, int32_t paraNo);
   int AppendCheckpoint(std::string name, bool raiseEvent, RVTag tag);
+  // Gives item `itemNo` a checkpoint (in place of one it has), placed in the
+  // chain where the item stands and counted.
+  TRVCPInfo* SetCheckpoint(int itemNo, std::string name, bool raiseEvent, RVTag tag);
   void SetNewParaAllowed(bool v) { NewParaAllowed = v; }
   void TakeItemsFrom(TCustomRVData& source);
 
@@ -282,8 +311,9 @@ class TCustomRVData {
   // taking it out of the chain when `unlink`, counting it off when
   // `decreaseCount`.
   void DestroyCheckpoint(std::unique_ptr<TRVCPInfo>& cp, bool unlink, bool decreaseCount);
-  // Puts `cp` into the chain where its item stands: before the first
-  // checkpoint whose item comes later, else last. -1 does nothing.
+  // Puts `cp`, attached to item `itemNo`, into the chain where the item
+  // stands: before the first checkpoint whose item comes later, else last.
+  // -1 does nothing. The count is the caller's (SetCheckpoint counts).
   void PlaceCheckpoint(TRVCPInfo* cp, int itemNo);
 
   // ---- queries
@@ -457,9 +487,9 @@ class TCustomRVData {
   // Nesting depth of RVF reads through this document's items (note texts,
   // cells); deeper reads fail.
   static constexpr int kMaxNesting = 16;
-  int NestingLevel = 0;
 
  protected:
+  void AddStateFlags(uint32_t flags) { stateFlags_ |= flags; }
   void InsertEntry(int pos, std::string text, std::unique_ptr<TCustomRVItemInfo> item);
   // The document that holds this one's items: itself, or the one whose
   // items it uses.
@@ -467,6 +497,12 @@ class TCustomRVData {
 
  private:
   friend class RVFReader;
+  TRVCPInfo* firstCheckpoint_ = nullptr;
+  TRVCPInfo* lastCheckpoint_ = nullptr;
+  std::unique_ptr<TRVCPInfo> pendingCheckpoint_;
+  uint32_t stateFlags_ = 0;
+  int32_t cutParaListNo_ = -1, cutParaLevel_ = -1;
+  int32_t cpCount_ = 0;
   MappingLists mappings_;
   std::unique_ptr<TRVSeqList> seqList_;
   std::unique_ptr<TRVMarkerList> markerList_;

@@ -53,7 +53,7 @@ class RVFReader {
   bool StyleSection(std::string_view line);
   bool MapTextStyle(int32_t& styleNo, bool& drop);
 
-  bool HasPending() const { return ownPending_ || (pendingIsDocs_ && doc_.PendingCheckpoint); }
+  bool HasPending() const { return ownPending_ || (pendingIsDocs_ && doc_.pendingCheckpoint_); }
   std::unique_ptr<TRVCPInfo> TakePending();
   void DiscardPending() { TakePending().reset(); }
   void ReleaseTemplate() {
@@ -84,10 +84,10 @@ class RVFReader {
 
 std::unique_ptr<TRVCPInfo> RVFReader::TakePending() {
   if (ownPending_) return std::move(ownPending_);
-  if (pendingIsDocs_ && doc_.PendingCheckpoint) {
+  if (pendingIsDocs_ && doc_.pendingCheckpoint_) {
     pendingIsDocs_ = false;
-    --doc_.CPCount;
-    return std::move(doc_.PendingCheckpoint);
+    --doc_.cpCount_;
+    return std::move(doc_.pendingCheckpoint_);
   }
   pendingIsDocs_ = false;
   return nullptr;
@@ -255,10 +255,10 @@ bool RVFReader::InsertRecord(std::string text) {
     std::unique_ptr<TRVCPInfo> cp = TakePending();
     TRVCPInfo* raw = cp.get();
     if (!editInsert_) {
-      ++doc_.CPCount;
+      ++doc_.cpCount_;
       doc_.ChainCheckpoint(item.get(), anchor_, cp);
     } else {
-      cp->OwnerItem = item.get();
+      cp->ownerItem_ = item.get();
       item->Checkpoint = std::move(cp);
     }
     anchor_ = raw;
@@ -333,7 +333,7 @@ bool RVFReader::InsertRecord(std::string text) {
     ++*insertedCount_;
   }
   if (raw->StyleNo == -5) doc_.ControlAction(rvcaAfterRVFLoad, at);
-  if (!(doc_.StateFlags & rvstLoadingAsPartOfItem)) raw->FinishReading(rvlfRVF);
+  if (!(doc_.stateFlags_ & rvstLoadingAsPartOfItem)) raw->FinishReading(rvlfRVF);
   return true;
 }
 
@@ -481,8 +481,8 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
   pos_ = std::min(index, doc_.CountItems());
   const int origPos = pos_;
   if (pos_ == doc_.CountItems()) {
-    anchor_ = doc_.LastCheckpoint;
-    pendingIsDocs_ = !editInsert_ && doc_.PendingCheckpoint;
+    anchor_ = doc_.lastCheckpoint_;
+    pendingIsDocs_ = !editInsert_ && doc_.pendingCheckpoint_;
   } else {
     anchor_ = doc_.CheckpointBefore(pos_);
   }
@@ -585,9 +585,9 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
   }
   if (!editInsert_) doc_.SpreadParaNos(origPos);
 
-  if (result && pos_ == doc_.CountItems() && !doc_.PendingCheckpoint && ownPending_) {
-    doc_.PendingCheckpoint = std::move(ownPending_);
-    ++doc_.CPCount;
+  if (result && pos_ == doc_.CountItems() && !doc_.pendingCheckpoint_ && ownPending_) {
+    doc_.pendingCheckpoint_ = std::move(ownPending_);
+    ++doc_.cpCount_;
   }
   ownPending_.reset();
   return result;
@@ -679,7 +679,7 @@ bool TCustomRVData::LoadRVFFile(const std::string& fileName, TColor& color,
 
 bool TCustomRVData::ReadSizedRVF(base::Stream& s) {
   if (ItemsShared()) return ItemsHolder()->ReadSizedRVF(s);
-  StateFlags |= rvstLoadingAsPartOfItem;
+  stateFlags_ |= rvstLoadingAsPartOfItem;
   bool ok = false;
   unsigned char b[4];
   if (s.ReadExact(b, 4)) {
@@ -696,7 +696,7 @@ bool TCustomRVData::ReadSizedRVF(base::Stream& s) {
       }
     }
   }
-  StateFlags &= ~rvstLoadingAsPartOfItem;
+  stateFlags_ &= ~rvstLoadingAsPartOfItem;
   return ok;
 }
 

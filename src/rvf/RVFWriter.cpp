@@ -294,7 +294,7 @@ void RangeWriter::Run() {
   // The checkpoint after the last item goes with a range that takes the
   // whole of the last item.
   if (r_.ToItemNo == count - 1 && r_.ToOffs >= doc_.OffsetAfter(count - 1))
-    WriteCheckpointRecord(s_, tagsAreStrings_, doc_.HoldingDocument()->PendingCheckpoint.get());
+    WriteCheckpointRecord(s_, tagsAreStrings_, doc_.HoldingDocument()->PendingCheckpoint());
 }
 
 }  // namespace

@@ -206,14 +206,7 @@ std::unique_ptr<TCustomRVItemInfo> CloneItem(const TCustomRVItemInfo& source, TC
   if (!item) return nullptr;
   item->StyleNo = source.StyleNo;
   item->CopyItemProperties(source);
-  if (withCheckpoint && source.Checkpoint) {
-    item->Checkpoint = std::make_unique<TRVCPInfo>();
-    item->Checkpoint->CheckpointName = source.Checkpoint->CheckpointName;
-    item->Checkpoint->RaisesEvent = source.Checkpoint->RaisesEvent;
-    item->Checkpoint->IsPersistent = source.Checkpoint->IsPersistent;
-    item->Checkpoint->CheckpointTag = source.Checkpoint->CheckpointTag;
-    item->Checkpoint->OwnerItem = item.get();
-  }
+  if (withCheckpoint && source.Checkpoint) item->Checkpoint = source.Checkpoint->CopyFor(item.get());
   item->Tag = source.Tag;
   return item;
 }

@@ -116,24 +116,24 @@ void TRVSeqItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool c
 }
 
 int TRVSeqList::IndexOf(const TRVSeqItemInfo* item) const {
-  for (size_t i = Items.size(); i-- > 0;)
-    if (Items[i] == item) return int(i);
+  for (size_t i = items_.size(); i-- > 0;)
+    if (items_[i] == item) return int(i);
   return -1;
 }
 
 void TRVSeqList::RecalcCounters(int from, TCustomRVData* doc) {
-  if (from < 0 || from >= int(Items.size())) return;
-  const std::string name = base::LowerCase(Items[size_t(from)]->SeqName);
+  if (from < 0 || from >= int(items_.size())) return;
+  const std::string name = base::LowerCase(items_[size_t(from)]->SeqName);
   bool have = false;
   int32_t prev = 0;
   for (int i = from - 1; i >= 0; --i)
-    if (base::LowerCase(Items[size_t(i)]->SeqName) == name) {
-      prev = Items[size_t(i)]->Counter;
+    if (base::LowerCase(items_[size_t(i)]->SeqName) == name) {
+      prev = items_[size_t(i)]->Counter;
       have = true;
       break;
     }
-  for (size_t i = size_t(from); i < Items.size(); ++i) {
-    TRVSeqItemInfo* it = Items[i];
+  for (size_t i = size_t(from); i < items_.size(); ++i) {
+    TRVSeqItemInfo* it = items_[i];
     if (base::LowerCase(it->SeqName) != name) continue;
     it->Counter = it->Reset ? it->StartFrom : (have ? NextCounter(prev) : 1);
     prev = it->Counter;

@@ -65,13 +65,18 @@ class TRVSeqItemInfo : public TRVLabelItemInfo {
 
 extern const RVItemClass kSeqItemClass;
 
-// The sequence items of a document, in document order.
+// The sequence items of a document, in document order. The document keeps
+// the order (it lists and unlists its items); callers read it.
 class TRVSeqList {
  public:
-  std::vector<TRVSeqItemInfo*> Items;
+  const std::vector<TRVSeqItemInfo*>& Items() const { return items_; }
   int IndexOf(const TRVSeqItemInfo* item) const;
   // Renumbers the items named like the one at `from`, from there to the end.
   void RecalcCounters(int from, TCustomRVData* doc);
+
+ private:
+  friend class TCustomRVData;
+  std::vector<TRVSeqItemInfo*> items_;
 };
 
 }  // namespace rvf

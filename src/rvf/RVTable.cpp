@@ -130,11 +130,11 @@ TRVTableCellData::TRVTableCellData(TRVTableItemInfo* table, TCustomRVData* paren
 TRVTableCellData::~TRVTableCellData() {
   // Whatever holds the table while it is cleared drops the numbers itself.
   TCustomRVData* holder = Table() ? Table()->Holder() : nullptr;
-  if (!holder || (holder->StateFlags & rvstClearing)) return;
+  if (!holder || (holder->StateFlags() & rvstClearing)) return;
   for (auto& e : Items) UnlistItem(e.Item.get(), false);
 }
 
-TRVTableItemInfo* TRVTableCellData::Table() const { return static_cast<TRVTableItemInfo*>(Item); }
+TRVTableItemInfo* TRVTableCellData::Table() const { return static_cast<TRVTableItemInfo*>(Item()); }
 
 TRVSeqList* TRVTableCellData::SeqList(bool create) {
   TCustomRVData* holder = EnclosingDocument();
@@ -157,7 +157,7 @@ bool TRVTableCellData::IsEmptyCell() const {
 // ------------------------------------------------------------ table
 
 TRVTableItemInfo::TRVTableItemInfo(TCustomRVData* doc)
-    : TRVFullLineItemInfo(doc), OwnerDocument(doc ? doc->AbsoluteRootDocument() : nullptr) {
+    : TRVFullLineItemInfo(doc), ownerDocument_(doc ? doc->AbsoluteRootDocument() : nullptr) {
   StyleNo = -60;
   Reset(1, 1);
 }
@@ -174,7 +174,7 @@ void TRVTableItemInfo::Reset(int rows, int cols) {
   Rows.resize(size_t(rows));
   for (auto& row : Rows) {
     row.Cells.resize(size_t(cols));
-    for (auto& cell : row.Cells) cell = std::make_unique<TRVTableCellData>(this, OwnerDocument);
+    for (auto& cell : row.Cells) cell = std::make_unique<TRVTableCellData>(this, ownerDocument_);
   }
 }
 
@@ -194,11 +194,11 @@ void TRVTableItemInfo::FinishReading(int kind) {
 
 void TRVTableItemInfo::BindTo(TCustomRVData* doc) {
   holder_ = doc;
-  OwnerDocument = doc->AbsoluteRootDocument();
+  ownerDocument_ = doc->AbsoluteRootDocument();
   for (auto& row : Rows)
     for (auto& cell : row.Cells)
       if (cell) {
-        cell->ParentDocument = OwnerDocument;
+        cell->SetParentDocument(ownerDocument_);
         for (auto& e : cell->Items) e.Item->BindTo(cell.get());
       }
 }
@@ -254,14 +254,14 @@ bool TRVTableItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc, 
   const int i = st.DataRead, n = st.DataCount;
   if (i == 0 && n > 1) {
     st.ItemName = UnescapeLineBreaks(line);
-    OwnerDocument = doc->AbsoluteRootDocument();
+    ownerDocument_ = doc->AbsoluteRootDocument();
   } else if (i == n - 1) {
     std::string bytes;
     if (st.DataFormat == 2)
       bytes.assign(line);
     else if (!HexToBytes(line, bytes))
       return false;
-    OwnerDocument = doc->AbsoluteRootDocument();
+    ownerDocument_ = doc->AbsoluteRootDocument();
     LoadBody(bytes);  // errors fail the read through the reader's handler
     st.State = kReaderSkipping;
   } else if (i == n - 2) {
@@ -316,7 +316,7 @@ void TRVTableItemInfo::LoadBody(std::string_view bytes) {
           if (covered[size_t(rr) * size_t(nc) + size_t(cc)]) continue;
           if (r.PeekByte() == 0) throw EReadError(kWrongEnd);
           int64_t colSpan = readInt(), rowSpan = readInt();
-          auto cell = std::make_unique<TRVTableCellData>(this, OwnerDocument);
+          auto cell = std::make_unique<TRVTableCellData>(this, ownerDocument_);
           TRVTableCellData* raw = cell.get();
           Rows[size_t(rr)].Cells[size_t(cc)] = std::move(cell);
           // Merge: clamp to the table, then only when no other merged cell

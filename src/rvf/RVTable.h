@@ -124,16 +124,18 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   std::string BackgroundImageFileName;
 
   // The document the table stands in (the last it was inserted into), none
-  // before that.
+  // before that; and that document's absolute root, which its cells ask
+  // their questions of.
   TCustomRVData* Holder() const { return holder_; }
+  TCustomRVData* OwnerDocument() const { return ownerDocument_; }
 
  private:
-  // Declared before the rows: the cells ask for it while they go.
+  // Declared before the rows: the cells ask for them while they go.
   TCustomRVData* holder_ = nullptr;
+  TCustomRVData* ownerDocument_ = nullptr;
 
  public:
   std::vector<TRVTableRow> Rows;
-  TCustomRVData* OwnerDocument = nullptr;
 
   // The selected cells as the view reports them: a rectangle of positions
   // (none when SelRowCount or SelColCount is 0). A cell is selected when its

@@ -299,7 +299,7 @@ TEST(RichView, NoteTextsFollowTheDocumentAndTheirNumbersLeadThere) {
   for (const char* text : {"First note.", "Second note."}) {
     auto note = CreateItemByStyleNo(-203, &d);
     auto* n = static_cast<TCustomRVNoteItemInfo*>(note.get());
-    n->Document->AppendText8(text, 0, RVTag::NoString(), 0);
+    n->Document()->AppendText8(text, 0, RVTag::NoString(), 0);
     note->ParaNo = -1;
     note->Tag = RVTag::NoString();
     d.AppendItem({}, std::move(note));
@@ -361,7 +361,7 @@ TEST(RichView, NumbersInCellsFollowTheReadingOrder) {
   };
   auto footnote = [](TCustomRVData& d, const char* text) {
     auto item = CreateItemByStyleNo(-203, &d);
-    static_cast<TCustomRVNoteItemInfo*>(item.get())->Document->AppendText8(text, 0, RVTag::NoString(), 0);
+    static_cast<TCustomRVNoteItemInfo*>(item.get())->Document()->AppendText8(text, 0, RVTag::NoString(), 0);
     item->ParaNo = -1;
     item->Tag = RVTag::NoString();
     d.AppendItem({}, std::move(item));

@@ -246,8 +246,8 @@ TEST(RtfReader, FootnotesBecomeNotesWithTheirText) {
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0]->Text, "1");
   EXPECT_EQ(notes[1]->Text, "2");
-  EXPECT_EQ(doc.Flat(*notes[0]->Document), " First note.|Second paragraph.");
-  EXPECT_EQ(doc.Flat(*notes[1]->Document), "Another.");
+  EXPECT_EQ(doc.Flat(*notes[0]->Document()), " First note.|Second paragraph.");
+  EXPECT_EQ(doc.Flat(*notes[1]->Document()), "Another.");
   // The number is raised, in the text's own paragraph.
   EXPECT_EQ(doc.style.TextStyles[notes[0]->TextStyleNo].SubSuperScriptType, 2);
   EXPECT_EQ(doc.Flat(), "Main textand more.|[table]|End");
@@ -256,7 +256,7 @@ TEST(RtfReader, FootnotesBecomeNotesWithTheirText) {
   TRVTableCellData* cell = t->Cell(0, 0);
   ASSERT_EQ(cell->CountItems(), 2);
   ASSERT_EQ(cell->Items[1].Item->StyleNo, -203);
-  EXPECT_EQ(doc.Flat(*static_cast<TCustomRVNoteItemInfo*>(cell->Items[1].Item.get())->Document), "Cell note.");
+  EXPECT_EQ(doc.Flat(*static_cast<TCustomRVNoteItemInfo*>(cell->Items[1].Item.get())->Document()), "Cell note.");
 }
 
 TEST(RtfReader, PicturesKeepTheirBytes) {

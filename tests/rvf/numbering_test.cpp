@@ -176,16 +176,14 @@ TEST(RVFNumbering, MarkersPayload) {
   m.Reset = true;
   m.StartFrom = 7;
   m.Counter = 0x01020304;
-  TRVMarkerList one;
-  one.Items.push_back(&m);
-  const std::string bytes = one.SavePayload();
+  const std::string bytes = MarkersPayload({&m});
   EXPECT_EQ(StringToHex(bytes), "000000000100000002000000FFFFFFFF010700000004030201");
   TRVMarkerList back;
   ASSERT_TRUE(back.LoadPayload(bytes));
-  ASSERT_EQ(back.SectionMarkers.size(), 1u);
-  EXPECT_EQ(back.SectionMarkers[0]->Counter, 0x01020304);
-  EXPECT_EQ(back.SectionMarkers[0]->Level, -1);
-  EXPECT_TRUE(back.SectionMarkers[0]->Reset);
+  ASSERT_EQ(back.SectionMarkers().size(), 1u);
+  EXPECT_EQ(back.SectionMarkers()[0]->Counter, 0x01020304);
+  EXPECT_EQ(back.SectionMarkers()[0]->Level, -1);
+  EXPECT_TRUE(back.SectionMarkers()[0]->Reset);
 
   EXPECT_FALSE(back.LoadPayload(bytes.substr(0, bytes.size() - 1)));  // an entry cut short
   std::string huge = std::string(4, '\0') + "\xFF\xFF\xFF\x7F";       // 2^31-1 entries in 8 bytes
@@ -201,9 +199,7 @@ TEST(RVFNumbering, SectionMarkersComeBeforeTheDocument) {
   a.Counter = 4;
   b.Level = 1;
   b.Counter = 2;
-  TRVMarkerList earlier;
-  earlier.Items = {&a, &b};
-  const std::string section = "-9 2 0 0 0 0 6\r\n\r\n" + StringToHex(earlier.SavePayload());
+  const std::string section = "-9 2 0 0 0 0 6\r\n\r\n" + StringToHex(MarkersPayload({&a, &b}));
   Doc d({Level(rvlstDecimal, "%0:s."), Level(rvlstDecimal, "%0:s.%1:s")});
   d.Load(Lines({section, Marker(0, 1), Marker(0, 0)}));
   EXPECT_TRUE(d.ok);
@@ -235,7 +231,7 @@ std::unique_ptr<TCustomRVItemInfo> Seq(TCustomRVData& d, const char* name) {
 }
 std::unique_ptr<TCustomRVItemInfo> Footnote(TCustomRVData& d) {
   auto item = CreateItemByStyleNo(-203, &d);
-  static_cast<TRVFootnoteItemInfo*>(item.get())->Document->AppendText("note", 0, RVTag::NoString(), 0);
+  static_cast<TRVFootnoteItemInfo*>(item.get())->Document()->AppendText("note", 0, RVTag::NoString(), 0);
   item->ParaNo = -1;
   item->Tag = RVTag::NoString();
   return item;
@@ -289,7 +285,7 @@ void Build(TCustomRVData& d, bool placeFirst) {
   d.AppendItem({}, Footnote(d));
   AddMarker(d);
   auto note = Footnote(d);
-  TCustomRVData& text = *static_cast<TRVFootnoteItemInfo*>(note.get())->Document;
+  TCustomRVData& text = *static_cast<TRVFootnoteItemInfo*>(note.get())->Document();
   fill(text, Table(text, 1, 1), [&](TRVTableItemInfo& t) { t.Cell(0, 0)->AppendItem({}, Seq(*t.Cell(0, 0), "fig")); });
   d.AppendItem({}, std::move(note));
 }
@@ -306,7 +302,7 @@ void Numbers(TCustomRVData& d, std::map<std::string, std::vector<std::string>>& 
       out[prefix + "list"].push_back(std::to_string(m->Counter) + "=" + m->DisplayString);
     if (auto* t = dynamic_cast<TRVTableItemInfo*>(item))
       for (TCustomRVData* cell : t->SubDocuments()) Numbers(*cell, out, prefix);
-    if (auto* n = dynamic_cast<TCustomRVNoteItemInfo*>(item)) Numbers(*n->Document, out, "note:" + prefix);
+    if (auto* n = dynamic_cast<TCustomRVNoteItemInfo*>(item)) Numbers(*n->Document(), out, "note:" + prefix);
   }
 }
 using NumberMap = std::map<std::string, std::vector<std::string>>;
@@ -361,8 +357,8 @@ TEST(RVFNumbering, RemovingCellsAndTablesRenumbersWhatFollows) {
   EXPECT_EQ(n["list"], (std::vector<std::string>{"1=1.", "2=2."}));
   EXPECT_EQ(n["note:fig"], (std::vector<std::string>{"1=1"}));
   ASSERT_NE(b.d.SeqList(false), nullptr);
-  EXPECT_EQ(b.d.SeqList(false)->Items.size(), 6u);  // nothing of the table stays listed
-  EXPECT_EQ(b.d.MarkerList(false)->Items.size(), 2u);
+  EXPECT_EQ(b.d.SeqList(false)->Items().size(), 6u);  // nothing of the table stays listed
+  EXPECT_EQ(b.d.MarkerList(false)->Items().size(), 2u);
 }
 
 TEST(RVFNumbering, AppendedItemsAreNumberedAtOnce) {

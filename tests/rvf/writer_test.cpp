@@ -262,7 +262,7 @@ TEST(RVFWriter, EveryOneLineValueKeepsItsLineBreaks) {
          d(r).AppendText("t", 0, RVTag::NoString(), 0);
          d(r).AppendCheckpoint(kBroken, false, RVTag::NoString());
        },
-       [&](auto& r) { return d(r).PendingCheckpoint ? d(r).PendingCheckpoint->CheckpointName : ""; }},
+       [&](auto& r) { return d(r).PendingCheckpoint() ? d(r).PendingCheckpoint()->CheckpointName : ""; }},
       {"picture name", [&](auto& r) { Picture(Add<TRVGraphicItemInfo>(d(r), -3, kBroken)); },
        [&](auto& r) { return d(r).TextOfItem(0); }},
       {"picture alt and file name",
@@ -497,7 +497,7 @@ TEST(RVFWriter, PrintedRangesReadBackAsTheItemsTheyCover) {
       EXPECT_EQ(bool(read.LastParaCut), c.lastCut) << what;
       EXPECT_EQ(read.CutParaListNo, c.firstCut ? c.cutList : -1) << what;
       TRVMarkerList* markers = back.RVData().MarkerList(false);
-      EXPECT_EQ(markers ? int(markers->SectionMarkers.size()) : 0, c.sectionMarkers) << what;
+      EXPECT_EQ(markers ? int(markers->SectionMarkers().size()) : 0, c.sectionMarkers) << what;
     }
   }
   // Writing restored every marker.
