@@ -473,7 +473,6 @@ void Reader::EndNote() {
   note->TextStyleNo = TextStyleFor(raised, false);
   f.item->Tag = TagFor({});
   AppendToTarget({}, std::move(f.item));
-  TargetDoc().ListSequence(TargetDoc().CountItems() - 1);
 }
 
 

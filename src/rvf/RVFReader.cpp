@@ -431,6 +431,9 @@ bool RVFReader::SectionLine(std::string_view line) {
         applyProps();
         return true;
       case 6: {
+        // A cell keeps no list of its own: the markers before a part belong
+        // to the document the part is read into as a whole.
+        if (doc_.NumbersWithEnclosing()) return true;
         TRVMarkerList* markers = doc_.MarkerList(false);
         if (!markers && doc_.AbsoluteRootDocument() == &doc_) markers = doc_.MarkerList(true);
         if (!markers || !loading_ || !(opts & rvfoLoadLayout)) return true;

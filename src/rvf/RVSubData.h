@@ -1,8 +1,9 @@
-// Documents owned by an item (note texts). Every question a document sends
-// to its root goes to the absolute root of the document that holds the item,
-// including the style-number mappings of a read, so a nested read maps its
-// numbers through the enclosing read's mappings. A sub-document keeps its
-// own sequence and markers lists.
+// Documents owned by an item (note texts, table cells). Every question a
+// document sends to its root goes to the absolute root of the document that
+// holds the item, including the style-number mappings of a read, so a nested
+// read maps its numbers through the enclosing read's mappings. A note's text
+// keeps its own sequence and markers lists; a table cell counts in those of
+// the document holding its table (RVTable.h).
 #pragma once
 
 #include <memory>

@@ -256,7 +256,10 @@ TEST(RtfReader, FootnotesBecomeNotesWithTheirText) {
   TRVTableCellData* cell = t->Cell(0, 0);
   ASSERT_EQ(cell->CountItems(), 2);
   ASSERT_EQ(cell->Items[1].Item->StyleNo, -203);
-  EXPECT_EQ(doc.Flat(*static_cast<TCustomRVNoteItemInfo*>(cell->Items[1].Item.get())->Document()), "Cell note.");
+  auto* cellNote = static_cast<TCustomRVNoteItemInfo*>(cell->Items[1].Item.get());
+  EXPECT_EQ(doc.Flat(*cellNote->Document()), "Cell note.");
+  // The note in the cell comes third as the text is read.
+  EXPECT_EQ(cellNote->Text, "3");
 }
 
 TEST(RtfReader, PicturesKeepTheirBytes) {
