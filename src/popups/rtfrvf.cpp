@@ -3,9 +3,15 @@
 #include <QVBoxLayout>
 
 #include "popups/docwindow.h"
+#include "rtf/RTFReader.h"
 #include "ui/placement.h"
 
 namespace popups {
+
+namespace {
+const char* const kCutNotice =
+    "This document is nested too deeply to be shown in full: its innermost parts are left out.";
+}  // namespace
 
 DocumentForm::DocumentForm(QWidget* mainForm, const char* caption) : QDialog(mainForm) {
   setWindowTitle(caption);
@@ -34,8 +40,16 @@ void DocumentForm::showEvent(QShowEvent* event) {
 Trtfrvffrm::Trtfrvffrm(QWidget* mainForm) : DocumentForm(mainForm, "RTF/RVF Display") {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(rv);
+  layout->setSpacing(0);
+  layout->addWidget(rv, 1);
+  lblcut = new QLabel(kCutNotice, this);
+  lblcut->setWordWrap(true);
+  lblcut->setContentsMargins(6, 4, 6, 4);
+  lblcut->hide();
+  layout->addWidget(lblcut);
 }
+
+bool Trtfrvffrm::DocumentCut() const { return rv->RTFReadWarnings() & rtf::rtfwGroupsTooDeep; }
 
 bool Trtfrvffrm::LoadDocument(base::MemoryStream& document, const std::string& ext, bool tall, int pos) {
   SizeAndPlace(tall, pos);
@@ -45,6 +59,7 @@ bool Trtfrvffrm::LoadDocument(base::MemoryStream& document, const std::string& e
     document.SetPosition(0);
     rv->LoadRVFStream(document);
   }
+  lblcut->setVisible(DocumentCut());
   rv->Format();
   return true;
 }

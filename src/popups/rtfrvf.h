@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <string>
 
 #include "base/streams.h"
@@ -40,6 +41,11 @@ class Trtfrvffrm : public DocumentForm {
   explicit Trtfrvffrm(QWidget* mainForm = nullptr);
   // ".rtf" loads RTF, ".rvf" RVF; anything else leaves the view empty.
   bool LoadDocument(base::MemoryStream& document, const std::string& ext, bool tall, int pos);
+  // Whether the shown document is cut short (RTF nested deeper than the
+  // reader goes); a line under the view then tells the reader.
+  bool DocumentCut() const;
+
+  QLabel* lblcut = nullptr;
 };
 
 }  // namespace popups

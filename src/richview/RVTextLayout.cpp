@@ -370,8 +370,8 @@ void RVTextLayout::Item(Ctx& c, int i) {
       auto* note = static_cast<TCustomRVNoteItemInfo*>(item);
       QTextCharFormat f = CharFormat(note->TextStyleNo);
       QString number = platform::ToQ(note->Text);
-      if (note->Document) {
-        notes_.push_back({note->Document.get(), number});
+      if (note->Document()) {
+        notes_.push_back({note->Document(), number});
         f.setAnchor(true);
         f.setAnchorHref(QStringLiteral("rvnote:%1").arg(notes_.size() - 1));
       }

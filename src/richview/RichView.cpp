@@ -38,14 +38,16 @@ TRichText::TRichText(rvf::TRVStyle* style, QWidget* parent)
 
 TRichText::~TRichText() { timer_.stop(); }
 
-bool TRichText::LoadRTF(std::string_view bytes) { return rtf::LoadRTFStream(bytes, control_); }
+bool TRichText::LoadRTF(std::string_view bytes) { return rtf::LoadRTFStream(bytes, control_, &rtfWarnings_); }
 
 void TRichText::LoadText(std::string_view bytes, int styleNo, int paraNo) {
+  rtfWarnings_ = 0;
   control_.RVData().Clear();
   rtf::LoadText(bytes, control_.RVData(), styleNo, paraNo);
 }
 
 void TRichText::Clear() {
+  rtfWarnings_ = 0;
   timer_.stop();
   control_.RVData().Clear();
   layout_.Begin();

@@ -41,9 +41,18 @@ class TRichText : public QTextBrowser {
   rvf::TRVStyle& Style() { return *control_.Style; }
 
   // Loading replaces the document; Format() shows it.
-  bool LoadRVFStream(base::Stream& s) { return control_.LoadRVFStream(s); }
-  bool LoadRVFFile(const std::string& fileName) { return control_.LoadRVFFile(fileName); }
+  bool LoadRVFStream(base::Stream& s) {
+    rtfWarnings_ = 0;
+    return control_.LoadRVFStream(s);
+  }
+  bool LoadRVFFile(const std::string& fileName) {
+    rtfWarnings_ = 0;
+    return control_.LoadRVFFile(fileName);
+  }
   bool LoadRTF(std::string_view bytes);
+  // What the last RTF load left out (rtf::TRTFReadWarning bits); 0 after
+  // any other load.
+  uint32_t RTFReadWarnings() const { return rtfWarnings_; }
   // Windows-1252 lines in one text style and one paragraph style.
   void LoadText(std::string_view bytes, int styleNo, int paraNo);
   void Clear();
@@ -73,6 +82,7 @@ class TRichText : public QTextBrowser {
   RVTextLayout layout_;
   QTimer timer_;
   QImage background_;  // the document's background picture, when it has one
+  uint32_t rtfWarnings_ = 0;
 };
 
 }  // namespace richview

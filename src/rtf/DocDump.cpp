@@ -13,10 +13,10 @@ std::string DumpRTF(std::string_view bytes) {
   rvf::TRVStyle style;
   rvf::TCustomRichText rich(&style);
   rich.Options |= rvf::rvoTagsArePChars;
-  bool ok = LoadRTFStream(bytes, rich);
+  uint32_t warnings = 0;
+  bool ok = LoadRTFStream(bytes, rich, &warnings);
   char head[64];
-  std::snprintf(head, sizeof head, "result=%s warnings=0x%02X\n", ok ? "true" : "false",
-                unsigned(rich.ReadWarnings));
+  std::snprintf(head, sizeof head, "result=%s warnings=0x%02X\n", ok ? "true" : "false", unsigned(warnings));
   return head + rvf::DumpItems(rich.RVData());
 }
 

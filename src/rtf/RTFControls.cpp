@@ -66,6 +66,9 @@ void Reader::GroupOpen() {
   FlushBytes();
   skipFallback_ = 0;
   if (overflow_ > 0 || int(stack_.size()) >= kMaxGroupDepth) {
+    // What a skipped destination holds is not shown anyway; elsewhere the
+    // document loses the groups' content.
+    if (overflow_ == 0 && S().dest != Dest::Skip) warnings_ |= rtfwGroupsTooDeep;
     ++overflow_;
     return;
   }

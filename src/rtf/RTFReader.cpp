@@ -275,15 +275,15 @@ int Reader::ParaStyleFor(const ParaFormat& p) {
 int Reader::ParaStyleForUncached(const ParaFormat& p) {
   TParaInfo info = ToParaInfo(p, [this](int i) { return ColorOf(i, clWindowText); },
                               [this](int i) { return ColorOf(i, clNone); });
+  // The sheet's own styles are reused when they look the same: their keys
+  // are made once, the first of equal styles answering.
+  if (!sheetParaStylesKeyed_) {
+    sheetParaStylesKeyed_ = true;
+    for (int i = 0; i < sheet_->ParaStyles.Count(); ++i) paraStyleCache_.emplace(ParaKey(sheet_->ParaStyles[i]), i);
+  }
   std::string key = ParaKey(info);
   auto it = paraStyleCache_.find(key);
   if (it != paraStyleCache_.end()) return it->second;
-  // The sheet's own styles are reused when they look the same.
-  for (int i = 0; i < sheet_->ParaStyles.Count(); ++i)
-    if (ParaKey(sheet_->ParaStyles[i]) == key) {
-      paraStyleCache_.emplace(key, i);
-      return i;
-    }
   int index = sheet_->ParaStyles.Count();
   sheet_->ParaStyles.Add(std::move(info));
   paraStyleCache_.emplace(std::move(key), index);
@@ -444,8 +444,8 @@ void Reader::StartNote() {
   NoteFrame f;
   f.item = CreateItemByStyleNo(-203, &TargetDoc());
   auto* note = static_cast<TCustomRVNoteItemInfo*>(f.item.get());
-  note->Document->DropItems(0, note->Document->CountItems());
-  f.state = DocState{note->Document.get()};
+  note->Document()->DropItems(0, note->Document()->CountItems());
+  f.state = DocState{note->Document()};
   f.depth = stack_.size();
   f.baseLevel = int(tables_.size()) + (notes_.empty() ? 0 : notes_.back().baseLevel);
   f.outerTables = std::move(tables_);
@@ -459,13 +459,13 @@ void Reader::EndNote() {
   notes_.pop_back();
   tables_ = std::move(f.outerTables);
   auto* note = static_cast<TCustomRVNoteItemInfo*>(f.item.get());
-  if (note->Document->CountItems() == 0) {
-    auto item = CreateItemByStyleNo(0, note->Document.get());
+  if (note->Document()->CountItems() == 0) {
+    auto item = CreateItemByStyleNo(0, note->Document());
     item->StyleNo = TextStyleFor(CharFmt(), false);
     item->ItemFlags |= rvifUnicode;
     item->Tag = TagFor({});
     item->ParaNo = ParaStyleFor(ParaFormat());
-    note->Document->AppendItem({}, std::move(item));
+    note->Document()->AppendItem({}, std::move(item));
   }
   // The number shows where the note stands, raised.
   CharFmt raised = S().c;
@@ -473,7 +473,6 @@ void Reader::EndNote() {
   note->TextStyleNo = TextStyleFor(raised, false);
   f.item->Tag = TagFor({});
   AppendToTarget({}, std::move(f.item));
-  TargetDoc().ListSequence(TargetDoc().CountItems() - 1);
 }
 
 
@@ -611,14 +610,16 @@ bool LooksLikeRTF(std::string_view bytes) {
   return bytes.substr(i, 5) == "{\\rtf";
 }
 
-bool ReadRTF(std::string_view bytes, rvf::TCustomRVData& doc) {
+bool ReadRTF(std::string_view bytes, rvf::TCustomRVData& doc, uint32_t* warnings) {
   detail::Reader reader(bytes, doc);
-  return reader.Run();
+  const bool ok = reader.Run();
+  if (warnings) *warnings = reader.Warnings();
+  return ok;
 }
 
-bool LoadRTFStream(std::string_view bytes, rvf::TCustomRichText& rich) {
+bool LoadRTFStream(std::string_view bytes, rvf::TCustomRichText& rich, uint32_t* warnings) {
   rich.RVData().Clear();
-  return ReadRTF(bytes, rich.RVData());
+  return ReadRTF(bytes, rich.RVData(), warnings);
 }
 
 }  // namespace rtf

@@ -40,9 +40,11 @@
 // Bad input never stops the reading: unbalanced braces, a truncated end, a
 // \bin or picture claiming more than the input holds, \u out of range (read
 // as U+FFFD), nesting deeper than kMaxGroupDepth (deeper groups are read as
-// skipped text). Memory stays proportional to the input.
+// skipped text, and the warnings say so). Memory stays proportional to the
+// input.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -55,13 +57,21 @@ inline constexpr int kMaxGroupDepth = 1000;
 inline constexpr int kMaxTableNesting = 16;
 inline constexpr int kMaxCellsInRow = 1024;
 
+// What a read survived but left out of the document, as bits.
+enum TRTFReadWarning : uint32_t {
+  // Groups nested deeper than kMaxGroupDepth where text is read: their
+  // content is not in the document, which is cut there.
+  rtfwGroupsTooDeep = 1,
+};
+
 // Appends the document in `bytes` to `doc` (normally empty), adding styles to
 // the style sheet of its root. False when the input was not complete RTF
 // (no "{\rtf", unbalanced braces, a truncated end); what was read stays.
-bool ReadRTF(std::string_view bytes, rvf::TCustomRVData& doc);
+// `warnings`, when given, receives the TRTFReadWarning bits of the read.
+bool ReadRTF(std::string_view bytes, rvf::TCustomRVData& doc, uint32_t* warnings = nullptr);
 
 // Replaces the control's document by the RTF in `bytes`.
-bool LoadRTFStream(std::string_view bytes, rvf::TCustomRichText& rich);
+bool LoadRTFStream(std::string_view bytes, rvf::TCustomRichText& rich, uint32_t* warnings = nullptr);
 
 // True when `bytes` start (after blanks) with "{\rtf".
 bool LooksLikeRTF(std::string_view bytes);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rtf/RTFReader.h"
@@ -89,6 +90,8 @@ class Reader {
   }
 
   bool Run();
+  // TRTFReadWarning bits.
+  uint32_t Warnings() const { return warnings_; }
 
  private:
   // ---- state
@@ -142,6 +145,7 @@ class Reader {
   bool tagsAreStrings_ = false;
   std::vector<GroupState> stack_;
   int overflow_ = 0;  // groups past kMaxGroupDepth, read as skipped
+  uint32_t warnings_ = 0;
   int skipFallback_ = 0;
 
   std::map<int, FontDef> fonts_;
@@ -191,7 +195,9 @@ class Reader {
   int borderSide_ = -1;      // 0 top, 1 left, 2 bottom, 3 right, 4 all
   bool borderOfCell_ = false;
 
-  std::map<std::string, int> textStyleCache_, paraStyleCache_;
+  // Styles by a key of what they look like, looked up by its hash.
+  std::unordered_map<std::string, int> textStyleCache_, paraStyleCache_;
+  bool sheetParaStylesKeyed_ = false;
   CharFmt lastTextFmt_;
   bool lastTextJump_ = false;
   int lastTextStyle_ = -1;

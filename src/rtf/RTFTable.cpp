@@ -26,7 +26,7 @@ TableBuilder::~TableBuilder() = default;
 
 DocState& TableBuilder::Cell() {
   if (!open_) {
-    open_ = std::make_unique<TRVTableCellData>(table_.get(), table_->OwnerDocument);
+    open_ = std::make_unique<TRVTableCellData>(table_.get(), table_->OwnerDocument());
     open_->DropItems(0, open_->CountItems());
     openState_ = DocState{open_.get()};
   }
@@ -163,7 +163,7 @@ std::unique_ptr<TRVTableItemInfo> TableBuilder::Finish() {
   for (int r = 0; r < nr; ++r)
     for (int c = 0; c < nc; ++c)
       if (owner[size_t(r) * size_t(nc) + size_t(c)] < 0)
-        t.Rows[size_t(r)].Cells[size_t(c)] = std::make_unique<TRVTableCellData>(table_.get(), t.OwnerDocument);
+        t.Rows[size_t(r)].Cells[size_t(c)] = std::make_unique<TRVTableCellData>(table_.get(), t.OwnerDocument());
   t.Color = clNone;
   t.BorderWidth = 0;
   t.CellBorderWidth = anyBorder ? std::max(1, borderWidth) : 0;

@@ -5,6 +5,10 @@
 #include "rvf/RVSeqItem.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
+
+#include "base/cp1252.h"
 
 #include "base/streams.h"
 #include "rvf/RVCodePage.h"
@@ -15,12 +19,22 @@ namespace rvf {
 
 TCustomRVData::TCustomRVData() { Items.store_->Holder = this; }
 
+std::unique_ptr<TRVCPInfo> TRVCPInfo::CopyFor(TCustomRVItemInfo* owner) const {
+  auto cp = std::make_unique<TRVCPInfo>();
+  cp->CheckpointName = CheckpointName;
+  cp->RaisesEvent = RaisesEvent;
+  cp->IsPersistent = IsPersistent;
+  cp->CheckpointTag = CheckpointTag;
+  cp->ownerItem_ = owner;
+  return cp;
+}
+
 TCustomRVData::~TCustomRVData() {
   // Only the holder destroys the items; the documents that use them see the
   // list empty from now on.
   if (ItemsHolder() != this) return;
   // Items may call back into the document while they go.
-  StateFlags |= rvstClearing;
+  stateFlags_ |= rvstClearing;
   for (auto& e : Items) e.Item.reset();
   Items.clear();
   Items.store_->Holder = nullptr;
@@ -85,10 +99,10 @@ void TCustomRVData::ControlAction(TRVControlAction action, int itemNo) {
 // ------------------------------------------------------------ building
 
 void TCustomRVData::Clear() {
-  uint32_t old = StateFlags;
-  StateFlags |= rvstClearing;
-  StateFlags &= ~(rvstFirstParaAborted | rvstLastParaAborted);
-  CutParaListNo = CutParaLevel = -1;
+  uint32_t old = stateFlags_;
+  stateFlags_ |= rvstClearing;
+  stateFlags_ &= ~(rvstFirstParaAborted | rvstLastParaAborted);
+  cutParaListNo_ = cutParaLevel_ = -1;
   const bool shared = ItemsShared();
   if (!shared) {
     for (size_t i = 0; i < Items.size(); ++i) {
@@ -100,17 +114,17 @@ void TCustomRVData::Clear() {
     }
     Items.clear();
   }
-  if (PendingCheckpoint) {
-    PendingCheckpoint.reset();
-    --CPCount;
+  if (pendingCheckpoint_) {
+    pendingCheckpoint_.reset();
+    --cpCount_;
   }
-  FirstCheckpoint = LastCheckpoint = nullptr;
+  firstCheckpoint_ = lastCheckpoint_ = nullptr;
   // Shared items keep what was read with them: the holder's section markers
   // and document properties.
   if (auto* markers = MarkerList(false); markers && !shared && AbsoluteRootDocument() == this)
     markers->ClearSectionMarkers();
   if (auto* props = DocProperties(); props && !shared && RootDocument() == this) props->clear();
-  StateFlags = (StateFlags & ~rvstClearing) | (old & rvstClearing);
+  stateFlags_ = (stateFlags_ & ~rvstClearing) | (old & rvstClearing);
 }
 
 void TCustomRVData::DestroyItem(TCustomRVItemInfo* item, bool clearing) {
@@ -165,15 +179,18 @@ void TCustomRVData::AppendItemAsIs(std::string text, std::unique_ptr<TCustomRVIt
     std::unique_ptr<TRVCPInfo> cp = std::move(item->Checkpoint);
     AppendCheckpoint(cp->CheckpointName, cp->RaisesEvent, cp->CheckpointTag);
   }
-  if (PendingCheckpoint) {
-    TRVCPInfo* anchor = LastCheckpoint;
-    ChainCheckpoint(item.get(), anchor, PendingCheckpoint);
+  if (pendingCheckpoint_) {
+    TRVCPInfo* anchor = lastCheckpoint_;
+    ChainCheckpoint(item.get(), anchor, pendingCheckpoint_);
   }
   item->ApplyPaletteMode();
   item->Inserting(this);
   TCustomRVItemInfo* raw = item.get();
   Items.push_back(RVItemEntry{std::move(text), std::move(item)});
   raw->Inserted(this, CountItems() - 1);
+  // Numbered as an inserted item is.
+  ListSequence(CountItems() - 1);
+  ListMarker(CountItems() - 1);
 }
 
 void TCustomRVData::AppendText(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo) {
@@ -231,12 +248,12 @@ void TCustomRVData::AppendUntaggedText(std::string text, int32_t styleNo, int32_
 
 int TCustomRVData::AppendCheckpoint(std::string name, bool raiseEvent, RVTag tag) {
   if (ItemsShared()) return ItemsHolder()->AppendCheckpoint(std::move(name), raiseEvent, std::move(tag));
-  if (PendingCheckpoint) return CPCount - 1;
-  PendingCheckpoint = std::make_unique<TRVCPInfo>();
-  PendingCheckpoint->CheckpointName = std::move(name);
-  PendingCheckpoint->RaisesEvent = raiseEvent;
-  PendingCheckpoint->CheckpointTag = std::move(tag);
-  return CPCount++;
+  if (pendingCheckpoint_) return cpCount_ - 1;
+  pendingCheckpoint_ = std::make_unique<TRVCPInfo>();
+  pendingCheckpoint_->CheckpointName = std::move(name);
+  pendingCheckpoint_->RaisesEvent = raiseEvent;
+  pendingCheckpoint_->CheckpointTag = std::move(tag);
+  return cpCount_++;
 }
 
 void TCustomRVData::TakeItemsFrom(TCustomRVData& source) {
@@ -260,19 +277,19 @@ void TCustomRVData::TakeItemsFrom(TCustomRVData& source) {
     if (item->ContinuesPara()) item->ParaNo = -1;
     AppendItem(std::move(e.Text), std::move(item));
   }
-  if (source.PendingCheckpoint) {
-    if (!PendingCheckpoint) {
-      PendingCheckpoint = std::move(source.PendingCheckpoint);
-      ++CPCount;
+  if (source.pendingCheckpoint_) {
+    if (!pendingCheckpoint_) {
+      pendingCheckpoint_ = std::move(source.pendingCheckpoint_);
+      ++cpCount_;
     }
-    source.PendingCheckpoint.reset();
+    source.pendingCheckpoint_.reset();
   }
-  source.FirstCheckpoint = source.LastCheckpoint = nullptr;
-  source.CPCount = 0;
-  uint32_t old = source.StateFlags;
-  source.StateFlags |= rvstMovingItems;
+  source.firstCheckpoint_ = source.lastCheckpoint_ = nullptr;
+  source.cpCount_ = 0;
+  uint32_t old = source.stateFlags_;
+  source.stateFlags_ |= rvstMovingItems;
   source.Clear();
-  source.StateFlags = old;
+  source.stateFlags_ = old;
 }
 
 // ------------------------------------------------------------ checkpoints
@@ -283,19 +300,19 @@ void TCustomRVData::ChainCheckpoint(TCustomRVItemInfo* item, TRVCPInfo*& anchor,
   if (ItemsShared()) return ItemsHolder()->ChainCheckpoint(item, anchor, cp);
   TRVCPInfo* c = cp.get();
   if (anchor) {
-    c->PrevCheckpoint = anchor;
-    c->NextCheckpoint = anchor->NextCheckpoint;
-    if (anchor->NextCheckpoint) anchor->NextCheckpoint->PrevCheckpoint = c;
-    anchor->NextCheckpoint = c;
-    if (LastCheckpoint == anchor) LastCheckpoint = c;
+    c->prev_ = anchor;
+    c->next_ = anchor->next_;
+    if (anchor->next_) anchor->next_->prev_ = c;
+    anchor->next_ = c;
+    if (lastCheckpoint_ == anchor) lastCheckpoint_ = c;
   } else {
-    c->PrevCheckpoint = nullptr;
-    c->NextCheckpoint = FirstCheckpoint;
-    if (FirstCheckpoint) FirstCheckpoint->PrevCheckpoint = c;
-    FirstCheckpoint = c;
-    if (!LastCheckpoint) LastCheckpoint = c;
+    c->prev_ = nullptr;
+    c->next_ = firstCheckpoint_;
+    if (firstCheckpoint_) firstCheckpoint_->prev_ = c;
+    firstCheckpoint_ = c;
+    if (!lastCheckpoint_) lastCheckpoint_ = c;
   }
-  c->OwnerItem = item;
+  c->ownerItem_ = item;
   item->Checkpoint = std::move(cp);
   anchor = c;
 }
@@ -303,21 +320,21 @@ void TCustomRVData::ChainCheckpoint(TCustomRVItemInfo* item, TRVCPInfo*& anchor,
 void TCustomRVData::UnchainCheckpoint(TRVCPInfo* cp, bool decreaseCount) {
   if (!cp) return;
   if (ItemsShared()) return ItemsHolder()->UnchainCheckpoint(cp, decreaseCount);
-  if (cp->PrevCheckpoint) cp->PrevCheckpoint->NextCheckpoint = cp->NextCheckpoint;
-  if (cp->NextCheckpoint) cp->NextCheckpoint->PrevCheckpoint = cp->PrevCheckpoint;
-  if (FirstCheckpoint == cp) FirstCheckpoint = cp->NextCheckpoint;
-  if (LastCheckpoint == cp) LastCheckpoint = cp->PrevCheckpoint;
-  cp->NextCheckpoint = cp->PrevCheckpoint = nullptr;
-  if (decreaseCount) --CPCount;
+  if (cp->prev_) cp->prev_->next_ = cp->next_;
+  if (cp->next_) cp->next_->prev_ = cp->prev_;
+  if (firstCheckpoint_ == cp) firstCheckpoint_ = cp->next_;
+  if (lastCheckpoint_ == cp) lastCheckpoint_ = cp->prev_;
+  cp->next_ = cp->prev_ = nullptr;
+  if (decreaseCount) --cpCount_;
 }
 
 void TCustomRVData::RefreshCheckpointItemNos() {
   if (ItemsShared()) return ItemsHolder()->RefreshCheckpointItemNos();
-  if (CPCount == 0) return;
+  if (cpCount_ == 0) return;
   int found = 0;
-  for (int i = 0; i < CountItems() && found < CPCount; ++i)
+  for (int i = 0; i < CountItems() && found < cpCount_; ++i)
     if (TRVCPInfo* cp = Items[size_t(i)].Item->Checkpoint.get()) {
-      cp->OwnerItemNo = i;
+      cp->ownerItemNo_ = i;
       ++found;
     }
 }
@@ -325,9 +342,9 @@ void TCustomRVData::RefreshCheckpointItemNos() {
 TRVCPInfo* TCustomRVData::CheckpointBefore(int itemNo) {
   if (ItemsShared()) return ItemsHolder()->CheckpointBefore(itemNo);
   RefreshCheckpointItemNos();
-  if (!FirstCheckpoint || FirstCheckpoint->OwnerItemNo >= itemNo) return nullptr;
-  TRVCPInfo* cp = FirstCheckpoint;
-  while (cp->NextCheckpoint && cp->NextCheckpoint->OwnerItemNo < itemNo) cp = cp->NextCheckpoint;
+  if (!firstCheckpoint_ || firstCheckpoint_->ownerItemNo_ >= itemNo) return nullptr;
+  TRVCPInfo* cp = firstCheckpoint_;
+  while (cp->next_ && cp->next_->ownerItemNo_ < itemNo) cp = cp->next_;
   return cp;
 }
 
@@ -560,17 +577,17 @@ void TCustomRVData::JoinTextInSubDocuments(int itemNo) {
 
 void TCustomRVData::ApplyLayoutFlags(const TRVLayoutInfo& layout) {
   if (layout.FirstParaCut) {
-    StateFlags |= rvstFirstParaAborted;
-    CutParaListNo = layout.CutParaListNo;
-    CutParaLevel = layout.CutParaLevel;
+    stateFlags_ |= rvstFirstParaAborted;
+    cutParaListNo_ = layout.CutParaListNo;
+    cutParaLevel_ = layout.CutParaLevel;
   } else {
-    StateFlags &= ~rvstFirstParaAborted;
-    CutParaListNo = CutParaLevel = -1;
+    stateFlags_ &= ~rvstFirstParaAborted;
+    cutParaListNo_ = cutParaLevel_ = -1;
   }
   if (layout.LastParaCut)
-    StateFlags |= rvstLastParaAborted;
+    stateFlags_ |= rvstLastParaAborted;
   else
-    StateFlags &= ~rvstLastParaAborted;
+    stateFlags_ &= ~rvstLastParaAborted;
 }
 
 }  // namespace rvf
@@ -597,50 +614,153 @@ TRVMarkerList* TCustomRVData::MarkerList(bool create) {
   return markerList_.get();
 }
 
+namespace {
+constexpr int kMaxListDepth = TCustomRVData::kMaxNesting * 4;
+
+// What `item` stands for in the numbering lists of the document holding it:
+// itself when it is a T, then the T's of the documents it owns that number
+// with that document (table cells, row by row), at any depth, in document
+// order.
+template <class T>
+void CollectNumbered(TCustomRVItemInfo* item, std::vector<T*>& out, int depth) {
+  if (auto* t = dynamic_cast<T*>(item)) out.push_back(t);
+  if (depth > kMaxListDepth || item->SubDocumentCount() == 0) return;
+  for (TCustomRVData* sub : item->SubDocuments())
+    if (sub->NumbersWithEnclosing())
+      for (auto& e : sub->Items) CollectNumbered(e.Item.get(), out, depth + 1);
+}
+
+// The last T of `doc` at or before `from` that counts in doc's lists,
+// looking into the documents that number with it (the last first).
+template <class T>
+T* LastNumberedIn(TCustomRVData* doc, int from, int depth) {
+  for (int i = std::min(from, doc->CountItems() - 1); i >= 0; --i) {
+    TCustomRVItemInfo* item = doc->Items[size_t(i)].Item.get();
+    if (depth <= kMaxListDepth && item->SubDocumentCount() > 0) {
+      std::vector<TCustomRVData*> subs = item->SubDocuments();
+      for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if ((*it)->NumbersWithEnclosing())
+          if (T* found = LastNumberedIn<T>(*it, (*it)->CountItems() - 1, depth + 1)) return found;
+    }
+    if (auto* t = dynamic_cast<T*>(item)) return t;
+  }
+  return nullptr;
+}
+
+// The T that comes last before item `itemNo` of `doc` in the lists doc
+// counts in: earlier in doc, then, for a cell, in the earlier cells of its
+// table and before the table in the document holding it, and so outwards.
+template <class T>
+T* NumberedBefore(TCustomRVData* doc, int itemNo) {
+  for (int depth = 0; doc && depth <= kMaxListDepth; ++depth) {
+    if (T* found = LastNumberedIn<T>(doc, itemNo - 1, 0)) return found;
+    if (!doc->NumbersWithEnclosing()) return nullptr;
+    TCustomRVItemInfo* owner = doc->OwnerItem();
+    TCustomRVData* outer = doc->EnclosingDocument();
+    if (!owner || !outer) return nullptr;
+    std::vector<TCustomRVData*> subs = owner->SubDocuments();
+    auto at = std::find(subs.begin(), subs.end(), doc);
+    for (auto it = std::make_reverse_iterator(at); it != subs.rend(); ++it)
+      if ((*it)->NumbersWithEnclosing())
+        if (T* found = LastNumberedIn<T>(*it, (*it)->CountItems() - 1, 1)) return found;
+    itemNo = outer->ItemIndexOf(owner);
+    doc = outer;
+  }
+  return nullptr;
+}
+
+// Inserts `items` into `list` after `before` (first when none); returns
+// where the first went.
+template <class List, class T>
+int InsertAfter(const List& list, std::vector<T*>& listed, T* before, const std::vector<T*>& items) {
+  int at = before ? list.IndexOf(before) + 1 : 0;
+  listed.insert(listed.begin() + at, items.begin(), items.end());
+  return at;
+}
+
+std::string SeqKey(const TRVSeqItemInfo* s) { return base::LowerCase(s->SeqName); }
+int32_t MarkerKey(const TRVMarkerItemInfo* m) { return m->ListNo; }
+
+// Renumbers, for each sequence name (list number) among `items`, from the
+// first item of that name at or after `from`.
+template <class List, class T, class Key, class Recalc>
+void RenumberFrom(List& list, int from, const std::vector<T*>& items, Key key, Recalc recalc) {
+  std::vector<decltype(key(items.front()))> done;
+  for (T* item : items) {
+    auto k = key(item);
+    if (std::find(done.begin(), done.end(), k) != done.end()) continue;
+    done.push_back(k);
+    for (int i = std::max(from, 0); i < int(list.Items().size()); ++i)
+      if (key(list.Items()[size_t(i)]) == k) {
+        recalc(i);
+        break;
+      }
+  }
+}
+}  // namespace
+
+TRVSeqItemInfo* TCustomRVData::SequenceNumberedBefore(int itemNo) {
+  if (ItemsShared()) return ItemsHolder()->SequenceNumberedBefore(itemNo);
+  return NumberedBefore<TRVSeqItemInfo>(this, itemNo);
+}
+
+TRVMarkerItemInfo* TCustomRVData::MarkerNumberedBefore(int itemNo) {
+  if (ItemsShared()) return ItemsHolder()->MarkerNumberedBefore(itemNo);
+  return NumberedBefore<TRVMarkerItemInfo>(this, itemNo);
+}
+
 void TCustomRVData::ListSequence(int itemNo) {
   if (ItemsShared()) return ItemsHolder()->ListSequence(itemNo);
   if (itemNo < 0 || itemNo >= CountItems()) return;
-  auto* item = dynamic_cast<TRVSeqItemInfo*>(Items[size_t(itemNo)].Item.get());
-  if (!item) return;
+  std::vector<TRVSeqItemInfo*> found;
+  CollectNumbered(Items[size_t(itemNo)].Item.get(), found, 0);
+  if (found.empty()) return;
   TRVSeqList* list = SeqList(true);
-  if (list->IndexOf(item) >= 0) return;
-  int before = ItemOfClassBefore(itemNo - 1, kSeqItemClass);
-  int at = before >= 0 ? list->IndexOf(static_cast<TRVSeqItemInfo*>(ItemObject(before))) + 1 : 0;
-  list->Items.insert(list->Items.begin() + at, item);
-  list->RecalcCounters(at, this);
+  if (!list || list->IndexOf(found.front()) >= 0) return;
+  const int at = InsertAfter(*list, list->items_, SequenceNumberedBefore(itemNo), found);
+  RenumberFrom(*list, at, found, SeqKey, [&](int i) { list->RecalcCounters(i, this); });
 }
 
 void TCustomRVData::ListMarker(int itemNo) {
   if (ItemsShared()) return ItemsHolder()->ListMarker(itemNo);
   if (itemNo < 0 || itemNo >= CountItems()) return;
-  auto* item = dynamic_cast<TRVMarkerItemInfo*>(Items[size_t(itemNo)].Item.get());
-  if (!item) return;
+  std::vector<TRVMarkerItemInfo*> found;
+  CollectNumbered(Items[size_t(itemNo)].Item.get(), found, 0);
+  if (found.empty()) return;
   TRVMarkerList* list = MarkerList(true);
-  if (list->IndexOf(item) >= 0) return;
-  int before = ItemOfClassBefore(itemNo - 1, kMarkerItemClass);
-  int at = before >= 0 ? list->IndexOf(static_cast<TRVMarkerItemInfo*>(ItemObject(before))) + 1 : 0;
-  list->Items.insert(list->Items.begin() + at, item);
-  list->RecalcCounters(at, StyleSheetOf());
+  if (!list || list->IndexOf(found.front()) >= 0) return;
+  const int at = InsertAfter(*list, list->items_, MarkerNumberedBefore(itemNo), found);
+  TRVStyle* sheet = StyleSheetOf();
+  RenumberFrom(*list, at, found, MarkerKey, [&](int i) { list->RecalcCounters(i, sheet); });
 }
 
 void TCustomRVData::UnlistItem(TCustomRVItemInfo* item, bool clearing) {
   if (ItemsShared()) return ItemsHolder()->UnlistItem(item, clearing);
-  if (auto* seq = dynamic_cast<TRVSeqItemInfo*>(item)) {
-    if (TRVSeqList* list = SeqList(false)) {
-      int at = list->IndexOf(seq);
-      if (at < 0) return;
-      list->Items.erase(list->Items.begin() + at);
-      if (!clearing && !(StateFlags & rvstClearing) && at < int(list->Items.size()))
-        list->RecalcCounters(at, this);
-    }
-  } else if (auto* marker = dynamic_cast<TRVMarkerItemInfo*>(item)) {
-    if (TRVMarkerList* list = MarkerList(false)) {
-      int at = list->IndexOf(marker);
-      if (at < 0) return;
-      list->Items.erase(list->Items.begin() + at);
-      if (!clearing && !(StateFlags & rvstClearing) && at < int(list->Items.size()))
-        list->RecalcCounters(at, StyleSheetOf());
-    }
+  const bool renumber = !clearing && !(stateFlags_ & rvstClearing);
+  std::vector<TRVSeqItemInfo*> seqs;
+  CollectNumbered(item, seqs, 0);
+  if (TRVSeqList* list = seqs.empty() ? nullptr : SeqList(false)) {
+    int first = INT32_MAX;
+    for (TRVSeqItemInfo* s : seqs)
+      if (int at = list->IndexOf(s); at >= 0) {
+        list->items_.erase(list->items_.begin() + at);
+        first = std::min(first, at);
+      }
+    if (renumber && first != INT32_MAX)
+      RenumberFrom(*list, first, seqs, SeqKey, [&](int i) { list->RecalcCounters(i, this); });
+  }
+  std::vector<TRVMarkerItemInfo*> markers;
+  CollectNumbered(item, markers, 0);
+  if (TRVMarkerList* list = markers.empty() ? nullptr : MarkerList(false)) {
+    int first = INT32_MAX;
+    for (TRVMarkerItemInfo* m : markers)
+      if (int at = list->IndexOf(m); at >= 0) {
+        list->items_.erase(list->items_.begin() + at);
+        first = std::min(first, at);
+      }
+    TRVStyle* sheet = StyleSheetOf();
+    if (renumber && first != INT32_MAX)
+      RenumberFrom(*list, first, markers, MarkerKey, [&](int i) { list->RecalcCounters(i, sheet); });
   }
 }
 

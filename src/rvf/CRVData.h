@@ -13,6 +13,10 @@
 //   FORMAT  0 hex bodies, 1 no body, 2 last line is a binary block, 3 16-bit text as hex
 //   TAG     integer or string; quoted only from version 1.3 on
 // The version record is "-8 VERSION SUBVERSION" and has no other fields.
+// One-line values (8-bit text lines, item and checkpoint names, label texts,
+// sequence names and formats, "name=value" properties, document properties,
+// and the quoted tags, hints and style names of header lines) are written
+// with CR as the byte 0x01 and LF as 0x02, and read back with both restored.
 // Kinds: -2 checkpoint (tail: raise-event, persistent), -7 background (tail:
 // style, colour), -9 section (tail: section kind), -1 .. -205 items; any
 // other negative kind is skipped with its lines.
@@ -37,6 +41,8 @@ class TCustomRVItemInfo;
 struct RVItemClass;
 class TRVSeqList;
 class TRVMarkerList;
+class TRVSeqItemInfo;
+class TRVMarkerItemInfo;
 
 // RVF options (bit = ordinal).
 enum TRVFOption : uint32_t {
@@ -79,15 +85,34 @@ struct TRVBackground {
   RVPicture Bitmap;
 };
 
-struct TRVCPInfo {
+class TCustomRVData;
+
+// A named position attached to an item. Its place in the document's chain
+// and its owner are the document's to keep: callers read them.
+class TRVCPInfo {
+ public:
   std::string CheckpointName;
-  TRVCPInfo* NextCheckpoint = nullptr;
-  TRVCPInfo* PrevCheckpoint = nullptr;
   bool RaisesEvent = false;
   bool IsPersistent = false;
-  TCustomRVItemInfo* OwnerItem = nullptr;
-  int32_t OwnerItemNo = -1;
   RVTag CheckpointTag;
+
+  TRVCPInfo* NextCheckpoint() const { return next_; }
+  TRVCPInfo* PrevCheckpoint() const { return prev_; }
+  // The item it is attached to, none while it waits for one.
+  TCustomRVItemInfo* OwnerItem() const { return ownerItem_; }
+  // The index of that item when last looked up (RefreshCheckpointItemNos).
+  int32_t OwnerItemNo() const { return ownerItemNo_; }
+  // A checkpoint with the same name, switches and tag, for `owner`, in no
+  // chain.
+  std::unique_ptr<TRVCPInfo> CopyFor(TCustomRVItemInfo* owner) const;
+
+ private:
+  friend class TCustomRVData;
+  friend class RVFReader;
+  TRVCPInfo* next_ = nullptr;
+  TRVCPInfo* prev_ = nullptr;
+  TCustomRVItemInfo* ownerItem_ = nullptr;
+  int32_t ownerItemNo_ = -1;
 };
 
 // What the root document asks of the control that shows it. The defaults
@@ -193,12 +218,19 @@ class TCustomRVData {
   int32_t FirstJumpNo = 0;
   RVItemList Items;
   bool NewParaAllowed = true;
-  TRVCPInfo* FirstCheckpoint = nullptr;
-  TRVCPInfo* LastCheckpoint = nullptr;
-  std::unique_ptr<TRVCPInfo> PendingCheckpoint;
-  uint32_t StateFlags = 0;
-  int32_t CutParaListNo = -1, CutParaLevel = -1;
-  int32_t CPCount = 0;
+
+  // What the document keeps consistent itself, to read: the checkpoint
+  // chain, the checkpoint waiting for the next item (or standing after the
+  // last), the number of checkpoints (the waiting one included), the state
+  // flags, and the list and level of the marker that numbered a cut first
+  // paragraph (-1 when none).
+  TRVCPInfo* FirstCheckpoint() const { return firstCheckpoint_; }
+  TRVCPInfo* LastCheckpoint() const { return lastCheckpoint_; }
+  TRVCPInfo* PendingCheckpoint() const { return pendingCheckpoint_.get(); }
+  int32_t CPCount() const { return cpCount_; }
+  uint32_t StateFlags() const { return stateFlags_; }
+  int32_t CutParaListNo() const { return cutParaListNo_; }
+  int32_t CutParaLevel() const { return cutParaLevel_; }
 
   // ---- questions answered by the root
   virtual TCustomRVData* RootDocument() { return this; }
@@ -263,6 +295,9 @@ class TCustomRVData {
   void AppendText8TabsExpanded(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo);
   void AppendUntaggedText(std::string text, int32_t styleNo, int32_t paraNo);
   int AppendCheckpoint(std::string name, bool raiseEvent, RVTag tag);
+  // Gives item `itemNo` a checkpoint (in place of one it has), placed in the
+  // chain where the item stands and counted.
+  TRVCPInfo* SetCheckpoint(int itemNo, std::string name, bool raiseEvent, RVTag tag);
   void SetNewParaAllowed(bool v) { NewParaAllowed = v; }
   void TakeItemsFrom(TCustomRVData& source);
 
@@ -276,8 +311,9 @@ class TCustomRVData {
   // taking it out of the chain when `unlink`, counting it off when
   // `decreaseCount`.
   void DestroyCheckpoint(std::unique_ptr<TRVCPInfo>& cp, bool unlink, bool decreaseCount);
-  // Puts `cp` into the chain where its item stands: before the first
-  // checkpoint whose item comes later, else last. -1 does nothing.
+  // Puts `cp`, attached to item `itemNo`, into the chain where the item
+  // stands: before the first checkpoint whose item comes later, else last.
+  // -1 does nothing. The count is the caller's (SetCheckpoint counts).
   void PlaceCheckpoint(TRVCPInfo* cp, int itemNo);
 
   // ---- queries
@@ -354,10 +390,28 @@ class TCustomRVData {
   // lists only as the absolute root; sub-documents answer their own.
   virtual TRVSeqList* SeqList(bool create);
   virtual TRVMarkerList* MarkerList(bool create);
+  // Whether this document's sequence items and markers count in the lists
+  // of the document that encloses it, in document order (table cells); it
+  // then keeps no lists of its own and, while its owner stands in no
+  // document, answers none.
+  virtual bool NumbersWithEnclosing() const { return false; }
+  // Lists the item at `itemNo` and, for an item owning documents that number
+  // with this one (a table), their sequence items and markers (at any
+  // depth), after the last one before them in document order; renumbers
+  // from there. Items already listed stay where they are.
   void ListSequence(int itemNo);
   void ListMarker(int itemNo);
+  // Takes the item, and what ListSequence and ListMarker listed with it, out
+  // of the lists; renumbers the rest unless `clearing`.
   void UnlistItem(TCustomRVItemInfo* item, bool clearing);
-  // Renumbers the markers from the one at or before `itemNo` on.
+  // The sequence item (marker) that comes last before item `itemNo` among
+  // those counted in this document's lists: earlier in it and in the
+  // documents that number with it, then, for a table cell, in the earlier
+  // cells and before the table, outwards. Null when none.
+  TRVSeqItemInfo* SequenceNumberedBefore(int itemNo);
+  TRVMarkerItemInfo* MarkerNumberedBefore(int itemNo);
+  // Renumbers the markers from the one at or before `itemNo` (in document
+  // order, cells included) on.
   void RecountMarkersFrom(int itemNo);
   // The index of the last marker after `from` (searching from the end down
   // to from + 1) whose list number is one of `listNos`; -1 when none.
@@ -383,12 +437,17 @@ class TCustomRVData {
                int& insertedCount, bool& failedByError, bool& firstItemJoined);
   bool ReadSizedRVF(base::Stream& s);
 
-  // ---- RVF writing. Scope 0 writes the whole document; a document shown by
-  // no view has no selection, so scope 1 (selection) writes the whole
-  // document too (with no background or layout) and scope 2 (a printed
-  // range) the whole document with every list marker restarting at the
-  // number it shows. False only when an error ended the writing;
-  // what was written stays. An empty document writes nothing.
+  // ---- RVF writing. Scope 0 writes the whole document, scope 1 the
+  // selection and scope 2 a printed range, each the range SaveRange reports
+  // (the whole document unless a descendant says otherwise; a document
+  // shown by no view has no selection). A range that starts or ends inside
+  // a text item writes that item's part; a selection that starts inside a
+  // numbered paragraph begins with its marker; a printed range states the
+  // paragraph of its first item, restarts every list marker at the number it
+  // shows, carries the markers before it (section 6) and says in the layout
+  // whether its first and last paragraphs are cut. False only when an error
+  // ended the writing; what was written stays. An empty document writes
+  // nothing.
   bool SaveRVFStream(base::Stream& s, bool selectionOnly, TRVLayoutInfo* layout,
                      const TRVBackground* background, TColor color);
   bool WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout, const TRVBackground* background,
@@ -406,6 +465,12 @@ class TCustomRVData {
   virtual SaveRangeInfo SaveRange(int scope);
   // A 4-byte little-endian length, then the document (never a background).
   void WriteSizedRVF(base::Stream& s);
+  // Whether the first and last paragraphs of a printed range are cut, and
+  // the list of the marker numbering the cut first one, into `layout`.
+  void ComputeLayoutFlags(const SaveRangeInfo& range, TRVLayoutInfo& layout);
+  // The markers before item `fromItemNo` that a part starting there
+  // continues (section 6), when there are any.
+  void WriteMarkersSection(base::Stream& s, int fromItemNo);
   void ApplyLayoutFlags(const TRVLayoutInfo& layout);
 
   // Style-number mappings of the read running in this root (none before a
@@ -422,9 +487,9 @@ class TCustomRVData {
   // Nesting depth of RVF reads through this document's items (note texts,
   // cells); deeper reads fail.
   static constexpr int kMaxNesting = 16;
-  int NestingLevel = 0;
 
  protected:
+  void AddStateFlags(uint32_t flags) { stateFlags_ |= flags; }
   void InsertEntry(int pos, std::string text, std::unique_ptr<TCustomRVItemInfo> item);
   // The document that holds this one's items: itself, or the one whose
   // items it uses.
@@ -432,6 +497,12 @@ class TCustomRVData {
 
  private:
   friend class RVFReader;
+  TRVCPInfo* firstCheckpoint_ = nullptr;
+  TRVCPInfo* lastCheckpoint_ = nullptr;
+  std::unique_ptr<TRVCPInfo> pendingCheckpoint_;
+  uint32_t stateFlags_ = 0;
+  int32_t cutParaListNo_ = -1, cutParaLevel_ = -1;
+  int32_t cpCount_ = 0;
   MappingLists mappings_;
   std::unique_ptr<TRVSeqList> seqList_;
   std::unique_ptr<TRVMarkerList> markerList_;

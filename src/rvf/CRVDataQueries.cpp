@@ -19,25 +19,40 @@ void TCustomRVData::DestroyCheckpoint(std::unique_ptr<TRVCPInfo>& cp, bool unlin
   if (ItemsShared()) return ItemsHolder()->DestroyCheckpoint(cp, unlink, decreaseCount);
   if (unlink) UnchainCheckpoint(cp.get(), false);
   cp.reset();
-  if (decreaseCount) --CPCount;
+  if (decreaseCount) --cpCount_;
+}
+
+TRVCPInfo* TCustomRVData::SetCheckpoint(int itemNo, std::string name, bool raiseEvent, RVTag tag) {
+  if (ItemsShared()) return ItemsHolder()->SetCheckpoint(itemNo, std::move(name), raiseEvent, std::move(tag));
+  TCustomRVItemInfo* item = ItemObject(itemNo);
+  if (item->Checkpoint) DestroyCheckpoint(item->Checkpoint, true, true);
+  item->Checkpoint = std::make_unique<TRVCPInfo>();
+  TRVCPInfo* cp = item->Checkpoint.get();
+  cp->CheckpointName = std::move(name);
+  cp->RaisesEvent = raiseEvent;
+  cp->CheckpointTag = std::move(tag);
+  PlaceCheckpoint(cp, itemNo);
+  ++cpCount_;
+  return cp;
 }
 
 void TCustomRVData::PlaceCheckpoint(TRVCPInfo* cp, int itemNo) {
-  if (!cp || itemNo == -1) return;
+  if (!cp || itemNo < 0 || itemNo >= CountItems()) return;
   if (ItemsShared()) return ItemsHolder()->PlaceCheckpoint(cp, itemNo);
-  // Every chained checkpoint's item, also past CPCount: `cp` may already
+  cp->ownerItem_ = Items[size_t(itemNo)].Item.get();
+  // Every chained checkpoint's item, also past cpCount_: `cp` may already
   // hang on its item without being counted yet.
   for (int i = 0; i < CountItems(); ++i)
-    if (TRVCPInfo* c = Items[size_t(i)].Item->Checkpoint.get()) c->OwnerItemNo = i;
-  cp->OwnerItemNo = itemNo;
-  TRVCPInfo* before = FirstCheckpoint;
-  while (before && before->OwnerItemNo <= itemNo) before = before->NextCheckpoint;
-  cp->NextCheckpoint = before;
-  cp->PrevCheckpoint = before ? before->PrevCheckpoint : LastCheckpoint;
-  if (cp->PrevCheckpoint) cp->PrevCheckpoint->NextCheckpoint = cp;
-  else FirstCheckpoint = cp;
-  if (before) before->PrevCheckpoint = cp;
-  else LastCheckpoint = cp;
+    if (TRVCPInfo* c = Items[size_t(i)].Item->Checkpoint.get()) c->ownerItemNo_ = i;
+  cp->ownerItemNo_ = itemNo;
+  TRVCPInfo* before = firstCheckpoint_;
+  while (before && before->ownerItemNo_ <= itemNo) before = before->next_;
+  cp->next_ = before;
+  cp->prev_ = before ? before->prev_ : lastCheckpoint_;
+  if (cp->prev_) cp->prev_->next_ = cp;
+  else firstCheckpoint_ = cp;
+  if (before) before->prev_ = cp;
+  else lastCheckpoint_ = cp;
 }
 
 // ------------------------------------------------------------ items of a kind
@@ -220,9 +235,9 @@ void TCustomRVData::DeleteUnusedStyles(bool text, bool para, bool list) {
 void TCustomRVData::RecountMarkersFrom(int itemNo) {
   if (ItemsShared()) return ItemsHolder()->RecountMarkersFrom(itemNo);
   TRVMarkerList* list = MarkerList(false);
-  if (!list || list->Items.empty()) return;
-  const int at = ItemOfClassBefore(itemNo, kMarkerItemClass);
-  int from = at >= 0 ? list->IndexOf(static_cast<TRVMarkerItemInfo*>(ItemObject(at))) : 0;
+  if (!list || list->Items().empty()) return;
+  TRVMarkerItemInfo* at = MarkerNumberedBefore(itemNo + 1);
+  int from = at ? list->IndexOf(at) : 0;
   list->RecalcCounters(std::max(from, 0), StyleSheetOf());
 }
 

@@ -90,7 +90,7 @@ bool ReadRVFTag(FieldCursor& c, bool tagsAreStrings, bool quotedAllowed, RVTag& 
     if ((!quoted && text == "0") || (quoted && text.empty()))
       tag = RVTag::NoString();
     else
-      tag = RVTag::String(text);
+      tag = RVTag::String(UnescapeLineBreaks(text));
     return true;
   }
   FieldCursor num(text);
@@ -119,7 +119,7 @@ bool ReadRVFStyleNo(const TRVStyle* sheet, FieldCursor& c, int32_t& styleNo) {
   if (ReadRVFInteger(c, styleNo)) return true;
   c.SetPosition(start);
   if (c.Peek() != '"') return false;
-  styleNo = TextStyleIndexByName(sheet, ReadRVFQuoted(c));
+  styleNo = TextStyleIndexByName(sheet, UnescapeLineBreaks(ReadRVFQuoted(c)));
   return true;
 }
 
@@ -128,7 +128,7 @@ bool ReadRVFParaNo(const TRVStyle* sheet, FieldCursor& c, int32_t& paraNo) {
   if (ReadRVFInteger(c, paraNo)) return true;
   c.SetPosition(start);
   if (c.Peek() != '"') return false;
-  paraNo = ParaStyleIndexByName(sheet, ReadRVFQuoted(c));
+  paraNo = ParaStyleIndexByName(sheet, UnescapeLineBreaks(ReadRVFQuoted(c)));
   return true;
 }
 
@@ -142,22 +142,21 @@ std::string QuoteRVF(std::string_view text) {
   return out;
 }
 
+// A line break would end the header line: quoted texts are written with
+// their line breaks escaped, and read back unescaped.
 std::string TagToRVFText(bool tagsAreStrings, const RVTag& tag) {
   if (!tagsAreStrings) return std::to_string(tag.Int);
-  // A line break would end the header line: it is written escaped.
-  if (tag.HasStr && !tag.Str.empty())
-    return QuoteRVF(tag.Str.find_first_of("\r\n") == std::string::npos ? tag.Str
-                                                                        : EscapeLineBreaks(tag.Str));
+  if (tag.HasStr && !tag.Str.empty()) return QuoteRVF(EscapeLineBreaks(tag.Str));
   return "0";
 }
 
 std::string TextStyleToRVFText(const TRVStyle* sheet, bool useNames, int32_t styleNo) {
-  if (useNames && styleNo >= 0 && sheet) return QuoteRVF(sheet->TextStyles[styleNo].StyleName);
+  if (useNames && styleNo >= 0 && sheet) return QuoteRVF(EscapeLineBreaks(sheet->TextStyles[styleNo].StyleName));
   return std::to_string(styleNo);
 }
 
 std::string ParaStyleToRVFText(const TRVStyle* sheet, bool useNames, int32_t paraNo) {
-  if (useNames && paraNo >= 0 && sheet) return QuoteRVF(sheet->ParaStyles[paraNo].StyleName);
+  if (useNames && paraNo >= 0 && sheet) return QuoteRVF(EscapeLineBreaks(sheet->ParaStyles[paraNo].StyleName));
   return std::to_string(paraNo);
 }
 
@@ -239,6 +238,7 @@ std::u16string HexToWideString(std::string_view hex) {
 
 std::string EscapeLineBreaks(std::string_view text) {
   std::string out(text);
+  if (text.find_first_of("\r\n") == std::string_view::npos) return out;
   for (char& ch : out) {
     if (ch == '\n') ch = '\x02';
     else if (ch == '\r') ch = '\x01';
@@ -248,6 +248,7 @@ std::string EscapeLineBreaks(std::string_view text) {
 
 std::string UnescapeLineBreaks(std::string_view text) {
   std::string out(text);
+  if (text.find_first_of("\x01\x02") == std::string_view::npos) return out;
   for (char& ch : out) {
     if (ch == '\x01') ch = '\r';
     else if (ch == '\x02') ch = '\n';

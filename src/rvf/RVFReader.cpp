@@ -53,7 +53,7 @@ class RVFReader {
   bool StyleSection(std::string_view line);
   bool MapTextStyle(int32_t& styleNo, bool& drop);
 
-  bool HasPending() const { return ownPending_ || (pendingIsDocs_ && doc_.PendingCheckpoint); }
+  bool HasPending() const { return ownPending_ || (pendingIsDocs_ && doc_.pendingCheckpoint_); }
   std::unique_ptr<TRVCPInfo> TakePending();
   void DiscardPending() { TakePending().reset(); }
   void ReleaseTemplate() {
@@ -84,10 +84,10 @@ class RVFReader {
 
 std::unique_ptr<TRVCPInfo> RVFReader::TakePending() {
   if (ownPending_) return std::move(ownPending_);
-  if (pendingIsDocs_ && doc_.PendingCheckpoint) {
+  if (pendingIsDocs_ && doc_.pendingCheckpoint_) {
     pendingIsDocs_ = false;
-    --doc_.CPCount;
-    return std::move(doc_.PendingCheckpoint);
+    --doc_.cpCount_;
+    return std::move(doc_.pendingCheckpoint_);
   }
   pendingIsDocs_ = false;
   return nullptr;
@@ -255,16 +255,19 @@ bool RVFReader::InsertRecord(std::string text) {
     std::unique_ptr<TRVCPInfo> cp = TakePending();
     TRVCPInfo* raw = cp.get();
     if (!editInsert_) {
-      ++doc_.CPCount;
+      ++doc_.cpCount_;
       doc_.ChainCheckpoint(item.get(), anchor_, cp);
     } else {
-      cp->OwnerItem = item.get();
+      cp->ownerItem_ = item.get();
       item->Checkpoint = std::move(cp);
     }
     anchor_ = raw;
   }
 
   if (kind >= 0) {
+    // 8-bit text is written as a one-line value; 16-bit text lines are
+    // hexadecimal or end with U+2029.
+    if (!(item->ItemFlags & rvifUnicode)) text = UnescapeLineBreaks(text);
     int32_t actual = doc_.EffectiveStyleOf(item.get());
     const TFontInfo& style = sheet->TextStyles[actual];
     int cp = doc_.CodePageOfStyle(actual);
@@ -330,7 +333,7 @@ bool RVFReader::InsertRecord(std::string text) {
     ++*insertedCount_;
   }
   if (raw->StyleNo == -5) doc_.ControlAction(rvcaAfterRVFLoad, at);
-  if (!(doc_.StateFlags & rvstLoadingAsPartOfItem)) raw->FinishReading(rvlfRVF);
+  if (!(doc_.stateFlags_ & rvstLoadingAsPartOfItem)) raw->FinishReading(rvlfRVF);
   return true;
 }
 
@@ -428,6 +431,9 @@ bool RVFReader::SectionLine(std::string_view line) {
         applyProps();
         return true;
       case 6: {
+        // A cell keeps no list of its own: the markers before a part belong
+        // to the document the part is read into as a whole.
+        if (doc_.NumbersWithEnclosing()) return true;
         TRVMarkerList* markers = doc_.MarkerList(false);
         if (!markers && doc_.AbsoluteRootDocument() == &doc_) markers = doc_.MarkerList(true);
         if (!markers || !loading_ || !(opts & rvfoLoadLayout)) return true;
@@ -450,7 +456,7 @@ bool RVFReader::SectionLine(std::string_view line) {
 
 bool RVFReader::BackgroundLine(std::string_view line) {
   if (h_.DataRead == 0) {
-    bgClass_.assign(line);
+    bgClass_ = UnescapeLineBreaks(line);
     if (h_.DataFormat == 2) mode_ = kLineBeforeBinary;
     return true;
   }
@@ -478,8 +484,8 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
   pos_ = std::min(index, doc_.CountItems());
   const int origPos = pos_;
   if (pos_ == doc_.CountItems()) {
-    anchor_ = doc_.LastCheckpoint;
-    pendingIsDocs_ = !editInsert_ && doc_.PendingCheckpoint;
+    anchor_ = doc_.lastCheckpoint_;
+    pendingIsDocs_ = !editInsert_ && doc_.pendingCheckpoint_;
   } else {
     anchor_ = doc_.CheckpointBefore(pos_);
   }
@@ -527,7 +533,7 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
       } else if (kind == -2) {
         if (!HasPending()) {
           ownPending_ = std::make_unique<TRVCPInfo>();
-          ownPending_->CheckpointName.assign(line);
+          ownPending_->CheckpointName = UnescapeLineBreaks(line);
           ownPending_->CheckpointTag = std::move(h_.CPTag);
           ownPending_->RaisesEvent = h_.CPRaiseEvent != 0;
           ownPending_->IsPersistent = h_.CPPersistent != 0;
@@ -582,9 +588,9 @@ bool RVFReader::Run(std::string_view data, int& index, int firstParaNo, bool fir
   }
   if (!editInsert_) doc_.SpreadParaNos(origPos);
 
-  if (result && pos_ == doc_.CountItems() && !doc_.PendingCheckpoint && ownPending_) {
-    doc_.PendingCheckpoint = std::move(ownPending_);
-    ++doc_.CPCount;
+  if (result && pos_ == doc_.CountItems() && !doc_.pendingCheckpoint_ && ownPending_) {
+    doc_.pendingCheckpoint_ = std::move(ownPending_);
+    ++doc_.cpCount_;
   }
   ownPending_.reset();
   return result;
@@ -676,7 +682,7 @@ bool TCustomRVData::LoadRVFFile(const std::string& fileName, TColor& color,
 
 bool TCustomRVData::ReadSizedRVF(base::Stream& s) {
   if (ItemsShared()) return ItemsHolder()->ReadSizedRVF(s);
-  StateFlags |= rvstLoadingAsPartOfItem;
+  stateFlags_ |= rvstLoadingAsPartOfItem;
   bool ok = false;
   unsigned char b[4];
   if (s.ReadExact(b, 4)) {
@@ -693,7 +699,7 @@ bool TCustomRVData::ReadSizedRVF(base::Stream& s) {
       }
     }
   }
-  StateFlags &= ~rvstLoadingAsPartOfItem;
+  stateFlags_ &= ~rvstLoadingAsPartOfItem;
   return ok;
 }
 

@@ -206,14 +206,7 @@ std::unique_ptr<TCustomRVItemInfo> CloneItem(const TCustomRVItemInfo& source, TC
   if (!item) return nullptr;
   item->StyleNo = source.StyleNo;
   item->CopyItemProperties(source);
-  if (withCheckpoint && source.Checkpoint) {
-    item->Checkpoint = std::make_unique<TRVCPInfo>();
-    item->Checkpoint->CheckpointName = source.Checkpoint->CheckpointName;
-    item->Checkpoint->RaisesEvent = source.Checkpoint->RaisesEvent;
-    item->Checkpoint->IsPersistent = source.Checkpoint->IsPersistent;
-    item->Checkpoint->CheckpointTag = source.Checkpoint->CheckpointTag;
-    item->Checkpoint->OwnerItem = item.get();
-  }
+  if (withCheckpoint && source.Checkpoint) item->Checkpoint = source.Checkpoint->CopyFor(item.get());
   item->Tag = source.Tag;
   return item;
 }
@@ -252,7 +245,7 @@ const char* const kStrProps[] = {"", "hint", "alt", "filename"};
 void TCustomRVItemInfo::ParseExtraProperty(std::string_view line) {
   size_t eq = line.find('=');
   if (eq == std::string_view::npos) return;
-  std::string name(line.substr(0, eq)), value(line.substr(eq + 1));
+  std::string name(line.substr(0, eq)), value = UnescapeLineBreaks(line.substr(eq + 1));
   for (int id = 1; id < 15; ++id)
     if (name == kIntProps[id]) {
       SetIntProperty(id, base::StrToIntDef(value, 0));
@@ -271,7 +264,7 @@ void TCustomRVItemInfo::WriteExtraProperties(base::Stream& s) const {
 }
 
 bool TRVTextItemInfo::ParseHeaderTail(FieldCursor& c, TCustomRVData*) {
-  if (c.Peek() == '"') Hint = ReadRVFQuoted(c);
+  if (c.Peek() == '"') Hint = UnescapeLineBreaks(ReadRVFQuoted(c));
   return true;
 }
 
@@ -428,7 +421,7 @@ bool TRVControlItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc
   const int i = st.DataRead, n = st.DataCount;
   if (st.DataFormat == 1) {
     if (i == 0) {
-      st.ItemName = std::string(line);
+      st.ItemName = UnescapeLineBreaks(line);
       HasControl = doc->Owner()->ControlNeeded(st.ItemName, Tag);
       return HasControl;
     }
@@ -436,7 +429,7 @@ bool TRVControlItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc
     return true;
   }
   if (i == 0) {
-    st.ItemName = std::string(line);
+    st.ItemName = UnescapeLineBreaks(line);
   } else if (i == 1) {
     // No control class is ever registered for files: the item keeps only
     // the name, and the stream below is checked but never instantiated.
@@ -558,7 +551,7 @@ bool TRVGraphicItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc
   const int i = st.DataRead, n = st.DataCount;
   if (st.DataFormat == 1) {
     if (i == 0) {
-      st.ItemName = std::string(line);
+      st.ItemName = UnescapeLineBreaks(line);
       RVPicture pic;
       if (doc->Owner()->PictureNeeded(st.ItemName, Tag, pic)) {
         Image = std::move(pic);
@@ -572,7 +565,7 @@ bool TRVGraphicItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc
     return true;
   }
   if (i == 0) {
-    st.ItemName = std::string(line);
+    st.ItemName = UnescapeLineBreaks(line);
   } else if (i == 1) {
     std::string cls(line);
     if (IsRegisteredPictureClass(cls)) {
@@ -634,7 +627,7 @@ bool TRVBulletItemInfo::ParseHeaderTail(FieldCursor& c, TCustomRVData* doc) {
 
 bool TRVBulletItemInfo::ParseDataLine(std::string_view line, TCustomRVData*, RVFReadState& st) {
   if (st.DataRead == 0)
-    st.ItemName = std::string(line);
+    st.ItemName = UnescapeLineBreaks(line);
   else
     ParseExtraProperty(line);
   return true;
@@ -804,7 +797,7 @@ void TRVBulletItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, boo
                                         const std::string& name, const std::string& paraValue,
                                         int) const {
   WriteRecordHeader(s, doc, ExtraPropertyCount() + 1, continuePara, paraValue, 0);
-  WriteRVFTextLine(s, name);
+  WriteRVFOneLine(s, name);
   WriteExtraProperties(s);
 }
 
@@ -825,7 +818,7 @@ void TRVControlItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bo
                                          int, const std::string& name,
                                          const std::string& paraValue, int) const {
   WriteRecordHeader(s, doc, ExtraPropertyCount() + 1, continuePara, paraValue, 1);
-  WriteRVFTextLine(s, name);
+  WriteRVFOneLine(s, name);
   WriteExtraProperties(s);
 }
 
@@ -861,7 +854,7 @@ void TRVGraphicItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bo
   const RVPicture& pic = HasImage ? Image : doc->StyleSheetOf()->InvalidPicture;
   int extra = ExtraPropertyCount();
   WriteRecordHeader(s, doc, format == 1 ? extra + 1 : extra + 3, continuePara, paraValue, format);
-  WriteRVFTextLine(s, name);
+  WriteRVFOneLine(s, name);
   if (format != 1) WriteRVFTextLine(s, pic.ClassName);
   WriteExtraProperties(s);
   if (format == 2) {

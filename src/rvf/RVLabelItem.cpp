@@ -60,12 +60,12 @@ bool TRVLabelItemInfo::ReadLabelLine(int k, std::string_view line) {
 bool TRVLabelItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc, RVFReadState& st) {
   const int i = st.DataRead;
   if (i == 0) {
-    Text.assign(line);
+    Text = UnescapeLineBreaks(line);
     return true;
   }
   if (i <= 4) return ReadLabelLine(i - 1, line);
   if (i == 5) {
-    st.ItemName.assign(line);
+    st.ItemName = UnescapeLineBreaks(line);
     SetDocument(doc);
     return true;
   }

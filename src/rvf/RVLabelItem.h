@@ -26,7 +26,8 @@ class TRVLabelItemInfo : public TRVRectItemInfo {
   bool ProtectTextStyleNo = false;
   // Cleared whenever what the view measures changes.
   bool Measured = false;
-  TCustomRVData* OwnerDocument = nullptr;
+  // The document that holds the label, as SetDocument last said.
+  TCustomRVData* OwnerDocument() const { return ownerDocument_; }
 
   int32_t TextStyleLink() const override { return TextStyleNo; }
   void SetTextStyleLink(int32_t s) override { TextStyleNo = s; }
@@ -37,13 +38,16 @@ class TRVLabelItemInfo : public TRVRectItemInfo {
   void WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool continuePara, int part,
                        const std::string& name, const std::string& paraValue,
                        int itemIndex) const override;
-  virtual void SetDocument(TCustomRVData* doc) { OwnerDocument = doc; }
+  virtual void SetDocument(TCustomRVData* doc) { ownerDocument_ = doc; }
   void BindTo(TCustomRVData* doc) override { SetDocument(doc); }
 
  protected:
   // The four lines TEXTSTYLE MINWIDTH ALIGNMENT PROTECT, `k` from 0.
   bool ReadLabelLine(int k, std::string_view line);
   void WriteLabelLines(base::Stream& s) const;
+
+ private:
+  TCustomRVData* ownerDocument_ = nullptr;
 };
 
 extern const RVItemClass kLabelItemClass;

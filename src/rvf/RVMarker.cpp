@@ -1,6 +1,8 @@
 // List-marker numbering and the markers list payload.
 #include "rvf/RVMarker.h"
 
+#include <algorithm>
+
 #include "rvf/RVError.h"
 #include "rvf/RVFormat.h"
 #include "rvf/RVSeqItem.h"
@@ -35,20 +37,22 @@ bool IsNumbered(TRVListType t) {
          t == rvlstLowerRoman || t == rvlstUpperRoman;
 }
 
+}  // namespace
+
 // Walks back over the markers before a position: this document's, then the
 // lists before it, each from its end.
 class BackWalk {
  public:
   BackWalk(const TRVMarkerList& list, int index) {
     const TRVMarkerList* l = &list;
-    lists_.push_back(&l->Items);
+    lists_.push_back(&l->items_);
     for (int depth = 0; depth < kMaxChain; ++depth) {
-      if (l->PrevMarkerList) {
-        l = l->PrevMarkerList;
-        lists_.push_back(&l->Items);
+      if (l->prev_) {
+        l = l->prev_;
+        lists_.push_back(&l->items_);
         continue;
       }
-      if (!l->SectionView.empty()) lists_.push_back(&l->SectionView);
+      if (!l->sectionView_.empty()) lists_.push_back(&l->sectionView_);
       break;
     }
     idx_ = index;
@@ -66,7 +70,6 @@ class BackWalk {
   size_t li_ = 0;
   int idx_ = 0;
 };
-}  // namespace
 
 const TRVListLevel& MarkerListLevel(TRVStyle* sheet, int32_t listNo, int32_t level) {
   const TRVListLevel* l = FindLevel(sheet, listNo, level);
@@ -75,17 +78,17 @@ const TRVListLevel& MarkerListLevel(TRVStyle* sheet, int32_t listNo, int32_t lev
 }
 
 int TRVMarkerList::IndexOf(const TRVMarkerItemInfo* item) const {
-  for (size_t i = Items.size(); i-- > 0;)
-    if (Items[i] == item) return int(i);
+  for (size_t i = items_.size(); i-- > 0;)
+    if (items_[i] == item) return int(i);
   return -1;
 }
 
 void TRVMarkerList::RecalcCounters(int from, TRVStyle* sheet) {
-  if (from < 0 || from >= int(Items.size())) return;
-  const int32_t listNo = Items[size_t(from)]->ListNo;
+  if (from < 0 || from >= int(items_.size())) return;
+  const int32_t listNo = items_[size_t(from)]->ListNo;
   if (listNo < 0) return;
-  for (int j = from; j < int(Items.size()); ++j) {
-    TRVMarkerItemInfo* m = Items[size_t(j)];
+  for (int j = from; j < int(items_.size()); ++j) {
+    TRVMarkerItemInfo* m = items_[size_t(j)];
     if (m->ListNo != listNo) continue;
     const TRVListLevel& level = MarkerListLevel(sheet, listNo, m->Level);
     if (m->Reset) {
@@ -115,7 +118,7 @@ void TRVMarkerList::RecalcCounters(int from, TRVStyle* sheet) {
 }
 
 void TRVMarkerList::RecalcDisplayString(int index, TRVStyle* sheet) {
-  TRVMarkerItemInfo* m = Items[size_t(index)];
+  TRVMarkerItemInfo* m = items_[size_t(index)];
   const TRVListLevel& level = MarkerListLevel(sheet, m->ListNo, m->Level);
   m->DisplayString.clear();
   if (level.ListType == rvlstBullet) {
@@ -172,11 +175,15 @@ int32_t GetLE(std::string_view b, size_t at) {
 }
 }  // namespace
 
-std::string TRVMarkerList::SavePayload() const {
+std::string TRVMarkerList::SavePayload(size_t count) const { return MarkersPayload(items_, count); }
+
+std::string MarkersPayload(const std::vector<TRVMarkerItemInfo*>& markers, size_t count) {
+  count = std::min(count, markers.size());
   std::string out;
   PutLE(out, 0);
-  PutLE(out, int32_t(Items.size()));
-  for (const TRVMarkerItemInfo* m : Items) {
+  PutLE(out, int32_t(count));
+  for (size_t i = 0; i < count; ++i) {
+    const TRVMarkerItemInfo* m = markers[i];
     PutLE(out, m->ListNo);
     PutLE(out, m->Level);
     out += char(m->Reset ? 1 : 0);
@@ -200,14 +207,14 @@ bool TRVMarkerList::LoadPayload(std::string_view b) {
     m->Reset = b[at + 8] != 0;
     m->StartFrom = GetLE(b, at + 9);
     m->Counter = GetLE(b, at + 13);
-    SectionView.push_back(m.get());
-    SectionMarkers.push_back(std::move(m));
+    sectionView_.push_back(m.get());
+    sectionMarkers_.push_back(std::move(m));
   }
   return true;
 }
 
 void TRVMarkerList::MapListNos(const std::vector<int>& mapping) {
-  for (auto& m : SectionMarkers)
+  for (auto& m : sectionMarkers_)
     if (m->ListNo >= 0) m->ListNo = size_t(m->ListNo) < mapping.size() ? mapping[size_t(m->ListNo)] : -1;
 }
 

@@ -17,6 +17,7 @@
 // it is one line of hexadecimal text.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,17 +27,18 @@
 
 namespace rvf {
 
+// The markers of a document in document order. The document keeps the
+// order (it lists and unlists its markers); callers read it.
 class TRVMarkerList {
  public:
-  std::vector<TRVMarkerItemInfo*> Items;
+  const std::vector<TRVMarkerItemInfo*>& Items() const { return items_; }
   // Markers that come before this document: the list of the enclosing
   // document, or the markers read from a section (owned here).
-  TRVMarkerList* PrevMarkerList = nullptr;
-  std::vector<std::unique_ptr<TRVMarkerItemInfo>> SectionMarkers;
-  std::vector<TRVMarkerItemInfo*> SectionView;  // the same, for walking
+  TRVMarkerList* PrevMarkerList() const { return prev_; }
+  const std::vector<std::unique_ptr<TRVMarkerItemInfo>>& SectionMarkers() const { return sectionMarkers_; }
   void ClearSectionMarkers() {
-    SectionView.clear();
-    SectionMarkers.clear();
+    sectionView_.clear();
+    sectionMarkers_.clear();
   }
 
   int IndexOf(const TRVMarkerItemInfo* item) const;
@@ -46,11 +48,24 @@ class TRVMarkerList {
   // The display text of the marker at `index`.
   void RecalcDisplayString(int index, TRVStyle* sheet);
 
-  std::string SavePayload() const;
+  // The first `count` markers (all by default).
+  std::string SavePayload(size_t count = SIZE_MAX) const;
   // Replaces SectionMarkers; false when the bytes are not a payload.
   bool LoadPayload(std::string_view bytes);
   void MapListNos(const std::vector<int>& mapping);
+
+ private:
+  friend class TCustomRVData;
+  friend class TRVSubData;
+  friend class BackWalk;
+  std::vector<TRVMarkerItemInfo*> items_;
+  TRVMarkerList* prev_ = nullptr;
+  std::vector<std::unique_ptr<TRVMarkerItemInfo>> sectionMarkers_;
+  std::vector<TRVMarkerItemInfo*> sectionView_;  // the same, for walking
 };
+
+// The payload of `markers`, in their order.
+std::string MarkersPayload(const std::vector<TRVMarkerItemInfo*>& markers, size_t count = SIZE_MAX);
 
 // The level that numbers `level` in list `listNo`: the last one for a level
 // past the end. Throws ERichTextError for a negative level or a list style

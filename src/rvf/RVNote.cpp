@@ -27,34 +27,34 @@ const RVItemClass& TRVNoteReferenceItemInfo::Class() const { return kNoteReferen
 TRVNoteData::TRVNoteData(TCustomRVNoteItemInfo* note, TCustomRVData* parent)
     : TRVSubData(note, parent) {}
 
-std::string TRVNoteData::NoteText() { return static_cast<TCustomRVNoteItemInfo*>(Item)->Text; }
+std::string TRVNoteData::NoteText() { return static_cast<TCustomRVNoteItemInfo*>(Item())->Text; }
 
 TCustomRVNoteItemInfo::TCustomRVNoteItemInfo(TCustomRVData* doc) : TRVSeqItemInfo(doc) {
-  Document = std::make_unique<TRVNoteData>(this, doc ? doc->AbsoluteRootDocument() : nullptr);
+  document_ = std::make_unique<TRVNoteData>(this, doc ? doc->AbsoluteRootDocument() : nullptr);
 }
 
 void TCustomRVNoteItemInfo::SetDocument(TCustomRVData* doc) {
   TRVSeqItemInfo::SetDocument(doc);
-  Document->ParentDocument = doc ? doc->AbsoluteRootDocument() : nullptr;
+  document_->SetParentDocument(doc ? doc->AbsoluteRootDocument() : nullptr);
 }
 
 void TCustomRVNoteItemInfo::BindTo(TCustomRVData* doc) {
   SetDocument(doc);
-  for (auto& e : Document->Items) e.Item->BindTo(Document.get());
+  for (auto& e : document_->Items) e.Item->BindTo(document_.get());
 }
 
 void TCustomRVNoteItemInfo::FinishReading(int kind) {
   TRVSeqItemInfo::FinishReading(kind);
-  for (auto& e : Document->Items)
+  for (auto& e : document_->Items)
     if (auto* ref = dynamic_cast<TRVNoteReferenceItemInfo*>(e.Item.get())) ref->RefreshText();
 }
 
 void TCustomRVNoteItemInfo::CopyItemProperties(const TCustomRVItemInfo& s) {
   if (auto* o = dynamic_cast<const TCustomRVNoteItemInfo*>(&s); o && o != this) {
     base::MemoryStream m;
-    o->Document->WriteRVF(m, 0, nullptr, nullptr, clNone);
+    o->document_->WriteRVF(m, 0, nullptr, nullptr, clNone);
     m.SetPosition(0);
-    Document->LoadFromStream(m);
+    document_->LoadFromStream(m);
   }
   TRVSeqItemInfo::CopyItemProperties(s);
 }
@@ -69,7 +69,7 @@ bool TCustomRVNoteItemInfo::ParseDataLine(std::string_view line, TCustomRVData* 
   }
   if (i == 5) return ParseDecimalLine(line, StartFrom);
   if (i == 6) {
-    st.ItemName.assign(line);
+    st.ItemName = UnescapeLineBreaks(line);
     SetDocument(doc);
   } else if (i == n - 1) {
     std::string bytes;
@@ -78,7 +78,7 @@ bool TCustomRVNoteItemInfo::ParseDataLine(std::string_view line, TCustomRVData* 
     else if (!HexToBytes(line, bytes))
       return false;
     base::MemoryStream m(std::move(bytes));
-    return Document->LoadFromStream(m);
+    return document_->LoadFromStream(m);
   } else {
     ParseExtraProperty(line);
   }
@@ -106,7 +106,7 @@ uint8_t TRVEndnoteItemInfo::EffectiveNumberType(TCustomRVData* doc) const {
 }
 
 bool TRVNoteReferenceItemInfo::RefreshText() {
-  std::string t = OwnerDocument ? OwnerDocument->NoteText() : std::string();
+  std::string t = OwnerDocument() ? OwnerDocument()->NoteText() : std::string();
   if (t == Text) return false;
   Text = std::move(t);
   Measured = false;
@@ -118,7 +118,7 @@ bool TRVNoteReferenceItemInfo::ParseDataLine(std::string_view line, TCustomRVDat
   const int i = st.DataRead;
   if (i <= 3) return ReadLabelLine(i, line);
   if (i == 4) {
-    st.ItemName.assign(line);
+    st.ItemName = UnescapeLineBreaks(line);
     SetDocument(doc);
     RefreshText();
     return true;
@@ -141,7 +141,7 @@ void TCustomRVNoteItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc,
                                             const std::string& paraValue, int) const {
   const bool binary = doc->RVFOptions() & rvfoSaveBinary;
   base::MemoryStream text;
-  Document->WriteRVF(text, 0, nullptr, nullptr, clNone);
+  document_->WriteRVF(text, 0, nullptr, nullptr, clNone);
   WriteRecordHeader(s, doc, ExtraPropertyCount() + 8, continuePara, paraValue, binary ? 2 : 0);
   WriteLabelLines(s);
   WriteRVFTextLine(s, Reset ? "1" : "0");

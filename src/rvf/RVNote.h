@@ -35,7 +35,8 @@ class TCustomRVNoteItemInfo : public TRVSeqItemInfo {
  public:
   explicit TCustomRVNoteItemInfo(TCustomRVData* doc);
   const RVItemClass& Class() const override;
-  std::unique_ptr<TRVNoteData> Document;
+  // The note's text, owned for the note's life.
+  TRVNoteData* Document() const { return document_.get(); }
 
   void SetDocument(TCustomRVData* doc) override;
   void BindTo(TCustomRVData* doc) override;
@@ -47,7 +48,10 @@ class TCustomRVNoteItemInfo : public TRVSeqItemInfo {
                        const std::string& name, const std::string& paraValue,
                        int itemIndex) const override;
   int SubDocumentCount() const override { return 1; }
-  TCustomRVData* SubDocument(int i) const override { return i == 0 ? Document.get() : nullptr; }
+  TCustomRVData* SubDocument(int i) const override { return i == 0 ? document_.get() : nullptr; }
+
+ private:
+  std::unique_ptr<TRVNoteData> document_;
 };
 
 class TRVFootnoteItemInfo : public TCustomRVNoteItemInfo {

@@ -33,6 +33,9 @@ std::string RVIntToRoman(int32_t value, bool upper) {
       {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
       {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
   std::string out;
+  // The thousands at once: a run of M's, one per thousand.
+  out.assign(size_t(value / 1000), 'M');
+  value %= 1000;
   for (const auto& r : kRoman)
     while (value >= r.v) {
       out += r.s;
@@ -81,7 +84,7 @@ bool TRVSeqItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc, RV
   const int i = st.DataRead;
   int32_t v;
   switch (i) {
-    case 0: SeqName.assign(line); return true;
+    case 0: SeqName = UnescapeLineBreaks(line); return true;
     case 1:
       if (!ParseDecimalLine(line, v)) return false;
       NumberType = uint8_t(v & 0x7F);
@@ -90,10 +93,10 @@ bool TRVSeqItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc, RV
     case 3: return ParseDecimalLine(line, StartFrom);
     case 4: case 5: case 6: case 7: return ReadLabelLine(i - 4, line);
     case 8:
-      st.ItemName.assign(line);
+      st.ItemName = UnescapeLineBreaks(line);
       SetDocument(doc);
       return true;
-    case 9: FormatString.assign(line); return true;
+    case 9: FormatString = UnescapeLineBreaks(line); return true;
     default: ParseExtraProperty(line); return true;
   }
 }
@@ -113,24 +116,24 @@ void TRVSeqItemInfo::WriteItemRecord(base::Stream& s, TCustomRVData* doc, bool c
 }
 
 int TRVSeqList::IndexOf(const TRVSeqItemInfo* item) const {
-  for (size_t i = Items.size(); i-- > 0;)
-    if (Items[i] == item) return int(i);
+  for (size_t i = items_.size(); i-- > 0;)
+    if (items_[i] == item) return int(i);
   return -1;
 }
 
 void TRVSeqList::RecalcCounters(int from, TCustomRVData* doc) {
-  if (from < 0 || from >= int(Items.size())) return;
-  const std::string name = base::LowerCase(Items[size_t(from)]->SeqName);
+  if (from < 0 || from >= int(items_.size())) return;
+  const std::string name = base::LowerCase(items_[size_t(from)]->SeqName);
   bool have = false;
   int32_t prev = 0;
   for (int i = from - 1; i >= 0; --i)
-    if (base::LowerCase(Items[size_t(i)]->SeqName) == name) {
-      prev = Items[size_t(i)]->Counter;
+    if (base::LowerCase(items_[size_t(i)]->SeqName) == name) {
+      prev = items_[size_t(i)]->Counter;
       have = true;
       break;
     }
-  for (size_t i = size_t(from); i < Items.size(); ++i) {
-    TRVSeqItemInfo* it = Items[i];
+  for (size_t i = size_t(from); i < items_.size(); ++i) {
+    TRVSeqItemInfo* it = items_[i];
     if (base::LowerCase(it->SeqName) != name) continue;
     it->Counter = it->Reset ? it->StartFrom : (have ? NextCounter(prev) : 1);
     prev = it->Counter;

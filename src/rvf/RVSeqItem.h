@@ -23,10 +23,12 @@ enum TRVSeqType : uint8_t {
   rvseqDecimal, rvseqLowerAlpha, rvseqUpperAlpha, rvseqLowerRoman, rvseqUpperRoman
 };
 
-// Roman numerals stop being written as letters above this (the letters of a
-// counter near the integer limit would take megabytes); such counters show
-// in decimal.
-inline constexpr int32_t kMaxRomanCounter = 100000;
+// Roman numerals have no upper bound: every thousand is one more M. Up to
+// this counter (a thousand M's, already wider than any page) they are
+// written in full; past it each number would only add M's, up to two million
+// of them near the integer limit, for every label and marker that shows one,
+// so larger counters show in decimal.
+inline constexpr int32_t kMaxRomanCounter = 1000000;
 
 // 1 = A, 26 = Z, 27 = AA; empty for 0 and below.
 std::string RVIntToAlpha(int32_t value, bool upper);
@@ -63,13 +65,18 @@ class TRVSeqItemInfo : public TRVLabelItemInfo {
 
 extern const RVItemClass kSeqItemClass;
 
-// The sequence items of a document, in document order.
+// The sequence items of a document, in document order. The document keeps
+// the order (it lists and unlists its items); callers read it.
 class TRVSeqList {
  public:
-  std::vector<TRVSeqItemInfo*> Items;
+  const std::vector<TRVSeqItemInfo*>& Items() const { return items_; }
   int IndexOf(const TRVSeqItemInfo* item) const;
   // Renumbers the items named like the one at `from`, from there to the end.
   void RecalcCounters(int from, TCustomRVData* doc);
+
+ private:
+  friend class TCustomRVData;
+  std::vector<TRVSeqItemInfo*> items_;
 };
 
 }  // namespace rvf

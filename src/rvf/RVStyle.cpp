@@ -669,9 +669,9 @@ bool SameNext(int32_t readNext, int32_t sheetNext, const std::vector<int>& mappi
   return true;
 }
 
-}  // namespace
-
-bool SameStyleMapped(const TFontInfo& a, const TFontInfo& b, std::vector<int>& mapping) {
+// What the text looks like and how it behaves: every property the merge
+// compares but the template id and the follower.
+bool SameLook(const TFontInfo& a, const TFontInfo& b) {
   if (a.Size != b.Size || a.Charset != b.Charset || a.Style != b.Style || a.StyleEx != b.StyleEx ||
       !base::SameText(a.FontName, b.FontName) || a.VShift != b.VShift || a.Color != b.Color ||
       a.BackColor != b.BackColor || a.Jump != b.Jump)
@@ -679,15 +679,13 @@ bool SameStyleMapped(const TFontInfo& a, const TFontInfo& b, std::vector<int>& m
   if (a.Jump && (a.HoverColor != b.HoverColor || a.HoverEffects != b.HoverEffects ||
                  a.HoverBackColor != b.HoverBackColor || a.JumpCursor != b.JumpCursor))
     return false;
-  if (a.Protection != b.Protection || a.Options != b.Options || a.CharScale != b.CharScale ||
-      a.CharSpacing != b.CharSpacing || a.BiDiMode != b.BiDiMode ||
-      a.SubSuperScriptType != b.SubSuperScriptType || a.Unicode != b.Unicode ||
-      a.ModifiedProperties != b.ModifiedProperties || a.StyleTemplateId != b.StyleTemplateId)
-    return false;
-  return SameNext(a.NextStyleNo, b.NextStyleNo, mapping);
+  return a.Protection == b.Protection && a.Options == b.Options && a.CharScale == b.CharScale &&
+         a.CharSpacing == b.CharSpacing && a.BiDiMode == b.BiDiMode &&
+         a.SubSuperScriptType == b.SubSuperScriptType && a.Unicode == b.Unicode &&
+         a.ModifiedProperties == b.ModifiedProperties;
 }
 
-bool SameStyleMapped(const TParaInfo& a, const TParaInfo& b, std::vector<int>& mapping) {
+bool SameLook(const TParaInfo& a, const TParaInfo& b) {
   if (a.Alignment != b.Alignment || a.FirstIndent != b.FirstIndent ||
       a.LeftIndent != b.LeftIndent || a.RightIndent != b.RightIndent ||
       a.SpaceBefore != b.SpaceBefore || a.SpaceAfter != b.SpaceAfter ||
@@ -707,10 +705,30 @@ bool SameStyleMapped(const TParaInfo& a, const TParaInfo& b, std::vector<int>& m
       x.InternalWidth != y.InternalWidth || !(x.BorderOffsets == y.BorderOffsets) ||
       !(x.VisibleBorders == y.VisibleBorders))
     return false;
-  if (a.ModifiedProperties1 != b.ModifiedProperties1 ||
-      a.ModifiedProperties2 != b.ModifiedProperties2 || a.StyleTemplateId != b.StyleTemplateId)
-    return false;
-  return SameNext(a.NextParaNo, b.NextParaNo, mapping);
+  return a.ModifiedProperties1 == b.ModifiedProperties1 && a.ModifiedProperties2 == b.ModifiedProperties2;
+}
+
+}  // namespace
+
+bool SameStyleMapped(const TFontInfo& a, const TFontInfo& b, std::vector<int>& mapping) {
+  return SameLook(a, b) && a.StyleTemplateId == b.StyleTemplateId &&
+         SameNext(a.NextStyleNo, b.NextStyleNo, mapping);
+}
+
+bool SameStyleMapped(const TParaInfo& a, const TParaInfo& b, std::vector<int>& mapping) {
+  return SameLook(a, b) && a.StyleTemplateId == b.StyleTemplateId &&
+         SameNext(a.NextParaNo, b.NextParaNo, mapping);
+}
+
+bool SameStyle(const TFontInfo& a, const TFontInfo& b, bool ignoreReferences, bool ignoreId) {
+  return SameLook(a, b) && (ignoreId || a.StyleTemplateId == b.StyleTemplateId) &&
+         (ignoreReferences || (a.BaseStyleNo == b.BaseStyleNo && a.NextStyleNo == b.NextStyleNo));
+}
+
+bool SameStyle(const TParaInfo& a, const TParaInfo& b, bool ignoreReferences, bool ignoreId) {
+  return SameLook(a, b) && (ignoreId || a.StyleTemplateId == b.StyleTemplateId) &&
+         (ignoreReferences ||
+          (a.BaseStyleNo == b.BaseStyleNo && a.NextParaNo == b.NextParaNo && a.DefStyleNo == b.DefStyleNo));
 }
 
 namespace {
@@ -739,6 +757,13 @@ bool SameStyleMapped(const TRVListInfo& a, const TRVListInfo& b, std::vector<int
   for (size_t i = 0; i < a.Levels.size(); ++i)
     if (!SameLevel(a.Levels[i], b.Levels[i])) return false;
   return true;
+}
+
+bool SameStyle(const TRVListInfo& a, const TRVListInfo& b, bool ignoreReferences, bool ignoreId) {
+  std::vector<int> none;
+  return SameStyleMapped(a, b, none) &&
+         (ignoreId || (a.StyleTemplateId == b.StyleTemplateId && a.ListId() == b.ListId())) &&
+         (ignoreReferences || a.BaseStyleNo == b.BaseStyleNo);
 }
 
 // ------------------------------------------------------------ likeness
@@ -1057,6 +1082,96 @@ bool SameInProperties(const TParaInfo& a, const TParaInfo& b, uint64_t mask) {
            (on(rvpiKeepWithNext) && !opt(rvpaoKeepWithNext)) || (on(rvpiTabs) && !tabs) ||
            (on(rvpiBiDiMode) && a.BiDiMode != b.BiDiMode));
 }
+
+void CopyProperties(TFontInfo& to, const TFontInfo& from, uint64_t mask) {
+  auto on = [&](int p) { return (mask & PropBit(p)) != 0; };
+  auto bit = [&](uint8_t& v, uint8_t source, uint8_t m, int p) {
+    if (on(p)) v = uint8_t((v & ~m) | (source & m));
+  };
+  if (on(rvfiFontName)) to.FontName = from.FontName;
+  if (on(rvfiSize)) to.Size = from.Size;
+  if (on(rvfiCharset)) to.Charset = from.Charset;
+  if (on(rvfiUnicode)) to.Unicode = from.Unicode;
+  bit(to.Style, from.Style, fsBold, rvfiBold);
+  bit(to.Style, from.Style, fsItalic, rvfiItalic);
+  bit(to.Style, from.Style, fsUnderline, rvfiUnderline);
+  bit(to.Style, from.Style, fsStrikeOut, rvfiStrikeout);
+  bit(to.StyleEx, from.StyleEx, rvfsOverline, rvfiOverline);
+  bit(to.StyleEx, from.StyleEx, rvfsAllCaps, rvfiAllCaps);
+  if (on(rvfiSubSuperScriptType)) to.SubSuperScriptType = from.SubSuperScriptType;
+  if (on(rvfiVShift)) to.VShift = from.VShift;
+  if (on(rvfiColor)) to.Color = from.Color;
+  if (on(rvfiBackColor)) to.BackColor = from.BackColor;
+  if (on(rvfiJump)) to.Jump = from.Jump;
+  if (on(rvfiHoverBackColor)) to.HoverBackColor = from.HoverBackColor;
+  if (on(rvfiHoverColor)) to.HoverColor = from.HoverColor;
+  bit(to.HoverEffects, from.HoverEffects, 1, rvfiHoverUnderline);
+  if (on(rvfiJumpCursor)) to.JumpCursor = from.JumpCursor;
+  if (on(rvfiNextStyleNo)) to.NextStyleNo = from.NextStyleNo;
+  if (on(rvfiProtection)) to.Protection = from.Protection;
+  if (on(rvfiCharScale)) to.CharScale = from.CharScale;
+  if (on(rvfiBaseStyleNo)) to.BaseStyleNo = from.BaseStyleNo;
+  if (on(rvfiBiDiMode)) to.BiDiMode = from.BiDiMode;
+  if (on(rvfiCharSpacing)) to.CharSpacing = from.CharSpacing;
+  bit(to.Options, from.Options, rvteoHTMLCode, rvfiHTMLCode);
+  bit(to.Options, from.Options, rvteoRTFCode, rvfiRTFCode);
+}
+
+void CopyProperties(TParaInfo& to, const TParaInfo& from, uint64_t mask) {
+  auto on = [&](int p) { return (mask & PropBit(p)) != 0; };
+  auto opt = [&](uint8_t m, int p) {
+    if (on(p)) to.Options = uint8_t((to.Options & ~m) | (from.Options & m));
+  };
+  if (on(rvpiFirstIndent)) to.FirstIndent = from.FirstIndent;
+  if (on(rvpiLeftIndent)) to.LeftIndent = from.LeftIndent;
+  if (on(rvpiRightIndent)) to.RightIndent = from.RightIndent;
+  if (on(rvpiSpaceBefore)) to.SpaceBefore = from.SpaceBefore;
+  if (on(rvpiSpaceAfter)) to.SpaceAfter = from.SpaceAfter;
+  if (on(rvpiAlignment)) to.Alignment = from.Alignment;
+  if (on(rvpiNextParaNo)) to.NextParaNo = from.NextParaNo;
+  if (on(rvpiDefStyleNo)) to.DefStyleNo = from.DefStyleNo;
+  if (on(rvpiLineSpacing)) to.LineSpacing = from.LineSpacing;
+  if (on(rvpiLineSpacingType)) to.LineSpacingType = from.LineSpacingType;
+  if (on(rvpiBackground_Color)) to.Background.Color = from.Background.Color;
+  TRVRect &tb = to.Background.BorderOffsets, &to_ = to.Border.BorderOffsets;
+  const TRVRect &fb = from.Background.BorderOffsets, &fo = from.Border.BorderOffsets;
+  if (on(rvpiBackground_BO_Left)) tb.Left = fb.Left;
+  if (on(rvpiBackground_BO_Top)) tb.Top = fb.Top;
+  if (on(rvpiBackground_BO_Right)) tb.Right = fb.Right;
+  if (on(rvpiBackground_BO_Bottom)) tb.Bottom = fb.Bottom;
+  if (on(rvpiBorder_Color)) to.Border.Color = from.Border.Color;
+  if (on(rvpiBorder_Style)) to.Border.Style = from.Border.Style;
+  if (on(rvpiBorder_Width)) to.Border.Width = from.Border.Width;
+  if (on(rvpiBorder_InternalWidth)) to.Border.InternalWidth = from.Border.InternalWidth;
+  if (on(rvpiBorder_BO_Left)) to_.Left = fo.Left;
+  if (on(rvpiBorder_BO_Top)) to_.Top = fo.Top;
+  if (on(rvpiBorder_BO_Right)) to_.Right = fo.Right;
+  if (on(rvpiBorder_BO_Bottom)) to_.Bottom = fo.Bottom;
+  TRVBooleanRect& tv = to.Border.VisibleBorders;
+  const TRVBooleanRect& fv = from.Border.VisibleBorders;
+  if (on(rvpiBorder_Vis_Left)) tv.Left = fv.Left;
+  if (on(rvpiBorder_Vis_Top)) tv.Top = fv.Top;
+  if (on(rvpiBorder_Vis_Right)) tv.Right = fv.Right;
+  if (on(rvpiBorder_Vis_Bottom)) tv.Bottom = fv.Bottom;
+  opt(rvpaoNoWrap, rvpiNoWrap);
+  opt(rvpaoReadOnly, rvpiReadOnly);
+  opt(rvpaoStyleProtect, rvpiStyleProtect);
+  opt(rvpaoDoNotWantReturns, rvpiDoNotWantReturns);
+  opt(rvpaoKeepLinesTogether, rvpiKeepLinesTogether);
+  opt(rvpaoKeepWithNext, rvpiKeepWithNext);
+  if (on(rvpiTabs)) to.Tabs = from.Tabs;
+  if (on(rvpiBiDiMode)) to.BiDiMode = from.BiDiMode;
+}
+
+void AssignFont(TFontInfo& style, const TRVFont& font) {
+  style.FontName = font.Name;
+  style.Size = font.Size;
+  style.Color = font.Color;
+  style.Style = font.Style;
+  style.Charset = font.Charset;
+}
+
+TRVFont FontOf(const TFontInfo& style) { return TRVFont{style.FontName, style.Size, style.Color, style.Style, style.Charset}; }
 
 namespace {
 template <class T>

@@ -239,6 +239,32 @@ using TRVListInfos = TRVInfos<TRVListInfo>;
 // compare ignoring case.
 bool SameInProperties(const TFontInfo& a, const TFontInfo& b, uint64_t mask);
 bool SameInProperties(const TParaInfo& a, const TParaInfo& b, uint64_t mask);
+// Equal in every property but those of `ignored`.
+inline bool SameStyleExcept(const TFontInfo& a, const TFontInfo& b, uint64_t ignored) {
+  return SameInProperties(a, b, kAllFontInfoProperties & ~ignored);
+}
+inline bool SameStyleExcept(const TParaInfo& a, const TParaInfo& b, uint64_t ignored) {
+  return SameInProperties(a, b, kAllParaInfoProperties & ~ignored);
+}
+// Copies the properties of `mask` (TRVFontInfoProperty or
+// TRVParaInfoProperty bits) from `from` to `to`; the others stay.
+void CopyProperties(TFontInfo& to, const TFontInfo& from, uint64_t mask);
+void CopyProperties(TParaInfo& to, const TParaInfo& from, uint64_t mask);
+
+// The five properties a text style shares with a font of the platform.
+struct TRVFont {
+  std::string Name = "Arial";
+  int32_t Size = 10;
+  TColor Color = clWindowText;
+  uint8_t Style = 0;
+  int32_t Charset = kDefaultCharset;
+  bool operator==(const TRVFont&) const = default;
+};
+// The style takes the font's name, size, colour, style and charset; FontOf
+// gives them back as a font.
+void AssignFont(TFontInfo& style, const TRVFont& font);
+TRVFont FontOf(const TFontInfo& style);
+
 // The first style, `baseStyle` tried first, that equals `style` in the
 // properties of `mask`; -1 when none.
 int FirstMatching(const TFontInfos& styles, int baseStyle, const TFontInfo& style, uint64_t mask);
@@ -318,6 +344,15 @@ void ReadListInfos(const CSValue& collection, TRVListInfos& out, StyleErrorHook 
 void WriteFontInfos(CSWriter& w, const TFontInfos& styles);
 void WriteParaInfos(CSWriter& w, const TParaInfos& styles);
 void WriteListInfos(CSWriter& w, const TRVListInfos& styles);
+
+// Equality of two styles: every property that makes what they show and do,
+// with, unless `ignoreReferences`, their references to other styles
+// (BaseStyleNo; NextStyleNo; NextParaNo and DefStyleNo), and, unless
+// `ignoreId`, the style template they follow (and a list's id). Style names
+// and the Standard flag are not compared.
+bool SameStyle(const TFontInfo& a, const TFontInfo& b, bool ignoreReferences, bool ignoreId);
+bool SameStyle(const TParaInfo& a, const TParaInfo& b, bool ignoreReferences, bool ignoreId);
+bool SameStyle(const TRVListInfo& a, const TRVListInfo& b, bool ignoreReferences, bool ignoreId);
 
 // Equality used by merging; `mapping` maps read numbers to sheet numbers.
 bool SameStyleMapped(const TFontInfo& read, const TFontInfo& sheet, std::vector<int>& mapping);

@@ -14,6 +14,12 @@
 //   5. The styles of a template take no style-sheet bookkeeping: setting
 //      their BaseStyleNo, StyleName, Standard or StyleTemplateId raises
 //      "This property is not valid here".
+//   6. Applying a template to a style of the sheet: each property the style
+//      does not mark modified comes from the template when the template
+//      marks it valid, else from its parent, and so up the chain; what no
+//      template of the chain gives comes from the "Normal" template (and its
+//      chain) where it marks it valid, the rest from style 0 of the sheet.
+//      The style then follows the template (StyleTemplateId is its id).
 #pragma once
 
 #include <cstdint>
@@ -45,11 +51,13 @@ struct TRVStyleTemplate {
   uint64_t ValidParaProperties1 = 0;  // TRVParaInfoProperty bits 0 to 26
   uint64_t ValidParaProperties2 = 0;  // bits 27 to 34, from bit 0
   std::string Name;
-  int32_t ParentId = -1;
+  // The parent template's id, -1 for none; set by the collection (rule 3).
+  int32_t ParentId() const { return parentId_; }
 
  private:
   friend class TRVStyleTemplateCollection;
   int32_t id_ = 0;  // 0 until drawn
+  int32_t parentId_ = -1;
 };
 
 class TRVStyleTemplateCollection {
@@ -70,6 +78,10 @@ class TRVStyleTemplateCollection {
   void SetParentId(int i, int32_t parentId);
   // Rule 4: the index of the template named "Normal", -1 when none.
   int NormalStyleTemplate() const;
+  // Rule 6, for a text or paragraph style of `sheet` (whose templates these
+  // are). An index outside the collection changes nothing.
+  void ApplyToStyle(int i, const TRVStyle& sheet, TFontInfo& style);
+  void ApplyToStyle(int i, const TRVStyle& sheet, TParaInfo& style);
 
  private:
   std::vector<TRVStyleTemplate> items_;

@@ -7,7 +7,7 @@ namespace rvf {
 
 TRVSubData::~TRVSubData() {
   // The lists point at items this document is about to free.
-  StateFlags |= rvstClearing;
+  AddStateFlags(rvstClearing);
 }
 
 namespace {
@@ -23,7 +23,7 @@ TCustomRVData* HolderOf(TCustomRVData* doc, const TCustomRVItemInfo* item, int d
 }  // namespace
 
 TCustomRVData* TRVSubData::EnclosingDocument() {
-  return ParentDocument ? HolderOf(ParentDocument, Item, 0) : nullptr;
+  return parent_ ? HolderOf(parent_, item_, 0) : nullptr;
 }
 
 TRVSeqList* TRVSubData::SeqList(bool create) {
@@ -34,7 +34,7 @@ TRVSeqList* TRVSubData::SeqList(bool create) {
 TRVMarkerList* TRVSubData::MarkerList(bool create) {
   if (!ownMarkers_ && create) {
     ownMarkers_ = std::make_unique<TRVMarkerList>();
-    ownMarkers_->PrevMarkerList = PrevMarkerList();
+    ownMarkers_->prev_ = PrevMarkerList();
   }
   return ownMarkers_.get();
 }

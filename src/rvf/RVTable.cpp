@@ -127,6 +127,27 @@ TRVTableCellData::TRVTableCellData(TRVTableItemInfo* table, TCustomRVData* paren
   AppendText("", 0, TagsArePChars() ? RVTag::NoString() : RVTag::Integer(0), 0);
 }
 
+TRVTableCellData::~TRVTableCellData() {
+  // Whatever holds the table while it is cleared drops the numbers itself.
+  TCustomRVData* holder = Table() ? Table()->Holder() : nullptr;
+  if (!holder || (holder->StateFlags() & rvstClearing)) return;
+  for (auto& e : Items) UnlistItem(e.Item.get(), false);
+}
+
+TRVTableItemInfo* TRVTableCellData::Table() const { return static_cast<TRVTableItemInfo*>(Item()); }
+
+TRVSeqList* TRVTableCellData::SeqList(bool create) {
+  TCustomRVData* holder = EnclosingDocument();
+  return holder ? holder->SeqList(create) : nullptr;
+}
+
+TRVMarkerList* TRVTableCellData::MarkerList(bool create) {
+  TCustomRVData* holder = EnclosingDocument();
+  return holder ? holder->MarkerList(create) : nullptr;
+}
+
+TCustomRVData* TRVTableCellData::EnclosingDocument() { return Table() ? Table()->Holder() : nullptr; }
+
 bool TRVTableCellData::IsEmptyCell() const {
   if (CountItems() != 1) return false;
   const TCustomRVItemInfo* it = Items[0].Item.get();
@@ -136,7 +157,7 @@ bool TRVTableCellData::IsEmptyCell() const {
 // ------------------------------------------------------------ table
 
 TRVTableItemInfo::TRVTableItemInfo(TCustomRVData* doc)
-    : TRVFullLineItemInfo(doc), OwnerDocument(doc ? doc->AbsoluteRootDocument() : nullptr) {
+    : TRVFullLineItemInfo(doc), ownerDocument_(doc ? doc->AbsoluteRootDocument() : nullptr) {
   StyleNo = -60;
   Reset(1, 1);
 }
@@ -153,7 +174,7 @@ void TRVTableItemInfo::Reset(int rows, int cols) {
   Rows.resize(size_t(rows));
   for (auto& row : Rows) {
     row.Cells.resize(size_t(cols));
-    for (auto& cell : row.Cells) cell = std::make_unique<TRVTableCellData>(this, OwnerDocument);
+    for (auto& cell : row.Cells) cell = std::make_unique<TRVTableCellData>(this, ownerDocument_);
   }
 }
 
@@ -172,11 +193,12 @@ void TRVTableItemInfo::FinishReading(int kind) {
 }
 
 void TRVTableItemInfo::BindTo(TCustomRVData* doc) {
-  OwnerDocument = doc->AbsoluteRootDocument();
+  holder_ = doc;
+  ownerDocument_ = doc->AbsoluteRootDocument();
   for (auto& row : Rows)
     for (auto& cell : row.Cells)
       if (cell) {
-        cell->ParentDocument = OwnerDocument;
+        cell->SetParentDocument(ownerDocument_);
         for (auto& e : cell->Items) e.Item->BindTo(cell.get());
       }
 }
@@ -209,7 +231,7 @@ int TRVTableItemInfo::ExtraPropertyCount() const {
 
 void TRVTableItemInfo::WriteExtraProperties(base::Stream& s) const {
   TRVFullLineItemInfo::WriteExtraProperties(s);
-  if (!BackgroundImageFileName.empty()) WriteRVFTextLine(s, "filename=" + BackgroundImageFileName);
+  if (!BackgroundImageFileName.empty()) WriteRVFOneLine(s, "filename=" + BackgroundImageFileName);
 }
 
 bool TRVTableItemInfo::SetStrProperty(int id, const std::string& v) {
@@ -231,15 +253,15 @@ bool TRVTableItemInfo::GetStrProperty(int id, std::string& v) const {
 bool TRVTableItemInfo::ParseDataLine(std::string_view line, TCustomRVData* doc, RVFReadState& st) {
   const int i = st.DataRead, n = st.DataCount;
   if (i == 0 && n > 1) {
-    st.ItemName.assign(line);
-    OwnerDocument = doc->AbsoluteRootDocument();
+    st.ItemName = UnescapeLineBreaks(line);
+    ownerDocument_ = doc->AbsoluteRootDocument();
   } else if (i == n - 1) {
     std::string bytes;
     if (st.DataFormat == 2)
       bytes.assign(line);
     else if (!HexToBytes(line, bytes))
       return false;
-    OwnerDocument = doc->AbsoluteRootDocument();
+    ownerDocument_ = doc->AbsoluteRootDocument();
     LoadBody(bytes);  // errors fail the read through the reader's handler
     st.State = kReaderSkipping;
   } else if (i == n - 2) {
@@ -294,7 +316,7 @@ void TRVTableItemInfo::LoadBody(std::string_view bytes) {
           if (covered[size_t(rr) * size_t(nc) + size_t(cc)]) continue;
           if (r.PeekByte() == 0) throw EReadError(kWrongEnd);
           int64_t colSpan = readInt(), rowSpan = readInt();
-          auto cell = std::make_unique<TRVTableCellData>(this, OwnerDocument);
+          auto cell = std::make_unique<TRVTableCellData>(this, ownerDocument_);
           TRVTableCellData* raw = cell.get();
           Rows[size_t(rr)].Cells[size_t(cc)] = std::move(cell);
           // Merge: clamp to the table, then only when no other merged cell

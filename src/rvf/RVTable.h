@@ -42,9 +42,22 @@ enum TRVCellVAlign : uint8_t { rvcTop, rvcMiddle, rvcBottom, rvcVDefault };
 
 class TRVTableItemInfo;
 
+// A cell's numbered items (sequences, notes, list markers) count with the
+// document that holds its table, in document order: before the table come
+// the numbers before it, then the cells row by row, then what follows.
 class TRVTableCellData : public TRVSubData {
  public:
   TRVTableCellData(TRVTableItemInfo* table, TCustomRVData* parent);
+  // A cell that goes while its table stays takes its numbers out.
+  ~TRVTableCellData() override;
+  TRVTableItemInfo* Table() const;
+  bool NumbersWithEnclosing() const override { return true; }
+  // The lists of the document holding the table; none while the table
+  // stands in no document.
+  TRVSeqList* SeqList(bool create) override;
+  TRVMarkerList* MarkerList(bool create) override;
+  // The document holding the table.
+  TCustomRVData* EnclosingDocument() override;
   TColor Color = clNone, BorderColor = clNone, BorderLightColor = clNone;
   int32_t BestWidth = 0, BestHeight = 0;
   TRVBooleanRect VisibleBorders;
@@ -109,8 +122,20 @@ class TRVTableItemInfo : public TRVFullLineItemInfo {
   bool VOutermostRule = false, HOutermostRule = false;
   RVPicture BackgroundImage;
   std::string BackgroundImageFileName;
+
+  // The document the table stands in (the last it was inserted into), none
+  // before that; and that document's absolute root, which its cells ask
+  // their questions of.
+  TCustomRVData* Holder() const { return holder_; }
+  TCustomRVData* OwnerDocument() const { return ownerDocument_; }
+
+ private:
+  // Declared before the rows: the cells ask for them while they go.
+  TCustomRVData* holder_ = nullptr;
+  TCustomRVData* ownerDocument_ = nullptr;
+
+ public:
   std::vector<TRVTableRow> Rows;
-  TCustomRVData* OwnerDocument = nullptr;
 
   // The selected cells as the view reports them: a rectangle of positions
   // (none when SelRowCount or SelColCount is 0). A cell is selected when its

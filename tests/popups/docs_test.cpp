@@ -195,6 +195,28 @@ TEST(DocumentWindows, EachWindowLoadsOnlyItsExtensions) {
   EXPECT_EQ(a.rv->RVData().Items[0].Text, "caf\xE9");
 }
 
+TEST(DocumentWindows, ADocumentCutShortSaysSo) {
+  // RTF nested past the reader's bound loses its innermost text; the window
+  // shows the rest and says the document is cut. Loading another document
+  // into the same window takes the line away again.
+  const std::string deep = "{\\rtf1 Outer " + std::string(1200, '{') + "inner" + std::string(1200, '}') + " text}";
+  Trtfrvffrm w;
+  base::MemoryStream cut(deep);
+  w.LoadDocument(cut, ".rtf", false, -1);
+  w.rv->FinishFormatting();
+  EXPECT_EQ(w.rv->PlainText().toStdString(), "Outer  text");
+  EXPECT_TRUE(w.DocumentCut());
+  EXPECT_FALSE(w.lblcut->isHidden());
+  EXPECT_NE(w.lblcut->text().indexOf("nested too deeply"), -1);
+  for (const auto& [bytes, ext] : {std::pair<std::string, const char*>{"{\\rtf1 Whole}", ".rtf"},
+                                   {LinksDocument(), ".rvf"}}) {
+    base::MemoryStream whole(bytes);
+    w.LoadDocument(whole, ext, false, -1);
+    EXPECT_FALSE(w.DocumentCut()) << ext;
+    EXPECT_TRUE(w.lblcut->isHidden()) << ext;
+  }
+}
+
 TEST(DocumentWindows, AudioBarButtonsAndEndPoll) {
   base::MemoryStream doc(std::string("text")), audio(std::string(64, '\x01'));
   Ttxtrvfaudiofrm w;

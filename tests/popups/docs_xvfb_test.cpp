@@ -70,6 +70,15 @@ TEST(DocumentWindowsOnScreen, EachWindowAsTheReaderSeesIt) {
     w.LoadDocument(doc, ".rtf", true, 4);
     Shoot(w, "rtf-document");
   }
+  {
+    // Cut short: the line under the view says so.
+    base::MemoryStream doc(Source("sample.rtf").insert(6, "{\\b " + std::string(1100, '{') + "lost" +
+                                                          std::string(1100, '}') + "}"));
+    Trtfrvffrm w;
+    w.LoadDocument(doc, ".rtf", false, 4);
+    Shoot(w, "rtf-document-cut");
+    EXPECT_TRUE(w.lblcut->isVisible());
+  }
   base::MemoryStream audio;
   {
     base::MemoryStream doc(Source("notes.txt"));

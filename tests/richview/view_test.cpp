@@ -3,6 +3,8 @@
 // selection and copying are driven as the mouse and keyboard drive them.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QMimeData>
@@ -297,7 +299,7 @@ TEST(RichView, NoteTextsFollowTheDocumentAndTheirNumbersLeadThere) {
   for (const char* text : {"First note.", "Second note."}) {
     auto note = CreateItemByStyleNo(-203, &d);
     auto* n = static_cast<TCustomRVNoteItemInfo*>(note.get());
-    n->Document->AppendText8(text, 0, RVTag::NoString(), 0);
+    n->Document()->AppendText8(text, 0, RVTag::NoString(), 0);
     note->ParaNo = -1;
     note->Tag = RVTag::NoString();
     d.AppendItem({}, std::move(note));
@@ -340,6 +342,60 @@ TEST(RichView, LabelsAndSequencesShowTheirText) {
   v.view.FinishFormatting();
   EXPECT_EQ(v.view.PlainText(), "FigureI and II.");
   EXPECT_EQ(v.FormatOf("Figure").fontWeight(), QFont::Bold);
+}
+
+TEST(RichView, NumbersInCellsFollowTheReadingOrder) {
+  // "<1>" before a table, "<2>" and a footnote in its first cell, "<3>" in a
+  // table nested in its second cell, "<4>" and a footnote after it.
+  TRVStyle style;
+  TCustomRichText rich(&style);
+  rich.Options |= rvoTagsArePChars;
+  auto seq = [](TCustomRVData& d) {
+    auto item = CreateItemByStyleNo(-202, &d);
+    auto* s = static_cast<TRVSeqItemInfo*>(item.get());
+    s->SeqName = "figure";
+    s->FormatString = "<%s>";
+    item->ParaNo = -1;
+    item->Tag = RVTag::NoString();
+    d.AppendItem({}, std::move(item));
+  };
+  auto footnote = [](TCustomRVData& d, const char* text) {
+    auto item = CreateItemByStyleNo(-203, &d);
+    static_cast<TCustomRVNoteItemInfo*>(item.get())->Document()->AppendText8(text, 0, RVTag::NoString(), 0);
+    item->ParaNo = -1;
+    item->Tag = RVTag::NoString();
+    d.AppendItem({}, std::move(item));
+  };
+  auto table = [](TCustomRVData& d, int cols) {
+    auto t = std::make_unique<TRVTableItemInfo>(&d);
+    t->Reset(1, cols);
+    t->Tag = RVTag::NoString();
+    TRVTableItemInfo* raw = t.get();
+    d.AppendItem({}, std::move(t));
+    return raw;
+  };
+  TCustomRVData& d = rich.RVData();
+  d.AppendText8("Before", 0, RVTag::NoString(), 0);
+  seq(d);
+  TRVTableItemInfo* outer = table(d, 2);
+  seq(*outer->Cell(0, 0));
+  footnote(*outer->Cell(0, 0), "In a cell.");
+  seq(*table(*outer->Cell(0, 1), 1)->Cell(0, 0));
+  d.AppendText8("After", 0, RVTag::NoString(), 0);
+  seq(d);
+  footnote(d, "After the table.");
+
+  View v;
+  base::MemoryStream m(sample::SaveRVF(rich));
+  ASSERT_TRUE(v.view.LoadRVFStream(m));
+  v.view.Format();
+  v.view.FinishFormatting();
+  const QString text = v.view.PlainText();
+  QStringList shown;
+  for (auto it = QRegularExpression("<\\d+>").globalMatch(text); it.hasNext();) shown << it.next().captured();
+  EXPECT_EQ(shown.join(" ").toStdString(), "<1> <2> <3> <4>") << text.toStdString();
+  EXPECT_TRUE(text.contains("1 In a cell.")) << text.toStdString();
+  EXPECT_TRUE(text.contains("2 After the table.")) << text.toStdString();
 }
 
 TEST(RichView, RtfAndTextLoad) {

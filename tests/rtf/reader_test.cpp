@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/streams.h"
@@ -35,9 +36,10 @@ struct Doc {
   TRVStyle style;
   TCustomRichText rich{&style};
   bool ok = false;
+  uint32_t warnings = 0;
   explicit Doc(const std::string& bytes) {
     rich.Options |= rvoTagsArePChars;
-    ok = rtf::LoadRTFStream(bytes, rich);
+    ok = rtf::LoadRTFStream(bytes, rich, &warnings);
   }
   TCustomRVData& d() { return rich.RVData(); }
   std::string Text(TCustomRVData& doc, int i) {
@@ -244,8 +246,8 @@ TEST(RtfReader, FootnotesBecomeNotesWithTheirText) {
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0]->Text, "1");
   EXPECT_EQ(notes[1]->Text, "2");
-  EXPECT_EQ(doc.Flat(*notes[0]->Document), " First note.|Second paragraph.");
-  EXPECT_EQ(doc.Flat(*notes[1]->Document), "Another.");
+  EXPECT_EQ(doc.Flat(*notes[0]->Document()), " First note.|Second paragraph.");
+  EXPECT_EQ(doc.Flat(*notes[1]->Document()), "Another.");
   // The number is raised, in the text's own paragraph.
   EXPECT_EQ(doc.style.TextStyles[notes[0]->TextStyleNo].SubSuperScriptType, 2);
   EXPECT_EQ(doc.Flat(), "Main textand more.|[table]|End");
@@ -254,7 +256,10 @@ TEST(RtfReader, FootnotesBecomeNotesWithTheirText) {
   TRVTableCellData* cell = t->Cell(0, 0);
   ASSERT_EQ(cell->CountItems(), 2);
   ASSERT_EQ(cell->Items[1].Item->StyleNo, -203);
-  EXPECT_EQ(doc.Flat(*static_cast<TCustomRVNoteItemInfo*>(cell->Items[1].Item.get())->Document), "Cell note.");
+  auto* cellNote = static_cast<TCustomRVNoteItemInfo*>(cell->Items[1].Item.get());
+  EXPECT_EQ(doc.Flat(*cellNote->Document()), "Cell note.");
+  // The note in the cell comes third as the text is read.
+  EXPECT_EQ(cellNote->Text, "3");
 }
 
 TEST(RtfReader, PicturesKeepTheirBytes) {
@@ -284,14 +289,23 @@ TEST(RtfReader, BrokenInputReadsWhatItCan) {
     std::string bytes;
     bool ok;
     const char* flat;
+    uint32_t warnings = 0;
   };
   std::string deep = "{\\rtf1 start" + std::string(100000, '{') + "lost" + std::string(100000, '}') + " end}";
+  // Deep groups inside a destination that is skipped anyway lose nothing.
+  std::string deepInfo = "{\\rtf1 start{\\info" + std::string(2000, '{') + "x" + std::string(2000, '}') + "} end}";
+  // Just inside the bound (the document's group and 998 more) nothing is lost.
+  std::string atBound = "{\\rtf1 " + std::string(998, '{') + "kept" + std::string(998, '}') + "}";
+  std::string pastBound = "{\\rtf1 " + std::string(999, '{') + "lost" + std::string(999, '}') + "}";
   std::string bin = "{\\rtf1 a{\\pict\\jpegblip\\bin2000000000 \xFF\xD8}b}";
   const Case cases[] = {
       {"truncated", "{\\rtf1 one\\par two {\\b bo", false, "one|two bo"},
       {"unbalanced closing", "{\\rtf1 x}}} y", true, "x"},
       {"unclosed groups", "{\\rtf1 {{{ inner", false, " inner"},
-      {"deep nesting", deep, true, "start end"},
+      {"deep nesting", deep, true, "start end", rtf::rtfwGroupsTooDeep},
+      {"deep skipped destination", deepInfo, true, "start end"},
+      {"nesting at the bound", atBound, true, "kept"},
+      {"nesting past the bound", pastBound, true, "", rtf::rtfwGroupsTooDeep},
       {"bin past the end", bin, false, "a[pic]"},
       {"cut escape", "{\\rtf1 a\\'", false, "a"},
       {"cut control word", "{\\rtf1 a\\", false, "a"},
@@ -307,7 +321,43 @@ TEST(RtfReader, BrokenInputReadsWhatItCan) {
     Doc doc(c.bytes);
     EXPECT_EQ(doc.ok, c.ok) << c.what;
     EXPECT_EQ(doc.Flat(), c.flat) << c.what;
+    EXPECT_EQ(doc.warnings, c.warnings) << c.what;
+    // The listing tells it too.
+    EXPECT_THAT(rtf::DumpRTF(c.bytes), HasSubstr(c.warnings ? "warnings=0x01" : "warnings=0x00")) << c.what;
   }
+}
+
+TEST(RtfReader, EveryDistinctParagraphFormatIsOneStyle) {
+  // Thousands of formats, each met twice; a format the sheet already has is
+  // the sheet's style.
+  TRVStyle style;
+  TParaInfo indented;
+  indented.LeftIndent = 7;  // 105 twips
+  style.ParaStyles.Add(indented);
+  std::string rtf = "{\\rtf1 ";
+  const int kFormats = 3000;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < kFormats; ++i)
+      rtf += "\\pard\\li" + std::to_string(i * 15) + "\\sa" + std::to_string(i % 7 * 15) + " p\\par ";
+  rtf += "}";
+  TCustomRichText rich(&style);
+  ASSERT_TRUE(rtf::LoadRTFStream(rtf, rich));
+  TCustomRVData& d = rich.RVData();
+  ASSERT_EQ(d.CountItems(), 2 * kFormats);
+  std::set<int32_t> distinct;
+  for (int i = 0; i < kFormats; ++i) {
+    const int32_t first = d.ItemObject(i)->ParaNo, second = d.ItemObject(kFormats + i)->ParaNo;
+    EXPECT_EQ(first, second) << i;
+    EXPECT_EQ(style.ParaStyles[first].LeftIndent, i) << i;
+    EXPECT_EQ(style.ParaStyles[first].SpaceAfter, i % 7) << i;
+    distinct.insert(first);
+  }
+  EXPECT_EQ(int(distinct.size()), kFormats);
+  // No indent and no space: the sheet's first style; left indent 7 and no
+  // space after: the one added above. Every other format is a new style.
+  EXPECT_EQ(d.ItemObject(0)->ParaNo, 0);
+  EXPECT_EQ(d.ItemObject(7)->ParaNo, 2);
+  EXPECT_EQ(style.ParaStyles.Count(), 3 + kFormats - 2);
 }
 
 TEST(RtfReader, ManyDistinctCellBoundariesStayBounded) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "rvf/CRVData.h"
 #include "rvf/RVError.h"
 #include "rvf/RVItem.h"
+#include "rvf/RVStyleTemplates.h"
+#include "rvf/RVMarker.h"
 #include "rvf/RVLabelItem.h"
 #include "rvf/RVNote.h"
 #include "rvf/RVSeqItem.h"
@@ -81,10 +84,10 @@ TEST(Model, CheckpointsPendingChainedAndCleared) {
   EXPECT_EQ(doc.d.CheckpointBefore(2)->CheckpointName, "one");
   EXPECT_EQ(doc.d.CheckpointBefore(0), nullptr);
   doc.d.AppendCheckpoint("end", false, {});                 // after the last item
-  EXPECT_EQ(doc.d.CPCount, 3);
+  EXPECT_EQ(doc.d.CPCount(), 3);
   doc.d.Clear();
-  EXPECT_EQ(doc.d.CPCount, 0);
-  EXPECT_EQ(doc.d.FirstCheckpoint, nullptr);
+  EXPECT_EQ(doc.d.CPCount(), 0);
+  EXPECT_EQ(doc.d.FirstCheckpoint(), nullptr);
 }
 
 TEST(Model, QueriesAndTheirErrors) {
@@ -151,7 +154,7 @@ TEST(Model, TakeItemsFromRefusesMixedTagKinds) {
   c.d.TakeItemsFrom(a.d);
   EXPECT_EQ(c.d.CountItems(), 1);
   EXPECT_EQ(a.d.CountItems(), 0);
-  EXPECT_EQ(c.d.CPCount, 1);
+  EXPECT_EQ(c.d.CPCount(), 1);
 }
 
 TEST(Registry, FactoryAndRegistration) {
@@ -211,33 +214,37 @@ TEST(Model, CheckpointsArePlacedByTheirItemAndDestroyed) {
   doc.d.AppendText("b", 0, {}, 0);
   doc.d.AppendCheckpoint("two", false, {});
   doc.d.AppendText("c", 0, {}, 0);
-  ASSERT_EQ(doc.d.CPCount, 2);
+  ASSERT_EQ(doc.d.CPCount(), 2);
   auto chain = [&] {
     std::string names;
-    for (TRVCPInfo* cp = doc.d.FirstCheckpoint; cp; cp = cp->NextCheckpoint) names += cp->CheckpointName + " ";
+    for (TRVCPInfo* cp = doc.d.FirstCheckpoint(); cp; cp = cp->NextCheckpoint()) names += cp->CheckpointName + " ";
     std::string back;
-    for (TRVCPInfo* cp = doc.d.LastCheckpoint; cp; cp = cp->PrevCheckpoint) back = cp->CheckpointName + " " + back;
+    for (TRVCPInfo* cp = doc.d.LastCheckpoint(); cp; cp = cp->PrevCheckpoint()) back = cp->CheckpointName + " " + back;
     EXPECT_EQ(names, back);  // both directions agree
     return names;
   };
   TCustomRVItemInfo* b = doc.d.ItemObject(1);
-  b->Checkpoint = std::make_unique<TRVCPInfo>();
-  b->Checkpoint->CheckpointName = "one";
-  b->Checkpoint->OwnerItem = b;
-  doc.d.PlaceCheckpoint(b->Checkpoint.get(), -1);  // -1: nothing
+  TRVCPInfo loose;
+  doc.d.PlaceCheckpoint(&loose, -1);  // -1: nothing
   EXPECT_EQ(chain(), "zero two ");
-  doc.d.PlaceCheckpoint(b->Checkpoint.get(), 1);
-  ++doc.d.CPCount;
+  TRVCPInfo* one = doc.d.SetCheckpoint(1, "one", false, {});
+  EXPECT_EQ(one, b->Checkpoint.get());
+  EXPECT_EQ(b->Checkpoint->OwnerItem(), b);
+  EXPECT_EQ(doc.d.CPCount(), 3);
+  EXPECT_EQ(chain(), "zero one two ");
+  // A second one for the same item takes the first one's place.
+  doc.d.SetCheckpoint(1, "one", false, {});
+  EXPECT_EQ(doc.d.CPCount(), 3);
   EXPECT_EQ(chain(), "zero one two ");
   EXPECT_EQ(doc.d.CheckpointBefore(2)->CheckpointName, "one");
 
   doc.d.DestroyCheckpoint(b->Checkpoint, true, true);
   EXPECT_EQ(b->Checkpoint, nullptr);
   EXPECT_EQ(chain(), "zero two ");
-  EXPECT_EQ(doc.d.CPCount, 2);
+  EXPECT_EQ(doc.d.CPCount(), 2);
   doc.d.DestroyCheckpoint(doc.d.ItemObject(0)->Checkpoint, true, true);
   EXPECT_EQ(chain(), "two ");
-  EXPECT_EQ(doc.d.CPCount, 1);
+  EXPECT_EQ(doc.d.CPCount(), 1);
 }
 
 TEST(Model, SequencesAndMarkersBeforeAnItemAreFoundAcrossNestedDocuments) {
@@ -257,7 +264,7 @@ TEST(Model, SequencesAndMarkersBeforeAnItemAreFoundAcrossNestedDocuments) {
   seq(*cell, "cell");
   doc.d.AppendItem("", std::move(table));
   auto note = std::make_unique<TRVFootnoteItemInfo>(&doc.d);
-  TRVNoteData* noteText = note->Document.get();
+  TRVNoteData* noteText = note->Document();
   noteText->AppendText("note", 0, {}, 0);
   doc.d.AppendItem("", std::move(note));
   doc.d.AppendText("end", 0, {}, 0);
@@ -396,7 +403,7 @@ TEST(Items, CloningCopiesWhatTheClassCopiesWithTagAndCheckpoint) {
       EXPECT_EQ(copy->Checkpoint->CheckpointName, "here");
       EXPECT_TRUE(copy->Checkpoint->RaisesEvent);
       EXPECT_EQ(copy->Checkpoint->CheckpointTag.Text(), "cp");
-      EXPECT_EQ(copy->Checkpoint->OwnerItem, copy.get());
+      EXPECT_EQ(copy->Checkpoint->OwnerItem(), copy.get());
     }
   }
   // Style-sheet questions: only 1 holds.
@@ -445,4 +452,48 @@ TEST(Items, UnusedStylesGoAndNumbersFollow) {
   EXPECT_EQ(static_cast<TRVTabItemInfo*>(doc.d.ItemObject(1))->TextStyleNo, 3);
   EXPECT_EQ(static_cast<TRVMarkerItemInfo*>(doc.d.ItemObject(2))->ListNo, 1);
   EXPECT_EQ(doc.d.ItemObject(3)->StyleNo, 4);
+}
+
+namespace {
+// What callers may do with the numbers, positions and links the model keeps
+// itself: read them, never assign them.
+template <class T> concept CountAssignable = requires(T& d) { d.CPCount() = 0; } || requires(T& d) { d.cpCount_ = 0; };
+template <class T> concept ChainAssignable = requires(T& d, TRVCPInfo* p) { d.FirstCheckpoint() = p; } ||
+                                             requires(T& d) { d.firstCheckpoint_ = nullptr; };
+template <class T> concept PendingAssignable = requires(T& d) { d.PendingCheckpoint = nullptr; };
+template <class T> concept FlagsAssignable = requires(T& d) { d.StateFlags() = 0u; } || requires(T& d) { d.stateFlags_ = 0u; };
+template <class T> concept OwnerAssignable = requires(T& c, TCustomRVItemInfo* i) { c.OwnerItem() = i; } ||
+                                             requires(T& c) { c.ownerItem_ = nullptr; } ||
+                                             requires(T& c) { c.next_ = nullptr; };
+template <class T> concept ParentAssignable = requires(T& d, TCustomRVData* p) { d.ParentDocument() = p; } ||
+                                              requires(T& d) { d.parent_ = nullptr; };
+template <class T> concept OrderAssignable = requires(T& l) { l.Items().clear(); } || requires(T& l) { l.items_.clear(); };
+template <class T> concept TextReplaceable = requires(T& n) { n.Document() = nullptr; } || requires(T& n) { n.document_.reset(); };
+template <class T> concept TableLinksAssignable = requires(T& t) { t.OwnerDocument() = nullptr; } ||
+                                                  requires(T& t) { t.holder_ = nullptr; };
+template <class T> concept ParentIdAssignable = requires(T& t) { t.ParentId() = 1; } || requires(T& t) { t.parentId_ = 1; };
+}  // namespace
+
+TEST(Model, BookkeepingIsReadOnlyToCallers) {
+  // The checks tell a writable field when they meet one.
+  struct Open {
+    int cpCount_ = 0;
+    std::vector<int> items_;
+  };
+  static_assert(CountAssignable<Open> && OrderAssignable<Open>);
+  static_assert(!CountAssignable<TCustomRVData> && !ChainAssignable<TCustomRVData>);
+  static_assert(!PendingAssignable<TCustomRVData> && !FlagsAssignable<TCustomRVData>);
+  static_assert(!OwnerAssignable<TRVCPInfo>);
+  static_assert(!ParentAssignable<TRVTableCellData> && !ParentAssignable<TRVNoteData>);
+  static_assert(!OrderAssignable<TRVSeqList> && !OrderAssignable<TRVMarkerList>);
+  static_assert(!TextReplaceable<TRVFootnoteItemInfo> && !TableLinksAssignable<TRVTableItemInfo>);
+  static_assert(!ParentIdAssignable<TRVStyleTemplate>);
+  // Reading them stays possible.
+  Doc doc;
+  doc.d.AppendText("a", 0, {}, 0);
+  doc.d.SetCheckpoint(0, "here", false, {});
+  EXPECT_EQ(doc.d.CPCount(), 1);
+  EXPECT_EQ(doc.d.FirstCheckpoint(), doc.d.LastCheckpoint());
+  EXPECT_EQ(doc.d.FirstCheckpoint()->OwnerItem(), doc.d.ItemObject(0));
+  EXPECT_EQ(doc.d.PendingCheckpoint(), nullptr);
 }

@@ -56,13 +56,13 @@ TEST(RVFNotes, SubDocumentsAskTheRootAndNumberTheirOwnLists) {
   auto* second = dynamic_cast<TRVFootnoteItemInfo*>(rich.RVData().ItemObject(1));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->Text, "B");
-  EXPECT_EQ(second->Document->RootDocument(), &rich.RVData());
-  EXPECT_EQ(second->Document->StyleSheetOf(), &style);
+  EXPECT_EQ(second->Document()->RootDocument(), &rich.RVData());
+  EXPECT_EQ(second->Document()->StyleSheetOf(), &style);
   // The footnote inside the note text counts in the note text's own list.
-  auto* nested = dynamic_cast<TRVFootnoteItemInfo*>(second->Document->ItemObject(1));
+  auto* nested = dynamic_cast<TRVFootnoteItemInfo*>(second->Document()->ItemObject(1));
   ASSERT_NE(nested, nullptr);
   EXPECT_EQ(nested->Text, "A");
-  auto* ref = dynamic_cast<TRVNoteReferenceItemInfo*>(second->Document->ItemObject(0));
+  auto* ref = dynamic_cast<TRVNoteReferenceItemInfo*>(second->Document()->ItemObject(0));
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(ref->Text, "B");
   // Dropping the first footnote renumbers; the reference follows when asked.
@@ -79,7 +79,7 @@ TEST(RVFNotes, CopyingANoteCopiesItsText) {
   ASSERT_NE(source, nullptr);
   TRVFootnoteItemInfo copy(&rich.RVData());
   copy.CopyItemProperties(*source);
-  ASSERT_EQ(copy.Document->CountItems(), 1);
-  EXPECT_EQ(copy.Document->TextOfItem(0), "inside");
+  ASSERT_EQ(copy.Document()->CountItems(), 1);
+  EXPECT_EQ(copy.Document()->TextOfItem(0), "inside");
   EXPECT_EQ(copy.SeqName, "@footnote@");
 }

@@ -91,16 +91,16 @@ TEST(RVFReader, CheckpointsAttachToTheNextItemOrEndTheDocument) {
   EXPECT_TRUE(cp->IsPersistent);
   EXPECT_EQ(cp->CheckpointTag.Text(), "t");
   EXPECT_EQ(v.d().CheckpointOfItem(1), nullptr);
-  ASSERT_NE(v.d().PendingCheckpoint, nullptr);
-  EXPECT_EQ(v.d().PendingCheckpoint->CheckpointName, "last");
-  EXPECT_EQ(v.d().CPCount, 2);
+  ASSERT_NE(v.d().PendingCheckpoint(), nullptr);
+  EXPECT_EQ(v.d().PendingCheckpoint()->CheckpointName, "last");
+  EXPECT_EQ(v.d().CPCount(), 2);
 }
 
 TEST(RVFReader, ACheckpointBeforeASkippedRecordIsLost) {
   Viewer v;
   ASSERT_TRUE(v.Load(Lines({"-2 1 0 0 0", "lost", "-99 2 0 0 0", "x", "y", "0 1 0 0 0", "a"})));
   EXPECT_EQ(v.d().CheckpointOfItem(0), nullptr);
-  EXPECT_EQ(v.d().CPCount, 0);
+  EXPECT_EQ(v.d().CPCount(), 0);
 }
 
 TEST(RVFReader, ParagraphsOfATextRecord) {
@@ -301,7 +301,7 @@ TEST(RVFReader, LinksInsideTableCellsAndNotesAreNumberedWhereTheyStand) {
   d.AppendItem("", std::move(table));
   auto note = std::make_unique<TRVFootnoteItemInfo>(&d);
   note->ParaNo = 0;
-  link(*note->Document, "http://note/", 0);
+  link(*note->Document(), "http://note/", 0);
   d.AppendItem("", std::move(note));
   link(d, "http://b/", -1);
 

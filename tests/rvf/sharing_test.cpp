@@ -62,7 +62,7 @@ int CounterOf(TCustomRVData& d, int itemNo) {
 // document than the one it ends in), and a 1 x 1 table with `text` in its cell.
 std::unique_ptr<TCustomRVItemInfo> Note(TCustomRVData& maker, const std::string& text) {
   auto note = std::make_unique<TRVFootnoteItemInfo>(&maker);
-  note->Document->AppendText(text, 0, {}, 0);
+  note->Document()->AppendText(text, 0, {}, 0);
   note->ParaNo = 0;
   return note;
 }
@@ -149,7 +149,7 @@ TEST(SharedItems, EitherDocumentGoesFirstWithoutTouchingWhatWent) {
       h.reset();
       EXPECT_EQ(user->CountItems(), 0);
       EXPECT_FALSE(user->ItemsShared());  // the list is the user's alone now
-      EXPECT_EQ(user->FirstCheckpoint, nullptr);
+      EXPECT_EQ(user->FirstCheckpoint(), nullptr);
       user->AppendText("after", 0, {}, 0);
       AppendMarker(*user);
       EXPECT_EQ(CounterOf(*user, 1), 1);
@@ -159,12 +159,12 @@ TEST(SharedItems, EitherDocumentGoesFirstWithoutTouchingWhatWent) {
       user.reset();
       EXPECT_EQ(Saved(h->d), before);
       auto* note = static_cast<TRVFootnoteItemInfo*>(h->d.ItemObject(1));
-      EXPECT_EQ(note->Document->RootDocument(), &h->d);
+      EXPECT_EQ(note->Document()->RootDocument(), &h->d);
       auto* table = static_cast<TRVTableItemInfo*>(h->d.ItemObject(2));
       EXPECT_EQ(table->Cell(0, 0)->RootDocument(), &h->d);
-      EXPECT_EQ(h->d.CPCount, 2);
+      EXPECT_EQ(h->d.CPCount(), 2);
       h->d.DropItems(0, 2);
-      EXPECT_EQ(h->d.CPCount, 1);  // "start" went with its item; "end" still waits
+      EXPECT_EQ(h->d.CPCount(), 1);  // "start" went with its item; "end" still waits
       h.reset();
     }
   }
@@ -181,23 +181,20 @@ TEST(SharedItems, CheckpointsMarkersReadingAndSavingThroughAUser) {
   user.AppendCheckpoint("first", false, {});
   user.AppendText("a", 0, {}, 0);
   user.AppendText("b", 0, {}, 0);
-  EXPECT_EQ(h.d.CPCount, 1);
-  EXPECT_EQ(user.CPCount, 0);
-  ASSERT_NE(h.d.FirstCheckpoint, nullptr);
-  EXPECT_EQ(h.d.FirstCheckpoint->CheckpointName, "first");
-  EXPECT_EQ(user.FirstCheckpoint, nullptr);
+  EXPECT_EQ(h.d.CPCount(), 1);
+  EXPECT_EQ(user.CPCount(), 0);
+  ASSERT_NE(h.d.FirstCheckpoint(), nullptr);
+  EXPECT_EQ(h.d.FirstCheckpoint()->CheckpointName, "first");
+  EXPECT_EQ(user.FirstCheckpoint(), nullptr);
   ASSERT_NE(user.CheckpointBefore(1), nullptr);
   EXPECT_EQ(user.CheckpointBefore(1)->CheckpointName, "first");
   TCustomRVItemInfo* b = user.ItemObject(1);
-  b->Checkpoint = std::make_unique<TRVCPInfo>();
-  b->Checkpoint->CheckpointName = "second";
-  b->Checkpoint->OwnerItem = b;
-  user.PlaceCheckpoint(b->Checkpoint.get(), 1);
-  ++h.d.CPCount;
-  EXPECT_EQ(h.d.LastCheckpoint->CheckpointName, "second");
+  user.SetCheckpoint(1, "second", false, {});
+  EXPECT_EQ(h.d.CPCount(), 2);
+  EXPECT_EQ(h.d.LastCheckpoint()->CheckpointName, "second");
   user.DestroyCheckpoint(b->Checkpoint, true, true);
-  EXPECT_EQ(h.d.LastCheckpoint->CheckpointName, "first");
-  EXPECT_EQ(h.d.CPCount, 1);
+  EXPECT_EQ(h.d.LastCheckpoint()->CheckpointName, "first");
+  EXPECT_EQ(h.d.CPCount(), 1);
 
   // Markers are numbered in the holder's list, whoever adds or recounts them.
   AppendMarker(user);  // items 2, 3
@@ -205,7 +202,7 @@ TEST(SharedItems, CheckpointsMarkersReadingAndSavingThroughAUser) {
   AppendMarker(user);  // items 6, 7
   EXPECT_EQ(user.MarkerList(false), h.d.MarkerList(false));
   ASSERT_NE(h.d.MarkerList(false), nullptr);
-  EXPECT_EQ(h.d.MarkerList(false)->Items.size(), 3u);
+  EXPECT_EQ(h.d.MarkerList(false)->Items().size(), 3u);
   EXPECT_EQ(CounterOf(h.d, 6), 3);
   h.style.ListStyles[0].Levels[0].StartFrom = 10;
   user.RecountMarkersFrom(2);
@@ -213,13 +210,13 @@ TEST(SharedItems, CheckpointsMarkersReadingAndSavingThroughAUser) {
   EXPECT_EQ(user.LastMarkerOfLists(-1, {0}), 6);
   EXPECT_EQ(user.MarkerBefore(5), h.d.ItemObject(4));
   h.d.DropItems(2, 2);  // the first marker goes: the others renumber
-  EXPECT_EQ(h.d.MarkerList(false)->Items.size(), 2u);
+  EXPECT_EQ(h.d.MarkerList(false)->Items().size(), 2u);
   EXPECT_EQ(CounterOf(h.d, 4), 11);
 
   // Saving from either gives the same bytes, the checkpoint after the last
   // item included.
   user.AppendCheckpoint("last", false, {});
-  EXPECT_EQ(user.PendingCheckpoint, nullptr);
+  EXPECT_EQ(user.PendingCheckpoint(), nullptr);
   const std::string saved = Saved(h.d);
   EXPECT_NE(saved.find("last"), std::string::npos);
   EXPECT_EQ(Saved(user), saved);
@@ -230,7 +227,7 @@ TEST(SharedItems, CheckpointsMarkersReadingAndSavingThroughAUser) {
   TColor color = clNone;
   ASSERT_TRUE(user.LoadRVFStream(in, color, nullptr, nullptr));
   EXPECT_EQ(Saved(h.d), saved);
-  EXPECT_EQ(h.d.MarkerList(false)->Items.size(), 2u);
+  EXPECT_EQ(h.d.MarkerList(false)->Items().size(), 2u);
   Holder other;
   other.d.AppendText("moved", 0, {}, 0);
   user.TakeItemsFrom(other.d);
@@ -244,8 +241,10 @@ TEST(SharedItems, CheckpointsMarkersReadingAndSavingThroughAUser) {
   EXPECT_EQ(h.d.CountItems(), 0);
   EXPECT_EQ(user.CountItems(), 0);
   EXPECT_EQ(other.d.CountItems(), count);
-  EXPECT_EQ(other.d.MarkerList(false), nullptr);  // numbering is not moved: markers join when listed
-  EXPECT_EQ(h.d.MarkerList(false)->Items.size(), 0u);
+  // The markers are numbered where they arrive, as appended items are.
+  ASSERT_NE(other.d.MarkerList(false), nullptr);
+  EXPECT_EQ(other.d.MarkerList(false)->Items().size(), 2u);
+  EXPECT_EQ(h.d.MarkerList(false)->Items().size(), 0u);
 }
 
 // Items that move to another document belong to it: the source may go.
@@ -262,9 +261,9 @@ TEST(SharedItems, ItemsTakenFromADocumentOutliveIt) {
     target.d.TakeItemsFrom(d);
   }
   auto* note = static_cast<TRVFootnoteItemInfo*>(target.d.ItemObject(1));
-  EXPECT_EQ(note->Document->RootDocument(), &target.d);
+  EXPECT_EQ(note->Document()->RootDocument(), &target.d);
   auto* table = static_cast<TRVTableItemInfo*>(target.d.ItemObject(2));
-  EXPECT_EQ(table->OwnerDocument, &target.d);
+  EXPECT_EQ(table->OwnerDocument(), &target.d);
   EXPECT_EQ(table->Cell(0, 0)->RootDocument(), &target.d);
   EXPECT_EQ(Saved(target.d), saved);
 }

@@ -132,7 +132,7 @@ TEST(StyleTemplates, NamesIdsParentsAndRefusedProperties) {
   EXPECT_EQ(error([&] { t.SetParentId(1, a); }), "");  // 1 under 0
   EXPECT_EQ(error([&] { t.SetParentId(2, b); }), "");  // 2 under 1
   EXPECT_EQ(error([&] { t.SetParentId(0, c); }), circular);
-  EXPECT_EQ(t[0].ParentId, -1);  // refused: unchanged
+  EXPECT_EQ(t[0].ParentId(), -1);  // refused: unchanged
   EXPECT_EQ(error([&] { t.SetParentId(1, b); }), circular);  // its own parent
   EXPECT_EQ(error([&] { t.SetParentId(2, -1); }), "");
 
@@ -231,4 +231,143 @@ TEST(Likeness, ParagraphTabsAndBorders) {
   TParaInfo d;
   d.Options = rvpaoReadOnly;
   EXPECT_EQ(StyleLikeness(a, d), same - 100000);
+}
+
+TEST(StyleSheet, SameStyleWithAndWithoutReferencesAndIds) {
+  struct Case {
+    const char* what;
+    std::function<void(TFontInfo&)> text;
+    std::function<void(TParaInfo&)> para;
+    // Equal with (ignoreReferences, ignoreId) = (no, no), (yes, no), (no, yes), (yes, yes).
+    bool eq[4];
+  };
+  const Case cases[] = {
+      {"name", [](TFontInfo& f) { f.StyleName = "other"; }, [](TParaInfo& p) { p.StyleName = "other"; },
+       {true, true, true, true}},
+      {"standard", [](TFontInfo& f) { f.Standard = false; }, [](TParaInfo& p) { p.Standard = false; },
+       {true, true, true, true}},
+      {"base style", [](TFontInfo& f) { f.BaseStyleNo = 2; }, [](TParaInfo& p) { p.BaseStyleNo = 1; },
+       {false, true, false, true}},
+      {"follower", [](TFontInfo& f) { f.NextStyleNo = 3; }, [](TParaInfo& p) { p.NextParaNo = 1; },
+       {false, true, false, true}},
+      {"template", [](TFontInfo& f) { f.StyleTemplateId = 9; }, [](TParaInfo& p) { p.StyleTemplateId = 9; },
+       {false, false, true, true}},
+      {"look", [](TFontInfo& f) { f.Size = 11; }, [](TParaInfo& p) { p.SpaceAfter = 4; },
+       {false, false, false, false}},
+      {"modified", [](TFontInfo& f) { f.ModifiedProperties = 1; }, [](TParaInfo& p) { p.ModifiedProperties2 = 1; },
+       {false, false, false, false}},
+  };
+  for (const auto& c : cases) {
+    TFontInfo f1, f2;
+    TParaInfo p1, p2;
+    c.text(f2);
+    c.para(p2);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(SameStyle(f1, f2, k & 1, k & 2), c.eq[k]) << "text " << c.what << " " << k;
+      EXPECT_EQ(SameStyle(p1, p2, k & 1, k & 2), c.eq[k]) << "para " << c.what << " " << k;
+    }
+  }
+  // A paragraph's default text style is a reference; hover colours count
+  // only for jumps.
+  TParaInfo d1, d2;
+  d2.DefStyleNo = 1;
+  EXPECT_FALSE(SameStyle(d1, d2, false, false));
+  EXPECT_TRUE(SameStyle(d1, d2, true, false));
+  TFontInfo h1, h2;
+  h2.HoverColor = 0x123456;
+  EXPECT_TRUE(SameStyle(h1, h2, false, false));
+  h1.Jump = h2.Jump = true;
+  EXPECT_FALSE(SameStyle(h1, h2, false, false));
+
+  // Lists: their ids count unless ignored, their levels always.
+  TRVListInfo l1, l2;
+  l1.Levels.resize(1);
+  l2.Levels.resize(1);
+  l1.LstID = 5;
+  l2.LstID = 6;
+  EXPECT_FALSE(SameStyle(l1, l2, false, false));
+  EXPECT_TRUE(SameStyle(l1, l2, false, true));
+  l2.Levels[0].StartFrom = 3;
+  EXPECT_FALSE(SameStyle(l1, l2, true, true));
+}
+
+TEST(StyleSheet, EqualityExceptSomePropertiesCopyingThemAndFonts) {
+  TFontInfo a, b;
+  b.Size = 14;
+  b.Style = fsBold | fsItalic;
+  EXPECT_FALSE(SameStyleExcept(a, b, PropBit(rvfiSize)));
+  EXPECT_TRUE(SameStyleExcept(a, b, PropBit(rvfiSize) | PropBit(rvfiBold) | PropBit(rvfiItalic)));
+  CopyProperties(a, b, PropBit(rvfiBold));
+  EXPECT_EQ(a.Style, fsBold);  // italic and size stay
+  EXPECT_EQ(a.Size, 10);
+  TParaInfo p, q;
+  q.Border.VisibleBorders.Left = false;
+  q.Options = rvpaoKeepWithNext | rvpaoNoWrap;
+  CopyProperties(p, q, PropBit(rvpiBorder_Vis_Left) | PropBit(rvpiKeepWithNext));
+  EXPECT_FALSE(p.Border.VisibleBorders.Left);
+  EXPECT_EQ(p.Options, rvpaoKeepWithNext);
+  EXPECT_TRUE(SameStyleExcept(p, q, PropBit(rvpiNoWrap)));
+
+  const TRVFont font{"Courier New", 12, 0x0000FF, fsUnderline, 204};
+  TFontInfo f;
+  AssignFont(f, font);
+  EXPECT_EQ(f.FontName, "Courier New");
+  EXPECT_EQ(f.Charset, 204);
+  EXPECT_EQ(FontOf(f), font);
+  EXPECT_EQ(f.Jump, false);  // nothing else changes
+}
+
+TEST(StyleTemplates, ApplyingATemplateFollowsItsChainThenNormalThenStyleZero) {
+  TRVStyle sheet;
+  sheet.TextStyles[0].BackColor = 0x00FFFF;
+  sheet.ParaStyles[0].SpaceBefore = 6;
+  TRVStyleTemplateCollection& t = sheet.StyleTemplates();
+  TRVStyleTemplate& normal = t.Add();
+  normal.Name = "Normal";
+  normal.TextStyle.FontName = "Times New Roman";
+  normal.TextStyle.Size = 9;  // not marked valid: never taken
+  normal.ValidTextProperties = PropBit(rvfiFontName);
+  TRVStyleTemplate& parent = t.Add();
+  parent.TextStyle.Size = 14;
+  parent.TextStyle.Color = 0x00FF00;
+  parent.ValidTextProperties = PropBit(rvfiSize) | PropBit(rvfiColor);
+  parent.ParaStyle.Alignment = rvaCenter;
+  parent.ValidParaProperties1 = PropBit(rvpiAlignment);
+  parent.ValidParaProperties2 = PropBit(rvpiKeepWithNext - 27);
+  TRVStyleTemplate& child = t.Add();
+  child.TextStyle.Style = fsBold;
+  child.TextStyle.Color = 0xFF0000;
+  child.ValidTextProperties = PropBit(rvfiBold) | PropBit(rvfiColor);
+  t.SetParentId(2, t.Id(1));
+
+  TFontInfo style;
+  style.Style = fsItalic;
+  style.Size = 20;
+  style.BackColor = 0x111111;
+  style.StyleName = "mine";
+  style.ModifiedProperties = PropBit(rvfiItalic) | PropBit(rvfiSize);
+  t.ApplyToStyle(2, sheet, style);
+  EXPECT_EQ(style.Style, fsBold | fsItalic);  // bold from the template, italic kept as modified
+  EXPECT_EQ(style.Color, 0xFF0000);           // the nearest template that gives it
+  EXPECT_EQ(style.Size, 20);                  // modified: the parent's 14 is not taken
+  EXPECT_EQ(style.FontName, "Times New Roman");  // from "Normal"
+  EXPECT_EQ(style.BackColor, 0x00FFFF);          // from style 0
+  EXPECT_EQ(style.StyleName, "mine");
+  EXPECT_EQ(style.StyleTemplateId, t.Id(2));
+
+  TParaInfo para;
+  para.LeftIndent = 30;
+  para.ModifiedProperties1 = PropBit(rvpiLeftIndent);
+  para.Options = rvpaoKeepWithNext;
+  t.ApplyToStyle(2, sheet, para);
+  EXPECT_EQ(para.Alignment, rvaCenter);  // from the parent
+  EXPECT_EQ(para.Options & rvpaoKeepWithNext, 0);  // the parent's, marked valid in the second set
+  EXPECT_EQ(para.LeftIndent, 30);
+  EXPECT_EQ(para.SpaceBefore, 6);  // from style 0
+
+  // An index outside the collection changes nothing.
+  TFontInfo untouched;
+  t.ApplyToStyle(7, sheet, untouched);
+  EXPECT_EQ(untouched.StyleTemplateId, -1);
+  EXPECT_EQ(untouched.FontName, "Arial");
 }

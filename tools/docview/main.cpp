@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
   view.Control().Options |= rvf::rvoTagsArePChars;
   if (rtf::LooksLikeRTF(bytes)) {
     view.LoadRTF(bytes);
+    if (view.RTFReadWarnings() & rtf::rtfwGroupsTooDeep)
+      std::fprintf(stderr, "docview: %s is nested too deeply to be shown in full\n", argv[1]);
   } else if (base::LowerCase(base::ExtractFileExt(argv[1])) == ".txt") {
     view.LoadText(bytes, 0, 0);
   } else {

@@ -3,6 +3,7 @@
 // with rvf_fixture_compile (see README in this folder).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/streams.h"
@@ -61,6 +62,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   third.LoadRVFStream(saved);
   base::MemoryStream sized;
   d.WriteSizedRVF(sized);
+  // A printed range picked from the input, through a second document that
+  // shows the same items: what it writes must read again.
+  if (d.CountItems() > 0) {
+    struct Printing : rvf::TRVSharingRootData {
+      using TRVSharingRootData::TRVSharingRootData;
+      SaveRangeInfo range;
+      SaveRangeInfo SaveRange(int scope) override { return scope == 2 ? range : TRVSharingRootData::SaveRange(scope); }
+    } part(&rich);
+    part.UseItemsOf(d);
+    const int n = d.CountItems();
+    const size_t h = std::hash<std::string>()(bytes);
+    const int from = int(h % size_t(n)), to = from + int((h >> 16) % size_t(n - from));
+    part.range = {from, int((h >> 8) % 7), to, int((h >> 24) % 7)};
+    rvf::TRVLayoutInfo layout;
+    base::MemoryStream printed;
+    part.WriteRVF(printed, 2, &layout, nullptr, rvf::clNone);
+    rvf::TCustomRichText fourth(&style);
+    fourth.Options = rich.Options;
+    printed.SetPosition(0);
+    fourth.LoadRVFStream(printed);
+  }
   d.JoinTextInRange(0, d.CountItems() - 1);
   return 0;
 }
