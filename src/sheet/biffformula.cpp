@@ -1,6 +1,7 @@
 // Formula trees to BIFF8 tokens and back; strings in the format's encodings.
 #include "sheet/biff8.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sheet::biff {
@@ -84,8 +85,24 @@ void PutCol(std::string& out, const RefPart& p, Shift shift) {
   Put16(out, col);
 }
 
-bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
+// Sheet `sheet`'s EXTERNSHEET index, or false when there is none.
+bool Ixti(int sheet, const std::vector<uint16_t>* ixti, uint16_t& out) {
+  if (sheet < 0) return false;
+  if (!ixti) {
+    out = uint16_t(sheet);
+    return sheet <= 0xFFFF;
+  }
+  if (size_t(sheet) >= ixti->size()) return false;
+  out = (*ixti)[size_t(sheet)];
+  return true;
+}
+
+// `depth`: every level writes at least one token byte, so a tree deeper than
+// the tokens a formula may have cannot be written, and the walk stops there.
+bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift, const std::vector<uint16_t>* ixti, size_t depth) {
+  if (depth > kMaxFormulaTokens) return false;
   uint8_t cls = asArgument ? 0x20 : 0x40;
+  uint16_t sheetIndex = 0;
   switch (n.kind) {
     case Node::Kind::Number:
       if (n.number >= 0 && n.number <= 65535 && n.number == double(uint16_t(n.number)) && !std::signbit(n.number)) {
@@ -111,8 +128,9 @@ bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
     case Node::Kind::Missing: out += char(0x16); return true;
     case Node::Kind::BadRef:
       if (n.sheet >= 0) {
+        if (!Ixti(n.sheet, ixti, sheetIndex)) return false;
         out += char(0x1C | cls);
-        Put16(out, uint16_t(n.sheet));
+        Put16(out, sheetIndex);
       } else {
         out += char(0x0A | cls);
       }
@@ -120,8 +138,9 @@ bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
       return true;
     case Node::Kind::Ref:
       if (n.sheet >= 0) {
+        if (!Ixti(n.sheet, ixti, sheetIndex)) return false;
         out += char(0x1A | cls);
-        Put16(out, uint16_t(n.sheet));
+        Put16(out, sheetIndex);
       } else {
         out += char(0x04 | cls);
       }
@@ -130,8 +149,9 @@ bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
       return true;
     case Node::Kind::Area:
       if (n.sheet >= 0) {
+        if (!Ixti(n.sheet, ixti, sheetIndex)) return false;
         out += char(0x1B | cls);
-        Put16(out, uint16_t(n.sheet));
+        Put16(out, sheetIndex);
       } else {
         out += char(0x05 | cls);
       }
@@ -144,7 +164,7 @@ bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
       const FunctionInfo* f = FindFunction(n.text);
       if (!f) return false;
       for (const auto& a : n.args)
-        if (!Encode(*a, out, true, shift)) return false;
+        if (!Encode(*a, out, true, shift, ixti, depth + 1)) return false;
       if (f->fixed) {
         out += char(0x41);
         Put16(out, uint16_t(f->biffIndex));
@@ -157,7 +177,7 @@ bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
     }
     case Node::Kind::Op:
       for (const auto& a : n.args)
-        if (!Encode(*a, out, false, shift)) return false;
+        if (!Encode(*a, out, false, shift, ixti, depth + 1)) return false;
       switch (n.op) {
         case Op::Plus: out += char(0x12); break;
         case Op::Neg: out += char(0x13); break;
@@ -166,6 +186,7 @@ bool Encode(const Node& n, std::string& out, bool asArgument, Shift shift) {
         default: out += char(kBinaryPtg[static_cast<int>(n.op)]);
       }
       return true;
+    case Node::Kind::Kept: return false;   // written from its own tokens (KeptTokens)
   }
   return false;
 }
@@ -176,9 +197,9 @@ RefPart ReadRefPart(uint16_t row, uint16_t col) {
 
 }  // namespace
 
-bool EncodeFormula(const Node& tree, std::string& out, Shift shift) {
+bool EncodeFormula(const Node& tree, std::string& out, Shift shift, const std::vector<uint16_t>* ixti) {
   std::string tokens;
-  if (!Encode(tree, tokens, false, shift) || tokens.size() > kMaxFormulaTokens) return false;
+  if (!Encode(tree, tokens, false, shift, ixti, 0) || tokens.size() > kMaxFormulaTokens) return false;
   out += tokens;
   return true;
 }
@@ -289,7 +310,7 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
     stack.push_back({std::make_shared<Node>(std::move(*made)), 1});
   };
   auto sheetOf = [&](uint16_t ixti) -> int {
-    return ixti < codec.externSheets.size() ? codec.externSheets[ixti] : -1;
+    return ixti < codec.externSheets.size() ? codec.externSheets[ixti] : kExternMissing;
   };
   auto apply = [&](Node* made, size_t argc) -> bool {
     if (stack.size() < argc) return false;
@@ -387,6 +408,13 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
       case 0x2B: c.Skip(8); n->kind = Node::Kind::BadRef; leaf(n); break;
       case 0x3A: case 0x3B: {
         int sheet = sheetOf(c.U16());
+        if (sheet == kExternMissing) {
+          // A sheet that is not there: #REF!, as the cell shows it.
+          c.Skip(base == 0x3A ? 4 : 8);
+          n->kind = Node::Kind::BadRef;
+          leaf(n);
+          break;
+        }
         if (sheet < 0) return nullptr;
         n->sheet = sheet;
         if (base == 0x3A) {
@@ -405,10 +433,10 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
       }
       case 0x3C: case 0x3D: {
         int sheet = sheetOf(c.U16());
-        if (sheet < 0) return nullptr;
+        if (sheet == kExternOther) return nullptr;
         c.Skip(base == 0x3C ? 4 : 8);
         n->kind = Node::Kind::BadRef;
-        n->sheet = sheet;
+        n->sheet = std::max(sheet, -1);
         leaf(n);
         break;
       }

@@ -172,6 +172,7 @@ class Calculator {
 
   void Calculate(uint32_t id) {
     Cell& c = *f_.cells[id];
+    if (c.tree && c.tree->kind == Node::Kind::Kept) return;   // shows the result its file carried
     if (f_.state[id] & Circular) c.value = Value::Err(ErrorCode::Ref);
     else if (!c.tree) c.value = Value::Err(ErrorCode::Name);
     else {
@@ -497,6 +498,7 @@ class Calculator {
       case Node::Kind::Area: return Scalar(n, sheet);
       case Node::Kind::Func: return EvalFunc(n, sheet);
       case Node::Kind::Op: return EvalOp(n, sheet);
+      case Node::Kind::Kept: break;   // never evaluated: its cell keeps its result
     }
     return Value::Err(ErrorCode::Value);
   }

@@ -469,6 +469,30 @@ void Print(const Node& n, const SheetNamer& sheets, const RefForm& form, std::st
       }
       out += ')';
       break;
+    case Node::Kind::Kept:
+      if (n.boolean) {
+        if (!n.args.empty()) Print(*n.args[0], sheets, form, out);
+        break;
+      }
+      switch (static_cast<KeptPiece>(n.a.col)) {
+        case KeptPiece::Leaf: out += n.text; break;
+        case KeptPiece::Call:
+          out += n.text + "(";
+          for (size_t i = 0; i < n.args.size(); ++i) {
+            if (i) out += ',';
+            Print(*n.args[i], sheets, form, out);
+          }
+          out += ')';
+          break;
+        case KeptPiece::Infix:
+          if (n.args.size() == 2) {
+            Print(*n.args[0], sheets, form, out);
+            out += n.text;
+            Print(*n.args[1], sheets, form, out);
+          }
+          break;
+      }
+      break;
     case Node::Kind::Op: {
       static constexpr std::string_view kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
       switch (n.op) {

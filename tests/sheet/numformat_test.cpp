@@ -124,7 +124,7 @@ TEST(NumberFormat, EveryCodeShowsEveryDoubleWithoutOverflow) {
   std::vector<std::string> codes;
   for (int i = 0; i < 50; ++i) codes.emplace_back(BuiltinFormat(i));
   for (const char* c : {"0%%%%%%%%", "0.0,,,,,,", "#,##0,,\"M\"", "0.000E-00", "##0.0E+0", "0E+0", "#E+#", ".0E+0",
-                        "00000.00000E+000", "# ?/?", "?/8", "# ??/16", "#/99999999999999999999", "0 ???/???",
+                        "00000.00000E+000", "# ?/?", "?/8", "# ?\?/16", "#/99999999999999999999", "0 ??\?/??\?",
                         "[>=1E+308]\"huge\";[<-1E+308]\"tiny\";0.00", "[<0]0;[=0]\"z\";#,##0.00%",
                         "0;-0;\"zero\";@", "General", "0 General", "[h]:mm:ss", "[s].000", "yyyy-mm-dd hh:mm:ss.000",
                         "mmmmm d, yyyy AM/PM", "\"x\"@", "[Red]-#,##0.00_);[Blue](#,##0.00)", "0.00E+00%"})

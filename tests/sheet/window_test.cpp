@@ -330,7 +330,7 @@ TEST(SheetWindow, EverySheetHasItsTabAndDeleteClearsTheSelection) {
   std::filesystem::create_directories(f.Data(""));
   Workbook two;
   two.SetInput(0, 0, 0, "first");
-  two.sheets.push_back(Sheet{"Second", {}, {}, {}, {}});
+  two.sheets.push_back(Sheet{"Second", {}, {}, {}, {}, {}});
   two.SetInput(1, 2, 1, "second");
   ASSERT_TRUE(SaveXls(two, f.Data("two.xls")).ok);
   Txlsform w(f.context);

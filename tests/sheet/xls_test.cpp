@@ -96,7 +96,7 @@ TEST(XlsPeers, SavedSheetReadsBackInParseExcelAndXlrd) {
   ed.SetInput(3, 1, "=Second!A1*2");
   ed.Format(Range{0, 1, 0, 1}, [](CellStyle& s) { s.font.bold = true; s.font.colour = 4; });
   ed.Merge(Range{4, 0, 5, 2});
-  wb.sheets.push_back(Sheet{"Second", {}, {}, {}, {}});
+  wb.sheets.push_back(Sheet{"Second", {}, {}, {}, {}, {}});
   wb.SetInput(1, 0, 0, "4");
   ed.SetInput(3, 1, "=Second!A1*2");
   // Enough text to split the shared strings over several records.
