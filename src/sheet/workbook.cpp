@@ -187,6 +187,11 @@ void Workbook::SetInput(int sheet, int row, int col, const std::string& text, Re
   if (sheet < 0 || size_t(sheet) >= sheets.size() || row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return;
   Sheet& s = sheets[sheet];
   auto it = s.cells.find(CellKey(row, col));
+  // A formula kept from a file, given its own text again, stays as it is:
+  // read again, it would lose what this engine cannot read back.
+  if (it != s.cells.end() && it->second.tree && it->second.tree->kind == Node::Kind::Kept && !text.empty() &&
+      text == InputText(sheet, row, col))
+    return;
   if (text.empty()) {
     if (it == s.cells.end()) return;
     if (it->second.style == 0) {

@@ -1167,18 +1167,83 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t 
   return r;
 }
 
+namespace {
+
+// The lines of a text as base::SplitLines cuts them (at CR, LF or CR LF, no
+// empty line after the last break), one at a time: a large file is not
+// copied line by line before it is read.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : t_(text) {}
+  bool Next(std::string_view& line) {
+    if (at_ >= t_.size()) return false;
+    size_t i = at_;
+    while (i < t_.size() && t_[i] != '\r' && t_[i] != '\n') ++i;
+    line = t_.substr(at_, i - at_);
+    if (i < t_.size() && t_[i] == '\r' && i + 1 < t_.size() && t_[i + 1] == '\n') ++i;
+    at_ = i < t_.size() ? i + 1 : i;
+    return true;
+  }
+
+ private:
+  std::string_view t_;
+  size_t at_ = 0;
+};
+
+// Cells of equal text share one Text, as the cells naming one shared
+// string of an ".xls" file do. Texts that hardly repeat are not worth the
+// table: once most are new, the pool is let go.
+class TextPool {
+ public:
+  void Share(Value& v) {
+    if (off_ || v.kind != Value::Kind::Text || v.text.empty()) return;
+    auto it = pool_.find(std::string_view(v.text.str()));
+    if (it != pool_.end()) {
+      v.text = it->second;
+      ++hits_;
+      return;
+    }
+    if (++misses_ > kTrial && hits_ < misses_) {
+      off_ = true;
+      decltype(pool_)().swap(pool_);
+      return;
+    }
+    pool_.emplace(std::string_view(v.text.str()), v.text);
+  }
+
+ private:
+  static constexpr size_t kTrial = 65536;
+  std::unordered_map<std::string_view, Text> pool_;   // keys point into their own Text
+  size_t hits_ = 0, misses_ = 0;
+  bool off_ = false;
+};
+
+}  // namespace
+
 FileResult ReadCsv(std::string_view bytes, Workbook& target) {
   FileResult r;
   Workbook wb;
-  TCSVStringInfo csv;
-  base::StringList lines = base::SplitLines(bytes);
   bool clipped = false;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  // The cells are made once: counted first (a field per comma, an upper
+  // bound), so the array never grows by copying itself.
+  {
+    size_t fields = 0, rows = 0;
+    std::string_view line;
+    for (Lines lines(bytes); rows < size_t(kMaxRows) && lines.Next(line); ++rows)
+      if (!line.empty()) fields += std::min<size_t>(kMaxCols, size_t(std::count(line.begin(), line.end(), ',')) + 1);
+    wb.sheets[0].cells.reserve(fields);
+  }
+  TCSVStringInfo csv;
+  TextPool pool;
+  CellMap& cells = wb.sheets[0].cells;
+  std::string_view line;
+  Lines lines(bytes);
+  for (size_t i = 0; lines.Next(line); ++i) {
     if (i >= size_t(kMaxRows)) {
       clipped = true;
       break;
     }
-    csv.SetSourceString(lines[i]);
+    csv.SetSourceString(std::string(line));
     const auto& fields = csv.FieldList();
     for (size_t j = 0; j < fields.size(); ++j) {
       if (j >= size_t(kMaxCols)) {
@@ -1186,6 +1251,8 @@ FileResult ReadCsv(std::string_view bytes, Workbook& target) {
         break;
       }
       wb.SetInput(0, int(i), int(j), base::Cp1252ToUtf8(fields[j]));
+      // Fields come in key order: a new cell is the last one.
+      if (!cells.empty() && cells.back().first == CellKey(int(i), int(j))) pool.Share((cells.end() - 1)->second.value);
     }
   }
   if (clipped) r.message = "Only the first 65536 lines and 256 fields of each line are shown.";
@@ -1193,6 +1260,28 @@ FileResult ReadCsv(std::string_view bytes, Workbook& target) {
   target = std::move(wb);
   r.ok = true;
   return r;
+}
+
+void LeavePlacedRecords(Sheet& sheet) {
+  SheetKept& k = sheet.kept;
+  if (!k.objects && !k.features) return;
+  // Drawings, comments and charts are all placed; after the window, only
+  // what names cells goes.
+  std::string features;
+  if (k.features)
+    ForEachRecord(*k.features, [&](uint16_t type, std::string_view raw) {
+      if (!PlacedKind(type)) features.append(raw);
+    });
+  if (k.objects || (k.features && features.size() != k.features->size())) {
+    for (size_t from = 0; from < k.placed.size();) {
+      size_t to = k.placed.find(", ", from);
+      std::string kind = k.placed.substr(from, to == std::string::npos ? std::string::npos : to - from);
+      AddKind(k.dropped, kind.c_str());
+      from = to == std::string::npos ? k.placed.size() : to + 2;
+    }
+  }
+  k.objects.reset();
+  k.features = features.empty() ? KeptBytes() : std::make_shared<const std::string>(std::move(features));
 }
 
 FileResult LoadBytes(std::string_view bytes, const std::string& extension, Workbook& wb) {

@@ -254,8 +254,25 @@ void Append(std::string& out, const KeptBytes& kept) {
   if (kept) out += *kept;
 }
 
-void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
+// A record stream kept in pieces of about a megabyte: a large sheet's
+// stream never copies itself to grow, and is written out piece by piece.
+struct Pieces {
+  static constexpr size_t kPiece = 1 << 20;
+  std::vector<std::string> done;
+  size_t size = 0;
+  // Takes what `out` holds once it is a piece's worth, or when `all`.
+  void Take(std::string& out, bool all = false) {
+    if (out.empty() || (!all && out.size() < kPiece)) return;
+    size += out.size();
+    done.push_back(std::move(out));
+    out.clear();
+    if (!all) out.reserve(kPiece + kMaxRecordData);
+  }
+};
+
+void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
   const Sheet& s = wb.sheets[si];
+  std::string out;
   Record(out, kBof, BofRecord(0x0010));
   Append(out, s.kept.settings);
   std::string mode;
@@ -288,6 +305,7 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
   const std::string prefix = QuoteSheetName(s.name) + "!";
   std::string d, tokens, extra, array;
   for (const auto& [key, cell] : s.cells) {
+    pieces.Take(out);
     d.clear();
     const int row = KeyRow(key), col = KeyCol(key);
     Put16(d, uint16_t(row));
@@ -385,14 +403,15 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
   }
   Append(out, s.kept.features);
   Record(out, kEof, {});
+  pieces.Take(out, true);
   if (!s.kept.dropped.empty())
     t.changes.left.push_back("The " + s.kept.dropped + " of sheet \"" + s.name +
                              "\" were left out: cells were inserted or deleted under them.");
 }
 
-// The workbook's record stream: globals, then every sheet, worksheets and
-// the kept others in the file's order.
-FileResult WorkbookStream(const Workbook& wb, std::string& stream) {
+// The workbook's record stream in pieces: globals, then every sheet,
+// worksheets and the kept others in the file's order.
+FileResult WorkbookStream(const Workbook& wb, std::vector<std::string>& stream) {
   FileResult r;
   Tables t;
   const BookKept& kept = wb.kept;
@@ -451,7 +470,7 @@ FileResult WorkbookStream(const Workbook& wb, std::string& stream) {
     }
   }
 
-  std::vector<std::string> sheetStreams(wb.sheets.size());
+  std::vector<Pieces> sheetStreams(wb.sheets.size());
   for (size_t i = 0; i < wb.sheets.size(); ++i) WriteSheet(wb, i, t, sheetStreams[i]);
 
   std::string g;
@@ -530,22 +549,24 @@ FileResult WorkbookStream(const Workbook& wb, std::string& stream) {
   sst.Finish(g, t.sstTotal, uint32_t(t.sst.size()));
   Record(g, kEof, {});
 
-  // One stream, each sheet's BOF offset filled in as it is appended.
-  size_t total = g.size();
-  for (const auto& x : sheetStreams) total += x.size();
-  for (const Place& p : places) total += p.other ? p.other->records.size() : 0;
-  stream = std::move(g);
-  stream.reserve(total);
+  // Each sheet's BOF offset filled in; the pieces follow one another.
+  size_t at = g.size();
   for (size_t p = 0; p < places.size(); ++p) {
-    uint32_t at = uint32_t(stream.size());
-    for (int k = 0; k < 4; ++k) stream[boundAt[p] + size_t(k)] = char(at >> (8 * k));
-    if (places[p].other) {
-      stream += places[p].other->records;
-    } else {
-      std::string& x = sheetStreams[size_t(places[p].sheet)];
-      stream += x;
-      std::string().swap(x);
+    for (int k = 0; k < 4; ++k) g[boundAt[p] + size_t(k)] = char(uint32_t(at) >> (8 * k));
+    at += places[p].other ? places[p].other->records.size() : sheetStreams[size_t(places[p].sheet)].size;
+  }
+  if (at > 0xFFFFFFFFu) {
+    r.message = "The spreadsheet is too large for the file format.";
+    return r;
+  }
+  stream.clear();
+  stream.push_back(std::move(g));
+  for (const Place& p : places) {
+    if (p.other) {
+      stream.push_back(p.other->records);
+      continue;
     }
+    for (auto& piece : sheetStreams[size_t(p.sheet)].done) stream.push_back(std::move(piece));
   }
   r.ok = true;
   r.message = t.changes.Message();
@@ -589,15 +610,17 @@ bool WriteStreams(const std::vector<std::pair<std::string, std::string>>& stream
   return ok;
 }
 
-bool WriteContainer(std::string_view stream, const std::vector<std::pair<std::string, std::string>>& streams,
-                    GsfOutput* sink, std::string& error) {
+bool WriteContainer(const std::vector<std::string_view>& stream,
+                    const std::vector<std::pair<std::string, std::string>>& streams, GsfOutput* sink, std::string& error) {
   GsfOutfile* ole = gsf_outfile_msole_new(sink);
   if (!ole) {
     error = "The compound file could not be started.";
     return false;
   }
   GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
-  bool ok = child && gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
+  bool ok = child != nullptr;
+  for (std::string_view piece : stream)
+    ok = ok && gsf_output_write(child, piece.size(), reinterpret_cast<const guint8*>(piece.data()));
   if (child) {
     ok = gsf_output_close(child) && ok;
     g_object_unref(child);
@@ -609,19 +632,23 @@ bool WriteContainer(std::string_view stream, const std::vector<std::pair<std::st
   return ok;
 }
 
+std::vector<std::string_view> Views(const std::vector<std::string>& pieces) {
+  return std::vector<std::string_view>(pieces.begin(), pieces.end());
+}
+
 }  // namespace
 
 FileResult WriteXls(const Workbook& wb, std::string& bytes) {
-  std::string stream;
+  std::vector<std::string> stream;
   FileResult r = WorkbookStream(wb, stream);
   if (!r.ok) return r;
   GsfOutput* mem = gsf_output_memory_new();
   std::string error;
-  if (!WriteContainer(stream, wb.kept.streams, mem, error)) {
+  if (!WriteContainer(Views(stream), wb.kept.streams, mem, error)) {
     g_object_unref(mem);
     return FileResult{false, error};
   }
-  std::string().swap(stream);
+  std::vector<std::string>().swap(stream);
   const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem));
   bytes.assign(reinterpret_cast<const char*>(data), size_t(gsf_output_size(mem)));
   g_object_unref(mem);
@@ -631,7 +658,7 @@ FileResult WriteXls(const Workbook& wb, std::string& bytes) {
 FileResult WrapWorkbookStream(std::string_view stream, std::string& bytes) {
   FileResult r;
   GsfOutput* mem = gsf_output_memory_new();
-  if (!WriteContainer(stream, {}, mem, r.message)) {
+  if (!WriteContainer({stream}, {}, mem, r.message)) {
     g_object_unref(mem);
     return r;
   }
@@ -643,7 +670,7 @@ FileResult WrapWorkbookStream(std::string_view stream, std::string& bytes) {
 }
 
 FileResult SaveXls(const Workbook& wb, const std::string& path) {
-  std::string stream;
+  std::vector<std::string> stream;
   FileResult r = WorkbookStream(wb, stream);
   if (!r.ok) return r;
   const std::string failed = "The spreadsheet could not be saved to " + path + ".";
@@ -655,7 +682,7 @@ FileResult SaveXls(const Workbook& wb, const std::string& path) {
   if (!f) return FileResult{false, failed};
   GsfOutput* sink = gsf_output_stdio_new_FILE(saver.TempPath().c_str(), f, TRUE);
   std::string error;
-  bool ok = sink && WriteContainer(stream, wb.kept.streams, sink, error);
+  bool ok = sink && WriteContainer(Views(stream), wb.kept.streams, sink, error);
   if (sink) {
     if (!gsf_output_is_closed(sink)) ok = gsf_output_close(sink) && ok;
     g_object_unref(sink);
