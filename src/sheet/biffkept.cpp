@@ -78,13 +78,13 @@ NodePtr RefLeaf(std::string_view t, size_t at, const FormulaCodec& codec) {
     n->a = ReadPart(U16At(t, p), U16At(t, p + 2));
   }
   const bool deleted = base == 0x2A || base == 0x2B || base == 0x3C || base == 0x3D;
-  if (sheet == kExternOther) {
+  if (Is3dToken(base) && sheet == kExternOther) {
     const auto& text = codec.shown->externText;
     std::string where = ixti < text.size() ? text[ixti] : std::string();
     std::string cells = deleted ? "#REF!" : area ? A1(n->a) + ":" + A1(n->b) : A1(n->a);
     return Piece(where.empty() ? cells : where + "!" + cells, KeptPiece::Leaf, {}, true);
   }
-  if (deleted || sheet == kExternMissing || (area && (n->b.row < n->a.row || n->b.col < n->a.col))) {
+  if (deleted || (Is3dToken(base) && sheet == kExternMissing) || (area && (n->b.row < n->a.row || n->b.col < n->a.col))) {
     n->kind = Node::Kind::BadRef;
     n->sheet = sheet >= 0 ? sheet : -1;
     n->a = n->b = RefPart{};
