@@ -100,7 +100,7 @@
 //   form u8      0 its own tokens; 1 a cell of an array formula; 2 the first
 //                cell of one, which writes the ARRAY record after its FORMULA
 //   size u16, the cell's tokens, size u16, their extra data
-//   form 2: the ARRAY record's data to the end
+//   forms 1 and 2: the ARRAY record's data to the end
 #pragma once
 
 #include <cstdint>

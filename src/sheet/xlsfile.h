@@ -19,6 +19,8 @@ struct FileResult {
   std::string message;     // on failure; on success a note when something was left out
 };
 
+// What the file holds beyond the model is kept for a save (workbook.h:
+// BookKept, SheetKept; formula.h: kept formulas).
 FileResult ReadXls(std::string_view bytes, Workbook& wb);
 // The record stream alone, without its compound file (what ReadXls reads
 // out of the container); for fuzzing the records. A sheet of at least twice

@@ -290,8 +290,7 @@ bool KeptInGlobals(uint16_t type) {
     case 0x0012: case 0x0013: case 0x0019: case 0x01AF: case 0x01BC:   // protection and its passwords
     case 0x0040: case 0x008D: case 0x000E: case 0x01B7: case 0x00DA:   // backup, objects, precision, refresh, options
     case 0x00D3: case 0x01BA: case 0x005C: case 0x009C: case 0x01C0:   // macro project, code name, writer, groups
-    case 0x0161: case 0x008C: case 0x0160: case 0x01C1: case 0x0863:   // ... country, recalculation
-    case 0x088C: case 0x08A3: case kMsoDrawingGroup:
+    case 0x008C: case 0x0160: case kMsoDrawingGroup:                   // country, label names, drawings' common part
       return true;
     default: return false;
   }
@@ -1070,7 +1069,8 @@ void OtherStreams(GsfInfile* folder, const std::string& path, std::vector<std::p
   const int n = gsf_infile_num_children(folder);
   for (int i = 0; i < n && depth < 16; ++i) {
     const char* name = gsf_infile_name_by_index(folder, i);
-    if (!name || (depth == 0 && std::strcmp(name, "Workbook") == 0)) continue;
+    // The workbook, and an older program's copy of it that a save would leave stale.
+    if (!name || (depth == 0 && (std::strcmp(name, "Workbook") == 0 || std::strcmp(name, "Book") == 0))) continue;
     GsfInput* child = gsf_infile_child_by_index(folder, i);
     if (!child) continue;
     const std::string at = path.empty() ? name : path + "/" + name;
