@@ -55,6 +55,7 @@
 //   cells, each starting with row u16, col u16, XF u16:
 //     NUMBER 0x0203 +8 double; RK 0x027E +4 RK; MULRK 0x00BD: row, first col,
 //     (XF, RK)*, last col; LABELSST 0x00FD +4 string index; LABEL 0x0204 +string;
+//     RSTRING 0x00D6 +string, then its formatting runs;
 //     BOOLERR 0x0205 +value u8, is-error u8; BLANK 0x0201; MULBLANK 0x00BE;
 //     FORMULA 0x0006 +result 8 bytes (a double, or u16 0xFFFF at bytes 6-7 with
 //       byte 0 = 0 text [a STRING 0x0207 record follows], 1 bool [byte 2],
@@ -124,7 +125,7 @@ enum : uint16_t {
   kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kRow = 0x0208, kWindow2 = 0x023E,
   kRk = 0x027E, kStyle = 0x0293, kBof = 0x0809,
   kName = 0x0018, kExternName = 0x0023, kMsoDrawingGroup = 0x00EB, kArray = 0x0221, kTable = 0x0236,
-  kShrFmla = 0x04BC, kIndex = 0x020B, kDbCell = 0x00D7,
+  kShrFmla = 0x04BC, kIndex = 0x020B, kDbCell = 0x00D7, kRString = 0x00D6,
 };
 
 // BOUNDSHEET sheet kinds: only worksheets are read.
@@ -266,6 +267,8 @@ NodePtr KeepArrayFormula(std::string_view cellTokens, std::string_view array, bo
 // whose cells or references moved).
 bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>* ixti, std::string& tokens,
                 std::string& extra, std::string& array);
+// Whether a kept formula is (a cell of) an array formula.
+bool KeptArray(const Node& root);
 // The tokens of a shared formula (SHRFMLA) as the cell at row, col holds
 // them: references counted from the cell become its cells. False when a
 // token is not understood or a reference leaves the grid.

@@ -481,6 +481,11 @@ bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>*
   return ok && next == leaves.size();
 }
 
+bool KeptArray(const Node& root) {
+  KeptParts p;
+  return root.kind == Node::Kind::Kept && root.boolean && Parts(root.text, p) && p.form != 0;
+}
+
 bool SharedToCell(std::string_view t, int row, int col, std::string& out) {
   out.clear();
   auto place = [&](uint16_t r, uint16_t c, std::string& to, bool rowFirst) {

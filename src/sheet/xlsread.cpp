@@ -134,8 +134,6 @@ std::vector<Rec> CutGlobals(std::string_view stream) {
   return recs;
 }
 
-constexpr uint16_t kRString = 0x00D6;   // a text cell with formatting runs (after the text)
-
 // Cells a record adds at most: what the slices of a sheet's cells are sized
 // by. Only cells inside the grid count: a record can declare thousands of
 // cells past its last column, and none of them is kept.

@@ -317,7 +317,7 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
       tokens.clear(), extra.clear(), array.clear();
       if (cell.tree->kind == Node::Kind::Kept) {
         formula = KeptTokens(*cell.tree, row, col, &t.ixti, tokens, extra, array);
-        if (!formula) t.changes.arrays.push_back(prefix + CellName(row, col));
+        if (!formula) (KeptArray(*cell.tree) ? t.changes.arrays : t.changes.asValues).push_back(prefix + CellName(row, col));
       } else {
         formula = EncodeFormula(*cell.tree, tokens, cell.shift, &t.ixti);
         if (!formula) t.changes.asValues.push_back(prefix + CellName(row, col));
