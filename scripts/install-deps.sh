@@ -33,6 +33,8 @@ packages=(
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
   # black-box peers for the spreadsheet files
   libspreadsheet-writeexcel-perl libspreadsheet-parseexcel-perl python3-xlrd
+  # a second writer of ".xls" files for the round-trip tests (headless, no GUI)
+  libreoffice-calc-nogui
   # fuzzing and benchmarks
   clang libclang-rt-14-dev libbenchmark-dev hyperfine
   # the RTF reading benchmark's peer

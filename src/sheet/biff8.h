@@ -26,13 +26,24 @@
 //                         4 fill, 5 justify), rotation u8, indent u8, used-attributes u8,
 //                         borders u32 (bits 0-3 left, 4-7 right, 8-11 top, 12-15 bottom;
 //                         0 none, 1 thin, 2 medium, 5 thick, 6 double; colours above),
-//                         u32 top/bottom colours, u16 pattern colours
+//                         u32 top/bottom colours (bits 26-31: fill pattern, 0 none,
+//                         1 solid, 2-18 patterns), u16 fill colours (bits 0-6 the
+//                         pattern's colour, 7-13 the colour behind it; colour
+//                         indexes: 8-63 the palette, 0-7 fixed colours, 64 the
+//                         text colour, 65 the window colour)
 //                         (16 XFs first: 15 style XFs and the default cell XF 15)
 //   STYLE 0x0293       4  the built-in Normal style
 //   PALETTE 0x0092 2+224  count u16 (56), then R, G, B, 0 per colour; colour index n = place n-8
 //   BOUNDSHEET 0x0085 8+n BOF offset u32, visibility u8, type u8, name (count u8, option u8, chars)
-//   SUPBOOK 0x01AE     4  sheet count u16, 0x0401: this workbook
-//   EXTERNSHEET 0x0017 2+6n  count u16, then (SUPBOOK index, first sheet, last sheet) u16 each
+//   SUPBOOK 0x01AE     4  sheet count u16, 0x0401: this workbook (0x3A01: add-in
+//                         functions; else the path of another workbook and its sheet names)
+//   EXTERNNAME 0x0023 6+n after its SUPBOOK: options u16, 4 bytes, name (count u8, option u8,
+//                         chars), then a formula
+//   EXTERNSHEET 0x0017 2+6n  count u16, then (SUPBOOK index, first sheet, last sheet) u16 each;
+//                         sheet 0xFFFE: a deleted sheet
+//   NAME 0x0018     14+n  options u16 (0x0020 built-in: the name is one code byte), key u8,
+//                         name length u8, token size u16, 2 bytes, sheet u16 (0 global),
+//                         4 text lengths u8, name (option u8, chars), tokens, texts
 //   SST 0x00FC       8+n  total u32, unique u32, strings (count u16, option u8, characters)
 //   EOF 0x000A         0
 // A sheet:
@@ -44,10 +55,19 @@
 //   cells, each starting with row u16, col u16, XF u16:
 //     NUMBER 0x0203 +8 double; RK 0x027E +4 RK; MULRK 0x00BD: row, first col,
 //     (XF, RK)*, last col; LABELSST 0x00FD +4 string index; LABEL 0x0204 +string;
+//     RSTRING 0x00D6 +string, then its formatting runs;
 //     BOOLERR 0x0205 +value u8, is-error u8; BLANK 0x0201; MULBLANK 0x00BE;
 //     FORMULA 0x0006 +result 8 bytes (a double, or u16 0xFFFF at bytes 6-7 with
 //       byte 0 = 0 text [a STRING 0x0207 record follows], 1 bool [byte 2],
 //       2 error [byte 2], 3 empty), options u16, 0 u32, token size u16, tokens
+//     SHRFMLA 0x04BC after the first FORMULA of a formula filled over cells,
+//       whose FORMULA records hold only 0x01 (row u16, col u16 of that first
+//       cell): first row u16, last row u16, first col u8, last col u8, 1 byte,
+//       cell count u8, token size u16, tokens (0x2C/0x2D: references counted
+//       from each cell), extra data
+//     ARRAY 0x0221 after the first FORMULA of an array formula: first row u16,
+//       last row u16, first col u8, last col u8, options u16, 4 bytes, token
+//       size u16, tokens, extra data; TABLE 0x0236 likewise for a what-if table
 //   MERGEDCELLS 0x00E5 2+8n  count u16, then first row, last row, first col, last col
 //   WINDOW2 0x023E    18  options (0x06B6 selected sheet, 0x00B6 others), ...
 //   EOF
@@ -63,11 +83,32 @@
 //   0x25 area (rows, then columns); 0x26..0x29 memory hints (skipped);
 //   0x2A/0x2B deleted cell/area; 0x3A/0x3B cell/area in another sheet
 //   (EXTERNSHEET index u16 first); 0x3C/0x3D deleted ones there.
+// Tokens this engine keeps without evaluating (Node::Kind::Kept): 0x01 the
+//   first cell of a shared or array formula (row u16, col u16), 0x02 a
+//   what-if table (4); 0x0F/0x10/0x11 intersection, union, range operators;
+//   0x20 array constant (7 bytes; its values in the extra data after the
+//   tokens: columns-1 u8, rows-1 u16, then each value: type u8, 0x01 double,
+//   0x02 text (count u16, option u8, chars), 0x04 bool / 0x10 error (8 bytes
+//   each, the value in the first), 0x00 nothing (8)); 0x23 defined name
+//   (NAME index from 1 u16, 2 bytes); 0x26 memory area (4 bytes, size u16;
+//   its areas in the extra data: count u16, then 8 bytes each); 0x27-0x29,
+//   0x2E/0x2F other memory hints; 0x2C/0x2D as 0x24/0x25 with rows and
+//   columns counted from the cell (signed 16 and 8 bits) where marked
+//   relative; 0x39 name of another book or add-in function (EXTERNSHEET index
+//   u16, name index from 1 u16, 2 bytes); function 255 calls the add-in
+//   function its first argument names.
+//
+// A kept formula's bytes (the Kept root's text):
+//   form u8      0 its own tokens; 1 a cell of an array formula; 2 the first
+//                cell of one, which writes the ARRAY record after its FORMULA
+//   size u16, the cell's tokens, size u16, their extra data
+//   forms 1 and 2: the ARRAY record's data to the end
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <string>
 #include <string_view>
@@ -84,7 +125,12 @@ enum : uint16_t {
   kLabelSst = 0x00FD, kSupBook = 0x01AE, kDimensions = 0x0200, kBlank = 0x0201, kNumber = 0x0203,
   kLabel = 0x0204, kBoolErr = 0x0205, kString = 0x0207, kRow = 0x0208, kWindow2 = 0x023E,
   kRk = 0x027E, kStyle = 0x0293, kBof = 0x0809,
+  kName = 0x0018, kExternName = 0x0023, kMsoDrawingGroup = 0x00EB, kArray = 0x0221, kTable = 0x0236,
+  kShrFmla = 0x04BC, kIndex = 0x020B, kDbCell = 0x00D7, kRString = 0x00D6,
 };
+
+// BOUNDSHEET sheet kinds: only worksheets are read.
+enum : uint8_t { kWorksheet = 0x00 };
 
 constexpr size_t kMaxRecordData = 8224;
 constexpr size_t kMaxFormulaTokens = 1800;
@@ -165,10 +211,25 @@ std::string CharsToUtf8(Cursor& c, size_t count, bool wide);
 // count u8/u16, option u8, characters; Latin-1 when every character fits.
 void PutString(std::string& out, std::string_view utf8, bool longCount);
 
-// Sheet `ixti` of EXTERNSHEET names sheet `ixti` of this workbook: the writer
-// writes one entry per sheet; the reader maps what it finds.
+// What an EXTERNSHEET entry stands for, when not one sheet of this workbook.
+enum : int { kExternOther = -1, kExternMissing = -2 };
+
+// The writer keeps a file's EXTERNSHEET entries where they were, so that
+// what it carries unread (names, kept formulas) still finds its sheets; the
+// reader maps what it finds.
 struct FormulaCodec {
-  std::vector<int> externSheets;   // EXTERNSHEET index -> sheet, -1 when not this workbook
+  // EXTERNSHEET index -> sheet; kExternOther for another workbook or a span
+  // of sheets, kExternMissing for a sheet that is not there (#REF!).
+  std::vector<int> externSheets;
+  // For showing kept formulas: the defined names by NAME index - 1; by
+  // EXTERNSHEET index, how an entry that is not one sheet reads
+  // ("Jan:Mar", "[prices.xls]Tea") and the names of its SUPBOOK.
+  struct Shown {
+    std::vector<std::string> names;
+    std::vector<std::string> externText;
+    std::vector<std::vector<std::string>> externNames;
+  };
+  std::shared_ptr<const Shown> shown = std::make_shared<Shown>();
   // Constants (numbers, truth values, errors, missing arguments) met while
   // decoding, one node each for all formulas of a file: trees never change
   // a node, so formulas share them.
@@ -177,7 +238,9 @@ struct FormulaCodec {
 
 // Tokens for `tree`; false when it cannot be written (too long, bad reference).
 // `shift`: how far the cell stands from the cell the tree was read for (workbook.h).
-bool EncodeFormula(const Node& tree, std::string& out, Shift shift = {});
+// `ixti`, when given, holds the EXTERNSHEET index of each sheet (else the
+// sheet's own number is its index).
+bool EncodeFormula(const Node& tree, std::string& out, Shift shift = {}, const std::vector<uint16_t>* ixti = nullptr);
 // The tokens of the formula in the cell at `row`, `col` with the places of
 // its relative references counted from that cell: formulas with the same key
 // differ only in where they stand, and one tree serves them all. False when
@@ -187,5 +250,32 @@ bool EncodeFormula(const Node& tree, std::string& out, Shift shift = {});
 bool RelativeKey(std::string_view tokens, int row, int col, std::string& key);
 // The tree of `tokens`; null when a token is not understood.
 NodePtr DecodeFormula(std::string_view tokens, const FormulaCodec& codec);
+
+// Kept formulas (formula.h, Node::Kind::Kept) -----------------------------
+
+// A kept formula for `tokens` and their `extra` data, as the cell at row,
+// col holds them: what it shows is read as far as this engine reads formulas;
+// null when the tokens are not well formed.
+NodePtr KeepFormula(std::string_view tokens, std::string_view extra, int row, int col, const FormulaCodec& codec);
+// A cell of an array formula: `cellTokens` its own (0x01 naming the first
+// cell), `array` the ARRAY record's data; `first` for the cell that writes it.
+NodePtr KeepArrayFormula(std::string_view cellTokens, std::string_view array, bool first, int row, int col,
+                         const FormulaCodec& codec);
+// The tokens and extra data to write for the kept formula `root` in the cell
+// at row, col: the file's, with each reference as its tree has it now (cells
+// moved since). `array` receives the ARRAY record's data for the first cell
+// of an array formula. False when they cannot be written (an array formula
+// whose cells or references moved).
+bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>* ixti, std::string& tokens,
+                std::string& extra, std::string& array);
+// Whether a kept formula is (a cell of) an array formula.
+bool KeptArray(const Node& root);
+// The tokens of a shared formula (SHRFMLA) as the cell at row, col holds
+// them: references counted from the cell become its cells. False when a
+// token is not understood or a reference leaves the grid.
+bool SharedToCell(std::string_view tokens, int row, int col, std::string& out);
+// How many bytes a token takes after its first byte (`at` is where that
+// is); -1 when it is not a BIFF8 token. Extra data is not counted.
+int TokenSize(std::string_view tokens, size_t at);
 
 }  // namespace sheet::biff

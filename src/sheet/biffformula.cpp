@@ -1,6 +1,7 @@
 // Formula trees to BIFF8 tokens and back; strings in the format's encodings.
 #include "sheet/biff8.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sheet::biff {
@@ -95,8 +96,21 @@ uint8_t ArgClass(const Node& n, size_t i, uint8_t cls) {
   return cls == 0x60 && c == 0x40 ? 0x60 : c;
 }
 
+// Sheet `sheet`'s EXTERNSHEET index, or false when there is none.
+bool Ixti(int sheet, const std::vector<uint16_t>* ixti, uint16_t& out) {
+  if (sheet < 0) return false;
+  if (!ixti) {
+    out = uint16_t(sheet);
+    return sheet <= 0xFFFF;
+  }
+  if (size_t(sheet) >= ixti->size()) return false;
+  out = (*ixti)[size_t(sheet)];
+  return true;
+}
+
 // A node without arguments as its token.
-bool EncodeLeaf(const Node& n, std::string& out, uint8_t cls, Shift shift) {
+bool EncodeLeaf(const Node& n, std::string& out, uint8_t cls, Shift shift, const std::vector<uint16_t>* ixti) {
+  uint16_t sheetIndex = 0;
   switch (n.kind) {
     case Node::Kind::Number:
       if (n.number >= 0 && n.number <= 65535 && n.number == double(uint16_t(n.number)) && !std::signbit(n.number)) {
@@ -122,8 +136,9 @@ bool EncodeLeaf(const Node& n, std::string& out, uint8_t cls, Shift shift) {
     case Node::Kind::Missing: out += char(0x16); return true;
     case Node::Kind::BadRef:
       if (n.sheet >= 0) {
+        if (!Ixti(n.sheet, ixti, sheetIndex)) return false;
         out += char(0x1C | cls);
-        Put16(out, uint16_t(n.sheet));
+        Put16(out, sheetIndex);
       } else {
         out += char(0x0A | cls);
       }
@@ -131,8 +146,9 @@ bool EncodeLeaf(const Node& n, std::string& out, uint8_t cls, Shift shift) {
       return true;
     case Node::Kind::Ref:
       if (n.sheet >= 0) {
+        if (!Ixti(n.sheet, ixti, sheetIndex)) return false;
         out += char(0x1A | cls);
-        Put16(out, uint16_t(n.sheet));
+        Put16(out, sheetIndex);
       } else {
         out += char(0x04 | cls);
       }
@@ -141,8 +157,9 @@ bool EncodeLeaf(const Node& n, std::string& out, uint8_t cls, Shift shift) {
       return true;
     case Node::Kind::Area:
       if (n.sheet >= 0) {
+        if (!Ixti(n.sheet, ixti, sheetIndex)) return false;
         out += char(0x1B | cls);
-        Put16(out, uint16_t(n.sheet));
+        Put16(out, sheetIndex);
       } else {
         out += char(0x05 | cls);
       }
@@ -151,13 +168,14 @@ bool EncodeLeaf(const Node& n, std::string& out, uint8_t cls, Shift shift) {
       PutCol(out, n.a, shift);
       PutCol(out, n.b, shift);
       return true;
+    case Node::Kind::Kept: return false;   // written from its own tokens (KeptTokens)
     default: return false;
   }
 }
 
 // Reverse Polish: each node's arguments, then the node. Walked with a stack
 // of its own (formula.h).
-bool Encode(const Node& root, std::string& out, Shift shift) {
+bool Encode(const Node& root, std::string& out, Shift shift, const std::vector<uint16_t>* ixti) {
   struct Step {
     const Node* n;
     size_t next;
@@ -173,13 +191,14 @@ bool Encode(const Node& root, std::string& out, Shift shift) {
       if (!n.func) return false;
       isVolatile = isVolatile || (n.func->flags & FunctionInfo::kVolatile);
     } else if (n.kind != Node::Kind::Op) {
-      return EncodeLeaf(n, out, cls, shift);
+      return EncodeLeaf(n, out, cls, shift, ixti);
     }
     todo.push_back({&n, 0, cls});
     return true;
   };
   if (!enter(root, 0x40)) return false;
   while (!todo.empty()) {
+    if (out.size() > kMaxFormulaTokens) return false;   // too long to write: no need to go on
     const Step s = todo.back();
     const Node& n = *s.n;
     if (s.next < n.args.size()) {
@@ -222,9 +241,9 @@ RefPart ReadRefPart(uint16_t row, uint16_t col) {
 
 }  // namespace
 
-bool EncodeFormula(const Node& tree, std::string& out, Shift shift) {
+bool EncodeFormula(const Node& tree, std::string& out, Shift shift, const std::vector<uint16_t>* ixti) {
   std::string tokens;
-  if (!Encode(tree, tokens, shift) || tokens.size() > kMaxFormulaTokens) return false;
+  if (!Encode(tree, tokens, shift, ixti) || tokens.size() > kMaxFormulaTokens) return false;
   out += tokens;
   return true;
 }
@@ -328,7 +347,7 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
     stack.push_back(std::make_shared<Node>(std::move(*made)));
   };
   auto sheetOf = [&](uint16_t ixti) -> int {
-    return ixti < codec.externSheets.size() ? codec.externSheets[ixti] : -1;
+    return ixti < codec.externSheets.size() ? codec.externSheets[ixti] : kExternMissing;
   };
   auto apply = [&](Node* made, size_t argc) -> bool {
     if (stack.size() < argc) return false;
@@ -422,6 +441,13 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
       case 0x2B: c.Skip(8); n->kind = Node::Kind::BadRef; leaf(n); break;
       case 0x3A: case 0x3B: {
         int sheet = sheetOf(c.U16());
+        if (sheet == kExternMissing) {
+          // A sheet that is not there: #REF!, as the cell shows it.
+          c.Skip(base == 0x3A ? 4 : 8);
+          n->kind = Node::Kind::BadRef;
+          leaf(n);
+          break;
+        }
         if (sheet < 0) return nullptr;
         n->sheet = sheet;
         if (base == 0x3A) {
@@ -440,10 +466,10 @@ NodePtr DecodeFormula(std::string_view bytes, const FormulaCodec& codec) {
       }
       case 0x3C: case 0x3D: {
         int sheet = sheetOf(c.U16());
-        if (sheet < 0) return nullptr;
+        if (sheet == kExternOther) return nullptr;
         c.Skip(base == 0x3C ? 4 : 8);
         n->kind = Node::Kind::BadRef;
-        n->sheet = sheet;
+        n->sheet = std::max(sheet, -1);
         leaf(n);
         break;
       }

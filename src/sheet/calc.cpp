@@ -233,6 +233,7 @@ class Calculator : public fn::Env {
   // False when the formula read formula cells not calculated yet (pending_).
   bool Calculate(uint32_t id) {
     sheet::Cell& c = *f_.cells[id];
+    if (c.tree && c.tree->kind == Node::Kind::Kept) return true;   // shows the result its file carried
     if (f_.state[id] & Circular) {
       c.value = Value::Err(ErrorCode::Ref);
       return true;

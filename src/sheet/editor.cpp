@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "sheet/xlsfile.h"
+
 namespace sheet {
 
 namespace {
@@ -470,6 +472,7 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
     return p;
   };
   Sheet& s = Active();
+  LeavePlacedRecords(s);
   CellMap::Storage moved;
   for (auto& [key, cell] : s.cells)
     if (auto to = move(KeyRow(key), KeyCol(key))) moved.emplace_back(CellKey(to->row, to->col), std::move(cell));

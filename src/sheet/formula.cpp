@@ -455,8 +455,19 @@ void Print(const Node& root, const SheetNamer& sheets, const RefForm& form, std:
         else if (n.op == Op::Plus) out += '+';
         else if (n.op == Op::Paren) out += '(';
         return !n.args.empty();
+      case Node::Kind::Kept:
+        if (n.boolean) return !n.args.empty();   // the root shows its tree
+        switch (static_cast<KeptPiece>(n.a.col)) {
+          case KeptPiece::Leaf: out += n.text; return false;
+          case KeptPiece::Call: out += n.text + "("; return true;
+          case KeptPiece::Infix: return n.args.size() == 2;
+        }
+        return false;
     }
     return false;
+  };
+  const auto isCall = [](const Node& n) {
+    return n.kind == Node::Kind::Func || (n.kind == Node::Kind::Kept && !n.boolean && static_cast<KeptPiece>(n.a.col) == KeptPiece::Call);
   };
   struct Step {
     const Node* n;
@@ -469,15 +480,17 @@ void Print(const Node& root, const SheetNamer& sheets, const RefForm& form, std:
     const Node& n = *s.n;
     if (s.next < n.args.size()) {
       if (s.next > 0) {
-        if (n.kind == Node::Kind::Func) out += ',';
+        if (isCall(n)) out += ',';
+        else if (n.kind == Node::Kind::Kept) out += n.text;   // an infix piece
         else if (n.op < Op::Neg) out += kBinary[static_cast<int>(n.op)];
       }
       const Node& arg = *n.args[s.next++];
       if (enter(arg)) todo.push_back({&arg, 0});
       continue;
     }
-    if (n.kind == Node::Kind::Func || n.op == Op::Paren) out += ')';
-    else if (n.op == Op::Percent) out += '%';
+    const bool op = n.kind == Node::Kind::Op;
+    if (isCall(n) || (op && n.op == Op::Paren)) out += ')';
+    else if (op && n.op == Op::Percent) out += '%';
     todo.pop_back();
   }
 }

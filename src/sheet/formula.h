@@ -63,8 +63,22 @@ struct FunctionInfo;
 // reads, moving them, freeing it) keeps its own stack of nodes instead of
 // recursing: "=A1+A2+...+A50000" is a tree 50,000 deep, and the thread's
 // stack would not hold one call per level.
+
+// Kept: a formula read from a file that this engine cannot evaluate (a
+// function, a defined name, an array constant ... it does not know), or a
+// piece of one. The engine shows its last result and writes its tokens
+// back as the file had them; only its references follow cells that move.
+//   root  (boolean true): `text` holds the file's tokens (biff8.h), args[0]
+//         the formula as far as it reads, for showing and for the references
+//         that move; b the cell it was read for; `number` marks where its
+//         references were then (biffkept.cpp).
+//   piece (boolean false): `text` shows it; a.col says how (KeptPiece);
+//         a.rowAbs marks a reference kept as the file wrote it (another
+//         workbook, a span of sheets).
+enum class KeptPiece : uint8_t { Leaf, Call, Infix };
+
 struct Node {
-  enum class Kind : uint8_t { Number, String, Bool, Error, Ref, Area, Func, Op, Missing, BadRef };
+  enum class Kind : uint8_t { Number, String, Bool, Error, Ref, Area, Func, Op, Missing, BadRef, Kept };
   Kind kind = Kind::Missing;
   Op op = Op::Add;
   bool boolean = false;

@@ -1,6 +1,7 @@
 #include "sheet/numformat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -149,7 +150,11 @@ Section ParseSection(std::string_view s) {
         Condition cd;
         size_t k = 0;
         while (k < in.size() && k < 2 && (in[k] == '<' || in[k] == '>' || in[k] == '=')) cd.op[k] = in[k], ++k;
-        cd.value = std::strtod(std::string(in.substr(k)).c_str(), nullptr);
+        // The C locale's number, whatever the process locale.
+        std::string_view num = in.substr(k);
+        while (!num.empty() && num.front() == ' ') num.remove_prefix(1);
+        if (!num.empty() && num.front() == '+') num.remove_prefix(1);
+        std::from_chars(num.data(), num.data() + num.size(), cd.value);
         sec.cond = cd;
       } else if (int32_t rgb = ColourByName(in); rgb >= 0) {
         sec.colour = rgb;
@@ -346,6 +351,60 @@ std::string FormatDate(const Section& sec, double x, bool date1904) {
   return out;
 }
 
+// A number as its 15 significant digits and the place of its decimal
+// point: the value is 0.DIGITS times ten to the power `point`. Scaling by
+// percent signs, thousands commas and exponents moves `point` instead of
+// multiplying the double, so no format overflows to infinity or divides by
+// a power of ten that underflows to zero, whatever the value.
+struct Decimal {
+  std::string digits;   // 15 digits; empty for zero
+  int point = 0;
+};
+
+Decimal DecimalOf(double y) {
+  Decimal d;
+  y = std::fabs(y);
+  if (y == 0 || !std::isfinite(y)) return d;
+  char b[64];
+  // The C library's own form would follow the process locale's decimal point.
+  auto r = std::to_chars(b, b + sizeof b, y, std::chars_format::scientific, 14);
+  const char* e = std::find(b, r.ptr, 'e');
+  for (const char* p = b; p < e; ++p)
+    if (*p >= '0' && *p <= '9') d.digits += *p;
+  int exponent = 0;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
+  d.point = exponent + 1;
+  return d;
+}
+
+// The number times ten to the power `shift` with `decimals` places, halves
+// rounded away from zero on its 15 significant digits, as a reader expects
+// 1.005 to show 1.01: "INT.DEC", or "INT" without decimals.
+std::string FixedHalfUp(const Decimal& y, int shift, int decimals) {
+  const std::string zeros = decimals > 0 ? "0." + std::string(size_t(decimals), '0') : "0";
+  if (y.digits.empty()) return zeros;
+  std::string digits = y.digits;
+  long long intLen = (long long)y.point + shift;
+  const long long keep = intLen + decimals;
+  if (keep < 0) return zeros;
+  if ((long long)digits.size() > keep) {
+    const bool up = digits[size_t(keep)] >= '5';
+    digits.resize(size_t(keep));
+    if (up) {
+      long long i = keep - 1;
+      while (i >= 0 && digits[size_t(i)] == '9') digits[size_t(i--)] = '0';
+      if (i < 0) digits.insert(digits.begin(), '1'), ++intLen;
+      else ++digits[size_t(i)];
+    }
+  } else {
+    digits.append(size_t(keep) - digits.size(), '0');
+  }
+  std::string ip = intLen > 0 ? digits.substr(0, size_t(intLen)) : "0";
+  std::string dp = intLen > 0 ? digits.substr(size_t(intLen)) : std::string(size_t(-intLen), '0') + digits;
+  if (ip.empty()) ip = "0";
+  return decimals > 0 ? ip + "." + dp.substr(0, size_t(decimals)) : ip;
+}
+
 // Digits of the integer part: placeholders right to left take the digits,
 // the leftmost takes any left over.
 void IntegerPart(const std::vector<const Tok*>& places, const std::string& digits, bool thousands,
@@ -373,6 +432,7 @@ void IntegerPart(const std::vector<const Tok*>& places, const std::string& digit
   }
 }
 
+// `x` >= 0; the caller shows the sign.
 std::string FormatFraction(const Section& sec, double x) {
   const auto& toks = sec.toks;
   size_t slash = 0;
@@ -386,7 +446,9 @@ std::string FormatFraction(const Section& sec, double x) {
   int denPlaces = 0;
   long long fixedDen = 0;
   if (denEnd < toks.size() && toks[denEnd].kind == T::Lit && std::isdigit(static_cast<unsigned char>(toks[denEnd].lit[0]))) {
-    fixedDen = std::atoll(toks[denEnd].lit.c_str());
+    // More places than a double holds mean nothing; the bound keeps the
+    // numerator's rounding inside a long long.
+    fixedDen = std::min(std::strtoll(toks[denEnd].lit.c_str(), nullptr, 10), 1000000000LL);
   } else {
     while (denEnd < toks.size() && toks[denEnd].kind == T::Digit) ++denEnd, ++denPlaces;
   }
@@ -413,7 +475,7 @@ std::string FormatFraction(const Section& sec, double x) {
   for (size_t i = 0; i < numStart; ++i)
     if (toks[i].kind == T::Digit) wholePlaces.push_back(&toks[i]);
   std::vector<std::string> emitted;
-  std::string wholeDigits = whole == 0 ? "" : FormatNumber(whole);
+  std::string wholeDigits = whole == 0 ? "" : FixedHalfUp(DecimalOf(whole), 0, 0);
   IntegerPart(wholePlaces, wholeDigits, false, emitted);
   size_t w = 0;
   const bool showFraction = bestN != 0 || !hasWhole || whole == 0;
@@ -433,35 +495,6 @@ std::string FormatFraction(const Section& sec, double x) {
   return out;
 }
 
-// `y` (>= 0) with `decimals` places, halves rounded away from zero on the
-// number's 15 significant digits, as a reader expects 1.005 to show 1.01.
-std::string FixedHalfUp(double y, int decimals) {
-  const std::string zeros = decimals > 0 ? "0." + std::string(size_t(decimals), '0') : "0";
-  if (y == 0) return zeros;
-  char b[64];
-  std::snprintf(b, sizeof b, "%.14e", y);
-  std::string digits(1, b[0]);
-  digits.append(b + 2, 14);
-  int intLen = std::atoi(std::strchr(b, 'e') + 1) + 1;
-  const int keep = intLen + decimals;
-  if (keep < 0) return zeros;
-  if (int(digits.size()) > keep) {
-    const bool up = digits[size_t(keep)] >= '5';
-    digits.resize(size_t(keep));
-    if (up) {
-      int i = keep - 1;
-      while (i >= 0 && digits[size_t(i)] == '9') digits[size_t(i--)] = '0';
-      if (i < 0) digits.insert(digits.begin(), '1'), ++intLen;
-      else ++digits[size_t(i)];
-    }
-  } else {
-    digits.append(size_t(keep) - digits.size(), '0');
-  }
-  std::string ip = intLen > 0 ? digits.substr(0, size_t(intLen)) : "0";
-  std::string dp = intLen > 0 ? digits.substr(size_t(intLen)) : std::string(size_t(-intLen), '0') + digits;
-  return decimals > 0 ? ip + "." + dp : ip;
-}
-
 std::string FormatNumberSection(const Section& sec, double x) {
   const auto& toks = sec.toks;
   for (const auto& t : toks)
@@ -475,7 +508,7 @@ std::string FormatNumberSection(const Section& sec, double x) {
     if (toks[i].kind == T::Slash && digitsBefore) {
       for (size_t j = i + 1; j < toks.size(); ++j) digitsAfter = digitsAfter || toks[j].kind == T::Digit ||
                                                                    (toks[j].kind == T::Lit && std::isdigit(static_cast<unsigned char>(toks[j].lit[0])));
-      if (digitsAfter) return FormatFraction(sec, x);
+      if (digitsAfter) return FormatFraction(sec, std::fabs(x));
     }
     if (toks[i].kind == T::Digit) digitsBefore = true;
   }
@@ -509,25 +542,25 @@ std::string FormatNumberSection(const Section& sec, double x) {
     else if (before && lastDigit != toks.size() && i > lastDigit && i < mantissaEnd) ++scaleDown;
     else commaShown[i] = true;
   }
-  double y = std::fabs(x);
-  for (int i = 0; i < percents; ++i) y *= 100;
-  for (int i = 0; i < scaleDown; ++i) y /= 1000;
+  // Each percent sign shows hundredths, each scaling comma thousands.
+  const Decimal y = DecimalOf(x);
+  int shift = 2 * percents - 3 * scaleDown;
   const int decimals = int(decPlaces.size());
 
   long long e = 0;
-  if (exp < toks.size()) {
-    int intCount = std::max<int>(1, int(intPlaces.size()));
-    if (y != 0) {
-      e = (long long)std::floor(std::log10(y));
-      if (intPlaces.size() > 1) e = (long long)std::floor(double(e) / intCount) * intCount;
-      else e -= intCount - 1;
-      double m = y / std::pow(10.0, double(e));
-      if (std::strtod(FixedHalfUp(m, decimals).c_str(), nullptr) >= std::pow(10.0, intPlaces.size() > 1 ? intCount : 1))
-        e += intPlaces.size() > 1 ? intCount : 1;
-      y = y / std::pow(10.0, double(e));
-    }
+  if (exp < toks.size() && !y.digits.empty()) {
+    // The shown mantissa has intCount integer places, or a multiple of
+    // them as the exponent steps (engineering forms such as "##0.0E+0").
+    const long long intCount = std::max<long long>(1, (long long)intPlaces.size());
+    const long long q = (long long)y.point + shift - 1;   // the value's decimal exponent
+    const long long step = intPlaces.size() > 1 ? intCount : 1;
+    e = intPlaces.size() > 1 ? (q >= 0 ? q / intCount : -((-q + intCount - 1) / intCount)) * intCount : q - (intCount - 1);
+    // Rounding may carry into one more integer place: the exponent steps on.
+    std::string m = FixedHalfUp(y, int(shift - e), decimals);
+    if ((long long)m.substr(0, m.find('.')).size() > (intPlaces.size() > 1 ? intCount : 1) && m[0] != '0') e += step;
+    shift = int(shift - e);
   }
-  std::string digits = FixedHalfUp(y, decimals);
+  std::string digits = FixedHalfUp(y, shift, decimals);
   std::string intDigits = digits.substr(0, digits.find('.'));
   std::string decDigits = decimals > 0 ? digits.substr(digits.find('.') + 1) : "";
   if (intDigits == "0") intDigits.clear();

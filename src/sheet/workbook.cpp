@@ -11,8 +11,8 @@ bool Font::operator<(const Font& o) const {
 }
 
 bool CellStyle::operator<(const CellStyle& o) const {
-  return std::tie(font, align, left, top, right, bottom, format) <
-         std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom, o.format);
+  return std::tie(font, align, left, top, right, bottom, format, fill) <
+         std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom, o.format, o.fill);
 }
 
 namespace {
@@ -131,13 +131,22 @@ Workbook::Workbook() { Clear(); }
 
 void Workbook::Clear() {
   sheets.clear();
-  sheets.push_back(Sheet{"Sheet1", CellMap{}, {}, {}, {}});
+  sheets.push_back(Sheet{"Sheet1", CellMap{}, {}, {}, {}, {}});
   styles.assign(1, CellStyle{});
   styleIndex_.clear();
   styleIndex_[CellStyle{}] = 0;
   palette = DefaultPalette();
   date1904 = false;
   refStyle = RefStyle::A1;
+  kept = BookKept{};
+}
+
+uint32_t Workbook::ColourOf(int number, uint32_t automatic) const {
+  // 0 to 7: black, white, red, green, blue, yellow, magenta, cyan, whatever the palette.
+  static constexpr uint32_t kFixed[8] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
+  if (number >= 0 && number < 8) return kFixed[number];
+  if (number >= 8 && number < 64) return palette[size_t(number - 8)];
+  return automatic;
 }
 
 uint32_t Workbook::StyleIndex(const CellStyle& style) {
@@ -178,6 +187,11 @@ void Workbook::SetInput(int sheet, int row, int col, const std::string& text, Re
   if (sheet < 0 || size_t(sheet) >= sheets.size() || row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) return;
   Sheet& s = sheets[sheet];
   auto it = s.cells.find(CellKey(row, col));
+  // A formula kept from a file, given its own text again, stays as it is:
+  // read again, it would lose what this engine cannot read back.
+  if (it != s.cells.end() && it->second.tree && it->second.tree->kind == Node::Kind::Kept && !text.empty() &&
+      text == InputText(sheet, row, col))
+    return;
   if (text.empty()) {
     if (it == s.cells.end()) return;
     if (it->second.style == 0) {

@@ -38,13 +38,84 @@ enum class HAlign : uint8_t { General, Left, Center, Right, Fill, Justify };
 // Edge styles: Default draws no line.
 enum class Edge : uint8_t { Default, Thin, Thick, Double };
 
+// A cell's background: a pattern in one colour over another. Colours are
+// numbered as ".xls" files number them: 8 to 63 the palette's places 0 to 55,
+// 0 to 7 fixed colours, 64 the text colour and 65 the window colour.
+struct Fill {
+  uint8_t pattern = 0;    // 0 none, 1 solid (in `fore`), 2 to 18 patterns (FillPattern)
+  uint8_t fore = 64;      // the pattern's colour
+  uint8_t back = 65;      // the colour behind the pattern
+  bool operator==(const Fill&) const = default;
+  bool operator<(const Fill& o) const {
+    return pattern != o.pattern ? pattern < o.pattern : fore != o.fore ? fore < o.fore : back < o.back;
+  }
+};
+
+// The patterns a fill may have, as files number them.
+enum FillPattern : uint8_t {
+  kNoFill = 0, kSolid = 1, kGrey50 = 2, kGrey75 = 3, kGrey25 = 4, kThickHorizontal = 5, kThickVertical = 6,
+  kThickBackward = 7, kThickForward = 8, kThickDiagonalCross = 9, kThickCross = 10, kThinHorizontal = 11,
+  kThinVertical = 12, kThinBackward = 13, kThinForward = 14, kThinCross = 15, kThinDiagonalCross = 16,
+  kGrey12 = 17, kGrey6 = 18, kLastPattern = 18,
+};
+
 struct CellStyle {
   Font font;
   HAlign align = HAlign::General;
   Edge left = Edge::Default, top = Edge::Default, right = Edge::Default, bottom = Edge::Default;
   std::string format;     // number format code (numformat.h); "" is General
+  Fill fill;
   bool operator==(const CellStyle&) const = default;
   bool operator<(const CellStyle& o) const;
+};
+
+// What an ".xls" file held that the model does not read, carried through a
+// save as the file had it: whole records (header, data and the CONTINUE
+// records after each) in file order. Held by shared pointers that nothing
+// changes, so the undo history's copies of a sheet cost nothing.
+using KeptBytes = std::shared_ptr<const std::string>;
+
+struct SheetKept {
+  KeptBytes settings;       // before the cells: page setup, protection, sheet options
+  KeptBytes objects;        // after the cells: drawings, comments, embedded charts
+  KeptBytes window;         // the sheet's window (WINDOW2) and the view records after it
+  KeptBytes features;       // after the merged areas: conditional formats, validation, links ...
+  uint8_t visibility = 0;   // 0 shown, 1 hidden, 2 hidden from the reader's menu
+  // What the records placed by cell (objects, features) hold, as a reader
+  // names it ("comments, data validation"); and what of them was left out
+  // since, when cells moved under them, for the save's message.
+  std::string placed;
+  std::string dropped;
+};
+
+struct BookKept {
+  // SUPBOOK records with the EXTERNNAME, XCT and CRN records after each, in
+  // file order; `self`: which is this workbook's own (-1 none). The file's
+  // EXTERNSHEET entries stay where they were (SUPBOOK, first and last sheet
+  // as the file numbers its sheets), so what is kept finds its sheets.
+  std::vector<std::string> supbooks;
+  int self = -1;
+  std::vector<std::array<uint16_t, 3>> externSheets;
+  KeptBytes names;          // NAME records
+  // Workbook records written as they were, by where the file had them:
+  // before its fonts (protection, options), before its links to other
+  // books (country), after its names (the drawings' common part).
+  KeptBytes beforeFonts, beforeLinks, afterNames;
+  // Sheets other than worksheets (charts, macros, modules): their place among
+  // the file's sheets, their BOUNDSHEET data after the offset, their records.
+  struct OtherSheet {
+    size_t place;
+    std::string bound;
+    std::string records;
+  };
+  std::vector<OtherSheet> otherSheets;
+  // The compound file's other streams (document properties, macros ...):
+  // path ("_VBA_PROJECT_CUR/VBA/dir") and bytes; storages are the folders.
+  std::vector<std::pair<std::string, std::string>> streams;
+  bool empty() const {
+    return supbooks.empty() && externSheets.empty() && !names && !beforeFonts && !beforeLinks && !afterNames &&
+           otherSheets.empty() && streams.empty();
+  }
 };
 
 // A text that costs one pointer while empty, as the formula text of nearly
@@ -196,6 +267,7 @@ struct Sheet {
   std::vector<Range> merges;
   std::map<int, int> colWidths;    // column -> width in 1/256 of a character
   std::map<int, int> rowHeights;   // row -> height in twips
+  SheetKept kept;                  // what its file held besides
 
   const Cell* Find(int row, int col) const;
   Cell& At(int row, int col) { return cells[CellKey(row, col)]; }
@@ -217,6 +289,11 @@ class Workbook {
   std::array<uint32_t, 56> palette;          // 0xRRGGBB
   bool date1904 = false;                     // day numbers count from 1904 (numformat.h)
   RefStyle refStyle = RefStyle::A1;          // how the book shows and takes references
+  BookKept kept;                             // what its file held besides
+
+  // The colour a fill or font colour number stands for (Fill), 0xRRGGBB;
+  // `automatic` for the text and window colours and numbers out of range.
+  uint32_t ColourOf(int number, uint32_t automatic) const;
 
   // The index of `style` in the table, added when new.
   uint32_t StyleIndex(const CellStyle& style);

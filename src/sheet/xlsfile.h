@@ -19,6 +19,8 @@ struct FileResult {
   std::string message;     // on failure; on success a note when something was left out
 };
 
+// What the file holds beyond the model is kept for a save (workbook.h:
+// BookKept, SheetKept; formula.h: kept formulas).
 FileResult ReadXls(std::string_view bytes, Workbook& wb);
 // The record stream alone, without its compound file (what ReadXls reads
 // out of the container); for fuzzing the records. A sheet of at least twice
@@ -31,11 +33,20 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& wb, size_t part
 // Windows-1252 text. Fields are taken as a reader's input (numbers, formulas, text).
 FileResult ReadCsv(std::string_view bytes, Workbook& wb);
 
-// The whole ".xls" file.
+// The whole ".xls" file. What the workbook's own file held beyond the model
+// (workbook.h: BookKept, SheetKept, kept formulas) goes back as it was. On
+// success `message` lists what the format could not hold and was changed:
+// text cut to 32,767 characters, formulas written as their values, records
+// left out; empty when nothing was.
 FileResult WriteXls(const Workbook& wb, std::string& bytes);
-// Written to a temporary file beside `path` and renamed over it, so a failed
-// save leaves the earlier file as it was.
+// The same into `path` through base::FileSaver, so a failed save leaves the
+// earlier file as it was.
 FileResult SaveXls(const Workbook& wb, const std::string& path);
+
+// Records a file placed by cell on `sheet` (comments, drawings, conditional
+// formats, validation, links ...) no longer fit once cells are inserted or
+// deleted there: they are left out, and the next save says so.
+void LeavePlacedRecords(Sheet& sheet);
 
 // The compound file around a raw BIFF8 record stream, as the writer makes
 // it; tests build damaged workbooks with it.

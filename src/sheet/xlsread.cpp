@@ -34,6 +34,7 @@ struct Rec {
   uint32_t more;                          // CONTINUE records right after it
   size_t offset;                          // of its header in the stream
   std::string_view data;
+  size_t end = 0;                         // after its last CONTINUE record
 };
 
 // Reads through a record and its CONTINUE pieces as one byte run, except
@@ -128,19 +129,29 @@ std::vector<Rec> CutGlobals(std::string_view stream) {
     std::string_view data(reinterpret_cast<const char*>(p), size);
     if (type == kContinue && !recs.empty()) ++recs.back().more;
     else recs.push_back(Rec{type, 0, at, data});
+    recs.back().end = c.pos();
   }
   return recs;
 }
 
-// Cells a record adds at most: what the slices of a sheet's cells are sized by.
-size_t CellsIn(uint16_t type, size_t size) {
+// Cells a record adds at most: what the slices of a sheet's cells are sized
+// by. Only cells inside the grid count: a record can declare thousands of
+// cells past its last column, and none of them is kept.
+size_t CellsIn(uint16_t type, std::string_view data) {
+  if (data.size() < 4) return 0;
+  const size_t col = uint8_t(data[2]) | (size_t(uint8_t(data[3])) << 8);
+  const size_t room = col < size_t(kMaxCols) ? size_t(kMaxCols) - col : 0;
   switch (type) {
-    case kNumber: case kRk: case kLabelSst: case kLabel: case kBoolErr: case kBlank: case kFormula: return 1;
-    case kMulRk: return size >= 6 ? (size - 6) / 6 : 0;
-    case kMulBlank: return size >= 6 ? (size - 6) / 2 : 0;
+    case kNumber: case kRk: case kLabelSst: case kLabel: case kRString: case kBoolErr: case kBlank: case kFormula:
+      return room ? 1 : 0;
+    case kMulRk: return std::min(room, data.size() >= 6 ? (data.size() - 6) / 6 : 0);
+    case kMulBlank: return std::min(room, data.size() >= 6 ? (data.size() - 6) / 2 : 0);
     default: return 0;
   }
 }
+
+// Records that belong to the FORMULA before them: no part starts at one.
+bool FollowsFormula(uint16_t type) { return type == kString || type == kShrFmla || type == kArray || type == kTable; }
 
 // What one walk over every record header finds out about the substreams:
 // where each BOF is and, for the records after it (up to its EOF, the next
@@ -149,60 +160,83 @@ size_t CellsIn(uint16_t type, size_t size) {
 struct Substream {
   size_t bof = 0;      // where its BOF record starts
   size_t first = 0;    // where the record after the BOF starts
+  size_t end = 0;      // after its EOF (or where the next substream starts)
   size_t cells = 0;    // cells its records add at most
   // Record offsets with the cells before them, about every `grain` cells;
-  // never at a STRING, which belongs to the FORMULA before it.
+  // never at a record that belongs to the FORMULA before it.
   std::vector<std::pair<size_t, size_t>> marks;
+  // SHRFMLA, ARRAY and TABLE records, each with the FORMULA record before it.
+  std::vector<std::pair<size_t, size_t>> groups;
 };
 
 // No list of all records is made: a sheet of 100,000 cells has as many.
-// `cutShort` when the last record runs past the end.
-std::vector<Substream> Substreams(std::string_view stream, size_t grain, bool& cutShort) {
+// `cutShort` when the last record runs past the end. A BOF at one of
+// `sheetsAt` starts a substream; another inside one opens an embedded
+// chart, whose records up to its own EOF are its, not the sheet's.
+std::vector<Substream> Substreams(std::string_view stream, size_t grain, const std::vector<size_t>& sheetsAt,
+                                  bool& cutShort) {
   std::vector<Substream> out;
   Cursor c(stream);
   bool open = false;   // records still belong to the last BOF's substream
+  int nested = 0;      // embedded substreams open inside it
+  size_t lastFormula = std::string_view::npos;
   while (c.left() >= 4) {
     const size_t at = c.pos();
     const uint16_t type = c.U16();
     const uint16_t size = c.U16();
-    if (!c.Take(size)) {
+    const uint8_t* data = c.Take(size);
+    if (!data) {
       cutShort = true;
       break;
     }
-    if (type == kBof) {
-      out.push_back(Substream{at, c.pos(), 0, {}});
+    if (type == kBof && (!open || std::binary_search(sheetsAt.begin(), sheetsAt.end(), at))) {
+      if (open) out.back().end = at;
+      out.push_back(Substream{at, c.pos(), c.pos(), 0, {}, {}});
       open = true;
+      nested = 0;
+      lastFormula = std::string_view::npos;
       continue;
     }
     if (!open) continue;
-    if (type == kEof) {
-      open = false;
+    out.back().end = c.pos();
+    if (type == kBof) {
+      ++nested;
       continue;
     }
-    if (type == kContinue) continue;
+    if (type == kEof) {
+      if (nested > 0) --nested;
+      else open = false;
+      continue;
+    }
+    if (nested > 0 || type == kContinue) continue;
     Substream& s = out.back();
-    if (s.cells >= (s.marks.empty() ? grain : s.marks.back().second + grain) && type != kString)
+    if (FollowsFormula(type) && type != kString) s.groups.push_back({at, lastFormula});
+    if (type == kFormula) lastFormula = at;
+    if (s.cells >= (s.marks.empty() ? grain : s.marks.back().second + grain) && !FollowsFormula(type))
       s.marks.push_back({at, s.cells});
-    s.cells += CellsIn(type, size);
+    s.cells += CellsIn(type, std::string_view(reinterpret_cast<const char*>(data), size));
   }
   return out;
 }
 
-// The records of one sheet from a place after its BOF, up to its EOF, the
-// next BOF or the end of the view it is given;
-// CONTINUE records are skipped (no cell record reads one).
+// The records of one sheet from a place after its BOF, up to its EOF or
+// the end of the view it is given; CONTINUE records are skipped (no cell
+// record reads one), and so are embedded charts, BOF to EOF.
 class SheetRecords {
  public:
   // `at`: where the first record to read starts.
   SheetRecords(std::string_view stream, size_t at) : c_(stream) { c_.Skip(at); }
   bool Next(Rec& r) {
+    int nested = 0;
     while (c_.left() >= 4) {
       size_t at = c_.pos();
       uint16_t type = c_.U16();
       uint16_t size = c_.U16();
       const uint8_t* p = c_.Take(size);
-      if (!p || type == kEof || type == kBof) return false;
-      if (type == kContinue) continue;
+      if (!p) return false;
+      if (type == kBof) ++nested;
+      if (type == kEof && nested-- == 0) return false;
+      if (nested > 0 || type == kContinue || type == kEof) continue;
       r = Rec{type, 0, at, std::string_view(reinterpret_cast<const char*>(p), size)};
       return true;
     }
@@ -229,8 +263,12 @@ struct Globals {
   struct SheetEntry {
     uint32_t offset;
     std::string name;
+    uint8_t visibility = 0;
   };
-  std::vector<SheetEntry> sheets;
+  std::vector<SheetEntry> sheets;          // the worksheets
+  std::vector<std::string> allNames;       // every sheet's name, as the file numbers them
+  std::vector<int> sheetOfPlace;           // file's sheet number -> worksheet, -1 for others
+  std::vector<std::pair<size_t, std::string>> otherSheets;   // place, BOUNDSHEET data after the offset
   std::vector<Text> sst;              // shared by the cells naming them
   FormulaCodec codec;
 };
@@ -241,20 +279,157 @@ std::string ShortString(Cursor& c) {
   return CharsToUtf8(c, n, wide);
 }
 
+// Workbook records carried through a save as they were: what they hold
+// (protection, options, the drawings' common part) depends on no record
+// the writer makes anew. Records that name fonts, formats or cell formats
+// by number are not among them: the writer numbers those afresh.
+bool KeptInGlobals(uint16_t type) {
+  switch (type) {
+    case 0x0012: case 0x0013: case 0x0019: case 0x01AF: case 0x01BC:   // protection and its passwords
+    case 0x0040: case 0x008D: case 0x000E: case 0x01B7: case 0x00DA:   // backup, objects, precision, refresh, options
+    case 0x00D3: case 0x01BA: case 0x005C: case 0x009C: case 0x01C0:   // macro project, code name, writer, groups
+    case 0x008C: case 0x0160: case kMsoDrawingGroup:                   // country, label names, drawings' common part
+      return true;
+    default: return false;
+  }
+}
+
+// How a reader names a reference's workbook in a kept formula: the file
+// name of a path as SUPBOOK writes it (control characters part it).
+std::string BookName(const std::string& path) {
+  size_t cut = 0;
+  for (size_t i = 0; i < path.size(); ++i)
+    if (static_cast<unsigned char>(path[i]) < 0x20 || path[i] == '\\' || path[i] == '/') cut = i + 1;
+  return path.substr(cut);
+}
+
+// Records a sheet's cells, layout and merged areas are read from, and
+// records no writer keeps (offsets into the stream, a note to recalculate):
+// the writer writes its own.
+bool ReadInSheet(uint16_t type) {
+  switch (type) {
+    case kDimensions: case kRefMode: case kColInfo: case kRow: case kMergedCells: case kIndex: case kDbCell:
+    case 0x005E:   // UNCALCED
+    case kNumber: case kRk: case kMulRk: case kLabelSst: case kLabel: case kRString: case kBoolErr: case kBlank:
+    case kMulBlank: case kFormula: case kString: case kShrFmla: case kArray: case kTable:
+      return true;
+    default: return false;
+  }
+}
+
+bool StartsCells(uint16_t type) { return type != kColInfo && type != kRefMode && ReadInSheet(type); }
+
+// Records placed by cell: they name cells by place, and stay right only
+// while the cells do. With what a reader calls them, for the save's message.
+const char* PlacedKind(uint16_t type) {
+  switch (type) {
+    case 0x001C: case 0x01B6: return "comments";
+    case 0x005D: case 0x00EC: case 0x00ED: return "drawings";
+    case 0x01B0: case 0x01B1: case 0x0879: case 0x087A: case 0x087B: return "conditional formats";
+    case 0x01B2: case 0x01BE: return "data validation";
+    case 0x01B8: case 0x0800: return "hyperlinks";
+    case 0x009B: case 0x009D: case 0x009E: case 0x087E: return "filters";
+    case 0x015F: return "label ranges";
+    case 0x00AE: case 0x00AF: return "scenarios";
+    default: return nullptr;
+  }
+}
+
+void AddKind(std::string& list, const char* kind) {
+  if (!kind || list.find(kind) != std::string::npos) return;
+  list += (list.empty() ? "" : ", ") + std::string(kind);
+}
+
+// Walks whole records: f(type, bytes) for each, its CONTINUE records with
+// it, an embedded substream (BOF to EOF) as one piece of type kBof.
+template <typename F>
+void ForEachRecord(std::string_view records, F f) {
+  Cursor c(records);
+  size_t start = 0;
+  uint16_t current = 0;
+  int nested = 0;
+  bool open = false;
+  auto flush = [&](size_t end) {
+    if (open) f(current, records.substr(start, end - start));
+    open = false;
+  };
+  while (c.left() >= 4) {
+    const size_t at = c.pos();
+    const uint16_t type = c.U16();
+    if (!c.Take(c.U16())) break;
+    if (nested > 0) {
+      if (type == kBof) ++nested;
+      if (type == kEof) --nested;
+      continue;
+    }
+    if (type == kContinue && open) continue;
+    flush(at);
+    start = at, current = type, open = true;
+    if (type == kBof) nested = 1;
+  }
+  flush(c.pos());
+}
+
+// The records of a worksheet the model does not read, by where they stand.
+SheetKept KeepSheetRecords(std::string_view records) {
+  SheetKept k;
+  std::string settings, objects, window, features;
+  int phase = 0;   // 0 before the cells, 1 after them, 2 after the sheet's window
+  ForEachRecord(records, [&](uint16_t type, std::string_view raw) {
+    if (type == kEof) return;
+    if (ReadInSheet(type)) {
+      if (StartsCells(type)) phase = std::max(phase, 1);
+      return;
+    }
+    if (type == kWindow2 || (phase == 2 && (type == 0x00A0 || type == 0x0041 || type == 0x001D || type == 0x088B))) {
+      // The window, its zoom, frozen panes and selection.
+      phase = 2;
+      window.append(raw);
+      return;
+    }
+    if (type == kBof) AddKind(k.placed, "charts");
+    AddKind(k.placed, PlacedKind(type));
+    (phase == 0 && type != kBof ? settings : phase == 2 ? features : objects).append(raw);
+  });
+  auto bytes = [](std::string& s) { return s.empty() ? KeptBytes() : std::make_shared<const std::string>(std::move(s)); };
+  k.settings = bytes(settings);
+  k.objects = bytes(objects);
+  k.window = bytes(window);
+  k.features = bytes(features);
+  return k;
+}
+
 class Reader {
  public:
   Reader(Workbook& wb, std::string& notes) : wb_(wb), notes_(notes) {}
 
-  bool ReadGlobals(const std::vector<Rec>& recs, std::string& error) {
+  bool ReadGlobals(std::string_view stream, const std::vector<Rec>& recs, std::string& error) {
     if (recs.empty() || recs[0].type != kBof || Cursor(recs[0].data).U16() != 0x0600) {
       error = "The file is not an Excel 97-2003 workbook.";
       return false;
     }
-    std::vector<int> supbookIsOurs;
+    struct Book {
+      bool self = false;
+      std::string name;                    // another workbook's file name
+      std::vector<std::string> sheets;     // its sheet names
+      std::vector<std::string> names;      // its EXTERNNAMEs
+    };
+    std::vector<Book> books;
     std::vector<std::array<uint16_t, 3>> extern3;
+    std::string beforeFonts, beforeLinks, afterNames, names;
+    bool seenFont = false, seenLinks = false;
+    BookKept& kept = wb_.kept;
+    auto shown = std::make_shared<FormulaCodec::Shown>();
     for (size_t k = 1; k < recs.size() && recs[k].type != kEof; ++k) {
       const Rec& r = recs[k];
+      const std::string_view raw = stream.substr(r.offset, r.end - r.offset);
       Cursor c(r.data);
+      if (r.type == kFont || r.type == kXf) seenFont = true;
+      if (r.type == kSupBook || r.type == kExternSheet || r.type == kName) seenLinks = true;
+      if (KeptInGlobals(r.type)) {
+        (!seenFont ? beforeFonts : !seenLinks ? beforeLinks : afterNames).append(raw);
+        continue;
+      }
       switch (r.type) {
         case kFont: {
           Font f;
@@ -292,6 +467,8 @@ class Reader {
           uint8_t align = c.U8();
           c.Skip(3);
           uint32_t border = c.U32();
+          uint32_t colours = c.U32();
+          uint16_t fill = c.U16();
           CellStyle s;
           s.font = font < g_.fonts.size() ? g_.fonts[font] : Font{};
           s.align = (align & 7) <= 5 ? static_cast<HAlign>(align & 7) : HAlign::General;
@@ -299,6 +476,9 @@ class Reader {
           s.right = EdgeFrom((border >> 4) & 0xF);
           s.top = EdgeFrom((border >> 8) & 0xF);
           s.bottom = EdgeFrom((border >> 12) & 0xF);
+          const uint8_t pattern = uint8_t(colours >> 26);
+          if (c.ok() && pattern != kNoFill && pattern <= kLastPattern)
+            s.fill = Fill{pattern, uint8_t(fill & 0x7F), uint8_t((fill >> 7) & 0x7F)};
           auto named = g_.formats.find(format);
           s.format = named != g_.formats.end() ? named->second : std::string(BuiltinFormat(format));
           if (base::LowerCase(s.format) == "general") s.format.clear();
@@ -317,15 +497,49 @@ class Reader {
         }
         case kBoundSheet: {
           uint32_t offset = c.U32();
-          c.U8();
+          uint8_t visibility = c.U8();
           uint8_t type = c.U8();
           std::string name = ShortString(c);
-          if (c.ok() && type == 0) g_.sheets.push_back({offset, name});
+          if (!c.ok()) break;
+          g_.allNames.push_back(name);
+          if (type == kWorksheet) {
+            g_.sheetOfPlace.push_back(int(g_.sheets.size()));
+            g_.sheets.push_back({offset, name, uint8_t(visibility & 3)});
+          } else {
+            // Charts and macro sheets go through a save as they are.
+            g_.sheetOfPlace.push_back(-1);
+            g_.otherSheets.push_back({g_.allNames.size() - 1, std::string(r.data.substr(4))});
+            otherOffsets_.push_back(offset);
+          }
           break;
         }
         case kSupBook: {
-          c.U16();
-          supbookIsOurs.push_back(c.U16() == 0x0401);
+          Book b;
+          size_t count = c.U16();
+          uint16_t kind = c.U16();
+          b.self = kind == 0x0401 && r.data.size() == 4;
+          if (!b.self && kind != 0x3A01) {
+            // Another workbook: its path, then its sheets' names.
+            bool wide = c.U8() & 1;
+            b.name = BookName(CharsToUtf8(c, kind, wide));
+            for (size_t i = 0; i < count && c.ok(); ++i) {
+              size_t n = c.U16();
+              bool w = c.U8() & 1;
+              b.sheets.push_back(CharsToUtf8(c, n, w));
+            }
+          }
+          if (b.self) kept.self = int(books.size());
+          books.push_back(std::move(b));
+          kept.supbooks.emplace_back(raw);
+          break;
+        }
+        case kExternName: case 0x0059: case 0x005A: {   // EXTERNNAME, XCT, CRN: their SUPBOOK's
+          if (kept.supbooks.empty()) break;
+          kept.supbooks.back().append(raw);
+          if (r.type == kExternName) {
+            c.Skip(6);
+            books.back().names.push_back(ShortString(c));
+          }
           break;
         }
         case kExternSheet: {
@@ -333,14 +547,62 @@ class Reader {
           for (size_t i = 0; i < n && c.left() >= 6; ++i) extern3.push_back({c.U16(), c.U16(), c.U16()});
           break;
         }
+        case kName: {
+          names.append(raw);
+          uint16_t options = c.U16();
+          c.U8();
+          size_t length = c.U8();
+          c.Skip(10);
+          bool wide = c.U8() & 1;
+          std::string name = CharsToUtf8(c, length, wide);
+          if (options & 0x0020) {
+            static constexpr const char* kBuiltIn[] = {
+                "Consolidate_Area", "Auto_Open",  "Auto_Close",   "Extract",        "Database",
+                "Criteria",         "Print_Area", "Print_Titles", "Recorder",       "Data_Form",
+                "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
+            uint8_t code = name.empty() ? 0xFF : uint8_t(name[0]);
+            name = code < std::size(kBuiltIn) ? kBuiltIn[code] : "#NAME?";
+          }
+          shown->names.push_back(name);
+          break;
+        }
         case kSst: ReadSst(r); break;
         default: break;
       }
     }
+    auto bytes = [](std::string& s) { return s.empty() ? KeptBytes() : std::make_shared<const std::string>(std::move(s)); };
+    kept.beforeFonts = bytes(beforeFonts);
+    kept.beforeLinks = bytes(beforeLinks);
+    kept.afterNames = bytes(afterNames);
+    kept.names = bytes(names);
+    kept.externSheets = extern3;
+    // Each EXTERNSHEET entry: one worksheet of this workbook, a sheet that
+    // is not there (#REF!), or something a formula keeps (another workbook,
+    // a span of sheets, a chart).
     for (const auto& e : extern3) {
-      bool ours = e[0] < supbookIsOurs.size() && supbookIsOurs[e[0]];
-      g_.codec.externSheets.push_back(ours && e[1] == e[2] ? int(e[1]) : -1);
+      const Book* b = e[0] < books.size() ? &books[e[0]] : nullptr;
+      int sheet = kExternMissing;
+      std::string text;
+      auto nameOf = [&](uint16_t place) {
+        return place < g_.allNames.size() ? QuoteSheetName(g_.allNames[place]) : std::string("#REF");
+      };
+      if (b && b->self) {
+        if (e[1] == e[2] && e[1] < g_.sheetOfPlace.size() && g_.sheetOfPlace[e[1]] >= 0) sheet = g_.sheetOfPlace[e[1]];
+        else if (e[1] < g_.allNames.size() && e[2] < g_.allNames.size()) {
+          sheet = kExternOther;
+          text = e[1] == e[2] ? nameOf(e[1]) : nameOf(e[1]) + ":" + nameOf(e[2]);
+        }
+      } else if (b) {
+        sheet = kExternOther;
+        std::string in = e[1] < b->sheets.size() ? b->sheets[e[1]] : std::string();
+        text = "[" + b->name + "]" + in;
+        if (b->name.empty() && in.empty()) text.clear();
+      }
+      g_.codec.externSheets.push_back(sheet);
+      shown->externText.push_back(text);
+      shown->externNames.push_back(b ? b->names : std::vector<std::string>{});
     }
+    g_.codec.shown = std::move(shown);
     if (g_.sheets.empty()) {
       error = "The workbook holds no worksheet.";
       return false;
@@ -365,19 +627,35 @@ class Reader {
     }
   }
 
-  void SheetAt(const std::vector<Substream>& subs, const Globals::SheetEntry& e) {
+  static const Substream* Find(const std::vector<Substream>& subs, size_t offset) {
+    auto sub = std::lower_bound(subs.begin(), subs.end(), offset, [](const Substream& x, size_t at) { return x.bof < at; });
+    return sub == subs.end() || sub->bof != offset ? nullptr : &*sub;
+  }
+
+  void SheetAt(std::string_view stream, const std::vector<Substream>& subs, const Globals::SheetEntry& e) {
     Sheet s;
     s.name = e.name;
-    auto sub = std::lower_bound(subs.begin(), subs.end(), size_t(e.offset),
-                                [](const Substream& x, size_t offset) { return x.bof < offset; });
-    if (sub == subs.end() || sub->bof != e.offset) {
+    const Substream* sub = Find(subs, e.offset);
+    if (!sub) {
       Note("A sheet could not be found in the file and is left empty.");
       wb_.sheets.push_back(std::move(s));
       return;
     }
+    s.kept = KeepSheetRecords(stream.substr(sub->first, sub->end - sub->first));
+    s.kept.visibility = e.visibility;
     size_t sheetIndex = wb_.sheets.size();
     wb_.sheets.push_back(std::move(s));
-    pending_.push_back({sheetIndex, &*sub});
+    pending_.push_back({sheetIndex, sub});
+  }
+
+  // Charts and macro sheets: carried whole, BOF to EOF.
+  void OtherSheets(std::string_view stream, const std::vector<Substream>& subs) {
+    for (size_t i = 0; i < g_.otherSheets.size(); ++i) {
+      const Substream* sub = Find(subs, otherOffsets_[i]);
+      if (!sub) continue;
+      wb_.kept.otherSheets.push_back(
+          {g_.otherSheets[i].first, std::move(g_.otherSheets[i].second), std::string(stream.substr(sub->bof, sub->end - sub->bof))});
+    }
   }
 
   // Cells are read after every sheet exists, so formulas may name any sheet.
@@ -401,7 +679,27 @@ class Reader {
         ps.emplace_back().from = at->first;
         ps.back().base = at->second;
       }
-      ps.back().to = stream.size();
+      ps.back().to = sub->end;
+      // Formulas over several cells keep their tokens after their first
+      // cell's FORMULA, which parts read in any order: they are found first.
+      groups_.clear();
+      for (const auto& [at, formulaAt] : sub->groups) {
+        Cursor g(stream.substr(at));
+        const uint16_t type = g.U16();
+        const size_t size = g.U16();
+        const uint8_t* data = g.Take(size);
+        if (!data || size < 6) continue;
+        uint32_t key;
+        if (formulaAt != std::string_view::npos) {
+          Cursor f(stream.substr(formulaAt + 4));
+          const uint16_t row = f.U16(), col = f.U16();
+          if (col >= kMaxCols) continue;
+          key = CellKey(row, col);
+        } else {
+          key = CellKey(data[0] | (data[1] << 8), data[4]);
+        }
+        groups_.try_emplace(key, Group{type, std::string_view(reinterpret_cast<const char*>(data), size)});
+      }
       // Each part fills its own slice of the cells, sized by the count.
       CellMap::Storage cells;
       cells.reserve(total);
@@ -410,6 +708,7 @@ class Reader {
         ps[k].out = cells.data() + ps[k].base;
         ps[k].room = (k + 1 < ps.size() ? ps[k + 1].base : total) - ps[k].base;
         ps[k].codec.externSheets = g_.codec.externSheets;
+        ps[k].codec.shown = g_.codec.shown;
         ps[k].firstSheet = sheetIndex == pending_.front().sheet;
         // A count for each shared string in each part, while that stays in
         // proportion to the cells.
@@ -487,8 +786,12 @@ class Reader {
   };
   std::vector<Pending> pending_;
   Globals g_;
+  std::vector<uint32_t> otherOffsets_;   // of g_.otherSheets' BOF records
+  const std::vector<uint32_t>& OtherOffsets() const { return otherOffsets_; }
   // Of each sheet read in order: where its formula cells are (Recalculate).
   std::vector<std::optional<std::vector<uint32_t>>> formulaPlaces;
+
+ private:
 
  private:
   Workbook& wb_;
@@ -515,6 +818,7 @@ class Reader {
     std::unordered_map<std::string, SharedTree> sharedTrees;   // by RelativeKey
     std::vector<uint32_t> sharedUses;    // uncounted copies of each shared string in its cells
     std::string key;
+    std::string own;                     // a shared formula's tokens as a cell's own
     void Note(const std::string& n) {
       if (std::find(notes.begin(), notes.end(), n) == notes.end()) notes.push_back(n);
     }
@@ -551,11 +855,14 @@ class Reader {
         awaitingString = nullptr;
         continue;
       }
+      if (FollowsFormula(r.type)) continue;   // read with their FORMULA (groups)
       awaitingString = nullptr;
       switch (r.type) {
-        case kNumber: case kRk: case kLabelSst: case kLabel: case kBoolErr: case kBlank: case kFormula: {
+        case kNumber: case kRk: case kLabelSst: case kLabel: case kRString: case kBoolErr: case kBlank: case kFormula: {
           uint16_t row = c.U16(), col = c.U16(), xf = c.U16();
           if (!c.ok()) break;
+          // A blank cell in the default format is no cell at all.
+          if (r.type == kBlank && StyleOfXf(xf) == 0) break;
           Value v;
           size_t shared = g_.sst.size();   // LABELSST: the text's place in the table
           if (r.type == kNumber) v = Value::Num(c.F64());
@@ -565,7 +872,7 @@ class Reader {
             if (i >= g_.sst.size()) p.Note("Some text cells name strings the file does not hold.");
             else if (p.sharedUses.empty()) v = Value::Str(g_.sst[i]);
             else shared = i;
-          } else if (r.type == kLabel) {
+          } else if (r.type == kLabel || r.type == kRString) {
             size_t n = c.U16();
             bool wide = c.U8() & 1;
             v = Value::Str(CharsToUtf8(c, n, wide));
@@ -605,7 +912,10 @@ class Reader {
         case kMulBlank: {
           uint16_t row = c.U16(), col = c.U16();
           size_t n = c.left() >= 2 ? (c.left() - 2) / 2 : 0;
-          for (size_t i = 0; i < n; ++i) Put(p, row, int(col + i), c.U16(), Value());
+          for (size_t i = 0; i < n; ++i) {
+            uint16_t xf = c.U16();
+            if (StyleOfXf(xf) != 0) Put(p, row, int(col + i), xf, Value());
+          }
           break;
         }
         case kColInfo: {
@@ -649,12 +959,15 @@ class Reader {
     const uint32_t key = CellKey(row, col);
     if (p.used && p.out[p.used - 1].first >= key) p.inOrder = false;
     ::new (static_cast<void*>(p.out + p.used))
-        CellMap::value_type(key, Cell{std::move(v), {}, {}, xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0, {}});
+        CellMap::value_type(key, Cell{std::move(v), {}, {}, StyleOfXf(xf), {}});
     return &p.out[p.used++].second;
   }
 
-  // FORMULA after row, col, XF: the cached result, options, then the tokens.
-  // Returns the cell when a STRING record holds its text result.
+  uint32_t StyleOfXf(uint16_t xf) const { return xf < g_.xfStyle.size() ? g_.xfStyle[xf] : 0; }
+
+  // FORMULA after row, col, XF: the cached result, options, then the tokens
+  // and their extra data. Returns the cell when a STRING record holds its
+  // text result.
   Cell* ReadFormula(Part& p, Cursor& c, Cell& cell, int row, int col) const {
     const uint8_t* res = c.Take(8);
     c.Skip(6);
@@ -677,31 +990,102 @@ class Reader {
       std::memcpy(&d, res, 8);
       cell.value = Value::Num(d);
     }
+    Cell* const awaiting = textResult ? &cell : nullptr;
     std::string_view bytes(reinterpret_cast<const char*>(tokens), cce);
+    std::string_view extra(reinterpret_cast<const char*>(tokens) + cce, c.left());
+    if (cce == 5 && (bytes[0] == 0x01 || bytes[0] == 0x02)) {
+      // The formula is another record's, after the FORMULA of the cell named.
+      const uint16_t r = uint16_t(uint8_t(bytes[1]) | (uint8_t(bytes[2]) << 8));
+      const uint16_t k = uint16_t(uint8_t(bytes[3]) | (uint8_t(bytes[4]) << 8));
+      auto g = k < kMaxCols ? groups_.find(CellKey(r, k)) : groups_.end();
+      if (bytes[0] == 0x02 || g == groups_.end() || g->second.type == kTable) {
+        p.Note("Some formulas (what-if tables) are shown and saved as their values.");
+        return awaiting;
+      }
+      if (g->second.type == kArray) {
+        NodePtr kept = KeepArrayFormula(bytes, g->second.data, row == r && col == k, row, col, p.codec);
+        if (!kept) {
+          p.Note("Some cells are damaged and were left out.");
+          return awaiting;
+        }
+        cell.SetTree(std::move(kept));
+        p.Note(kKeptNote);
+        return awaiting;
+      }
+      // A shared formula: its tokens as this cell's own.
+      Cursor sh(g->second.data);
+      sh.Skip(8);
+      size_t n = sh.U16();
+      const uint8_t* t = sh.Take(n);
+      if (!t || !SharedToCell(std::string_view(reinterpret_cast<const char*>(t), n), row, col, p.own)) {
+        p.Note("Some cells are damaged and were left out.");
+        return awaiting;
+      }
+      bytes = p.own;
+      extra = std::string_view(reinterpret_cast<const char*>(t) + n, sh.left());
+    }
     // Files write a formula filled down a column out in full for each cell:
     // decoded once, its tree serves every cell of the column.
     SharedTree* shared = nullptr;
     if (RelativeKey(bytes, row, col, p.key)) {
       auto [it, added] = p.sharedTrees.try_emplace(p.key);
       shared = &it->second;
-      if (!added) {
+      if (!added && shared->tree) {
         cell.tree = shared->tree;
         cell.shift = Shift::By(row - shared->row, col - shared->col);
-        return textResult ? &cell : nullptr;
+        return awaiting;
       }
+      if (!added) shared = nullptr;   // kept formulas are each their own
     }
     NodePtr tree = DecodeFormula(bytes, p.codec);
     if (shared) *shared = SharedTree{tree, row, col};
-    if (tree) {
-      cell.SetTree(std::move(tree));
-    } else {
-      p.Note("Some formulas use what this spreadsheet does not know; their last results are shown.");
+    if (!tree) {
+      tree = KeepFormula(bytes, extra, row, col, p.codec);
+      p.Note(tree ? kKeptNote : "Some cells are damaged and were left out.");
     }
-    return textResult ? &cell : nullptr;
+    cell.SetTree(std::move(tree));
+    return awaiting;
   }
+
+  static constexpr const char* kKeptNote =
+      "Some formulas use what this spreadsheet does not calculate: they show the results the file holds and are "
+      "saved as they are.";
+
+  // The records a formula over several cells keeps after its first FORMULA,
+  // by that cell; read before the parts are.
+  struct Group {
+    uint16_t type;
+    std::string_view data;
+  };
+  std::unordered_map<uint32_t, Group> groups_;
 };
 
-bool StreamOf(std::string_view bytes, std::string& stream, std::string& error) {
+// The compound file's streams other than the workbook, with their paths
+// ("_VBA_PROJECT_CUR/VBA/dir"): what a save carries as it was.
+void OtherStreams(GsfInfile* folder, const std::string& path, std::vector<std::pair<std::string, std::string>>& out,
+                  int depth = 0) {
+  const int n = gsf_infile_num_children(folder);
+  for (int i = 0; i < n && depth < 16; ++i) {
+    const char* name = gsf_infile_name_by_index(folder, i);
+    // The workbook, and an older program's copy of it that a save would leave stale.
+    if (!name || (depth == 0 && (std::strcmp(name, "Workbook") == 0 || std::strcmp(name, "Book") == 0))) continue;
+    GsfInput* child = gsf_infile_child_by_index(folder, i);
+    if (!child) continue;
+    const std::string at = path.empty() ? name : path + "/" + name;
+    if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+      OtherStreams(GSF_INFILE(child), at, out, depth + 1);
+    } else {
+      const gsf_off_t size = gsf_input_size(child);
+      std::string bytes(size_t(std::max<gsf_off_t>(size, 0)), '\0');
+      if (size >= 0 && (bytes.empty() || gsf_input_read(child, bytes.size(), reinterpret_cast<guint8*>(bytes.data()))))
+        out.emplace_back(at, std::move(bytes));
+    }
+    g_object_unref(child);
+  }
+}
+
+bool StreamOf(std::string_view bytes, std::string& stream, std::string& error,
+              std::vector<std::pair<std::string, std::string>>* others = nullptr) {
   GError* err = nullptr;
   GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), gsf_off_t(bytes.size()), FALSE);
   GsfInfile* ole = input ? gsf_infile_msole_new(input, &err) : nullptr;
@@ -736,6 +1120,7 @@ bool StreamOf(std::string_view bytes, std::string& stream, std::string& error) {
     }
   }
   g_object_unref(child);
+  if (ok && others) OtherStreams(ole, {}, *others);
   g_object_unref(ole);
   g_object_unref(input);
   if (!ok) error = "The workbook in the file is damaged.";
@@ -747,8 +1132,11 @@ bool StreamOf(std::string_view bytes, std::string& stream, std::string& error) {
 FileResult ReadXls(std::string_view bytes, Workbook& target) {
   FileResult r;
   std::string stream;
-  if (!StreamOf(bytes, stream, r.message)) return r;
-  return ReadWorkbookStream(stream, target);
+  std::vector<std::pair<std::string, std::string>> others;
+  if (!StreamOf(bytes, stream, r.message, &others)) return r;
+  r = ReadWorkbookStream(stream, target);
+  if (r.ok) target.kept.streams = std::move(others);
+  return r;
 }
 
 FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t partCells) {
@@ -756,13 +1144,18 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t 
   bool cutShort = false;
   partCells = std::max<size_t>(1, partCells);
   std::vector<Rec> recs = CutGlobals(stream);
-  const std::vector<Substream> subs = Substreams(stream, std::max<size_t>(1, partCells / 8), cutShort);
   Workbook wb;
   wb.sheets.clear();
   std::string notes;
   Reader reader(wb, notes);
-  if (!reader.ReadGlobals(recs, r.message)) return r;
-  for (const auto& e : reader.g_.sheets) reader.SheetAt(subs, e);
+  if (!reader.ReadGlobals(stream, recs, r.message)) return r;
+  std::vector<size_t> sheetsAt;
+  for (const auto& e : reader.g_.sheets) sheetsAt.push_back(e.offset);
+  for (uint32_t at : reader.OtherOffsets()) sheetsAt.push_back(at);
+  std::sort(sheetsAt.begin(), sheetsAt.end());
+  const std::vector<Substream> subs = Substreams(stream, std::max<size_t>(1, partCells / 8), sheetsAt, cutShort);
+  for (const auto& e : reader.g_.sheets) reader.SheetAt(stream, subs, e);
+  reader.OtherSheets(stream, subs);
   reader.Cells(stream, partCells);
   if (cutShort) notes += std::string(notes.empty() ? "" : "\n") + "The file ends early; what could be read is shown.";
   wb.Recalculate(reader.formulaPlaces);
@@ -772,18 +1165,83 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t 
   return r;
 }
 
+namespace {
+
+// The lines of a text as base::SplitLines cuts them (at CR, LF or CR LF, no
+// empty line after the last break), one at a time: a large file is not
+// copied line by line before it is read.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : t_(text) {}
+  bool Next(std::string_view& line) {
+    if (at_ >= t_.size()) return false;
+    size_t i = at_;
+    while (i < t_.size() && t_[i] != '\r' && t_[i] != '\n') ++i;
+    line = t_.substr(at_, i - at_);
+    if (i < t_.size() && t_[i] == '\r' && i + 1 < t_.size() && t_[i + 1] == '\n') ++i;
+    at_ = i < t_.size() ? i + 1 : i;
+    return true;
+  }
+
+ private:
+  std::string_view t_;
+  size_t at_ = 0;
+};
+
+// Cells of equal text share one Text, as the cells naming one shared
+// string of an ".xls" file do. Texts that hardly repeat are not worth the
+// table: once most are new, the pool is let go.
+class TextPool {
+ public:
+  void Share(Value& v) {
+    if (off_ || v.kind != Value::Kind::Text || v.text.empty()) return;
+    auto it = pool_.find(std::string_view(v.text.str()));
+    if (it != pool_.end()) {
+      v.text = it->second;
+      ++hits_;
+      return;
+    }
+    if (++misses_ > kTrial && hits_ < misses_) {
+      off_ = true;
+      decltype(pool_)().swap(pool_);
+      return;
+    }
+    pool_.emplace(std::string_view(v.text.str()), v.text);
+  }
+
+ private:
+  static constexpr size_t kTrial = 65536;
+  std::unordered_map<std::string_view, Text> pool_;   // keys point into their own Text
+  size_t hits_ = 0, misses_ = 0;
+  bool off_ = false;
+};
+
+}  // namespace
+
 FileResult ReadCsv(std::string_view bytes, Workbook& target) {
   FileResult r;
   Workbook wb;
-  TCSVStringInfo csv;
-  base::StringList lines = base::SplitLines(bytes);
   bool clipped = false;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  // The cells are made once: counted first (a field per comma, an upper
+  // bound), so the array never grows by copying itself.
+  {
+    size_t fields = 0, rows = 0;
+    std::string_view line;
+    for (Lines lines(bytes); rows < size_t(kMaxRows) && lines.Next(line); ++rows)
+      if (!line.empty()) fields += std::min<size_t>(kMaxCols, size_t(std::count(line.begin(), line.end(), ',')) + 1);
+    wb.sheets[0].cells.reserve(fields);
+  }
+  TCSVStringInfo csv;
+  TextPool pool;
+  CellMap& cells = wb.sheets[0].cells;
+  std::string_view line;
+  Lines lines(bytes);
+  for (size_t i = 0; lines.Next(line); ++i) {
     if (i >= size_t(kMaxRows)) {
       clipped = true;
       break;
     }
-    csv.SetSourceString(lines[i]);
+    csv.SetSourceString(std::string(line));
     const auto& fields = csv.FieldList();
     for (size_t j = 0; j < fields.size(); ++j) {
       if (j >= size_t(kMaxCols)) {
@@ -791,6 +1249,8 @@ FileResult ReadCsv(std::string_view bytes, Workbook& target) {
         break;
       }
       wb.SetInput(0, int(i), int(j), base::Cp1252ToUtf8(fields[j]));
+      // Fields come in key order: a new cell is the last one.
+      if (!cells.empty() && cells.back().first == CellKey(int(i), int(j))) pool.Share((cells.end() - 1)->second.value);
     }
   }
   if (clipped) r.message = "Only the first 65536 lines and 256 fields of each line are shown.";
@@ -798,6 +1258,28 @@ FileResult ReadCsv(std::string_view bytes, Workbook& target) {
   target = std::move(wb);
   r.ok = true;
   return r;
+}
+
+void LeavePlacedRecords(Sheet& sheet) {
+  SheetKept& k = sheet.kept;
+  if (!k.objects && !k.features) return;
+  // Drawings, comments and charts are all placed; after the window, only
+  // what names cells goes.
+  std::string features;
+  if (k.features)
+    ForEachRecord(*k.features, [&](uint16_t type, std::string_view raw) {
+      if (!PlacedKind(type)) features.append(raw);
+    });
+  if (k.objects || (k.features && features.size() != k.features->size())) {
+    for (size_t from = 0; from < k.placed.size();) {
+      size_t to = k.placed.find(", ", from);
+      std::string kind = k.placed.substr(from, to == std::string::npos ? std::string::npos : to - from);
+      AddKind(k.dropped, kind.c_str());
+      from = to == std::string::npos ? k.placed.size() : to + 2;
+    }
+  }
+  k.objects.reset();
+  k.features = features.empty() ? KeptBytes() : std::make_shared<const std::string>(std::move(features));
 }
 
 FileResult LoadBytes(std::string_view bytes, const std::string& extension, Workbook& wb) {

@@ -1,12 +1,15 @@
 // The ".xls" writer: the workbook globals, then each sheet, into one
 // "Workbook" stream of a compound file made by libgsf. Layout in biff8.h.
+// What the file it was read from held beyond the model (workbook.h,
+// BookKept and SheetKept) goes back where it stood; what the format cannot
+// hold is changed, and the result's message lists each change.
 #include <gsf/gsf.h>
 
 #include <cstdio>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <unordered_map>
 
+#include "base/savefile.h"
 #include "sheet/biff8.h"
 #include "sheet/numformat.h"
 #include "sheet/xlsfile.h"
@@ -124,9 +127,14 @@ std::string XfRecord(uint16_t font, bool styleXf, const CellStyle* s, uint16_t f
     if (s->top != Edge::Default) colours |= 8u;
     if (s->bottom != Edge::Default) colours |= 8u << 7;
   }
+  uint16_t fill = 0x20C0;                         // pattern colours: automatic
+  if (s && s->fill.pattern != kNoFill) {
+    colours |= uint32_t(s->fill.pattern & 0x3F) << 26;
+    fill = uint16_t((s->fill.fore & 0x7F) | ((s->fill.back & 0x7F) << 7));
+  }
   Put32(d, border);
   Put32(d, colours);
-  Put16(d, 0x20C0);                               // pattern colours: automatic
+  Put16(d, fill);
   return d;
 }
 
@@ -141,13 +149,47 @@ std::string BofRecord(uint16_t kind) {
   return d;
 }
 
+// What a save changes because the format cannot hold it, cell by cell, for
+// the one message that lists it.
+struct Changes {
+  std::vector<std::string> cut;            // text longer than a cell holds
+  std::vector<std::string> asValues;       // formulas written as their values
+  std::vector<std::string> arrays;         // array formulas whose cells moved
+  std::vector<std::string> left;           // what placed records were left out
+
+  std::string Message() const {
+    auto list = [](const std::vector<std::string>& cells) {
+      // A long list names the first cells and counts the rest.
+      constexpr size_t kNamed = 10;
+      std::string out;
+      for (size_t i = 0; i < cells.size() && i < kNamed; ++i) out += (i ? ", " : "") + cells[i];
+      if (cells.size() > kNamed) out += " and " + std::to_string(cells.size() - kNamed) + " more";
+      return out;
+    };
+    std::string m;
+    auto line = [&](const std::string& text) { m += (m.empty() ? "" : "\n") + text; };
+    if (!cut.empty())
+      line("Text longer than the 32,767 characters a cell holds was cut in " + list(cut) + ".");
+    if (!asValues.empty())
+      line("Formulas the file cannot hold (too long, too deeply nested, or not understood) were saved as their values in " +
+           list(asValues) + ".");
+    if (!arrays.empty()) line("Array formulas whose cells were moved were saved as their values in " + list(arrays) + ".");
+    for (const auto& l : left) line(l);
+    return m;
+  }
+};
+
 struct Tables {
   std::vector<Font> fonts;                 // fonts after the four defaults
   std::map<Font, uint16_t> fontIndex;      // font -> its FONT index
   std::vector<uint16_t> xfOfStyle;         // style index -> XF index
-  std::map<std::u16string, uint32_t> sstIndex;
-  std::vector<std::u16string> sst;
+  // The shared strings, each once, pointing into the cells' own texts.
+  std::unordered_map<std::string_view, uint32_t> sstIndex;
+  std::vector<std::string_view> sst;
+  std::vector<std::unique_ptr<std::string>> cutTexts;   // texts cut to fit, which sst points into
   uint32_t sstTotal = 0;
+  std::vector<uint16_t> ixti;              // sheet -> its EXTERNSHEET entry
+  Changes changes;
 };
 
 uint16_t FontIndexFor(Tables& t, const Font& f) {
@@ -160,9 +202,79 @@ uint16_t FontIndexFor(Tables& t, const Font& f) {
   return t.fontIndex[f] = index;
 }
 
-void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
+constexpr size_t kMaxCellText = 32767;   // characters (UTF-16 units) a cell holds
+
+// `utf8` cut to `max` UTF-16 units; false when it fits as it is.
+bool CutText(std::string_view utf8, size_t max, std::string& out) {
+  size_t units = 0, at = 0;
+  while (at < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[at]);
+    const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    const size_t u = len == 4 ? 2 : 1;
+    if (units + u > max) {
+      out.assign(utf8.substr(0, at));
+      return true;
+    }
+    units += u;
+    at += std::min(len, utf8.size() - at);
+  }
+  return false;
+}
+
+// A string record that may go on in CONTINUE records: each continuation
+// starts with the option byte again (biff8.h).
+void LongStringRecord(std::string& out, uint16_t type, std::string_view utf8) {
+  std::u16string u = Utf8ToUtf16(utf8);
+  if (u.size() > kMaxCellText) u.resize(kMaxCellText);
+  bool wide = false;
+  for (char16_t c : u) wide = wide || c > 0xFF;
+  const size_t per = wide ? 2 : 1;
+  std::string first;
+  Put16(first, uint16_t(u.size()));
+  first += char(wide ? 1 : 0);
+  size_t i = 0;
+  auto chars = [&](std::string& d, size_t room) {
+    for (size_t n = room / per; n > 0 && i < u.size(); --n, ++i) {
+      if (wide) Put16(d, u[i]);
+      else d += char(u[i]);
+    }
+  };
+  chars(first, kMaxRecordData - first.size());
+  Put16(out, type), Put16(out, uint16_t(first.size()));
+  out += first;
+  while (i < u.size()) {
+    std::string more(1, char(wide ? 1 : 0));
+    chars(more, kMaxRecordData - 1);
+    Put16(out, kContinue), Put16(out, uint16_t(more.size()));
+    out += more;
+  }
+}
+
+void Append(std::string& out, const KeptBytes& kept) {
+  if (kept) out += *kept;
+}
+
+// A record stream kept in pieces of about a megabyte: a large sheet's
+// stream never copies itself to grow, and is written out piece by piece.
+struct Pieces {
+  static constexpr size_t kPiece = 1 << 20;
+  std::vector<std::string> done;
+  size_t size = 0;
+  // Takes what `out` holds once it is a piece's worth, or when `all`.
+  void Take(std::string& out, bool all = false) {
+    if (out.empty() || (!all && out.size() < kPiece)) return;
+    size += out.size();
+    done.push_back(std::move(out));
+    out.clear();
+    if (!all) out.reserve(kPiece + kMaxRecordData);
+  }
+};
+
+void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
   const Sheet& s = wb.sheets[si];
+  std::string out;
   Record(out, kBof, BofRecord(0x0010));
+  Append(out, s.kept.settings);
   std::string mode;
   Put16(mode, wb.refStyle == RefStyle::R1C1 ? 0 : 1);
   Record(out, kRefMode, mode);
@@ -190,25 +302,34 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
     Put16(d, 0), Put16(d, 0), Put16(d, 0x0140), Put16(d, 15);
     Record(out, kRow, d);
   }
+  const std::string prefix = QuoteSheetName(s.name) + "!";
+  std::string d, tokens, extra, array;
   for (const auto& [key, cell] : s.cells) {
-    std::string d;
-    Put16(d, uint16_t(KeyRow(key)));
-    Put16(d, uint16_t(KeyCol(key)));
+    pieces.Take(out);
+    d.clear();
+    const int row = KeyRow(key), col = KeyCol(key);
+    Put16(d, uint16_t(row));
+    Put16(d, uint16_t(col));
     Put16(d, cell.style < t.xfOfStyle.size() ? t.xfOfStyle[cell.style] : uint16_t(15));
     const Value& v = cell.value;
-    std::string tokens;
-    if (cell.HasFormula() && cell.tree && EncodeFormula(*cell.tree, tokens, cell.shift)) {
-      std::string stringResult;
+    bool formula = false;
+    if (cell.tree) {
+      tokens.clear(), extra.clear(), array.clear();
+      if (cell.tree->kind == Node::Kind::Kept) {
+        formula = KeptTokens(*cell.tree, row, col, &t.ixti, tokens, extra, array);
+        if (!formula) (KeptArray(*cell.tree) ? t.changes.arrays : t.changes.asValues).push_back(prefix + CellName(row, col));
+      } else {
+        formula = EncodeFormula(*cell.tree, tokens, cell.shift, &t.ixti);
+        if (!formula) t.changes.asValues.push_back(prefix + CellName(row, col));
+      }
+    } else if (cell.HasFormula()) {
+      // Typed text that never read as a formula: it can only be its value.
+      t.changes.asValues.push_back(prefix + CellName(row, col));
+    }
+    if (formula) {
       switch (v.kind) {
         case Value::Kind::Number: PutF64(d, v.number); break;
-        case Value::Kind::Text: {
-          d += std::string("\0\0\0\0\0\0\xFF\xFF", 8);
-          // The STRING record after it must fit one record: 4000 characters.
-          std::u16string u = Utf8ToUtf16(v.text);
-          if (u.size() > 4000) u.resize(4000);
-          stringResult = Utf16ToUtf8(u);
-          break;
-        }
+        case Value::Kind::Text: d += std::string("\0\0\0\0\0\0\xFF\xFF", 8); break;
         case Value::Kind::Bool: d += char(1), d += char(0), d += char(v.boolean), d += std::string("\0\0\0\xFF\xFF", 5); break;
         case Value::Kind::Error: d += char(2), d += char(0), d += char(static_cast<uint8_t>(v.error)), d += std::string("\0\0\0\xFF\xFF", 5); break;
         case Value::Kind::Empty: d += char(3), d += std::string("\0\0\0\0\0\xFF\xFF", 7); break;
@@ -217,12 +338,10 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
       Put32(d, 0);
       Put16(d, uint16_t(tokens.size()));
       d += tokens;
+      d += extra;
       Record(out, kFormula, d);
-      if (v.kind == Value::Kind::Text) {
-        std::string str;
-        PutString(str, stringResult, true);
-        Record(out, kString, str);
-      }
+      if (!array.empty()) Record(out, kArray, array);
+      if (v.kind == Value::Kind::Text) LongStringRecord(out, kString, v.text.str());
       continue;
     }
     switch (v.kind) {
@@ -231,10 +350,15 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
         Record(out, kNumber, d);
         break;
       case Value::Kind::Text: {
-        std::u16string u = Utf8ToUtf16(v.text);
-        if (u.size() > 32767) u.resize(32767);
-        auto [it, added] = t.sstIndex.emplace(u, uint32_t(t.sst.size()));
-        if (added) t.sst.push_back(u);
+        std::string_view text = v.text.str();
+        std::string cut;
+        if (CutText(text, kMaxCellText, cut)) {
+          t.changes.cut.push_back(prefix + CellName(row, col));
+          t.cutTexts.push_back(std::make_unique<std::string>(std::move(cut)));
+          text = *t.cutTexts.back();
+        }
+        auto [it, added] = t.sstIndex.emplace(text, uint32_t(t.sst.size()));
+        if (added) t.sst.push_back(text);
         ++t.sstTotal;
         Put32(d, it->second);
         Record(out, kLabelSst, d);
@@ -249,58 +373,104 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, std::string& out) {
       case Value::Kind::Empty: Record(out, kBlank, d); break;
     }
   }
+  Append(out, s.kept.objects);
+  if (s.kept.window && s.kept.window->size() >= 6) {
+    // The file's own window, selected and shown for the first sheet only,
+    // as the workbook's window says.
+    std::string w = *s.kept.window;
+    uint16_t options = uint16_t(uint8_t(w[4]) | (uint8_t(w[5]) << 8));
+    options = si == 0 ? uint16_t(options | 0x0600) : uint16_t(options & ~0x0600);
+    w[4] = char(options & 0xFF), w[5] = char(options >> 8);
+    out += w;
+  } else {
+    std::string w2;
+    Put16(w2, si == 0 ? 0x06B6 : 0x00B6);
+    Put16(w2, 0), Put16(w2, 0), Put32(w2, 64), Put16(w2, 0), Put16(w2, 0), Put32(w2, 0);
+    Record(out, kWindow2, w2);
+  }
   if (!s.merges.empty()) {
     // At most 1027 areas fit one record.
     for (size_t at = 0; at < s.merges.size(); at += 1027) {
       size_t n = std::min<size_t>(1027, s.merges.size() - at);
-      std::string d;
-      Put16(d, uint16_t(n));
+      std::string m;
+      Put16(m, uint16_t(n));
       for (size_t k = 0; k < n; ++k) {
-        const Range& m = s.merges[at + k];
-        Put16(d, uint16_t(m.top)), Put16(d, uint16_t(m.bottom)), Put16(d, uint16_t(m.left)), Put16(d, uint16_t(m.right));
+        const Range& r = s.merges[at + k];
+        Put16(m, uint16_t(r.top)), Put16(m, uint16_t(r.bottom)), Put16(m, uint16_t(r.left)), Put16(m, uint16_t(r.right));
       }
-      Record(out, kMergedCells, d);
+      Record(out, kMergedCells, m);
     }
   }
-  std::string w2;
-  Put16(w2, si == 0 ? 0x06B6 : 0x00B6);
-  Put16(w2, 0), Put16(w2, 0), Put32(w2, 64), Put16(w2, 0), Put16(w2, 0), Put32(w2, 0);
-  Record(out, kWindow2, w2);
+  Append(out, s.kept.features);
   Record(out, kEof, {});
+  pieces.Take(out, true);
+  if (!s.kept.dropped.empty())
+    t.changes.left.push_back("The " + s.kept.dropped + " of sheet \"" + s.name +
+                             "\" were left out: cells were inserted or deleted under them.");
 }
 
-bool WriteContainer(const std::string& stream, GsfOutput* sink, std::string& error) {
-  GsfOutfile* ole = gsf_outfile_msole_new(sink);
-  if (!ole) {
-    error = "The compound file could not be started.";
-    return false;
-  }
-  GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
-  bool ok = child && gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
-  if (child) {
-    ok = gsf_output_close(child) && ok;
-    g_object_unref(child);
-  }
-  ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-  g_object_unref(ole);
-  if (!ok) error = "The spreadsheet could not be written.";
-  return ok;
-}
-
-}  // namespace
-
-FileResult WriteXls(const Workbook& wb, std::string& bytes) {
+// The workbook's record stream in pieces: globals, then every sheet,
+// worksheets and the kept others in the file's order.
+FileResult WorkbookStream(const Workbook& wb, std::vector<std::string>& stream) {
   FileResult r;
   Tables t;
+  const BookKept& kept = wb.kept;
   // Styles to fonts and XFs first: the globals come before the sheets.
   std::vector<uint16_t> fontOfStyle;
   for (const auto& s : wb.styles) fontOfStyle.push_back(FontIndexFor(t, s.font));
-  std::vector<std::string> sheetStreams(wb.sheets.size());
   for (size_t i = 0; i < wb.styles.size(); ++i) t.xfOfStyle.push_back(i == 0 ? uint16_t(15) : uint16_t(15 + i));
   if (15 + wb.styles.size() > 4050) {
     r.message = "The spreadsheet has more cell styles than the file format can hold.";
     return r;
   }
+
+  // The sheets as the file numbers them: kept others at their places, the
+  // worksheets in order around them.
+  struct Place {
+    int sheet;                                  // worksheet, or -1
+    const BookKept::OtherSheet* other = nullptr;
+  };
+  std::vector<Place> places;
+  {
+    size_t next = 0, o = 0;
+    std::vector<const BookKept::OtherSheet*> others;
+    for (const auto& x : kept.otherSheets) others.push_back(&x);
+    std::stable_sort(others.begin(), others.end(), [](auto* a, auto* b) { return a->place < b->place; });
+    while (next < wb.sheets.size() || o < others.size()) {
+      if (o < others.size() && (others[o]->place <= places.size() || next >= wb.sheets.size()))
+        places.push_back({-1, others[o++]});
+      else
+        places.push_back({int(next++), nullptr});
+    }
+  }
+  std::vector<uint16_t> placeOf(wb.sheets.size());
+  for (size_t p = 0; p < places.size(); ++p)
+    if (places[p].sheet >= 0) placeOf[size_t(places[p].sheet)] = uint16_t(p);
+
+  // Links: the file's SUPBOOKs and EXTERNSHEET entries where they were (what
+  // is kept names sheets through them), this workbook's own SUPBOOK anew,
+  // and an entry for every sheet that has none.
+  std::string selfBook;
+  Put16(selfBook, uint16_t(places.size())), Put16(selfBook, 0x0401);
+  const size_t selfIndex = kept.self >= 0 ? size_t(kept.self) : kept.supbooks.size();
+  std::vector<std::array<uint16_t, 3>> externs = kept.externSheets;
+  t.ixti.assign(wb.sheets.size(), 0);
+  {
+    std::map<uint16_t, uint16_t> entryOfPlace;
+    for (size_t i = externs.size(); i-- > 0;)
+      if (externs[i][0] == selfIndex && externs[i][1] == externs[i][2]) entryOfPlace[externs[i][1]] = uint16_t(i);
+    for (size_t si = 0; si < wb.sheets.size(); ++si) {
+      auto found = entryOfPlace.find(placeOf[si]);
+      if (found != entryOfPlace.end()) {
+        t.ixti[si] = found->second;
+        continue;
+      }
+      t.ixti[si] = uint16_t(externs.size());
+      externs.push_back({uint16_t(selfIndex), placeOf[si], placeOf[si]});
+    }
+  }
+
+  std::vector<Pieces> sheetStreams(wb.sheets.size());
   for (size_t i = 0; i < wb.sheets.size(); ++i) WriteSheet(wb, i, t, sheetStreams[i]);
 
   std::string g;
@@ -308,6 +478,7 @@ FileResult WriteXls(const Workbook& wb, std::string& bytes) {
   std::string d;
   Put16(d, 1200);
   Record(g, kCodePage, d);
+  Append(g, kept.beforeFonts);
   d.clear();
   Put16(d, 0x0168), Put16(d, 0x001E), Put16(d, 0x3A5C), Put16(d, 0x2328), Put16(d, 0x0038);
   Put16(d, 0), Put16(d, 0), Put16(d, 1), Put16(d, 0x0258);
@@ -348,41 +519,146 @@ FileResult WriteXls(const Workbook& wb, std::string& bytes) {
   for (uint32_t c : wb.palette) d += char(c >> 16), d += char(c >> 8), d += char(c), d += char(0);
   Record(g, kPalette, d);
   std::vector<size_t> boundAt;
-  for (const auto& s : wb.sheets) {
+  for (const Place& p : places) {
     boundAt.push_back(g.size() + 4);
     d.clear();
     Put32(d, 0);
-    d += char(0), d += char(0);
-    std::string name = s.name.empty() ? "Sheet" : s.name;
-    PutString(d, name.substr(0, 31), false);
+    if (p.other) {
+      d += p.other->bound;
+    } else {
+      const Sheet& s = wb.sheets[size_t(p.sheet)];
+      d += char(s.kept.visibility & 3), d += char(kWorksheet);
+      std::string name = s.name.empty() ? "Sheet" : s.name;
+      PutString(d, name.substr(0, 31), false);
+    }
     Record(g, kBoundSheet, d);
   }
+  Append(g, kept.beforeLinks);
+  for (size_t i = 0; i < std::max(kept.supbooks.size(), selfIndex + 1); ++i) {
+    if (i == selfIndex) Record(g, kSupBook, selfBook);
+    else g += kept.supbooks[i];
+  }
   d.clear();
-  Put16(d, uint16_t(wb.sheets.size())), Put16(d, 0x0401);
-  Record(g, kSupBook, d);
-  d.clear();
-  Put16(d, uint16_t(wb.sheets.size()));
-  for (size_t i = 0; i < wb.sheets.size(); ++i) Put16(d, 0), Put16(d, uint16_t(i)), Put16(d, uint16_t(i));
+  Put16(d, uint16_t(externs.size()));
+  for (const auto& e : externs) Put16(d, e[0]), Put16(d, e[1]), Put16(d, e[2]);
   Record(g, kExternSheet, d);
+  Append(g, kept.names);
+  Append(g, kept.afterNames);
   SstWriter sst;
-  for (const auto& s : t.sst) sst.Add(s);
+  for (const auto& text : t.sst) sst.Add(Utf8ToUtf16(text));
   sst.Finish(g, t.sstTotal, uint32_t(t.sst.size()));
   Record(g, kEof, {});
 
-  std::string stream = g;
-  for (size_t i = 0; i < wb.sheets.size(); ++i) {
-    uint32_t at = uint32_t(stream.size());
-    for (int k = 0; k < 4; ++k) stream[boundAt[i] + k] = char(at >> (8 * k));
-    stream += sheetStreams[i];
+  // Each sheet's BOF offset filled in; the pieces follow one another.
+  size_t at = g.size();
+  for (size_t p = 0; p < places.size(); ++p) {
+    for (int k = 0; k < 4; ++k) g[boundAt[p] + size_t(k)] = char(uint32_t(at) >> (8 * k));
+    at += places[p].other ? places[p].other->records.size() : sheetStreams[size_t(places[p].sheet)].size;
   }
+  if (at > 0xFFFFFFFFu) {
+    r.message = "The spreadsheet is too large for the file format.";
+    return r;
+  }
+  stream.clear();
+  stream.push_back(std::move(g));
+  for (const Place& p : places) {
+    if (p.other) {
+      stream.push_back(p.other->records);
+      continue;
+    }
+    for (auto& piece : sheetStreams[size_t(p.sheet)].done) stream.push_back(std::move(piece));
+  }
+  r.ok = true;
+  r.message = t.changes.Message();
+  return r;
+}
 
-  return WrapWorkbookStream(stream, bytes);
+bool WriteStreams(const std::vector<std::pair<std::string, std::string>>& streams, GsfOutfile* ole) {
+  // Storages named in the paths are made as they are first met.
+  std::map<std::string, GsfOutfile*> folders;
+  bool ok = true;
+  auto folder = [&](const std::string& path, auto& self) -> GsfOutfile* {
+    if (path.empty()) return ole;
+    auto it = folders.find(path);
+    if (it != folders.end()) return it->second;
+    size_t cut = path.rfind('/');
+    GsfOutfile* parent = self(cut == std::string::npos ? std::string() : path.substr(0, cut), self);
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    GsfOutfile* made = parent ? GSF_OUTFILE(gsf_outfile_new_child(parent, name.c_str(), TRUE)) : nullptr;
+    folders[path] = made;
+    return made;
+  };
+  for (const auto& [path, bytes] : streams) {
+    size_t cut = path.rfind('/');
+    GsfOutfile* parent = folder(cut == std::string::npos ? std::string() : path.substr(0, cut), folder);
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    GsfOutput* child = parent ? gsf_outfile_new_child(parent, name.c_str(), FALSE) : nullptr;
+    if (!child) {
+      ok = false;
+      continue;
+    }
+    ok = gsf_output_write(child, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())) && ok;
+    ok = gsf_output_close(child) && ok;
+    g_object_unref(child);
+  }
+  // Inner storages close before the ones around them.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+    if (it->second) {
+      ok = gsf_output_close(GSF_OUTPUT(it->second)) && ok;
+      g_object_unref(it->second);
+    }
+  return ok;
+}
+
+bool WriteContainer(const std::vector<std::string_view>& stream,
+                    const std::vector<std::pair<std::string, std::string>>& streams, GsfOutput* sink, std::string& error) {
+  GsfOutfile* ole = gsf_outfile_msole_new(sink);
+  if (!ole) {
+    error = "The compound file could not be started.";
+    return false;
+  }
+  GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
+  bool ok = child != nullptr;
+  for (std::string_view piece : stream)
+    ok = ok && gsf_output_write(child, piece.size(), reinterpret_cast<const guint8*>(piece.data()));
+  if (child) {
+    ok = gsf_output_close(child) && ok;
+    g_object_unref(child);
+  }
+  ok = WriteStreams(streams, ole) && ok;
+  ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
+  g_object_unref(ole);
+  if (!ok) error = "The spreadsheet could not be written.";
+  return ok;
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& pieces) {
+  return std::vector<std::string_view>(pieces.begin(), pieces.end());
+}
+
+}  // namespace
+
+FileResult WriteXls(const Workbook& wb, std::string& bytes) {
+  std::vector<std::string> stream;
+  FileResult r = WorkbookStream(wb, stream);
+  if (!r.ok) return r;
+  GsfOutput* mem = gsf_output_memory_new();
+  std::string error;
+  if (!WriteContainer(Views(stream), wb.kept.streams, mem, error)) {
+    g_object_unref(mem);
+    return FileResult{false, error};
+  }
+  std::vector<std::string>().swap(stream);
+  const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem));
+  bytes.assign(reinterpret_cast<const char*>(data), size_t(gsf_output_size(mem)));
+  g_object_unref(mem);
+  return r;
 }
 
 FileResult WrapWorkbookStream(std::string_view stream, std::string& bytes) {
   FileResult r;
   GsfOutput* mem = gsf_output_memory_new();
-  if (!WriteContainer(std::string(stream), mem, r.message)) {
+  if (!WriteContainer({stream}, {}, mem, r.message)) {
     g_object_unref(mem);
     return r;
   }
@@ -394,34 +670,25 @@ FileResult WrapWorkbookStream(std::string_view stream, std::string& bytes) {
 }
 
 FileResult SaveXls(const Workbook& wb, const std::string& path) {
-  std::string bytes;
-  FileResult r = WriteXls(wb, bytes);
+  std::vector<std::string> stream;
+  FileResult r = WorkbookStream(wb, stream);
   if (!r.ok) return r;
-  r.ok = false;
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    r.message = "The spreadsheet could not be saved to " + path + ".";
-    return r;
+  const std::string failed = "The spreadsheet could not be saved to " + path + ".";
+  // The compound file goes straight into the saver's temporary file, which
+  // the saver then puts in place: no second copy of the file in memory.
+  base::FileSaver saver(path);
+  if (!saver.IsOpen()) return FileResult{false, failed};
+  FILE* f = std::fopen(saver.TempPath().c_str(), "wb");
+  if (!f) return FileResult{false, failed};
+  GsfOutput* sink = gsf_output_stdio_new_FILE(saver.TempPath().c_str(), f, TRUE);
+  std::string error;
+  bool ok = sink && WriteContainer(Views(stream), wb.kept.streams, sink, error);
+  if (sink) {
+    if (!gsf_output_is_closed(sink)) ok = gsf_output_close(sink) && ok;
+    g_object_unref(sink);
   }
-  bool ok = true;
-  for (size_t at = 0; at < bytes.size() && ok;) {
-    ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-    if (n <= 0) ok = false;
-    else at += size_t(n);
-  }
-  // mkstemp makes the file private; a saved sheet gets the usual rights.
-  mode_t mask = umask(0);
-  umask(mask);
-  ok = fchmod(fd, 0666 & ~mask) == 0 && ok;
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    r.message = "The spreadsheet could not be saved to " + path + ".";
-    return r;
-  }
-  r.ok = true;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || !saver.Commit()) return FileResult{false, failed};
   return r;
 }
 

@@ -180,7 +180,7 @@ TEST(Editor, SortedFormulasTravelWithTheirRowsAsCopiesDo) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.formula);
     Workbook wb;
-    wb.sheets.push_back(Sheet{"Sheet2", {}, {}, {}, {}});
+    wb.sheets.push_back(Sheet{"Sheet2", {}, {}, {}, {}, {}});
     SheetEditor ed(wb);
     const char* keys[] = {"30", "10", "20"};
     for (int r = 0; r < 3; ++r) {
@@ -198,7 +198,7 @@ TEST(Editor, SortedFormulasTravelWithTheirRowsAsCopiesDo) {
 
 TEST(Editor, SortLeavesOutsideReferencesOnTheirAddressesAndUndoRestoresAll) {
   Workbook wb;
-  wb.sheets.push_back(Sheet{"Sheet2", {}, {}, {}, {}});
+  wb.sheets.push_back(Sheet{"Sheet2", {}, {}, {}, {}, {}});
   SheetEditor ed(wb);
   ed.SetInput(0, 0, "b");
   ed.SetInput(1, 0, "a");
@@ -230,7 +230,7 @@ TEST(Editor, SortLeavesOutsideReferencesOnTheirAddressesAndUndoRestoresAll) {
 TEST(Editor, UndoOfAnInsertBringsBackFormulasOfOtherSheets) {
   for (ShiftKind kind : {ShiftKind::EntireRow, ShiftKind::Vertical, ShiftKind::EntireColumn}) {
     Workbook wb;
-    wb.sheets.push_back(Sheet{"Other", {}, {}, {}, {}});
+    wb.sheets.push_back(Sheet{"Other", {}, {}, {}, {}, {}});
     SheetEditor ed(wb);
     ed.SetInput(1, 0, "5");
     wb.SetInput(1, 0, 0, "=Sheet1!A2*2");

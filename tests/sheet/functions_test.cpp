@@ -69,7 +69,7 @@ constexpr int kCaseCol = 7;     // column H
 
 Workbook BuildBook(const Table& t, size_t book) {
   Workbook wb;
-  wb.sheets.push_back(Sheet{"Data Two", {}, {}, {}, {}});
+  wb.sheets.push_back(Sheet{"Data Two", {}, {}, {}, {}, {}});
   wb.date1904 = book == 1;
   for (const auto& [where, input] : t.cells) {
     int sheet = 0;

@@ -147,7 +147,7 @@ TEST(Formula, TypedInR1C1CountFromTheirOwnCell) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.typed);
     Workbook wb;
-    wb.sheets.push_back(Sheet{"Sheet2", {}, {}, {}, {}});
+    wb.sheets.push_back(Sheet{"Sheet2", {}, {}, {}, {}, {}});
     wb.refStyle = RefStyle::R1C1;
     for (auto [a1, v] : {std::pair{"A1", "1"}, {"A2", "2"}, {"A3", "3"}, {"B2", "10"}, {"C4", "100"}}) {
       auto p = ParseCellName(a1);
@@ -176,7 +176,7 @@ TEST(Formula, SheetNamesThatReadAsCellsAreQuoted) {
 
 TEST(Formula, PrintsAsTyped) {
   Workbook wb;
-  wb.sheets.push_back(Sheet{"My Sheet", {}, {}, {}, {}});
+  wb.sheets.push_back(Sheet{"My Sheet", {}, {}, {}, {}, {}});
   const char* texts[] = {
       "=SUM(A1:B3)",        "=$A$1+A$2*$B3",      "=-A1^2",
       "=(1+2)*3",           "=\"a\"\"b\"&C1",     "=IF(A1>=2,TRUE,FALSE)",
@@ -200,7 +200,7 @@ TEST(Formula, PrintsAsTyped) {
 
 TEST(Formula, Calculates) {
   Workbook wb;
-  wb.sheets.push_back(Sheet{"Two", {}, {}, {}, {}});
+  wb.sheets.push_back(Sheet{"Two", {}, {}, {}, {}, {}});
   wb.SetInput(0, 0, 0, "1");      // A1
   wb.SetInput(0, 1, 0, "2.5");    // A2
   wb.SetInput(0, 2, 0, "text");   // A3

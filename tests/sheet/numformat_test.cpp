@@ -1,6 +1,11 @@
 // Number formats: what a value shows through a cell's format code.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "sheet/numformat.h"
 
 using namespace sheet;
@@ -110,4 +115,84 @@ TEST(NumberFormat, BuiltInNumbersAndDateCodes) {
   EXPECT_EQ(BuiltinFormat(200), "");
   for (const char* d : {"yyyy-mm-dd", "h:mm", "[h]:mm", "mm:ss", "d-mmm"}) EXPECT_TRUE(IsDateFormat(d)) << d;
   for (const char* n : {"0.00", "#,##0", "0%", "\"day\" 0", "@", ""}) EXPECT_FALSE(IsDateFormat(n)) << n;
+}
+
+TEST(NumberFormat, EveryCodeShowsEveryDoubleWithoutOverflow) {
+  // Codes as files and readers write them: every built-in one, and the
+  // shapes that scale the value (percent, thousands, exponents), split it
+  // (fractions, conditions, sections), or read it as a day count.
+  std::vector<std::string> codes;
+  for (int i = 0; i < 50; ++i) codes.emplace_back(BuiltinFormat(i));
+  for (const char* c : {"0%%%%%%%%", "0.0,,,,,,", "#,##0,,\"M\"", "0.000E-00", "##0.0E+0", "0E+0", "#E+#", ".0E+0",
+                        "00000.00000E+000", "# ?/?", "?/8", "# ?\?/16", "#/99999999999999999999", "0 ??\?/??\?",
+                        "[>=1E+308]\"huge\";[<-1E+308]\"tiny\";0.00", "[<0]0;[=0]\"z\";#,##0.00%",
+                        "0;-0;\"zero\";@", "General", "0 General", "[h]:mm:ss", "[s].000", "yyyy-mm-dd hh:mm:ss.000",
+                        "mmmmm d, yyyy AM/PM", "\"x\"@", "[Red]-#,##0.00_);[Blue](#,##0.00)", "0.00E+00%"})
+    codes.emplace_back(c);
+  const double kValues[] = {0.0,
+                            -0.0,
+                            std::numeric_limits<double>::max(),
+                            -std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::min(),
+                            -std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(),
+                            1e307,
+                            9.99999e307,
+                            5e-324,
+                            1e-300,
+                            0.5,
+                            9007199254740993.0,
+                            2958465.999999,
+                            -1e15};
+  for (const auto& code : codes)
+    for (double v : kValues)
+      for (bool date1904 : {false, true}) {
+        SCOPED_TRACE("\"" + code + "\" " + FormatNumber(v));
+        const std::string shown = FormatValue(Value::Num(v), code, date1904).text;
+        // A day count far outside the calendar shows as a full cell; a
+        // number shows all its digits (DBL_MAX in thousands of percent signs
+        // is long, but never runaway).
+        EXPECT_LT(shown.size(), 1000u);
+        if (std::isfinite(v)) {
+          EXPECT_EQ(shown.find("inf"), std::string::npos);
+          EXPECT_EQ(shown.find("nan"), std::string::npos);
+        }
+      }
+
+  // The values that overflowed or divided by zero show their digits.
+  struct Case {
+    double value;
+    const char* code;
+    std::string shown;
+  } cases[] = {
+      {1e307, "0%", "1" + std::string(309, '0') + "%"},
+      {5e-324, "0.00E+00", "4.94E-324"},
+      {-5e-324, "0.00E+00", "-4.94E-324"},
+      {std::numeric_limits<double>::max(), "0.00E+00", "1.80E+308"},
+      {9.99999e307, "0.00E+00", "1.00E+308"},
+      {1e-300, "0.00E+00", "1.00E-300"},
+      {1e-300, "##0.0E+0", "1.0E-300"},
+      {2e-300, "##0.0E+0", "2.0E-300"},
+      {2e-299, "##0.0E+0", "20.0E-300"},
+      {std::numeric_limits<double>::max(), "#,##0", "179,769,313,486,232" + [] {
+         std::string s;
+         for (int i = 0; i < 98; ++i) s += ",000";
+         return s;
+       }()},
+      {-std::numeric_limits<double>::denorm_min(), "0.00", "0.00"},
+      {1e-300, "0.00%", "0.00%"},
+      {std::numeric_limits<double>::max(), "yyyy-mm-dd", "########"},
+      {-2.5, "# ?/?", "-2 1/2"},
+      {0.75, "?/99999999999999999999", "750000000/1000000000"},
+      {1234.5, "[>=1.5E+3]\"big\";0", "1235"},
+      {1500, "[>=1.5E+3]\"big\";0", "big"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.code) + " " + FormatNumber(k.value));
+    EXPECT_EQ(FormatValue(Value::Num(k.value), k.code).text, k.shown);
+  }
 }

@@ -2,6 +2,7 @@
 // from, the kept window, the options by position, saving beside the sheet,
 // the new-sheet path, the dialogs it opens and the printed pages.
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -189,6 +190,28 @@ TEST(SheetWindow, NewSheetAfterAFileAsksWhereToSave) {
   EXPECT_EQ(Shown(w, 0, 0), "21");
 }
 
+TEST(SheetWindow, SavingSaysInOneMessageWhatTheFileCannotHold) {
+  testsupport::RecordingDialogs dialogs;
+  Fixture f;
+  std::filesystem::create_directories(f.Data(""));
+  Txlsform w(f.context);
+  w.Forminit(f.Data("prices.xls"), "Prices", 4, "|EDIT=YES|SAVE=YES");
+  w.Editor().SetInput(0, 0, std::string(40000, 'x'));
+  w.Editor().SetInput(2, 0, std::string(33000, 'y'));
+  w.tbsaveClick();
+  ASSERT_TRUE(base::FileExists(f.Data("prices.xls")));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].kind, platform::BoxKind::Information);
+  EXPECT_EQ(dialogs.LastText().toStdString(),
+            "Text longer than the 32,767 characters a cell holds was cut in Sheet1!A1, Sheet1!A3.");
+  // A save that changes nothing says nothing.
+  dialogs.boxes.clear();
+  w.Editor().SetInput(0, 0, "short");
+  w.Editor().SetInput(2, 0, "short");
+  w.tbsaveClick();
+  EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.LastText().toStdString();
+}
+
 TEST(SheetWindow, MissingAndDamagedSheetsAreReported) {
   testsupport::RecordingDialogs dialogs;
   Fixture f;
@@ -330,7 +353,7 @@ TEST(SheetWindow, EverySheetHasItsTabAndDeleteClearsTheSelection) {
   std::filesystem::create_directories(f.Data(""));
   Workbook two;
   two.SetInput(0, 0, 0, "first");
-  two.sheets.push_back(Sheet{"Second", {}, {}, {}, {}});
+  two.sheets.push_back(Sheet{"Second", {}, {}, {}, {}, {}});
   two.SetInput(1, 2, 1, "second");
   ASSERT_TRUE(SaveXls(two, f.Data("two.xls")).ok);
   Txlsform w(f.context);
@@ -553,6 +576,40 @@ TEST(SheetGrid, LinesFallWhereTheTablesOwnWouldAndNotThroughMergedAreas) {
     v->horizontalScrollBar()->setValue(0);
   }
   EXPECT_TRUE(ours.viewport()->grab().toImage() == table.viewport()->grab().toImage()) << "alternating rows";
+}
+
+TEST(SheetGrid, FilledCellsShowTheirPatternInItsColours) {
+  PaintedSheet s;
+  // Palette places: 2 red, 4 blue, 5 yellow; colour numbers are 8 more.
+  s.ed.Format(Range{10, 0, 10, 0}, [](CellStyle& c) { c.fill = Fill{kSolid, 13, 65}; });
+  s.ed.Format(Range{10, 1, 10, 1}, [](CellStyle& c) { c.fill = Fill{kThickHorizontal, 10, 12}; });
+  s.ed.Format(Range{10, 2, 10, 2}, [](CellStyle& c) { c.fill = Fill{kSolid, 2, 65}; });   // a fixed colour: red
+  s.ed.SetInput(10, 2, "on red");
+  sheetwindow::SheetModel model(s.ed);
+  sheetwindow::SheetView view(s.ed);
+  s.SetUp(view, model, new sheetwindow::BorderDelegate(s.ed, &view));
+  view.selectionModel()->select(model.index(0, 5), QItemSelectionModel::ClearAndSelect);
+  view.verticalScrollBar()->setValue(8);
+  const QImage shot = view.viewport()->grab().toImage();
+  auto colours = [&](int row, int col) {
+    QRect r = view.visualRect(model.index(row, col)).adjusted(2, 2, -3, -3);
+    std::map<QRgb, int> seen;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) ++seen[shot.pixel(x, y) & 0xFFFFFF];
+    return seen;
+  };
+  const auto solid = colours(10, 0);
+  ASSERT_EQ(solid.size(), 1u);
+  EXPECT_EQ(solid.begin()->first, 0xFFFF00u);
+  const auto striped = colours(10, 1);
+  EXPECT_EQ(striped.size(), 2u);
+  EXPECT_TRUE(striped.count(0xFF0000u) && striped.count(0x0000FFu));
+  const auto text = colours(10, 2);
+  EXPECT_GT(text.at(0xFF0000u), 0);
+  EXPECT_GT(text.size(), 1u);   // the text over it
+  // Unfilled cells keep the view's own background.
+  EXPECT_EQ(colours(11, 0).size(), 1u);
+  EXPECT_EQ(colours(11, 0).begin()->first, view.palette().color(QPalette::Base).rgb() & 0xFFFFFFu);
 }
 
 TEST(SheetGrid, CellTextSitsWhereThePaintersOwnTextCallPutsIt) {

@@ -96,7 +96,7 @@ TEST(XlsPeers, SavedSheetReadsBackInParseExcelAndXlrd) {
   ed.SetInput(3, 1, "=Second!A1*2");
   ed.Format(Range{0, 1, 0, 1}, [](CellStyle& s) { s.font.bold = true; s.font.colour = 4; });
   ed.Merge(Range{4, 0, 5, 2});
-  wb.sheets.push_back(Sheet{"Second", {}, {}, {}, {}});
+  wb.sheets.push_back(Sheet{"Second", {}, {}, {}, {}, {}});
   wb.SetInput(1, 0, 0, "4");
   ed.SetInput(3, 1, "=Second!A1*2");
   // Enough text to split the shared strings over several records.
@@ -138,8 +138,14 @@ TEST(XlsFile, LayoutSurvivesARoundTrip) {
   s.align = HAlign::Right;
   s.left = Edge::Thin, s.top = Edge::Thick, s.right = Edge::Double, s.bottom = Edge::Thin;
   s.font = Font{"Courier New", 280, false, true, true, true, 55};
+  s.fill = Fill{kThinCross, 10, 13};
   wb.SetInput(0, 0, 0, "x");
   wb.sheets[0].At(0, 0).style = wb.StyleIndex(s);
+  // An empty cell with a fill of its own is a cell; one without is none.
+  CellStyle solid;
+  solid.fill = Fill{kSolid, 13, 65};
+  wb.sheets[0].At(5, 5).style = wb.StyleIndex(solid);
+  wb.sheets[0].At(6, 6);
   wb.palette[3] = 0x123456;
   // A formula whose text result is longer than one record holds.
   wb.SetInput(0, 1, 0, std::string(9000, 'w'));
@@ -150,6 +156,9 @@ TEST(XlsFile, LayoutSurvivesARoundTrip) {
   Workbook back;
   ASSERT_TRUE(ReadXls(bytes, back).ok);
   EXPECT_EQ(back.StyleOf(*back.sheets[0].Find(0, 0)), s);
+  ASSERT_TRUE(back.sheets[0].Find(5, 5));
+  EXPECT_EQ(back.StyleOf(*back.sheets[0].Find(5, 5)).fill, solid.fill);
+  EXPECT_FALSE(back.sheets[0].Find(6, 6));
   EXPECT_EQ(back.sheets[0].colWidths, wb.sheets[0].colWidths);
   EXPECT_EQ(back.sheets[0].rowHeights, wb.sheets[0].rowHeights);
   EXPECT_EQ(back.palette[3], 0x123456u);
@@ -412,6 +421,37 @@ TEST(CsvFile, LinesFillRowsAndFieldsAreTypedValues) {
   FileResult r = ReadCsv("x" + wide + "y\n", wb);
   EXPECT_TRUE(r.ok);
   EXPECT_FALSE(r.message.empty());   // columns past IV are left out, and said so
+}
+
+TEST(CsvFile, LinesBreakAsTextFilesDoAndRepeatedTextsAreOneText) {
+  struct Case {
+    std::string csv;
+    const char* dump;
+  } cases[] = {
+      {"a\rb\r\nc\n\nd", "A1 s \"a\"\nA2 s \"b\"\nA3 s \"c\"\nA5 s \"d\"\n"},
+      {"a\r\n\r\n", "A1 s \"a\"\n"},
+      {"\n\nx,y", "A3 s \"x\"\nB3 s \"y\"\n"},
+      {"", ""},
+  };
+  for (const auto& k : cases) {
+    Workbook wb;
+    ASSERT_TRUE(ReadCsv(k.csv, wb).ok);
+    EXPECT_EQ(sheettool::Dump(wb), std::string("sheet 1 \"Sheet1\"\n") + k.dump) << k.csv;
+  }
+  // Lines past the grid's last row are left out, and said so.
+  std::string many;
+  for (int i = 0; i < 65540; ++i) many += "tea,green\n";
+  Workbook wb;
+  FileResult r = ReadCsv(many, wb);
+  ASSERT_TRUE(r.ok);
+  EXPECT_NE(r.message.find("65536 lines"), std::string::npos);
+  EXPECT_EQ(wb.sheets[0].cells.size(), 2u * 65536);
+  // The same text in many cells is one text.
+  const Cell* first = wb.sheets[0].Find(0, 1);
+  const Cell* last = wb.sheets[0].Find(65535, 1);
+  ASSERT_TRUE(first && last);
+  EXPECT_EQ(last->value.text.str(), "green");
+  EXPECT_EQ(first->value.text.data(), last->value.text.data());
 }
 
 TEST(XlsFile, FailedSaveKeepsTheEarlierFile) {

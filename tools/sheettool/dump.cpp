@@ -23,9 +23,12 @@ std::string Dump(const sheet::Workbook& wb) {
     out += "sheet " + std::to_string(i + 1) + " " + Quoted(s.name) + "\n";
     for (const auto& [key, cell] : s.cells) {
       const Value& v = cell.value;
-      if (v.IsEmpty() && !cell.HasFormula()) continue;
+      const sheet::Fill& fill = wb.StyleOf(cell).fill;
+      const bool blank = v.IsEmpty() && !cell.HasFormula();
+      if (blank && fill.pattern == sheet::kNoFill) continue;
       out += sheet::CellName(sheet::KeyRow(key), sheet::KeyCol(key));
-      switch (v.kind) {
+      if (blank) out += " blank";
+      else switch (v.kind) {
         case Value::Kind::Number: out += " n " + sheet::FormatNumber(v.number); break;
         case Value::Kind::Text: out += " s " + Quoted(v.text); break;
         case Value::Kind::Bool: out += std::string(" b ") + (v.boolean ? "TRUE" : "FALSE"); break;
@@ -44,6 +47,9 @@ std::string Dump(const sheet::Workbook& wb) {
         if (f.strike) out += " strike";
       }
       if (f.colour >= 0) out += " colour=" + std::to_string(f.colour);
+      // Pattern, then its colour and the colour behind it, as files number them.
+      if (fill.pattern != sheet::kNoFill)
+        out += " fill=" + std::to_string(fill.pattern) + "/" + std::to_string(fill.fore) + "/" + std::to_string(fill.back);
       out += "\n";
     }
     for (const auto& m : s.merges) out += "merge " + sheet::RangeName(m) + "\n";

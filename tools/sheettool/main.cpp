@@ -1,5 +1,6 @@
 // sheettool: look into spreadsheets as the spreadsheet window sees them.
 //   sheettool dump FILE          (.xls or .csv) the cells, formulas, fonts and merges
+//   sheettool load FILE          load as the window loads; print how many sheets and cells
 //   sheettool convert IN OUT.xls load as the window loads, save as it saves
 #include <cstdio>
 #include <cstring>
@@ -9,8 +10,9 @@
 #include "sheet/xlsfile.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (std::strcmp(argv[1], "dump") == 0 ? argc != 3 : std::strcmp(argv[1], "convert") != 0 || argc != 4)) {
-    std::fprintf(stderr, "usage: sheettool dump FILE\n       sheettool convert IN OUT.xls\n");
+  const bool one = argc == 3 && (std::strcmp(argv[1], "dump") == 0 || std::strcmp(argv[1], "load") == 0);
+  if (!one && !(argc == 4 && std::strcmp(argv[1], "convert") == 0)) {
+    std::fprintf(stderr, "usage: sheettool dump FILE\n       sheettool load FILE\n       sheettool convert IN OUT.xls\n");
     return 2;
   }
   sheet::Workbook wb;
@@ -20,15 +22,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!r.message.empty()) std::fprintf(stderr, "sheettool: %s: %s\n", argv[2], r.message.c_str());
+  if (std::strcmp(argv[1], "load") == 0) {
+    size_t cells = 0;
+    for (const auto& s : wb.sheets) cells += s.cells.size();
+    std::printf("%zu sheets, %zu cells\n", wb.sheets.size(), cells);
+    return 0;
+  }
   if (std::strcmp(argv[1], "dump") == 0) {
     std::string text = sheettool::Dump(wb);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
   r = sheet::SaveXls(wb, argv[3]);
-  if (!r.ok) {
-    std::fprintf(stderr, "sheettool: %s: %s\n", argv[3], r.message.c_str());
-    return 1;
-  }
-  return 0;
+  if (!r.message.empty()) std::fprintf(stderr, "sheettool: %s: %s\n", argv[3], r.message.c_str());
+  return r.ok ? 0 : 1;
 }

@@ -38,6 +38,27 @@ QColor PaletteColour(const Workbook& wb, int place) {
   return QColor(int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF);
 }
 
+void PaintFill(QPainter& p, const QRectF& r, const Workbook& wb, const Fill& fill) {
+  if (fill.pattern == kNoFill || fill.pattern > kLastPattern) return;
+  auto colour = [&](int number, uint32_t automatic) {
+    uint32_t c = wb.ColourOf(number, automatic);
+    return QColor(int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF);
+  };
+  const QColor fore = colour(fill.fore, 0x000000), back = colour(fill.back, 0xFFFFFF);
+  if (fill.pattern == kSolid) {
+    p.fillRect(r, fore);
+    return;
+  }
+  // The nearest of the painter's own patterns to each of the file's.
+  static constexpr Qt::BrushStyle kBrush[kLastPattern + 1] = {
+      Qt::NoBrush,          Qt::SolidPattern,     Qt::Dense4Pattern,  Qt::Dense2Pattern,   Qt::Dense6Pattern,
+      Qt::HorPattern,       Qt::VerPattern,       Qt::BDiagPattern,   Qt::FDiagPattern,    Qt::DiagCrossPattern,
+      Qt::CrossPattern,     Qt::HorPattern,       Qt::VerPattern,     Qt::BDiagPattern,    Qt::FDiagPattern,
+      Qt::CrossPattern,     Qt::DiagCrossPattern, Qt::Dense6Pattern,  Qt::Dense7Pattern};
+  p.fillRect(r, back);
+  p.fillRect(r, QBrush(fore, kBrush[fill.pattern]));
+}
+
 HAlign SheetModel::Displayed(const Workbook& wb, const Cell* c) {
   if (!c) return HAlign::Left;
   HAlign a = wb.StyleOf(*c).align;
@@ -620,6 +641,7 @@ void BorderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, cons
   const bool selected = option.state & QStyle::State_Selected;
   const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
   if (selected) p->fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
+  else if (cell) PaintFill(*p, option.rect, wb, wb.StyleOf(*cell).fill);
   if (cell && !cell->value.IsEmpty()) PaintText(*p, option, index, *cell);
   if (option.state & QStyle::State_HasFocus) {
     p->save();

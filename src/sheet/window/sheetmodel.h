@@ -141,5 +141,7 @@ void DrawEdge(QPainter& p, sheet::Edge e, QPointF a, QPointF b, bool vertical);
 // A cell's font on the screen (points) or on paper.
 QFont CellFont(const sheet::Font& f);
 QColor PaletteColour(const sheet::Workbook& wb, int place);
+// A cell's fill over `r`: its pattern in its colour over the colour behind.
+void PaintFill(QPainter& p, const QRectF& r, const sheet::Workbook& wb, const sheet::Fill& fill);
 
 }  // namespace sheetwindow

@@ -97,9 +97,11 @@ int PrintSheet(QPrinter& printer, const Workbook& wb, int sheetIndex) {
             for (int k = m->top; k <= m->bottom; ++k) mh += RowHeight(s, k);
             cell.setSize(QSizeF(mw, mh));
           }
+          const Cell* cl = s.Find(r, c);
+          if (cl) PaintFill(p, cell, wb, wb.StyleOf(*cl).fill);
           p.setPen(QPen(QColor(210, 210, 210), 0));
           p.drawRect(cell);
-          if (const Cell* cl = s.Find(r, c)) {
+          if (cl) {
             const CellStyle& st = wb.StyleOf(*cl);
             p.setFont(paper(CellFont(st.font)));
             p.setPen(st.font.colour >= 0 ? PaletteColour(wb, st.font.colour) : QColor(Qt::black));

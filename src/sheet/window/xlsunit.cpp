@@ -487,9 +487,14 @@ void Txlsform::tbsaveClick() {
     if (chosen.isEmpty()) return;
     target = base::ChangeFileExt(chosen.toStdString(), ".xls");
   }
-  ui::WaitCursor wait;
-  FileResult r = SaveXls(wb_, target);
+  FileResult r;
+  {
+    ui::WaitCursor wait;
+    r = SaveXls(wb_, target);
+  }
   if (!r.ok) ShowProblem(r.message);
+  // What the file format could not hold, in one message.
+  else if (!r.message.empty()) platform::InfoBox(QString::fromStdString(r.message));
 }
 
 int Txlsform::PaintPages(QPrinter& printer) { return PrintSheet(printer, wb_, editor_.active); }

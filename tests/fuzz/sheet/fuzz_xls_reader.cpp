@@ -2,7 +2,9 @@
 // a whole ".xls" file (the compound file through libgsf, then the records),
 // the record stream alone (straight into the BIFF8 reader), or CSV text. A
 // workbook that reads is recalculated, shown through its number formats and
-// written again, so formulas the reader rebuilt must also encode. The record
+// written again, so formulas the reader rebuilt must also encode; then rows
+// are inserted above its cells and it is written once more, so formulas
+// kept as the file wrote them move their references in their tokens. The record
 // stream is also read in small parts at once (the rest of the first byte
 // sizes them) and must give what one reading gives. Seeds:
 // tests/fuzz/sheet/seeds.
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sheet/editor.h"
 #include "sheet/xlsfile.h"
 
 namespace {
@@ -58,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& sh : wb.sheets)
       for (const auto& [key, cell] : sh.cells) shown += wb.Shown(cell).text.size();
     std::string bytes;
+    sheet::WriteXls(wb, bytes);
+    sheet::SheetEditor ed(wb);
+    for (size_t s = 0; s < wb.sheets.size(); ++s) {
+      ed.active = int(s);
+      ed.Insert(sheet::Range{0, 0, 1, 0}, sheet::ShiftKind::EntireRow);
+    }
     sheet::WriteXls(wb, bytes);
     if (shown == size_t(-1)) return 1;
   }

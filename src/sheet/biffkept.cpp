@@ -1,0 +1,530 @@
+// Formulas kept as their files wrote them (formula.h, Node::Kind::Kept; the
+// tokens in biff8.h): read as far as this engine reads formulas, to show
+// them and to let their references follow cells that move, and written back
+// token for token with only those references changed. Also the tokens of
+// shared formulas, turned into each cell's own.
+#include <algorithm>
+#include <cstring>
+
+#include "sheet/biff8.h"
+#include "sheet/bifffunctions.h"
+#include "sheet/cellref.h"
+
+namespace sheet::biff {
+
+namespace {
+
+uint8_t Base(uint8_t ptg) { return ptg >= 0x20 ? uint8_t((ptg & 0x1F) | 0x20) : ptg; }
+
+bool IsRefToken(uint8_t base) {
+  return base == 0x24 || base == 0x25 || base == 0x2A || base == 0x2B || (base >= 0x3A && base <= 0x3D);
+}
+bool IsAreaToken(uint8_t base) { return base == 0x25 || base == 0x2B || base == 0x3B || base == 0x3D; }
+bool Is3dToken(uint8_t base) { return base >= 0x3A && base <= 0x3D; }
+
+// Calls f(at, ptg, size) for each token, `size` its bytes after the first;
+// false when the tokens are not well formed or f says so.
+template <typename F>
+bool ForEachToken(std::string_view t, F f) {
+  for (size_t at = 0; at < t.size();) {
+    const int n = TokenSize(t, at);
+    if (n < 0 || t.size() - at - 1 < size_t(n)) return false;
+    if (!f(at, uint8_t(t[at]), size_t(n))) return false;
+    at += 1 + size_t(n);
+  }
+  return true;
+}
+
+uint16_t U16At(std::string_view t, size_t at) { return uint16_t(uint8_t(t[at]) | (uint8_t(t[at + 1]) << 8)); }
+
+RefPart ReadPart(uint16_t row, uint16_t col) {
+  return RefPart{row, col & 0xFF, (col & 0x8000) == 0, (col & 0x4000) == 0};
+}
+
+std::string A1(const RefPart& p) {
+  return (p.colAbs ? "$" : "") + ColumnName(p.col) + (p.rowAbs ? "$" : "") + std::to_string(p.row + 1);
+}
+
+NodePtr Piece(std::string text, KeptPiece form, std::vector<NodePtr> args = {}, bool ref = false) {
+  auto n = std::make_shared<Node>();
+  n->kind = Node::Kind::Kept;
+  n->text = std::move(text);
+  n->a.col = static_cast<int>(form);
+  n->a.rowAbs = ref;
+  n->args = std::move(args);
+  return n;
+}
+
+// The node a reference token reads as: a cell or area of this workbook, a
+// deleted one, or a piece kept as written (another workbook, a span of
+// sheets). Every tree made of kept tokens has one such leaf per reference
+// token, in token order: that is how KeptTokens finds where each went.
+NodePtr RefLeaf(std::string_view t, size_t at, const FormulaCodec& codec) {
+  const uint8_t base = Base(uint8_t(t[at]));
+  size_t p = at + 1;
+  int sheet = -1;
+  uint16_t ixti = 0;
+  if (Is3dToken(base)) {
+    ixti = U16At(t, p);
+    p += 2;
+    sheet = ixti < codec.externSheets.size() ? codec.externSheets[ixti] : kExternMissing;
+  }
+  auto n = std::make_shared<Node>();
+  const bool area = IsAreaToken(base);
+  if (area) {
+    n->a = ReadPart(U16At(t, p), U16At(t, p + 4));
+    n->b = ReadPart(U16At(t, p + 2), U16At(t, p + 6));
+  } else {
+    n->a = ReadPart(U16At(t, p), U16At(t, p + 2));
+  }
+  const bool deleted = base == 0x2A || base == 0x2B || base == 0x3C || base == 0x3D;
+  if (Is3dToken(base) && sheet == kExternOther) {
+    const auto& text = codec.shown->externText;
+    std::string where = ixti < text.size() ? text[ixti] : std::string();
+    std::string cells = deleted ? "#REF!" : area ? A1(n->a) + ":" + A1(n->b) : A1(n->a);
+    return Piece(where.empty() ? cells : where + "!" + cells, KeptPiece::Leaf, {}, true);
+  }
+  if (deleted || (Is3dToken(base) && sheet == kExternMissing) || (area && (n->b.row < n->a.row || n->b.col < n->a.col))) {
+    n->kind = Node::Kind::BadRef;
+    n->sheet = sheet >= 0 ? sheet : -1;
+    n->a = n->b = RefPart{};
+    return n;
+  }
+  n->kind = area ? Node::Kind::Area : Node::Kind::Ref;
+  n->sheet = sheet;
+  return n;
+}
+
+// Reads kept tokens as far as they read: a tree to show and to move.
+class KeptReader {
+ public:
+  KeptReader(const FormulaCodec& codec, std::string_view extra) : codec_(codec), extra_(extra) {}
+
+  NodePtr Read(std::string_view t) {
+    bool ok = ForEachToken(t, [&](size_t at, uint8_t ptg, size_t) { return Token(t, at, ptg); });
+    if (!ok || !extra_.ok() || stack_.size() != 1) return nullptr;
+    return stack_.back().node;
+  }
+
+ private:
+  struct Item {
+    NodePtr node;
+    int depth;
+  };
+  // As deep as DecodeFormula lets a file's formula be: every walk of the
+  // tree stays shallow.
+  static constexpr int kMaxDepth = 200;
+
+  const FormulaCodec& codec_;
+  Cursor extra_;
+  std::vector<Item> stack_;
+
+  void Leaf(NodePtr n) { stack_.push_back({std::move(n), 1}); }
+  bool Apply(const std::shared_ptr<Node>& n, size_t argc) {
+    if (stack_.size() < argc) return false;
+    int depth = 0;
+    for (size_t i = stack_.size() - argc; i < stack_.size(); ++i) {
+      n->args.push_back(std::move(stack_[i].node));
+      depth = std::max(depth, stack_[i].depth);
+    }
+    stack_.resize(stack_.size() - argc);
+    if (depth + 1 > kMaxDepth) return false;
+    stack_.push_back({n, depth + 1});
+    return true;
+  }
+  static std::shared_ptr<Node> Make(Node::Kind kind) {
+    auto n = std::make_shared<Node>();
+    n->kind = kind;
+    return n;
+  }
+
+  std::string ArrayText() {
+    const size_t cols = size_t(extra_.U8()) + 1, rows = size_t(extra_.U16()) + 1;
+    std::string out = "{";
+    for (size_t r = 0; r < rows && extra_.ok(); ++r) {
+      for (size_t c = 0; c < cols && extra_.ok(); ++c) {
+        if (c) out += ',';
+        switch (extra_.U8()) {
+          case 0x01: out += FormatNumber(extra_.F64()); break;
+          case 0x02: {
+            size_t n = extra_.U16();
+            bool wide = extra_.U8() & 1;
+            std::string s = CharsToUtf8(extra_, n, wide);
+            out += '"';
+            for (char ch : s) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            out += '"';
+            break;
+          }
+          case 0x04: out += extra_.U8() ? "TRUE" : "FALSE", extra_.Skip(7); break;
+          case 0x10: {
+            auto e = ErrorFromByte(extra_.U8());
+            out += e ? std::string(ErrorText(*e)) : "#N/A";
+            extra_.Skip(7);
+            break;
+          }
+          default: extra_.Skip(8); break;
+        }
+      }
+      if (r + 1 < rows) out += ';';
+    }
+    return out + "}";
+  }
+
+  bool Token(std::string_view t, size_t at, uint8_t ptg) {
+    const uint8_t base = Base(ptg);
+    Cursor c(t.substr(at + 1));
+    if (ptg >= 0x03 && ptg <= 0x0E) {
+      auto n = Make(Node::Kind::Op);
+      n->op = static_cast<Op>(ptg - 0x03);
+      return Apply(n, 2);
+    }
+    switch (base) {
+      case 0x0F: case 0x10: case 0x11: {
+        static constexpr const char* kText[] = {" ", ",", ":"};
+        auto n = std::const_pointer_cast<Node>(Piece(kText[base - 0x0F], KeptPiece::Infix));
+        return Apply(n, 2);
+      }
+      case 0x12: case 0x13: case 0x14: case 0x15: {
+        auto n = Make(Node::Kind::Op);
+        n->op = base == 0x12 ? Op::Plus : base == 0x13 ? Op::Neg : base == 0x14 ? Op::Percent : Op::Paren;
+        return Apply(n, 1);
+      }
+      case 0x16: Leaf(Make(Node::Kind::Missing)); return true;
+      case 0x17: {
+        size_t count = c.U8();
+        bool wide = c.U8() & 1;
+        auto n = Make(Node::Kind::String);
+        n->text = CharsToUtf8(c, count, wide);
+        Leaf(n);
+        return true;
+      }
+      case 0x19: {
+        if (!(c.U8() & 0x10)) return true;   // jumps, spaces: nothing to show
+        auto n = Make(Node::Kind::Func);
+        n->text = "SUM";
+        return Apply(n, 1);
+      }
+      case 0x1C: {
+        auto e = ErrorFromByte(c.U8());
+        auto n = Make(Node::Kind::Error);
+        n->error = e.value_or(ErrorCode::NA);
+        Leaf(n);
+        return true;
+      }
+      case 0x1D: {
+        auto n = Make(Node::Kind::Bool);
+        n->boolean = c.U8() != 0;
+        Leaf(n);
+        return true;
+      }
+      case 0x1E: case 0x1F: {
+        auto n = Make(Node::Kind::Number);
+        n->number = base == 0x1E ? c.U16() : c.F64();
+        Leaf(n);
+        return true;
+      }
+      case 0x20: Leaf(Piece(ArrayText(), KeptPiece::Leaf)); return true;
+      case 0x21: case 0x22: {
+        size_t argc = base == 0x22 ? size_t(c.U8() & 0x7F) : 0;
+        const int index = c.U16() & 0x7FFF;
+        const FunctionInfo* known = FindFunction(index);
+        if (base == 0x21) {
+          int fixed = known && known->fixed ? known->minArgs : FileFunctionFixedArgs(index);
+          if (fixed < 0) return false;
+          argc = size_t(fixed);
+        }
+        if (index == 255) {
+          // An add-in or macro function: its first argument names it.
+          if (argc == 0 || stack_.size() < argc) return false;
+          NodePtr name = stack_[stack_.size() - argc].node;
+          std::string text = name->kind == Node::Kind::Kept ? name->text : "#NAME?";
+          stack_.erase(stack_.end() - std::ptrdiff_t(argc));
+          return Apply(std::const_pointer_cast<Node>(Piece(text, KeptPiece::Call)), argc - 1);
+        }
+        std::string name(known ? known->name : FileFunctionName(index));
+        auto n = Make(Node::Kind::Func);
+        n->text = name.empty() ? "FUNCTION" + std::to_string(index) : name;
+        return Apply(n, argc);
+      }
+      case 0x23: {
+        size_t index = c.U16();
+        const auto& names = codec_.shown->names;
+        Leaf(Piece(index >= 1 && index <= names.size() ? names[index - 1] : "#NAME?", KeptPiece::Leaf));
+        return true;
+      }
+      case 0x39: {
+        size_t ixti = c.U16(), index = c.U16();
+        const auto& all = codec_.shown->externNames;
+        const auto* names = ixti < all.size() ? &all[ixti] : nullptr;
+        Leaf(Piece(names && index >= 1 && index <= names->size() ? (*names)[index - 1] : "#NAME?", KeptPiece::Leaf));
+        return true;
+      }
+      case 0x26: {
+        // The areas it stands for sit in the extra data; the tokens after
+        // it give the same value.
+        size_t n = extra_.U16();
+        extra_.Skip(n * 8);
+        return true;
+      }
+      case 0x27: case 0x28: case 0x29: case 0x2E: case 0x2F: return true;
+      case 0x24: case 0x25: case 0x2A: case 0x2B: case 0x3A: case 0x3B: case 0x3C: case 0x3D:
+        Leaf(RefLeaf(t, at, codec_));
+        return true;
+      default: return false;   // shared and array formula tokens: the caller's
+    }
+  }
+};
+
+// The leaves a tree made of kept tokens has for their reference tokens, in order.
+void RefLeaves(const NodePtr& n, std::vector<const Node*>& out, size_t depth = 0) {
+  if (!n || depth > 1000) return;
+  if (n->kind == Node::Kind::Ref || n->kind == Node::Kind::Area || n->kind == Node::Kind::BadRef ||
+      (n->kind == Node::Kind::Kept && !n->boolean && n->a.rowAbs)) {
+    out.push_back(n.get());
+    return;
+  }
+  for (const auto& a : n->args) RefLeaves(a, out, depth + 1);
+}
+
+// What the references of a tree are, in one number: a kept root holds that
+// of its tree as read (in `number`), so a write can tell whether any moved.
+double LeavesPrint(const NodePtr& shown) {
+  std::vector<const Node*> leaves;
+  RefLeaves(shown, leaves);
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](int64_t v) { h = (h ^ uint64_t(v)) * 1099511628211ull; };
+  for (const Node* n : leaves) {
+    mix(int(n->kind)), mix(n->sheet);
+    for (const RefPart* p : {&n->a, &n->b}) mix(p->row), mix(p->col), mix(p->rowAbs), mix(p->colAbs);
+  }
+  mix(int64_t(leaves.size()));
+  double d;
+  h &= 0x000FFFFFFFFFFFFFull;   // a finite double, whatever the bits
+  std::memcpy(&d, &h, 8);
+  return d;
+}
+
+struct KeptParts {
+  uint8_t form = 0;
+  std::string_view tokens, extra, array;
+};
+
+bool Parts(std::string_view blob, KeptParts& p) {
+  Cursor c(blob);
+  p.form = c.U8();
+  size_t n = c.U16();
+  const uint8_t* t = c.Take(n);
+  size_t m = c.U16();
+  const uint8_t* e = c.Take(m);
+  if (!c.ok() || p.form > 2) return false;
+  p.tokens = std::string_view(reinterpret_cast<const char*>(t), n);
+  p.extra = std::string_view(reinterpret_cast<const char*>(e), m);
+  p.array = blob.substr(c.pos());
+  return true;
+}
+
+std::string Blob(uint8_t form, std::string_view tokens, std::string_view extra, std::string_view array) {
+  std::string b;
+  b += char(form);
+  Put16(b, uint16_t(tokens.size()));
+  b.append(tokens);
+  Put16(b, uint16_t(extra.size()));
+  b.append(extra);
+  b.append(array);
+  return b;
+}
+
+NodePtr Root(std::string blob, NodePtr shown, int row, int col) {
+  auto n = std::make_shared<Node>();
+  n->kind = Node::Kind::Kept;
+  n->boolean = true;
+  n->text = std::move(blob);
+  n->number = LeavesPrint(shown);
+  if (shown) n->args.push_back(std::move(shown));
+  n->b = RefPart{row, col, false, false};
+  return n;
+}
+
+// The tokens of an ARRAY record's data and their extra data.
+bool ArrayTokens(std::string_view array, std::string_view& tokens, std::string_view& extra) {
+  if (array.size() < 14) return false;
+  size_t n = U16At(array, 12);
+  if (array.size() - 14 < n) return false;
+  tokens = array.substr(14, n);
+  extra = array.substr(14 + n);
+  return true;
+}
+
+void PutRef(std::string& out, const RefPart& p) {
+  Put16(out, uint16_t(p.row));
+  Put16(out, uint16_t((p.col & 0xFF) | (p.colAbs ? 0 : 0x4000) | (p.rowAbs ? 0 : 0x8000)));
+}
+
+}  // namespace
+
+int TokenSize(std::string_view t, size_t at) {
+  if (at >= t.size()) return -1;
+  const uint8_t ptg = uint8_t(t[at]);
+  if (ptg >= 0x03 && ptg <= 0x16) return 0;
+  auto byte = [&](size_t k) -> int { return t.size() - at > k ? uint8_t(t[at + k]) : -1; };
+  switch (Base(ptg)) {
+    case 0x01: case 0x02: case 0x24: return 4;
+    case 0x17: {
+      int n = byte(1), option = byte(2);
+      return n < 0 || option < 0 ? -1 : 2 + n * ((option & 1) ? 2 : 1);
+    }
+    case 0x19: {
+      int kind = byte(1), lo = byte(2), hi = byte(3);
+      if (hi < 0) return -1;
+      return 3 + ((kind & 0x04) ? ((lo | (hi << 8)) + 1) * 2 : 0);
+    }
+    case 0x1C: case 0x1D: return 1;
+    case 0x1E: case 0x21: case 0x29: case 0x2E: case 0x2F: return 2;
+    case 0x22: return 3;
+    case 0x23: case 0x2A: case 0x2C: return 4;
+    case 0x1F: case 0x25: case 0x2B: case 0x2D: return 8;
+    case 0x20: return 7;
+    case 0x26: case 0x27: case 0x28: case 0x39: case 0x3A: case 0x3C: return 6;
+    case 0x3B: case 0x3D: return 10;
+    default: return -1;
+  }
+}
+
+NodePtr KeepFormula(std::string_view tokens, std::string_view extra, int row, int col, const FormulaCodec& codec) {
+  bool ownTokens = ForEachToken(tokens, [](size_t, uint8_t ptg, size_t) {
+    uint8_t b = Base(ptg);
+    return b != 0x01 && b != 0x02 && b != 0x2C && b != 0x2D;
+  });
+  if (!ownTokens || tokens.size() > 0xFFFF || extra.size() > 0xFFFF) return nullptr;
+  NodePtr shown = KeptReader(codec, extra).Read(tokens);
+  if (!shown) return nullptr;
+  return Root(Blob(0, tokens, extra, {}), std::move(shown), row, col);
+}
+
+NodePtr KeepArrayFormula(std::string_view cellTokens, std::string_view array, bool first, int row, int col,
+                         const FormulaCodec& codec) {
+  std::string_view tokens, extra;
+  if (!ArrayTokens(array, tokens, extra) || cellTokens.size() > 0xFFFF) return nullptr;
+  NodePtr shown = KeptReader(codec, extra).Read(tokens);
+  if (!shown) return nullptr;
+  return Root(Blob(first ? 2 : 1, cellTokens, {}, array), std::move(shown), row, col);
+}
+
+bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>* ixti, std::string& tokens,
+                std::string& extra, std::string& array) {
+  tokens.clear(), extra.clear(), array.clear();
+  KeptParts p;
+  if (root.kind != Node::Kind::Kept || !root.boolean || !Parts(root.text, p)) return false;
+  const bool moved = root.args.empty() ? false : LeavesPrint(root.args[0]) != root.number;
+  if (p.form != 0) {
+    // An array formula stays as it was, or not at all: its cells and the
+    // ARRAY record name each other by place.
+    if (moved || row != root.b.row || col != root.b.col) return false;
+    tokens.assign(p.tokens);
+    if (p.form == 2) array.assign(p.array);
+    return true;
+  }
+  extra.assign(p.extra);
+  if (!moved) {
+    tokens.assign(p.tokens);
+    return true;
+  }
+  std::vector<const Node*> leaves;
+  RefLeaves(root.args[0], leaves);
+  size_t next = 0;
+  bool ok = ForEachToken(p.tokens, [&](size_t at, uint8_t ptg, size_t size) {
+    const uint8_t base = Base(ptg);
+    if (!IsRefToken(base)) {
+      tokens.append(p.tokens.substr(at, 1 + size));
+      return true;
+    }
+    if (next >= leaves.size()) return false;
+    const Node& n = *leaves[next++];
+    const uint8_t cls = ptg & 0x60;
+    const bool area = IsAreaToken(base), threeD = Is3dToken(base);
+    const size_t start = tokens.size();
+    if (n.kind == Node::Kind::Kept || (n.kind == Node::Kind::BadRef && (base == 0x2A || base == 0x2B || base == 0x3C || base == 0x3D))) {
+      tokens.append(p.tokens.substr(at, 1 + size));   // as the file wrote it
+      return true;
+    }
+    if (threeD) {
+      uint16_t index = U16At(p.tokens, at + 1);
+      if (n.sheet >= 0) {
+        if (ixti && size_t(n.sheet) >= ixti->size()) return false;
+        index = ixti ? (*ixti)[size_t(n.sheet)] : uint16_t(n.sheet);
+      } else if (n.kind != Node::Kind::BadRef) {
+        return false;
+      }
+      tokens += char((n.kind == Node::Kind::BadRef ? (area ? 0x1D : 0x1C) : (area ? 0x1B : 0x1A)) | cls);
+      Put16(tokens, index);
+    } else {
+      if (n.sheet >= 0) return false;
+      tokens += char((n.kind == Node::Kind::BadRef ? (area ? 0x0B : 0x0A) : (area ? 0x05 : 0x04)) | cls);
+    }
+    if (n.kind == Node::Kind::BadRef) {
+      tokens.append(area ? 8 : 4, '\0');
+    } else if (area && n.kind == Node::Kind::Area) {
+      Put16(tokens, uint16_t(n.a.row)), Put16(tokens, uint16_t(n.b.row));
+      std::string cols;
+      PutRef(cols, n.a);
+      tokens.append(cols.substr(2));
+      cols.clear();
+      PutRef(cols, n.b);
+      tokens.append(cols.substr(2));
+    } else if (!area && n.kind == Node::Kind::Ref) {
+      PutRef(tokens, n.a);
+    } else {
+      return false;
+    }
+    return tokens.size() - start == 1 + size;
+  });
+  return ok && next == leaves.size();
+}
+
+bool KeptArray(const Node& root) {
+  KeptParts p;
+  return root.kind == Node::Kind::Kept && root.boolean && Parts(root.text, p) && p.form != 0;
+}
+
+bool SharedToCell(std::string_view t, int row, int col, std::string& out) {
+  out.clear();
+  auto place = [&](uint16_t r, uint16_t c, std::string& to, bool rowFirst) {
+    int rr = (c & 0x8000) ? (row + int16_t(r)) & 0xFFFF : r;
+    int cc = (c & 0x4000) ? (col + int8_t(c & 0xFF)) & 0xFF : (c & 0xFF);
+    if (rowFirst) Put16(to, uint16_t(rr));
+    return uint16_t((c & 0xC000) | cc);
+  };
+  return ForEachToken(t, [&](size_t at, uint8_t ptg, size_t size) {
+    const uint8_t base = Base(ptg), cls = ptg & 0x60;
+    if (base == 0x2C || base == 0x2D || base == 0x3A || base == 0x3B) {
+      const bool area = base == 0x2D || base == 0x3B;
+      size_t p = at + 1;
+      if (base == 0x2C) out += char(0x04 | cls);
+      else if (base == 0x2D) out += char(0x05 | cls);
+      else {
+        out += char(ptg);
+        out.append(t.substr(p, 2));
+        p += 2;
+      }
+      if (area) {
+        uint16_t r1 = U16At(t, p), r2 = U16At(t, p + 2), c1 = U16At(t, p + 4), c2 = U16At(t, p + 6);
+        std::string rows;
+        uint16_t a = place(r1, c1, rows, true), b = place(r2, c2, rows, true);
+        out += rows;
+        Put16(out, a), Put16(out, b);
+      } else {
+        uint16_t r = U16At(t, p), c = U16At(t, p + 2);
+        std::string rows;
+        uint16_t a = place(r, c, rows, true);
+        out += rows;
+        Put16(out, a);
+      }
+      return true;
+    }
+    if (base == 0x01 || base == 0x02) return false;
+    out.append(t.substr(at, 1 + size));
+    return true;
+  });
+}
+
+}  // namespace sheet::biff
