@@ -1,5 +1,6 @@
 // The built-in functions of BIFF8 files by number, for formulas this engine
-// keeps without evaluating (biff8.h). Private to the ".xls" reader and writer.
+// keeps without evaluating (biff8.h): those it calculates (functions.h) and
+// the others, which only files name. Private to the ".xls" reader and writer.
 #pragma once
 
 #include <string_view>

@@ -227,9 +227,8 @@ class KeptReader {
       case 0x21: case 0x22: {
         size_t argc = base == 0x22 ? size_t(c.U8() & 0x7F) : 0;
         const int index = c.U16() & 0x7FFF;
-        const FunctionInfo* known = FindFunction(index);
         if (base == 0x21) {
-          int fixed = known && known->fixed ? known->minArgs : FileFunctionFixedArgs(index);
+          const int fixed = FileFunctionFixedArgs(index);
           if (fixed < 0) return false;
           argc = size_t(fixed);
         }
@@ -241,7 +240,7 @@ class KeptReader {
           stack_.erase(stack_.end() - std::ptrdiff_t(argc));
           return Apply(std::const_pointer_cast<Node>(Piece(text, KeptPiece::Call)), argc - 1);
         }
-        std::string name(known ? known->name : FileFunctionName(index));
+        std::string name(FileFunctionName(index));
         auto n = Make(Node::Kind::Func);
         n->text = name.empty() ? "FUNCTION" + std::to_string(index) : name;
         return Apply(n, argc);

@@ -142,6 +142,10 @@ TEST(KeptFormulas, ShowTheirResultsAndGoBackTokenForToken) {
       {"a span of sheets", Bytes({0x3B, 3, 0, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0}) + sum1, "", "=SUM(S:T!A1:B2)"},
       {"a function this file format numbers but no table here names", Bytes({0x1E, 1, 0, 0x22, 1, 0x7C, 1}), "",
        "=FUNCTION380(1)"},
+      // Tokens without an argument count: the count by the function's number,
+      // from the engine's functions (ROUND) or the file's (TRANSPOSE).
+      {"functions of fixed form", Bytes({0x23, 1, 0, 0, 0, 0x61, 83, 0, 0x1E, 1, 0, 0x41, 27, 0}), "",
+       "=ROUND(TRANSPOSE(Qty),1)"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
