@@ -3,7 +3,6 @@
 // them and to let their references follow cells that move, and written back
 // token for token with only those references changed. Also the tokens of
 // shared formulas, turned into each cell's own.
-#include <algorithm>
 #include <cstring>
 
 #include "sheet/biff8.h"
@@ -103,33 +102,22 @@ class KeptReader {
   NodePtr Read(std::string_view t) {
     bool ok = ForEachToken(t, [&](size_t at, uint8_t ptg, size_t) { return Token(t, at, ptg); });
     if (!ok || !extra_.ok() || stack_.size() != 1) return nullptr;
-    return stack_.back().node;
+    return stack_.back();
   }
 
  private:
-  struct Item {
-    NodePtr node;
-    int depth;
-  };
-  // As deep as DecodeFormula lets a file's formula be: every walk of the
-  // tree stays shallow.
-  static constexpr int kMaxDepth = 200;
-
+  // Trees as deep as their tokens are many: every walk of a tree keeps its
+  // own stack (formula.h).
   const FormulaCodec& codec_;
   Cursor extra_;
-  std::vector<Item> stack_;
+  std::vector<NodePtr> stack_;
 
-  void Leaf(NodePtr n) { stack_.push_back({std::move(n), 1}); }
+  void Leaf(NodePtr n) { stack_.push_back(std::move(n)); }
   bool Apply(const std::shared_ptr<Node>& n, size_t argc) {
     if (stack_.size() < argc) return false;
-    int depth = 0;
-    for (size_t i = stack_.size() - argc; i < stack_.size(); ++i) {
-      n->args.push_back(std::move(stack_[i].node));
-      depth = std::max(depth, stack_[i].depth);
-    }
+    for (size_t i = stack_.size() - argc; i < stack_.size(); ++i) n->args.push_back(std::move(stack_[i]));
     stack_.resize(stack_.size() - argc);
-    if (depth + 1 > kMaxDepth) return false;
-    stack_.push_back({n, depth + 1});
+    stack_.push_back(n);
     return true;
   }
   static std::shared_ptr<Node> Make(Node::Kind kind) {
@@ -235,7 +223,7 @@ class KeptReader {
         if (index == 255) {
           // An add-in or macro function: its first argument names it.
           if (argc == 0 || stack_.size() < argc) return false;
-          NodePtr name = stack_[stack_.size() - argc].node;
+          NodePtr name = stack_[stack_.size() - argc];
           std::string text = name->kind == Node::Kind::Kept ? name->text : "#NAME?";
           stack_.erase(stack_.end() - std::ptrdiff_t(argc));
           return Apply(std::const_pointer_cast<Node>(Piece(text, KeptPiece::Call)), argc - 1);
@@ -274,15 +262,16 @@ class KeptReader {
   }
 };
 
-// The leaves a tree made of kept tokens has for their reference tokens, in order.
-void RefLeaves(const NodePtr& n, std::vector<const Node*>& out, size_t depth = 0) {
-  if (!n || depth > 1000) return;
-  if (n->kind == Node::Kind::Ref || n->kind == Node::Kind::Area || n->kind == Node::Kind::BadRef ||
-      (n->kind == Node::Kind::Kept && !n->boolean && n->a.rowAbs)) {
-    out.push_back(n.get());
-    return;
-  }
-  for (const auto& a : n->args) RefLeaves(a, out, depth + 1);
+// The leaves a tree made of kept tokens has for their reference tokens, in
+// order: the walk meets a node's arguments in token order, and reference
+// leaves have none.
+void RefLeaves(const NodePtr& n, std::vector<const Node*>& out) {
+  if (!n) return;
+  VisitNodes(*n, [&](const Node& m) {
+    if (m.kind == Node::Kind::Ref || m.kind == Node::Kind::Area || m.kind == Node::Kind::BadRef ||
+        (m.kind == Node::Kind::Kept && !m.boolean && m.a.rowAbs))
+      out.push_back(&m);
+  });
 }
 
 // What the references of a tree are, in one number: a kept root holds that

@@ -2,7 +2,8 @@
 // 50,000 "%") is a tree 50,000 levels deep. Reading it from a CSV cell,
 // calculating it, printing it, moving its references, writing it to a file,
 // copying and freeing it all run on a thread with a small stack, which a
-// walk recursing once per level would overrun.
+// walk recursing once per level would overrun. So do formulas a file holds
+// that the engine keeps as written, not calculated.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -135,5 +136,77 @@ TEST(FormulaDepth, DeepTreesFromFileTokens) {
     EXPECT_EQ(text.size(), size_t(2 * kTerms));
     std::string out;
     EXPECT_FALSE(biff::EncodeFormula(*wb.sheets[0].Find(0, 0)->tree, out));   // longer than a file allows
+  });
+}
+
+// A formula the engine keeps without calculating (a function it does not
+// know) is read, shown, moved, written and read again through the same
+// walks, however deep its tokens nest: here as deep as a FORMULA record
+// holds them.
+TEST(FormulaDepth, KeptFormulasAsDeepAsARecordHolds) {
+  using namespace sheet::biff;
+  constexpr int kDeep = 8000;
+  // =TRANSPOSE(--...--A2) in A1: A2 negated kDeep times.
+  auto tokensFor = [&](uint16_t row) {
+    std::string t(1, '\x24');
+    Put16(t, row), Put16(t, 0xC000);
+    t += std::string(kDeep, '\x13');
+    t += '\x41';
+    Put16(t, 83);
+    return t;
+  };
+  auto record = [](uint16_t type, const std::string& data) {
+    std::string r;
+    Put16(r, type), Put16(r, uint16_t(data.size()));
+    return r + data;
+  };
+  auto bof = [&](uint16_t kind) {
+    std::string d;
+    Put16(d, 0x0600), Put16(d, kind), Put16(d, 0), Put16(d, 0), Put32(d, 0), Put32(d, 0);
+    return record(kBof, d);
+  };
+  std::string formula;
+  Put16(formula, 0), Put16(formula, 0), Put16(formula, 15);
+  PutF64(formula, 7);
+  Put16(formula, 0), Put32(formula, 0);
+  const std::string tokens = tokensFor(1);
+  Put16(formula, uint16_t(tokens.size()));
+  formula += tokens;
+  std::string bound;
+  Put32(bound, 0), bound += std::string("\0\0\1\0S", 5);
+  std::string stream = bof(5) + record(kBoundSheet, bound) + record(kEof, "");
+  const uint32_t at = uint32_t(stream.size());
+  for (int k = 0; k < 4; ++k) stream[size_t(bof(5).size() + 4 + k)] = char(at >> (8 * k));
+  stream += bof(0x10) + record(kFormula, formula) + record(kEof, "");
+  std::string file;
+  ASSERT_TRUE(WrapWorkbookStream(stream, file).ok);
+  const std::string shown = "=TRANSPOSE(" + std::string(kDeep, '-');
+
+  OnSmallStack(kStack, [&] {
+    Workbook wb;
+    FileResult read = ReadXls(file, wb);
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_NE(read.message.find("saved as they are"), std::string::npos) << read.message;
+    const Cell* c = wb.sheets[0].Find(0, 0);
+    ASSERT_TRUE(c && c->tree && c->tree->kind == Node::Kind::Kept);
+    wb.Recalculate();
+    EXPECT_EQ(DisplayText(c->value), "7");   // the file's result
+    EXPECT_EQ(wb.InputText(0, 0, 0), shown + "A2)");
+    // A row inserted above moves the cell and its reference; saved, the
+    // file's tokens go back with only that reference changed.
+    SheetEditor ed(wb);
+    ASSERT_TRUE(ed.Insert(Range{0, 0, 0, 255}, ShiftKind::EntireRow));
+    EXPECT_EQ(wb.InputText(0, 1, 0), shown + "A3)");
+    std::string bytes;
+    FileResult saved = WriteXls(wb, bytes);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.message, "");
+    Workbook back;
+    ASSERT_TRUE(ReadXls(bytes, back).ok);
+    const Cell* again = back.sheets[0].Find(1, 0);
+    ASSERT_TRUE(again && again->tree && again->tree->kind == Node::Kind::Kept);
+    EXPECT_EQ(again->tree->text.substr(3, tokens.size()), tokensFor(2));
+    EXPECT_EQ(back.InputText(0, 1, 0), shown + "A3)");
+    EXPECT_EQ(DisplayText(again->value), "7");
   });
 }
