@@ -277,22 +277,20 @@ bool SheetEditor::Borders(const Range& whole, int item) {
   }();
 }
 
-Edge SheetEditor::LineRightOf(int row, int col) const {
-  const Sheet& s = Active();
+Edge SheetEditor::LineRightOf(const Workbook& wb, const Sheet& s, int row, int col) {
   const Cell* a = s.Find(row, col);
   const Cell* b = col + 1 < kMaxCols ? s.Find(row, col + 1) : nullptr;
-  Edge e1 = a ? wb_.StyleOf(*a).right : Edge::Default;
-  Edge e2 = b ? wb_.StyleOf(*b).left : Edge::Default;
-  return std::max(e1, e2);
+  Edge e1 = a ? wb.StyleOf(*a).right : Edge::Default;
+  Edge e2 = b ? wb.StyleOf(*b).left : Edge::Default;
+  return EdgeWeight(e2) > EdgeWeight(e1) ? e2 : e1;
 }
 
-Edge SheetEditor::LineBelow(int row, int col) const {
-  const Sheet& s = Active();
+Edge SheetEditor::LineBelow(const Workbook& wb, const Sheet& s, int row, int col) {
   const Cell* a = s.Find(row, col);
   const Cell* b = row + 1 < kMaxRows ? s.Find(row + 1, col) : nullptr;
-  Edge e1 = a ? wb_.StyleOf(*a).bottom : Edge::Default;
-  Edge e2 = b ? wb_.StyleOf(*b).top : Edge::Default;
-  return std::max(e1, e2);
+  Edge e1 = a ? wb.StyleOf(*a).bottom : Edge::Default;
+  Edge e2 = b ? wb.StyleOf(*b).top : Edge::Default;
+  return EdgeWeight(e2) > EdgeWeight(e1) ? e2 : e1;
 }
 
 bool SheetEditor::Merge(const Range& r) {

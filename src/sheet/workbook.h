@@ -35,8 +35,16 @@ struct Font {
 };
 
 enum class HAlign : uint8_t { General, Left, Center, Right, Fill, Justify };
-// Edge styles: Default draws no line.
-enum class Edge : uint8_t { Default, Thin, Thick, Double };
+// Edge styles, numbered as the file format numbers its line styles, so a
+// style read is the style written back. Default draws no line.
+enum class Edge : uint8_t {
+  Default, Thin, Medium, Dashed, Dotted, Thick, Double, Hair,
+  MediumDashed, DashDot, MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot
+};
+inline constexpr int kEdgeStyles = 14;
+// How heavy a line looks: where two cells' edges meet with different
+// styles, the heavier one is the line drawn.
+int EdgeWeight(Edge e);
 
 struct CellStyle {
   Font font;

@@ -213,14 +213,7 @@ class SheetRecords {
   Cursor c_;
 };
 
-Edge EdgeFrom(unsigned code) {
-  switch (code) {
-    case 0: return Edge::Default;
-    case 2: case 5: case 8: case 12: return Edge::Thick;
-    case 6: return Edge::Double;
-    default: return Edge::Thin;
-  }
-}
+Edge EdgeFrom(unsigned code) { return code < kEdgeStyles ? Edge(code) : Edge::Thin; }
 
 struct Globals {
   std::vector<Font> fonts;                 // by FONT index (4 is a placeholder)
@@ -620,7 +613,12 @@ class Reader {
           uint16_t height = c.U16();
           c.Skip(4);
           uint16_t flags = c.U16();
-          if (c.ok() && (flags & 0x40) && !(height & 0x8000)) p.rowHeights[row] = height & 0x7FFF;
+          // A row's stored height holds whether or not it was set by hand:
+          // a row made taller by its font carries that height without the
+          // flag. Only a height marked as the default one is left out, and
+          // one equal to the grid's own (255 twips) need not be kept.
+          const int twips = height & 0x7FFF;
+          if (c.ok() && !(height & 0x8000) && ((flags & 0x40) || twips != 255)) p.rowHeights[row] = twips;
           break;
         }
         case kRefMode:

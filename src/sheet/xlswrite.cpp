@@ -81,14 +81,7 @@ class SstWriter {
   std::vector<std::string> chunks_;
 };
 
-uint8_t EdgeCode(Edge e) {
-  switch (e) {
-    case Edge::Thin: return 1;
-    case Edge::Thick: return 5;
-    case Edge::Double: return 6;
-    default: return 0;
-  }
-}
+uint8_t EdgeCode(Edge e) { return uint8_t(e); }
 
 std::string FontRecord(const Font& f) {
   std::string d;
