@@ -21,6 +21,8 @@ packages=(
   qt6-webengine-dev liblzma-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all poppler-utils gstreamer1.0-tools
+  # a small window manager for window screenshots with their frames
+  openbox
   python3 python3-pyftpdlib python3-dbf
   openssl  # throwaway certificates for the HTTPS loopback server
   # ZIP peers and the desktop secret store for the FTP password
@@ -33,6 +35,8 @@ packages=(
   libdbd-xbase-perl gdal-bin python3-gdal shapelib fpc fp-units-db
   # black-box peers for the spreadsheet files
   libspreadsheet-writeexcel-perl libspreadsheet-parseexcel-perl python3-xlrd
+  # and a writer of sheets as an office suite writes them
+  libreoffice-calc-nogui
   # fuzzing and benchmarks
   clang libclang-rt-14-dev libbenchmark-dev hyperfine
   # the RTF reading benchmark's peer
