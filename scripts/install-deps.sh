@@ -21,6 +21,8 @@ packages=(
   qt6-webengine-dev liblzma-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all poppler-utils gstreamer1.0-tools
+  # a small window manager for window screenshots with their frames
+  openbox
   python3 python3-pyftpdlib python3-dbf
   openssl  # throwaway certificates for the HTTPS loopback server
   # ZIP peers and the desktop secret store for the FTP password

@@ -271,22 +271,20 @@ bool SheetEditor::Borders(const Range& whole, int item) {
   }();
 }
 
-Edge SheetEditor::LineRightOf(int row, int col) const {
-  const Sheet& s = Active();
+Edge SheetEditor::LineRightOf(const Workbook& wb, const Sheet& s, int row, int col) {
   const Cell* a = s.Find(row, col);
   const Cell* b = col + 1 < kMaxCols ? s.Find(row, col + 1) : nullptr;
-  Edge e1 = a ? wb_.StyleOf(*a).right : Edge::Default;
-  Edge e2 = b ? wb_.StyleOf(*b).left : Edge::Default;
-  return std::max(e1, e2);
+  Edge e1 = a ? wb.StyleOf(*a).right : Edge::Default;
+  Edge e2 = b ? wb.StyleOf(*b).left : Edge::Default;
+  return EdgeWeight(e2) > EdgeWeight(e1) ? e2 : e1;
 }
 
-Edge SheetEditor::LineBelow(int row, int col) const {
-  const Sheet& s = Active();
+Edge SheetEditor::LineBelow(const Workbook& wb, const Sheet& s, int row, int col) {
   const Cell* a = s.Find(row, col);
   const Cell* b = row + 1 < kMaxRows ? s.Find(row + 1, col) : nullptr;
-  Edge e1 = a ? wb_.StyleOf(*a).bottom : Edge::Default;
-  Edge e2 = b ? wb_.StyleOf(*b).top : Edge::Default;
-  return std::max(e1, e2);
+  Edge e1 = a ? wb.StyleOf(*a).bottom : Edge::Default;
+  Edge e2 = b ? wb.StyleOf(*b).top : Edge::Default;
+  return EdgeWeight(e2) > EdgeWeight(e1) ? e2 : e1;
 }
 
 bool SheetEditor::Merge(const Range& r) {
@@ -484,18 +482,26 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
       merges.push_back(Range{a->row, a->col, b->row, b->col});
   }
   s.merges = std::move(merges);
-  auto shiftMap = [](std::map<int, int>& sizes, int first, int last, int n, bool ins, int limit) {
+  // Where row or column k goes; -1 when it is deleted or pushed past the limit.
+  auto shifted = [](int k, int first, int last, int n, bool ins, int limit) {
+    if (ins && k >= first) k += n;
+    else if (!ins && k >= first && k <= last) return -1;
+    else if (!ins && k > last) k -= n;
+    return k < limit ? k : -1;
+  };
+  auto shiftMap = [&](std::map<int, int>& sizes, int first, int last, int n, bool ins, int limit) {
     std::map<int, int> out;
-    for (const auto& [key, v] : sizes) {
-      int k = key;
-      if (ins && k >= first) k += n;
-      else if (!ins && k >= first && k <= last) continue;
-      else if (!ins && k > last) k -= n;
-      if (k < limit) out[k] = v;
-    }
+    for (const auto& [key, v] : sizes)
+      if (int k = shifted(key, first, last, n, ins, limit); k >= 0) out[k] = v;
     sizes = std::move(out);
   };
-  if (kind == ShiftKind::EntireRow) shiftMap(s.rowHeights, r.top, r.bottom, rows, insert, kMaxRows);
+  if (kind == ShiftKind::EntireRow) {
+    shiftMap(s.rowHeights, r.top, r.bottom, rows, insert, kMaxRows);
+    std::set<int> unmarked;
+    for (int row : s.rowHeightsUnmarked)
+      if (int k = shifted(row, r.top, r.bottom, rows, insert, kMaxRows); k >= 0) unmarked.insert(k);
+    s.rowHeightsUnmarked = std::move(unmarked);
+  }
   if (kind == ShiftKind::EntireColumn) shiftMap(s.colWidths, r.left, r.right, cols, insert, kMaxCols);
   // References into this sheet follow their cells, from every sheet.
   bool clip = !insert && (kind == ShiftKind::EntireRow || kind == ShiftKind::EntireColumn);

@@ -75,8 +75,10 @@ class SheetEditor {
 
   // The line between two cells as it is drawn: the stronger of the two
   // cells' edges that meet there (a right edge is the next column's left).
-  Edge LineRightOf(int row, int col) const;
-  Edge LineBelow(int row, int col) const;
+  Edge LineRightOf(int row, int col) const { return LineRightOf(wb_, Active(), row, col); }
+  Edge LineBelow(int row, int col) const { return LineBelow(wb_, Active(), row, col); }
+  static Edge LineRightOf(const Workbook& wb, const Sheet& s, int row, int col);
+  static Edge LineBelow(const Workbook& wb, const Sheet& s, int row, int col);
 
  private:
   struct Snapshot {

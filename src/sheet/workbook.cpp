@@ -10,6 +10,21 @@ bool Font::operator<(const Font& o) const {
          std::tie(o.name, o.twips, o.bold, o.italic, o.underline, o.strike, o.colour);
 }
 
+int EdgeWeight(Edge e) {
+  switch (e) {
+    case Edge::Default: return 0;
+    case Edge::Hair: return 1;
+    case Edge::Dotted: return 2;
+    case Edge::Dashed: case Edge::DashDot: case Edge::DashDotDot: return 3;
+    case Edge::Thin: return 4;
+    case Edge::MediumDashed: case Edge::MediumDashDot: case Edge::MediumDashDotDot: case Edge::SlantDashDot: return 5;
+    case Edge::Medium: return 6;
+    case Edge::Double: return 7;
+    case Edge::Thick: return 8;
+  }
+  return 0;
+}
+
 bool CellStyle::operator<(const CellStyle& o) const {
   return std::tie(font, align, left, top, right, bottom, format, fill) <
          std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom, o.format, o.fill);

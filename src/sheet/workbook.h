@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +36,16 @@ struct Font {
 };
 
 enum class HAlign : uint8_t { General, Left, Center, Right, Fill, Justify };
-// Edge styles: Default draws no line.
-enum class Edge : uint8_t { Default, Thin, Thick, Double };
+// Edge styles, numbered as the file format numbers its line styles, so a
+// style read is the style written back. Default draws no line.
+enum class Edge : uint8_t {
+  Default, Thin, Medium, Dashed, Dotted, Thick, Double, Hair,
+  MediumDashed, DashDot, MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot
+};
+inline constexpr int kEdgeStyles = 14;
+// How heavy a line looks: where two cells' edges meet with different
+// styles, the heavier one is the line drawn.
+int EdgeWeight(Edge e);
 
 // A cell's background: a pattern in one colour over another. Colours are
 // numbered as ".xls" files number them: 8 to 63 the palette's places 0 to 55,
@@ -268,6 +277,10 @@ struct Sheet {
   std::map<int, int> colWidths;    // column -> width in 1/256 of a character
   std::map<int, int> rowHeights;   // row -> height in twips
   SheetKept kept;                  // what its file held besides
+  // Rows whose height the file gave without marking it as set by hand (a
+  // row made taller by its font): shown at that height, and saved unmarked
+  // again, so the height still follows the font where the file is opened.
+  std::set<int> rowHeightsUnmarked{};
 
   const Cell* Find(int row, int col) const;
   Cell& At(int row, int col) { return cells[CellKey(row, col)]; }

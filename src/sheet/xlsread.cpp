@@ -247,14 +247,7 @@ class SheetRecords {
   Cursor c_;
 };
 
-Edge EdgeFrom(unsigned code) {
-  switch (code) {
-    case 0: return Edge::Default;
-    case 2: case 5: case 8: case 12: return Edge::Thick;
-    case 6: return Edge::Double;
-    default: return Edge::Thin;
-  }
-}
+Edge EdgeFrom(unsigned code) { return code < kEdgeStyles ? Edge(code) : Edge::Thin; }
 
 struct Globals {
   std::vector<Font> fonts;                 // by FONT index (4 is a placeholder)
@@ -751,6 +744,7 @@ class Reader {
         for (const auto& n : p.notes) Note(n);
         for (const auto& [col, width] : p.colWidths) s.colWidths[col] = width;
         for (const auto& [row, height] : p.rowHeights) s.rowHeights[row] = height;
+        s.rowHeightsUnmarked.insert(p.rowHeightsUnmarked.begin(), p.rowHeightsUnmarked.end());
         s.merges.insert(s.merges.end(), p.merges.begin(), p.merges.end());
         if (p.refStyle) wb_.refStyle = *p.refStyle;
         if (!p.used) continue;
@@ -812,6 +806,7 @@ class Reader {
     std::vector<uint32_t> formulas;      // places in its slice of the cells with a formula
     std::vector<std::string> notes;
     std::map<int, int> colWidths, rowHeights;
+    std::set<int> rowHeightsUnmarked;
     std::vector<Range> merges;
     std::optional<RefStyle> refStyle;
     FormulaCodec codec;                  // its constants are its own
@@ -930,7 +925,15 @@ class Reader {
           uint16_t height = c.U16();
           c.Skip(4);
           uint16_t flags = c.U16();
-          if (c.ok() && (flags & 0x40) && !(height & 0x8000)) p.rowHeights[row] = height & 0x7FFF;
+          // A row's stored height holds whether or not it was set by hand:
+          // a row made taller by its font carries that height without the
+          // flag. Only a height marked as the default one is left out, and
+          // one equal to the grid's own (255 twips) need not be kept.
+          const int twips = height & 0x7FFF;
+          if (c.ok() && !(height & 0x8000) && ((flags & 0x40) || twips != 255)) {
+            p.rowHeights[row] = twips;
+            if (!(flags & 0x40)) p.rowHeightsUnmarked.insert(row);
+          }
           break;
         }
         case kRefMode:

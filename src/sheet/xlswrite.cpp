@@ -84,14 +84,7 @@ class SstWriter {
   std::vector<std::string> chunks_;
 };
 
-uint8_t EdgeCode(Edge e) {
-  switch (e) {
-    case Edge::Thin: return 1;
-    case Edge::Thick: return 5;
-    case Edge::Double: return 6;
-    default: return 0;
-  }
-}
+uint8_t EdgeCode(Edge e) { return uint8_t(e); }
 
 std::string FontRecord(const Font& f) {
   std::string d;
@@ -299,7 +292,7 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
   for (const auto& [row, height] : s.rowHeights) {
     std::string d;
     Put16(d, uint16_t(row)), Put16(d, 0), Put16(d, 0), Put16(d, uint16_t(std::clamp(height, 0, 8192)));
-    Put16(d, 0), Put16(d, 0), Put16(d, 0x0140), Put16(d, 15);
+    Put16(d, 0), Put16(d, 0), Put16(d, s.rowHeightsUnmarked.count(row) ? 0x0100 : 0x0140), Put16(d, 15);
     Record(out, kRow, d);
   }
   const std::string prefix = QuoteSheetName(s.name) + "!";

@@ -502,10 +502,11 @@ struct PaintedSheet {
   }
 };
 
-// Cell text the way the painter's own text call puts it.
+// Cell text the way the painter's own text call puts it: a number cut at
+// its padding, a text at its cell's edge.
 class PainterText : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  PainterText(const SheetEditor& ed, QObject* parent) : QStyledItemDelegate(parent), ed_(ed) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool selected = option.state & QStyle::State_Selected;
     const auto group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
@@ -520,20 +521,23 @@ class PainterText : public QStyledItemDelegate {
     p->setFont(font.isValid() ? font.value<QFont>() : option.font);
     p->setPen(colour);
     p->setClipRect(area.adjusted(-3, 0, 3, 0));
-    p->drawText(area, index.data(Qt::TextAlignmentRole).toInt() | Qt::TextSingleLine, text);
+    const Cell* cell = ed_.Active().Find(index.row(), index.column());
+    const bool isText = cell && cell->value.kind == Value::Kind::Text;
+    p->drawText(area, index.data(Qt::TextAlignmentRole).toInt() | Qt::TextSingleLine | (isText ? Qt::TextDontClip : 0),
+                text);
     p->restore();
   }
+
+ private:
+  const SheetEditor& ed_;
 };
 
 }  // namespace
 
 TEST(SheetGrid, LinesFallWhereTheTablesOwnWouldAndNotThroughMergedAreas) {
+  // The cells' edges are the view's own to draw, over the grid lines
+  // (SheetGrid.EachEdgeIsOneLineInItsStoredStyle): none here.
   PaintedSheet s;
-  // Thick and double edges reach over the grid's pixel; the grid lines
-  // still go over them, as the table draws its lines after the cells.
-  s.ed.Format(Range{7, 0, 8, 1}, [](CellStyle& c) { c.top = c.bottom = c.left = c.right = Edge::Thick; });
-  s.ed.Format(Range{9, 2, 9, 2}, [](CellStyle& c) { c.top = c.bottom = c.left = c.right = Edge::Double; });
-  s.ed.Format(Range{65, 4, 65, 4}, [](CellStyle& c) { c.bottom = Edge::Thick; });
   sheetwindow::SheetModel model(s.ed);
   sheetwindow::SheetView ours(s.ed);
   QTableView table;
@@ -617,7 +621,7 @@ TEST(SheetGrid, CellTextSitsWhereThePaintersOwnTextCallPutsIt) {
   sheetwindow::SheetModel model(s.ed);
   QTableView ours, painter;
   s.SetUp(ours, model, new sheetwindow::BorderDelegate(s.ed, &ours));
-  s.SetUp(painter, model, new PainterText(&painter));
+  s.SetUp(painter, model, new PainterText(s.ed, &painter));
   for (QTableView* v : {&ours, &painter})
     v->selectionModel()->select(QItemSelection(model.index(3, 1), model.index(3, 2)), QItemSelectionModel::Select);
   // The painter takes its text direction from the application.
@@ -689,7 +693,7 @@ TEST(SheetGrid, NumbersSitWhereThePaintersOwnTextCallPutsThem) {
     v->selectionModel()->select(QItemSelection(model.index(5, 0), model.index(7, 2)), QItemSelectionModel::Select);
   }
   ours.setItemDelegate(new sheetwindow::BorderDelegate(ed, &ours));
-  painter.setItemDelegate(new PainterText(&painter));
+  painter.setItemDelegate(new PainterText(ed, &painter));
   EXPECT_TRUE(ours.viewport()->grab().toImage() == painter.viewport()->grab().toImage());
   ed.SetInput(0, 0, "-1");
   ed.SetInput(1, 3, "111.11");

@@ -1,16 +1,21 @@
 // A reader at a real X server: types numbers into the grid, selects them,
-// presses Sum and sees the total below; Undo takes it away. The window is
-// also captured for a look (build/tests/sheet-window.png).
+// presses Sum and sees the total below; Undo takes it away. At the usual
+// widths every tool is the widget found under its own middle. The window is
+// also captured for a look (build/tests/sheet-window.png, and
+// sheet-tools-<width>.png with its frame when a window manager runs).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include "book/config.h"
+#include "sheet/window/toolrows.h"
 #include "sheet/window/xlsunit.h"
 
 using namespace sheet;
@@ -55,4 +60,30 @@ TEST(SheetWindowOnScreen, TypeSelectSumUndo) {
   QTest::mouseClick(w.ToolButton20, Qt::LeftButton);
   EXPECT_EQ(w.Book().sheets[0].Find(3, 1), nullptr);
   EXPECT_EQ(grid->model()->index(3, 1).data().toString(), "");
+}
+
+TEST(SheetWindowOnScreen, EveryToolIsUnderItsOwnMiddleAtTheUsualWidths) {
+  for (int width : {800, 922, 1152}) {
+    QWidget main;
+    book::TConfig config;
+    sheetwindow::Txlsform w(ui::WindowContext{&main, &config, nullptr});
+    w.Forminit(VANTLE_SOURCE_DIR "/examples/sample-book/prices.csv", "Price list", 4, "PRINT=YES||SAVE=YES");
+    w.resize(width, 640);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.width() == width; }));
+    QApplication::processEvents();
+    const QList<QWidget*> tools = {w.tbreload, w.tbopen, w.tbsave, w.tbprint, w.tbcut, w.tbcopy, w.tbpaste,
+                                   w.cbxfont, w.cbxsize, w.tbcolor, w.tbleftalign, w.tbcenteralign,
+                                   w.tbrightalign, w.tbbold, w.tbitalic, w.tbunderline, w.tbstrikeout,
+                                   w.tbmerge, w.tbsplit, w.ToolButton16, w.ToolButton17, w.ToolButton18,
+                                   w.tbborderstyle, w.ToolButton20, w.ToolButton21};
+    for (QWidget* tool : tools) {
+      QWidget* under = QApplication::widgetAt(tool->mapToGlobal(tool->rect().center()));
+      EXPECT_TRUE(under == tool || tool->isAncestorOf(under)) << tool->toolTip().toStdString() << " at " << width;
+    }
+    const QRect frame = w.frameGeometry();
+    w.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(QString(VANTLE_BINARY_DIR "/tests/sheet-tools-%1.png").arg(width));
+  }
 }

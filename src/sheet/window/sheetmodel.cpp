@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPen>
 #include <QProxyStyle>
@@ -149,18 +150,125 @@ void SheetModel::Changed() {
   emit dataChanged(index(0, 0), index(kMaxRows - 1, kMaxCols - 1));
 }
 
-void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical) {
+const EdgeLook& LookOf(Edge e) {
+  // Thin, medium and thick lines are one, two and three pixels wide; the
+  // dashed and dotted styles repeat their dashes along the line.
+  static const EdgeLook looks[kEdgeStyles] = {
+      {0, false, {}},                   // default: no line
+      {1, false, {}},                   // thin
+      {2, false, {}},                   // medium
+      {1, false, {3, 1}},               // dashed
+      {1, false, {1, 2}},               // dotted
+      {3, false, {}},                   // thick
+      {3, true, {}},                    // double: two thin lines with a gap
+      {1, false, {1, 1}},               // hair
+      {2, false, {9, 3}},               // medium dashed
+      {1, false, {9, 3, 3, 3}},         // dash dot
+      {2, false, {9, 3, 3, 3}},         // medium dash dot
+      {1, false, {9, 3, 3, 3, 3, 3}},   // dash dot dot
+      {2, false, {9, 3, 3, 3, 3, 3}},   // medium dash dot dot
+      {2, false, {11, 1, 5, 1}},        // slanted dash dot
+  };
+  const size_t at = size_t(e);
+  return looks[at < size_t(kEdgeStyles) ? at : 1];
+}
+
+void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical, qreal unit) {
   if (e == Edge::Default) return;
+  const EdgeLook& look = LookOf(e);
   QPen pen(Qt::black);
-  pen.setWidthF(e == Edge::Thick ? 2.5 : 1.0);
-  p.setPen(pen);
-  if (e == Edge::Double) {
-    QPointF off = vertical ? QPointF(1.5, 0) : QPointF(0, 1.5);
+  pen.setCapStyle(Qt::FlatCap);
+  if (look.twin) {
+    pen.setWidthF(unit);
+    p.setPen(pen);
+    const QPointF off = vertical ? QPointF(unit, 0) : QPointF(0, unit);
     p.drawLine(a - off, b - off);
     p.drawLine(a + off, b + off);
-  } else {
-    p.drawLine(a, b);
+    return;
   }
+  pen.setWidthF(unit * look.thickness);
+  if (!look.dashes.empty()) {
+    // A pen's dashes count in widths of the pen.
+    QList<qreal> pattern;
+    for (int d : look.dashes) pattern << qreal(d) / look.thickness;
+    pen.setDashPattern(pattern);
+  }
+  p.setPen(pen);
+  p.drawLine(a, b);
+}
+
+void PaintEdgeLine(QPainter& p, Edge e, int across, int from, int to, bool vertical, bool inside, const QColor& ink,
+                   const QColor& paper) {
+  if (e == Edge::Default || to < from) return;
+  const EdgeLook& look = LookOf(e);
+  const int t = look.thickness;
+  // A line of two or three pixels takes the grid's pixel and the one
+  // before it (and after it); at the sheet's first column or row it keeps
+  // to the cells. Such a line reaches over the corners it meets, so that
+  // two heavy lines meet without a notch.
+  const int lo = inside || t == 1 ? 0 : -1, hi = lo + t - 1;
+  if (t > 1) {
+    from -= 1;
+    if (t == 3) to += 1;
+  }
+  auto fill = [&](int a, int len, int s0, int s1, const QColor& colour) {
+    if (vertical) p.fillRect(QRect(a, s0, len, s1 - s0 + 1), colour);
+    else p.fillRect(QRect(s0, a, s1 - s0 + 1, len), colour);
+  };
+  auto draw = [&](int a, int len) {
+    if (look.dashes.empty()) return fill(a, len, from, to, ink);
+    size_t k = 0;
+    for (int at = from; at <= to; k = (k + 1) % look.dashes.size()) {
+      const int dash = look.dashes[k];
+      if (k % 2 == 0) fill(a, len, at, std::min(to, at + dash - 1), ink);
+      at += dash;
+    }
+  };
+  if (look.twin) {
+    fill(across + lo + 1, hi - lo - 1, from, to, paper);
+    draw(across + lo, 1);
+    draw(across + hi, 1);
+    return;
+  }
+  draw(across + lo, t);
+}
+
+TextRun SpreadText(int col, RunWay way, double need, const std::function<double(int)>& widthOf,
+                   const std::function<bool(int)>& free) {
+  TextRun run{col, col};
+  const double own = widthOf(col);
+  if (need <= own) return run;
+  if (way == RunWay::Both) {
+    // Centred text stays centred on its cell: each side needs half of
+    // what the cell lacks, and a blocked side cuts it there.
+    const double half = (need - own) / 2;
+    for (double got = 0; got < half && run.first > 0 && free(run.first - 1);) got += widthOf(--run.first);
+    for (double got = 0; got < half && run.last + 1 < kMaxCols && free(run.last + 1);) got += widthOf(++run.last);
+    return run;
+  }
+  double got = own;
+  if (way == RunWay::Right)
+    while (got < need && run.last + 1 < kMaxCols && free(run.last + 1)) got += widthOf(++run.last);
+  else
+    while (got < need && run.first > 0 && free(run.first - 1)) got += widthOf(--run.first);
+  return run;
+}
+
+bool FreeForText(const Sheet& sheet, int row, int col) {
+  if (col < 0 || col >= kMaxCols) return false;
+  const Cell* c = sheet.Find(row, col);
+  return (!c || c->IsBlank()) && !sheet.MergeAt(row, col);
+}
+
+bool RunWayOf(const Workbook& wb, const Sheet& sheet, int row, int col, const Cell& cell, RunWay& way) {
+  if (cell.value.kind != Value::Kind::Text) return false;
+  switch (SheetModel::Displayed(wb, &cell)) {
+    case HAlign::Left: way = RunWay::Right; break;
+    case HAlign::Right: way = RunWay::Left; break;
+    case HAlign::Center: way = RunWay::Both; break;
+    default: return false;
+  }
+  return !sheet.MergeAt(row, col);
 }
 
 SheetHeader::SheetHeader(Qt::Orientation orientation, const QHeaderView& like, QWidget* parent)
@@ -258,12 +366,185 @@ void SheetView::changeEvent(QEvent* e) {
 }
 
 void SheetView::paintEvent(QPaintEvent* e) {
-  if (auto* d = dynamic_cast<BorderDelegate*>(itemDelegate())) d->NewPaint();
+  auto* d = dynamic_cast<BorderDelegate*>(itemDelegate());
+  if (d) d->NewPaint();
   QTableView::paintEvent(e);
-  if (ownGrid_ && showGrid()) PaintGrid(e->region());
+  const QRegion runs = d && RunsText() ? PaintRuns(*d, e->region()) : QRegion();
+  if (ownGrid_ && showGrid()) PaintGrid(e->region(), runs);
+  PaintEdges(e->region());
 }
 
-void SheetView::PaintGrid(const QRegion& dirty) {
+QModelIndex SheetView::LastUsedCell() const {
+  // The used area holds the cells with a value, a formula or a style of
+  // their own, and the merged areas.
+  const Sheet& sheet = ed_.Active();
+  int lastRow = 0, lastCol = 0;
+  for (const auto& [key, cell] : sheet.cells)
+    if (!cell.IsBlank() || cell.style != 0) {
+      lastRow = std::max(lastRow, KeyRow(key));
+      lastCol = std::max(lastCol, KeyCol(key));
+    }
+  for (const Range& m : sheet.merges) {
+    lastRow = std::max(lastRow, m.bottom);
+    lastCol = std::max(lastCol, m.right);
+  }
+  return model()->index(lastRow, lastCol);
+}
+
+void SheetView::keyPressEvent(QKeyEvent* e) {
+  // Ctrl+End goes to the last used cell, the used area's last row and last
+  // column, not to the grid's far corner; with Shift it selects from the
+  // current cell up to there.
+  if (e->key() != Qt::Key_End || !(e->modifiers() & Qt::ControlModifier) || !model() || state() == EditingState)
+    return QTableView::keyPressEvent(e);
+  const QModelIndex from = currentIndex(), to = LastUsedCell();
+  if ((e->modifiers() & Qt::ShiftModifier) && from.isValid()) {
+    const QModelIndex topLeft = model()->index(std::min(from.row(), to.row()), std::min(from.column(), to.column()));
+    const QModelIndex bottomRight = model()->index(std::max(from.row(), to.row()), std::max(from.column(), to.column()));
+    selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(topLeft, bottomRight), QItemSelectionModel::ClearAndSelect);
+  } else {
+    selectionModel()->setCurrentIndex(to, QItemSelectionModel::ClearAndSelect);
+  }
+  scrollTo(to);
+  e->accept();
+}
+
+QRegion SheetView::PaintRuns(const BorderDelegate& d, const QRegion& dirty) {
+  QRegion insides;
+  const Sheet& sheet = ed_.Active();
+  if (sheet.cells.empty()) return insides;
+  QHeaderView* across = horizontalHeader();
+  QHeaderView* down = verticalHeader();
+  const int lastX = across->length() - across->offset() - 1;
+  const int lastY = down->length() - down->offset() - 1;
+  // The cells whose text may run into the repainted part: in each of its
+  // rows, the cells inside it and the nearest filled cell on either side
+  // (a text from further away would have to run over that one).
+  std::vector<uint32_t> candidates;
+  for (QRect area : dirty) {
+    area.setBottom(std::min(area.bottom(), lastY));
+    area.setRight(std::min(area.right(), lastX));
+    if (area.isEmpty()) continue;
+    const int top = down->visualIndexAt(area.top()), left = across->logicalIndexAt(area.left());
+    if (top < 0 || left < 0) continue;
+    int bottom = down->visualIndexAt(area.bottom()), right = across->logicalIndexAt(area.right());
+    if (bottom < 0) bottom = down->count() - 1;
+    if (right < 0) right = across->count() - 1;
+    for (int v = top; v <= bottom; ++v) {
+      const int row = down->logicalIndex(v);
+      auto it = sheet.cells.lower_bound(CellKey(row, left));
+      for (auto back = it; back != sheet.cells.begin();) {
+        --back;
+        if (KeyRow(back->first) != row) break;
+        if (!back->second.IsBlank()) {
+          candidates.push_back(back->first);
+          break;
+        }
+      }
+      for (; it != sheet.cells.end() && it->first <= CellKey(row, right); ++it)
+        if (it->second.value.kind == Value::Kind::Text) candidates.push_back(it->first);
+      for (; it != sheet.cells.end() && KeyRow(it->first) == row; ++it)
+        if (!it->second.IsBlank()) {
+          candidates.push_back(it->first);
+          break;
+        }
+    }
+  }
+  if (candidates.empty()) return insides;
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  QPainter p(viewport());
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.widget = this;
+  for (uint32_t key : candidates) {
+    const int row = KeyRow(key), col = KeyCol(key);
+    const Cell* cell = sheet.Find(row, col);
+    if (!cell || cell->value.kind != Value::Kind::Text) continue;
+    const QModelIndex index = model()->index(row, col);
+    option.rect = visualRect(index);
+    TextRun run;
+    if (!d.Runs(p, option, index, *cell, run)) continue;
+    const int y = rowViewportPosition(row), h = rowHeight(row);
+    for (int c = run.first; c <= run.last; ++c) {
+      const int w = columnWidth(c);
+      if (w <= 0) continue;
+      // A piece takes the grid's pixel on its right, but for the last one.
+      const QRect piece(columnViewportPosition(c), y, c == run.last ? w - 1 : w, h - 1);
+      d.PaintRunPiece(p, option, index, *cell, piece, selectionModel()->isSelected(model()->index(row, c)));
+    }
+    const int x = columnViewportPosition(run.first);
+    insides += QRect(x, y, columnViewportPosition(run.last) + columnWidth(run.last) - 1 - x, h - 1);
+  }
+  return insides;
+}
+
+void SheetView::PaintEdges(const QRegion& dirty) {
+  const Workbook& wb = ed_.Book();
+  // Most sheets draw no edge at all: then no cell needs to look at its
+  // neighbours' styles.
+  if (std::none_of(wb.styles.begin(), wb.styles.end(), [](const CellStyle& s) {
+        return s.left != Edge::Default || s.top != Edge::Default || s.right != Edge::Default ||
+               s.bottom != Edge::Default;
+      }))
+    return;
+  QHeaderView* across = horizontalHeader();
+  QHeaderView* down = verticalHeader();
+  QRect area = dirty.boundingRect() & viewport()->rect();
+  area.setBottom(std::min(area.bottom(), down->length() - down->offset() - 1));
+  area.setRight(std::min(area.right(), across->length() - across->offset() - 1));
+  if (area.isEmpty()) return;
+  int top = down->logicalIndexAt(area.top()), left = across->logicalIndexAt(area.left());
+  if (top < 0 || left < 0) return;
+  int bottom = down->logicalIndexAt(area.bottom()), right = across->logicalIndexAt(area.right());
+  if (bottom < 0) bottom = down->count() - 1;
+  if (right < 0) right = across->count() - 1;
+  // Lines of the cells around the area reach into it: a heavy line stands
+  // over the grid's pixel on both sides.
+  top = std::max(0, top - 1), left = std::max(0, left - 1);
+  bottom = std::min(kMaxRows - 1, bottom + 1), right = std::min(kMaxCols - 1, right + 1);
+  const Sheet& sheet = ed_.Active();
+  auto inside = [&](int r1, int c1, int r2, int c2) {
+    for (const Range& m : sheet.merges)
+      if (m.Contains(r1, c1) && m.Contains(r2, c2)) return true;
+    return false;
+  };
+  auto own = [&](int r, int c) -> const CellStyle* {
+    const Cell* cell = sheet.Find(r, c);
+    return cell ? &wb.StyleOf(*cell) : nullptr;
+  };
+  const bool rtl = !isLeftToRight();
+  const QColor ink(Qt::black), paper = viewport()->palette().color(QPalette::Base);
+  QPainter p(viewport());
+  // Each line once, on the grid's pixel after its cell (right to left, the
+  // table's grid stands on the cell's left pixel); the sheet's first
+  // column and row draw their own left and top lines inside their cells.
+  for (int r = top; r <= bottom; ++r) {
+    const int h = rowHeight(r);
+    if (h <= 0) continue;
+    const int y0 = rowViewportPosition(r), y1 = y0 + h - 1;
+    for (int c = left; c <= right; ++c) {
+      const int w = columnWidth(c);
+      if (w <= 0) continue;
+      const int x0 = columnViewportPosition(c), x1 = x0 + w - 1;
+      const int fromX = rtl ? x0 : c == 0 ? x0 : x0 - 1, toX = rtl && c > 0 ? x1 + 1 : x1;
+      const int fromY = r == 0 ? y0 : y0 - 1;
+      if (Edge e = ed_.LineRightOf(r, c); e != Edge::Default && !inside(r, c, r, c + 1))
+        PaintEdgeLine(p, e, rtl ? x0 : x1, fromY, y1, true, false, ink, paper);
+      if (Edge e = ed_.LineBelow(r, c); e != Edge::Default && !inside(r, c, r + 1, c))
+        PaintEdgeLine(p, e, y1, fromX, toX, false, false, ink, paper);
+      if (c == 0)
+        if (const CellStyle* s = own(r, 0); s && s->left != Edge::Default)
+          PaintEdgeLine(p, s->left, rtl ? x1 : x0, fromY, y1, true, !rtl, ink, paper);
+      if (r == 0)
+        if (const CellStyle* s = own(0, c); s && s->top != Edge::Default)
+          PaintEdgeLine(p, s->top, y0, fromX, toX, false, true, ink, paper);
+    }
+  }
+}
+
+void SheetView::PaintGrid(const QRegion& dirty, const QRegion& runs) {
   // The lines the table would draw after its cells: below each row and
   // right of each column across the repainted part, not through merged
   // areas (whose top and left line stay when they start on the first row).
@@ -281,6 +562,11 @@ void SheetView::PaintGrid(const QRegion& dirty) {
     if (!rect.intersects(viewport()->rect())) continue;
     if (m.top == 0) rect.adjust(1, 1, 0, 0);
     open -= rect;
+    cut = true;
+  }
+  // Nor across the cells a text runs over.
+  if (!runs.isEmpty()) {
+    open -= runs;
     cut = true;
   }
   if (cut) p.setClipRegion(open);
@@ -310,7 +596,6 @@ void SheetView::PaintGrid(const QRegion& dirty) {
 
 void BorderDelegate::NewPaint() {
   device_ = nullptr;
-  edges_ = -1;
   // Only what a few screens show is kept: after that many cells (a long
   // scroll), start again.
   if (shaped_.size() > 8192) shaped_.clear();
@@ -558,12 +843,7 @@ const QFont& BorderDelegate::DeviceFont(const QPainter& p, const QStyleOptionVie
   return deviceFonts_[slot];
 }
 
-void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
-                               const Cell& cell) const {
-  const Workbook& wb = ed_.Book();
-  const Sheet& sheet = ed_.Active();
-  const ShownValue shown = wb.Shown(cell);
-  const QString raw = QString::fromStdString(shown.text);
+QString BorderDelegate::OneLine(const QString& raw) {
   QString text = raw;
   // One line: line breaks and tabs show as spaces. U+009C ends what shows,
   // as with the painter's own text call, which takes what follows it for
@@ -571,39 +851,63 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
   if (qsizetype cut = text.indexOf(QChar(0x9C)); cut >= 0) text.truncate(cut);
   for (QChar& ch : text)
     if (ch == u'\n' || ch == u'\r' || ch == u'\t') ch = u' ';
+  return text;
+}
+
+qreal BorderDelegate::TextWidth(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                const Cell& c) const {
+  const QString text = OneLine(QString::fromStdString(ed_.Book().Shown(c).text));
+  if (text.isEmpty()) return 0;
+  const Shaped& shaped = ShapedText(text, DeviceFont(p, option, index, c), p.layoutDirection(), index.row(),
+                                    index.column());
+  // Trailing spaces count too: the laid-out width leaves them out.
+  return std::max(shaped.width, shaped.advance);
+}
+
+namespace {
+constexpr int kPad = 3;   // between a cell's text and its edges
+}  // namespace
+
+bool BorderDelegate::Runs(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index, const Cell& cell,
+                          TextRun& run) const {
+  const auto* view = dynamic_cast<const SheetView*>(option.widget);
+  if (!view || !view->RunsText()) return false;
+  const int row = index.row(), col = index.column();
+  const Sheet& sheet = ed_.Active();
+  RunWay way;
+  if (!RunWayOf(ed_.Book(), sheet, row, col, cell, way)) return false;
+  // Widths with the grid's pixel: the text's padding on both sides and
+  // that pixel make what a column must give it.
+  const QHeaderView* across = view->horizontalHeader();
+  const double need = TextWidth(p, option, index, cell) + 2 * kPad + 1;
+  if (need <= across->sectionSize(col)) return false;
+  run = SpreadText(
+      col, way, need, [&](int c) { return double(across->sectionSize(c)); },
+      [&](int c) { return FreeForText(sheet, row, c); });
+  return run.first != run.last;
+}
+
+void BorderDelegate::PaintRunPiece(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                   const Cell& cell, const QRect& piece, bool selected) const {
+  const Piece part{piece, selected};
+  PaintText(p, option, index, cell, &part);
+}
+
+void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                               const Cell& cell, const Piece* piece) const {
+  const Workbook& wb = ed_.Book();
+  const ShownValue shown = wb.Shown(cell);
+  const QString text = OneLine(QString::fromStdString(shown.text));
   if (text.isEmpty()) return;
   const QFont& font = DeviceFont(p, option, index, cell);
   const Shaped* shaped = &ShapedText(text, font, p.layoutDirection(), index.row(), index.column());
   const qreal width = shaped->width;
   const qreal height = shaped->height;
 
-  const bool selected = option.state & QStyle::State_Selected;
+  const bool selected = piece ? piece->selected : bool(option.state & QStyle::State_Selected);
   const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-  const int row = index.row(), col = index.column();
   const HAlign align = SheetModel::Displayed(wb, &cell);
-  QRect area = option.rect.adjusted(3, 0, -3, 0);
-  // Text too wide for its cell runs on over the empty cells to its right,
-  // as a spreadsheet shows it; numbers and other alignments stay clipped.
-  if (cell.value.kind == Value::Kind::Text && align == HAlign::Left && !sheet.MergeAt(row, col)) {
-    int wide = qRound(width);
-    // Near the edge, or with trailing spaces (which the laid-out width
-    // leaves out), the text's full advance decides.
-    if (wide + 1 >= area.width() || raw.back().isSpace()) {
-      const auto* model = qobject_cast<const SheetModel*>(index.model());
-      const QFont* own = model ? model->StyleFont(cell) : nullptr;
-      wide = QFontMetrics(own ? *own : option.font).horizontalAdvance(raw);
-    }
-    if (wide > area.width()) {
-      const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-      int right = option.rect.right();
-      for (int c = col + 1; c < kMaxCols && right - option.rect.left() < wide + 6; ++c) {
-        const Cell* next = sheet.Find(row, c);
-        if (next && !next->value.IsEmpty()) break;
-        right += view ? view->visualRect(index.sibling(row, c)).width() : option.rect.width();
-      }
-      area.setRight(right - 3);
-    }
-  }
+  const QRect area = option.rect.adjusted(kPad, 0, -kPad, 0);
   QColor colour = option.palette.color(group, QPalette::Text);
   if (selected) {
     colour = option.palette.color(group, QPalette::HighlightedText);
@@ -621,9 +925,15 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
   const qreal lineX = toRight ? r.width() - advance : align == HAlign::Center ? (r.width() - advance) / 2 : 0;
   p.save();
   p.setPen(colour);
-  p.setClipRect(area.adjusted(-3, 0, 3, 0));
-  // Text wider or taller than its area is cut at the area's edges.
-  if (!r.contains(QRectF(r.x() + xoff, r.y() + yoff, width, height))) p.setClipRect(r, Qt::IntersectClip);
+  if (piece) {
+    p.setClipRect(piece->clip);
+  } else {
+    p.setClipRect(option.rect);
+    // A number wider or taller than its area is cut at the area's edges;
+    // a text that cannot run on, at its cell's.
+    if (cell.value.kind != Value::Kind::Text && !r.contains(QRectF(r.x() + xoff, r.y() + yoff, width, height)))
+      p.setClipRect(r, Qt::IntersectClip);
+  }
   const QPointF at(r.x() + lineX, r.y() + yoff);
   if (!shaped->layout && !GlyphsLandAsLaidOut(p, at))
     shaped = &ShapedText(text, font, p.layoutDirection(), index.row(), index.column(), true);
@@ -635,44 +945,22 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
 void BorderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   // Cells are painted here rather than through the style's item panels: a
   // grid shows hundreds of them at once and only needs a fill, a text and
-  // the cell cursor.
+  // the cell cursor. A text that runs on over its neighbours is the view's
+  // to paint, after every cell it covers; the cells' edges too.
   const Workbook& wb = ed_.Book();
   const Cell* cell = ed_.Active().Find(index.row(), index.column());
   const bool selected = option.state & QStyle::State_Selected;
   const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
   if (selected) p->fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
   else if (cell) PaintFill(*p, option.rect, wb, wb.StyleOf(*cell).fill);
-  if (cell && !cell->value.IsEmpty()) PaintText(*p, option, index, *cell);
+  TextRun run;
+  if (cell && !cell->value.IsEmpty() && !Runs(*p, option, index, *cell, run)) PaintText(*p, option, index, *cell);
   if (option.state & QStyle::State_HasFocus) {
     p->save();
     p->setPen(QPen(option.palette.color(group, QPalette::Text), 1, Qt::DotLine));
     p->drawRect(option.rect.adjusted(1, 1, -2, -2));
     p->restore();
   }
-  // Most sheets draw no edge at all: then no cell needs to look at its
-  // neighbours' styles.
-  if (edges_ < 0)
-    edges_ = std::any_of(wb.styles.begin(), wb.styles.end(), [](const CellStyle& s) {
-      return s.left != Edge::Default || s.top != Edge::Default || s.right != Edge::Default || s.bottom != Edge::Default;
-    });
-  if (!edges_) return;
-  const QRectF r = QRectF(option.rect).adjusted(0, 0, -1, -1);
-  int row = index.row(), col = index.column();
-  p->save();
-  p->setRenderHint(QPainter::Antialiasing, false);
-  // Each cell draws the lines on its right and bottom; the first row and
-  // column draw their top and left too.
-  DrawEdge(*p, ed_.LineRightOf(row, col), r.topRight(), r.bottomRight(), true);
-  DrawEdge(*p, ed_.LineBelow(row, col), r.bottomLeft(), r.bottomRight(), false);
-  if (col > 0) {
-    Edge left = ed_.LineRightOf(row, col - 1);
-    if (left != Edge::Default) DrawEdge(*p, left, r.topLeft(), r.bottomLeft(), true);
-  }
-  if (row > 0) {
-    Edge top = ed_.LineBelow(row - 1, col);
-    if (top != Edge::Default) DrawEdge(*p, top, r.topLeft(), r.topRight(), false);
-  }
-  p->restore();
 }
 
 }  // namespace sheetwindow

@@ -1,6 +1,8 @@
 // The grid's view of the cell model: a Qt table model over a SheetEditor
 // (values, fonts, colours, alignment; typing goes through the editor so it
-// is undoable) and the delegate that draws cell borders.
+// is undoable), the view that draws the grid lines, the cells' edges and
+// the texts that run on over empty neighbours, and the delegate that draws
+// each cell.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -10,6 +12,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QTextLayout>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -67,28 +70,62 @@ class SheetHeader : public QHeaderView {
   mutable QSize hint_;
 };
 
+// The columns a cell's text covers when it is too wide for its cell. As
+// spreadsheets show it, text runs on over empty neighbours: left-aligned
+// text to the right, right-aligned text to the left, centred text both
+// ways, up to the first cell that is not free. `need` is the text's width
+// with its padding; `widthOf(c)` gives column c's width in the same unit,
+// `free(c)` whether the row's cell in column c may be covered.
+struct TextRun {
+  int first, last;
+};
+enum class RunWay { Right, Left, Both };
+TextRun SpreadText(int col, RunWay way, double need, const std::function<double(int)>& widthOf,
+                   const std::function<bool(int)>& free);
+// The way a cell's text may run on; false for a cell whose text stays in
+// its cell (numbers and other values, filled and justified text, a merged
+// area).
+bool RunWayOf(const sheet::Workbook& wb, const sheet::Sheet& sheet, int row, int col, const sheet::Cell& cell,
+              RunWay& way);
+// Whether a text may run over the cell at (row, col): no value, no formula,
+// not part of a merged area.
+bool FreeForText(const sheet::Sheet& sheet, int row, int col);
+
+class BorderDelegate;
+
 // The grid, telling whether a cell is being edited in place. It draws its
 // grid lines itself, as rectangles a pixel wide: the table's own lines go
 // through the general line drawing pixel by pixel, and cost more than all
-// the cells' texts.
+// the cells' texts. Over the cells it draws the texts that run on over
+// their neighbours (left to right only), and last the cells' edges, each
+// line once, on the grid line it stands for.
 class SheetView : public QTableView {
  public:
   explicit SheetView(const sheet::SheetEditor& editor, QWidget* parent = nullptr);
   bool Editing() const { return state() == EditingState; }
+  // Whether texts run on over empty neighbours (the view is laid out left to right).
+  bool RunsText() const { return ownGrid_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void ChooseGrid();
-  void PaintGrid(const QRegion& dirty);
+  QModelIndex LastUsedCell() const;
+  // Returns the insides of the runs painted, which no grid line crosses.
+  QRegion PaintRuns(const BorderDelegate& d, const QRegion& dirty);
+  void PaintGrid(const QRegion& dirty, const QRegion& runs);
+  void PaintEdges(const QRegion& dirty);
   const sheet::SheetEditor& ed_;
   bool ownGrid_ = false;
 };
 
 struct NumberGlyphs;
 
+// Paints each cell: the selection's fill, the text that stays in its cell
+// and the cell cursor.
 class BorderDelegate : public QStyledItemDelegate {
  public:
   BorderDelegate(sheet::SheetEditor& editor, QObject* parent) : QStyledItemDelegate(parent), ed_(editor) {}
@@ -96,13 +133,34 @@ class BorderDelegate : public QStyledItemDelegate {
   // A paint of the grid begins: what was worked out for the last one may
   // no longer hold (another device, other styles).
   void NewPaint();
+  // The columns the text of `cell` (at `index`) covers in a view that runs
+  // texts on; false when its text stays in its own cell.
+  bool Runs(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index, const sheet::Cell& cell,
+            TextRun& run) const;
+  // Paints the part of a running text that lies over one cell: `option`
+  // is the running cell's, `piece` the covered cell's area, `selected`
+  // whether that cell is selected.
+  void PaintRunPiece(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                     const sheet::Cell& cell, const QRect& piece, bool selected) const;
 
  private:
+  struct Piece {
+    QRect clip;
+    bool selected;
+  };
   // The font a style's text is laid out in, resolved for the device once
   // per paint rather than once per cell.
   const QFont& DeviceFont(const QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
                           const sheet::Cell& c) const;
-  void PaintText(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index, const sheet::Cell& c) const;
+  // Paints the cell's text in its own cell, or (with `piece`) a piece of
+  // its text running over a neighbour.
+  void PaintText(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index, const sheet::Cell& c,
+                 const Piece* piece = nullptr) const;
+  // The cell's text as it shows on one line; empty when nothing shows.
+  static QString OneLine(const QString& raw);
+  // The width the cell's text takes, trailing spaces included.
+  qreal TextWidth(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                  const sheet::Cell& c) const;
 
   // A cell's text as laid out for the last paint: shaping is most of what
   // a cell's text costs, and a repaint (a scroll, a new selection, the
@@ -133,11 +191,26 @@ class BorderDelegate : public QStyledItemDelegate {
   // without working out the font's name each time.
   mutable std::vector<std::pair<QFont, const NumberGlyphs*>> figures_;
   const NumberGlyphs& FiguresOf(const QFont& font) const;
-  mutable int edges_ = -1;                   // whether any style draws an edge; -1 not yet known
 };
 
-// Draws one edge line from a to b in the edge's style.
-void DrawEdge(QPainter& p, sheet::Edge e, QPointF a, QPointF b, bool vertical);
+// How an edge style looks: its lines' thickness in pixels (or paper
+// units), whether it is two thin lines with a gap, and its dashes (on, off,
+// on, off ... in pixels; none for a solid line).
+struct EdgeLook {
+  int thickness;
+  bool twin;
+  std::vector<int> dashes;
+};
+const EdgeLook& LookOf(sheet::Edge e);
+// Draws one edge line from a to b in the edge's style, `unit` being the
+// size of one pixel of the style (on paper, a fraction of a point).
+void DrawEdge(QPainter& p, sheet::Edge e, QPointF a, QPointF b, bool vertical, qreal unit = 1);
+// Paints an edge line pixel by pixel: along the grid line at `across` (an x
+// for a vertical line, a y for a horizontal one) from `from` to `to`. A
+// line at the sheet's first column or row (`inside`) keeps to the cells'
+// side of `across`. The gap of a double line takes `paper`.
+void PaintEdgeLine(QPainter& p, sheet::Edge e, int across, int from, int to, bool vertical, bool inside,
+                   const QColor& ink, const QColor& paper);
 // A cell's font on the screen (points) or on paper.
 QFont CellFont(const sheet::Font& f);
 QColor PaletteColour(const sheet::Workbook& wb, int place);

@@ -4,6 +4,11 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <QFontMetricsF>
+#include <map>
+#include <vector>
+
+#include "sheet/editor.h"
 #include "sheet/window/sheetmodel.h"
 
 namespace sheetwindow {
@@ -11,6 +16,9 @@ namespace sheetwindow {
 using namespace sheet;
 
 namespace {
+
+constexpr double kPaperPad = 2;       // points between a cell's text and its edges
+constexpr double kPaperPixel = 0.75;  // a screen pixel on paper, in points: the unit of an edge's style
 
 // Sizes in points. A column's width is in 1/256 of a character (about 7
 // pixels at 96 dpi, plus 5 pixels of padding); a row's height in twips.
@@ -80,45 +88,111 @@ int PrintSheet(QPrinter& printer, const Workbook& wb, int sheetIndex) {
       p.drawText(QRectF(0, 0, width, band), Qt::AlignCenter, kReportCaption);
       p.drawText(QRectF(0, height - band, width, band), Qt::AlignCenter, QString("Page %1").arg(pages));
       if (!any) continue;
-      double y = band;
+      // Where each column and row of the page begins (and the last ends).
+      std::vector<double> xs{0}, ys{band};
+      for (int c = cb.first; c <= cb.second; ++c) xs.push_back(xs.back() + ColWidth(s, c));
+      for (int r = rb.first; r <= rb.second; ++r) ys.push_back(ys.back() + RowHeight(s, r));
+      auto colX = [&](int c) { return xs[size_t(c - cb.first)]; };
+      auto rowY = [&](int r) { return ys[size_t(r - rb.first)]; };
+      // Texts too wide for their cells run on over empty neighbours on
+      // the page, as on the screen.
+      std::map<uint32_t, TextRun> runs;
       for (int r = rb.first; r <= rb.second; ++r) {
-        double x = 0, h = RowHeight(s, r);
-        for (int c = cb.first; c <= cb.second; ++c) {
-          double w = ColWidth(s, c);
-          QRectF cell(x, y, w, h);
-          const Range* m = s.MergeAt(r, c);
-          if (m && (m->top != r || m->left != c)) {
-            x += w;
-            continue;
-          }
-          if (m) {
-            double mw = 0, mh = 0;
-            for (int k = m->left; k <= m->right; ++k) mw += ColWidth(s, k);
-            for (int k = m->top; k <= m->bottom; ++k) mh += RowHeight(s, k);
-            cell.setSize(QSizeF(mw, mh));
-          }
-          const Cell* cl = s.Find(r, c);
-          if (cl) PaintFill(p, cell, wb, wb.StyleOf(*cl).fill);
-          p.setPen(QPen(QColor(210, 210, 210), 0));
-          p.drawRect(cell);
-          if (cl) {
-            const CellStyle& st = wb.StyleOf(*cl);
-            p.setFont(paper(CellFont(st.font)));
-            p.setPen(st.font.colour >= 0 ? PaletteColour(wb, st.font.colour) : QColor(Qt::black));
-            HAlign a = SheetModel::Displayed(wb, cl);
-            int align = Qt::AlignVCenter | (a == HAlign::Right ? Qt::AlignRight : a == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft);
-            p.save();
-            p.setClipRect(cell);
-            p.drawText(cell.adjusted(2, 0, -2, 0), align, QString::fromStdString(wb.Shown(*cl).text));
-            p.restore();
-            DrawEdge(p, st.left, cell.topLeft(), cell.bottomLeft(), true);
-            DrawEdge(p, st.top, cell.topLeft(), cell.topRight(), false);
-            DrawEdge(p, st.right, cell.topRight(), cell.bottomRight(), true);
-            DrawEdge(p, st.bottom, cell.bottomLeft(), cell.bottomRight(), false);
-          }
-          x += w;
+        for (auto it = s.cells.lower_bound(CellKey(r, cb.first)); it != s.cells.end() && it->first <= CellKey(r, cb.second);
+             ++it) {
+          const int c = KeyCol(it->first);
+          RunWay way;
+          if (!RunWayOf(wb, s, r, c, it->second, way)) continue;
+          p.setFont(paper(CellFont(wb.StyleOf(it->second).font)));
+          const double need = QFontMetricsF(p.font(), p.device()).horizontalAdvance(
+                                  QString::fromStdString(wb.Shown(it->second).text)) + 2 * kPaperPad;
+          const TextRun run = SpreadText(
+              c, way, need, [&](int k) { return ColWidth(s, k); },
+              [&](int k) { return k >= cb.first && k <= cb.second && FreeForText(s, r, k); });
+          if (run.first != run.last) runs[it->first] = run;
         }
-        y += h;
+      }
+      // Whether the grid line right of column c in row r lies inside a run.
+      auto runsOver = [&](int r, int c) {
+        for (auto it = runs.lower_bound(CellKey(r, 0)); it != runs.end() && KeyRow(it->first) == r; ++it)
+          if (it->second.first <= c && c < it->second.last) return true;
+        return false;
+      };
+      // The area a cell prints in: a merged area's first cell takes all of it.
+      auto areaOf = [&](int r, int c, const Range* m) {
+        QRectF cell(colX(c), rowY(r), ColWidth(s, c), RowHeight(s, r));
+        if (m) {
+          double mw = 0, mh = 0;
+          for (int k = m->left; k <= m->right; ++k) mw += ColWidth(s, k);
+          for (int k = m->top; k <= m->bottom; ++k) mh += RowHeight(s, k);
+          cell.setSize(QSizeF(mw, mh));
+        }
+        return cell;
+      };
+      // Fills first, so that a text running on over a filled neighbour stays on top.
+      for (int r = rb.first; r <= rb.second; ++r) {
+        for (int c = cb.first; c <= cb.second; ++c) {
+          const Range* m = s.MergeAt(r, c);
+          if (m && (m->top != r || m->left != c)) continue;
+          if (const Cell* cl = s.Find(r, c)) PaintFill(p, areaOf(r, c, m), wb, wb.StyleOf(*cl).fill);
+        }
+      }
+      const QPen grid(QColor(210, 210, 210), 0);
+      for (int r = rb.first; r <= rb.second; ++r) {
+        for (int c = cb.first; c <= cb.second; ++c) {
+          const Range* m = s.MergeAt(r, c);
+          if (m && (m->top != r || m->left != c)) continue;
+          const QRectF cell = areaOf(r, c, m);
+          p.setPen(grid);
+          p.drawLine(cell.topLeft(), cell.topRight());
+          p.drawLine(cell.bottomLeft(), cell.bottomRight());
+          if (m || !runsOver(r, c - 1)) p.drawLine(cell.topLeft(), cell.bottomLeft());
+          if (m || !runsOver(r, c)) p.drawLine(cell.topRight(), cell.bottomRight());
+          const Cell* cl = s.Find(r, c);
+          if (!cl || cl->value.IsEmpty()) continue;
+          const CellStyle& st = wb.StyleOf(*cl);
+          p.setFont(paper(CellFont(st.font)));
+          p.setPen(st.font.colour >= 0 ? PaletteColour(wb, st.font.colour) : QColor(Qt::black));
+          HAlign a = SheetModel::Displayed(wb, cl);
+          int align = Qt::AlignVCenter | (a == HAlign::Right ? Qt::AlignRight : a == HAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft);
+          QRectF clip = cell;
+          if (auto run = runs.find(CellKey(r, c)); run != runs.end())
+            clip = QRectF(QPointF(colX(run->second.first), cell.top()), QPointF(colX(run->second.last + 1), cell.bottom()));
+          p.save();
+          p.setClipRect(clip);
+          p.drawText(cell.adjusted(kPaperPad, 0, -kPaperPad, 0), align | Qt::TextDontClip,
+                     QString::fromStdString(wb.Shown(*cl).text));
+          p.restore();
+        }
+      }
+      // Each edge once, in its style, after the texts: the line between
+      // two cells is the heavier of the edges that meet there. Lines inside
+      // a merged area are not drawn.
+      auto inMerge = [&](int r1, int c1, int r2, int c2) {
+        for (const Range& m : s.merges)
+          if (m.Contains(r1, c1) && m.Contains(r2, c2)) return true;
+        return false;
+      };
+      for (int r = rb.first; r <= rb.second; ++r) {
+        for (int c = cb.first; c <= cb.second; ++c) {
+          const QPointF topLeft(colX(c), rowY(r)), bottomRight(colX(c + 1), rowY(r + 1));
+          const QPointF topRight(bottomRight.x(), topLeft.y()), bottomLeft(topLeft.x(), bottomRight.y());
+          if (!inMerge(r, c, r, c + 1))
+            DrawEdge(p, SheetEditor::LineRightOf(wb, s, r, c), topRight, bottomRight, true, kPaperPixel);
+          if (!inMerge(r, c, r + 1, c))
+            DrawEdge(p, SheetEditor::LineBelow(wb, s, r, c), bottomLeft, bottomRight, false, kPaperPixel);
+          // The page's first column and row: the line before them too.
+          if (c == cb.first) {
+            const Cell* own = s.Find(r, c);
+            const Edge mine = own ? wb.StyleOf(*own).left : Edge::Default;
+            DrawEdge(p, c > 0 ? SheetEditor::LineRightOf(wb, s, r, c - 1) : mine, topLeft, bottomLeft, true, kPaperPixel);
+          }
+          if (r == rb.first) {
+            const Cell* own = s.Find(r, c);
+            const Edge mine = own ? wb.StyleOf(*own).top : Edge::Default;
+            DrawEdge(p, r > 0 ? SheetEditor::LineBelow(wb, s, r - 1, c) : mine, topLeft, topRight, false, kPaperPixel);
+          }
+        }
       }
     }
   }

@@ -20,7 +20,6 @@
 #include <QRegularExpressionValidator>
 #include <QTabBar>
 #include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -33,6 +32,7 @@
 #include "sheet/window/formatcells.h"
 #include "sheet/window/sheetmodel.h"
 #include "sheet/window/sheetprint.h"
+#include "sheet/window/toolrows.h"
 #include "sheet/window/xlscol.h"
 #include "sheet/parts.h"
 #include "sheet/xlsfile.h"
@@ -140,12 +140,19 @@ Txlsform::Txlsform(const ui::WindowContext& context, QWidget* parent) : QDialog(
     if (!editing_) editor_.Active().colWidths[col] = std::max(0, int(std::nearbyint((px - 5) / 7.0 * 256)));
   });
   connect(sbook->verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int px) {
-    if (!editing_) editor_.Active().rowHeights[row] = px * 15;
+    if (editing_) return;
+    editor_.Active().rowHeights[row] = px * 15;
+    editor_.Active().rowHeightsUnmarked.erase(row);
   });
   BuildMenus();
 
   connect(sbook->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { sbookSetSelection(); });
   connect(sbook->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { sbookSetSelection(); });
+  // A cell typed into in the grid changes under an unchanged selection:
+  // the cell bar shows what the cell holds now.
+  connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
+    if (!editing_) sbookSetSelection();
+  });
   connect(edtCellEdit, &QLineEdit::textEdited, this, [this] {
     cellEditDirty_ = true;
     edtCellEditChange();
@@ -158,44 +165,47 @@ Txlsform::Txlsform(const ui::WindowContext& context, QWidget* parent) : QDialog(
 Txlsform::~Txlsform() = default;
 
 void Txlsform::BuildToolBar() {
-  ToolBar1 = new QToolBar(this);
-  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Groups of tools that wrap onto a second row in a narrow window: every
+  // command stays a click away at the window's usual sizes.
+  ToolBar1 = new ToolRows(this);
+  ToolBar1->setObjectName("ToolBar1");
   auto button = [this](const QString& text, const QString& hint, bool checkable = false) {
     auto* b = new QToolButton(ToolBar1);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setText(text);
     b->setToolTip(hint);
     b->setCheckable(checkable);
     b->setAutoRaise(true);
-    ToolBar1->addWidget(b);
+    ToolBar1->Add(b);
     return b;
   };
   tbreload = button("&New", "New Spread Sheet");
   tbopen = button("Open", "Open Spread Sheet");
   tbsave = button("Save", "Save Spead Sheet");
   tbprint = button("Print", "Print");
-  ToolBar1->addSeparator();
+  ToolBar1->NewGroup();
   tbcut = button("Cut", "Cut");
   tbcopy = button("Copy", "Copy");
   tbpaste = button("Paste", "Paste");
-  ToolBar1->addSeparator();
+  ToolBar1->NewGroup();
   cbxfont = new QComboBox(ToolBar1);
   cbxfont->setEditable(true);
   cbxfont->setFixedWidth(130);
   cbxfont->setToolTip("Font");
-  ToolBar1->addWidget(cbxfont);
+  ToolBar1->Add(cbxfont);
   cbxsize = new QComboBox(ToolBar1);
   cbxsize->setEditable(true);
   cbxsize->setToolTip("Size");
   for (int s : kSizes) cbxsize->addItem(QString::number(s));
   // Only digits get through.
   cbxsize->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), cbxsize));
-  ToolBar1->addWidget(cbxsize);
+  ToolBar1->Add(cbxsize);
   tbcolor = button("Colour", "Font Colour");
-  ToolBar1->addSeparator();
+  ToolBar1->NewGroup();
   tbleftalign = button("Left", "Align Left", true);
   tbcenteralign = button("Centre", "Center", true);
   tbrightalign = button("Right", "Align Right", true);
-  ToolBar1->addSeparator();
+  ToolBar1->NewGroup();
   tbbold = button("B", "Bold", true);
   tbitalic = button("I", "Italic", true);
   tbunderline = button("U", "Underline", true);
@@ -212,14 +222,14 @@ void Txlsform::BuildToolBar() {
   f = tbstrikeout->font();
   f.setStrikeOut(true);
   tbstrikeout->setFont(f);
-  ToolBar1->addSeparator();
+  ToolBar1->NewGroup();
   tbmerge = button("Merge", "Merge Cells");
   tbsplit = button("Split", "Split Cells");
   ToolButton16 = button(QString::fromUtf8("\u03A3"), "Sum");
   ToolButton17 = button("A-Z", "Sort Ascending");
   ToolButton18 = button("Z-A", "Sort Descending");
   tbborderstyle = button("Borders", "Borders");
-  ToolBar1->addSeparator();
+  ToolBar1->NewGroup();
   ToolButton20 = button("Undo", "Undo");
   ToolButton21 = button("Redo", "Redo");
 

@@ -27,12 +27,12 @@ class QMenu;
 class QTabBar;
 class QPrinter;
 class QTableView;
-class QToolBar;
 class QToolButton;
 
 namespace sheetwindow {
 
 class SheetModel;
+class ToolRows;
 
 class Txlsform : public QDialog {
   Q_OBJECT
@@ -82,7 +82,7 @@ class Txlsform : public QDialog {
   void sbookClick() {}
 
   // The tool bar, cell bar, book and menus under their given names.
-  QToolBar* ToolBar1;
+  ToolRows* ToolBar1;
   QToolButton *tbreload, *tbopen, *tbsave, *tbprint, *tbcut, *tbcopy, *tbpaste, *tbcolor;
   QToolButton *tbleftalign, *tbcenteralign, *tbrightalign, *tbbold, *tbitalic, *tbunderline, *tbstrikeout;
   QToolButton *tbmerge, *tbsplit, *ToolButton16, *ToolButton17, *ToolButton18, *tbborderstyle;

@@ -1,0 +1,17 @@
+# Prints the line styles python3-xlrd finds on each cell with a value:
+# "<row>,<col> <left> <top> <right> <bottom>".
+import sys
+import xlrd
+
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+out = []
+for s in book.sheets():
+    for r in range(s.nrows):
+        for c in range(s.ncols):
+            cell = s.cell(r, c)
+            if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+                continue
+            b = book.xf_list[cell.xf_index].border
+            out.append("%d,%d %d %d %d %d" % (r, c, b.left_line_style, b.top_line_style,
+                                             b.right_line_style, b.bottom_line_style))
+sys.stdout.write("\n".join(out) + "\n")
