@@ -4,7 +4,7 @@
 #include "book/bookarchive.h"
 #include "book/actions.h"
 #include "book/config.h"
-#include "platform/ZipArchive.h"
+#include "platform/base/ZipArchive.h"
 #include "support/bookbuilder.h"
 
 using testsupport::BookBuilder;

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "base/streams.h"
-#include "web/seccodec.h"
+#include "web/logic/seccodec.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "base/streams.h"
 #include "support/bookbuilder.h"
 #include "support/loopback_ftp.h"
-#include "zipftp/ftpwork.h"
+#include "zipftp/logic/ftpwork.h"
 
 using namespace zipftp;
 using testsupport::TempDir;
