@@ -29,6 +29,11 @@ void PrepareApplication() {
   // It also reports its OpenGL set-up on every start, twenty lines a reader
   // has no use for (QT_LOGGING_RULES can still ask for them).
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+  // Compiled shaders are not kept on disk: Qt would keep them in the cache
+  // folder, and Mesa in the home folder of the user account (whatever HOME
+  // says), both outside the data and temporary folders.
+  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   // The web engine's sandbox refuses to start under root, and the Flash and
   // web windows would stay empty; a reader who runs the engine as root has
   // given up that protection already.

@@ -1,5 +1,6 @@
 #include "media/flash/flashhost.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 #include <QResizeEvent>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -54,6 +56,10 @@ bool FlashHost::EnsureView() {
   if (folder.isEmpty()) return false;
   g_engineLoaded = true;
   view_ = new QWebEngineView(this);
+  // Movies keep nothing: an off-the-record profile of their own, its cache
+  // in memory.
+  static QWebEngineProfile* movies = new QWebEngineProfile(qApp);
+  view_->setPage(new QWebEnginePage(movies, view_));
   view_->setGeometry(rect());
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   QWebEngineSettings* s = view_->settings();
