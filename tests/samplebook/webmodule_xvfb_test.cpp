@@ -129,9 +129,11 @@ TEST(WebModuleOnX, TheFirstWebWindowAndTheFlashPreviewStartTheWebEngine) {
   bool played = false;
   s.dialogs.onModal = [&](QDialog& d) {
     d.show();
-    // Ruffle's page, or an empty area without it: either way the engine runs.
-    played = testsupport::WaitFor([&] { return WebView(d) != nullptr; }, 30000);
-    testsupport::WaitFor([] { return false; }, 1500);
+    // Ruffle plays the movie: the host page's title says so.
+    played = testsupport::WaitFor([&] {
+      QWidget* view = WebView(d);
+      return view && view->property("title").toString() == "flash:4:1";
+    });
     return int(QDialog::Rejected);
   };
   ClickOn(s, "media.jpg", "BEGINCLICK:FILEFLASH=");

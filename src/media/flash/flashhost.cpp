@@ -8,6 +8,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -27,6 +30,26 @@ bool g_engineLoaded = false;
 // A movie larger than this is not handed to the page: it would pass through
 // a script text several times its size.
 constexpr size_t kMaxMovieBytes = 64u << 20;
+
+// Whether OpenGL here draws in software (llvmpipe and the like, as on a
+// machine without a graphics card), or not at all. The web engine refuses
+// WebGL there and logs an error for every context Ruffle asks for before it
+// falls back to drawing on a canvas.
+bool SoftwareOpenGL() {
+  static const bool software = [] {
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (!context.create() || !context.makeCurrent(&surface)) return true;
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = QString::fromLatin1(name ? name : "");
+    context.doneCurrent();
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "software"})
+      if (renderer.contains(QLatin1String(soft), Qt::CaseInsensitive)) return true;
+    return false;
+  }();
+  return software;
+}
 
 QString JsString(const QString& text) {
   // A JSON string is a JavaScript string literal.
@@ -67,6 +90,8 @@ bool FlashHost::EnsureView() {
   s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
   s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+  // Without WebGL Ruffle draws on a canvas straight away.
+  if (SoftwareOpenGL()) s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
   // The page reports its state through its title: "flash:<state>:<playing>".
   connect(view_->page(), &QWebEnginePage::titleChanged, this, [this](const QString& title) {
     const QStringList parts = title.split(':');
