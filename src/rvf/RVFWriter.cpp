@@ -163,7 +163,10 @@ bool TCustomRVData::WriteRVF(base::Stream& s, int scope, TRVLayoutInfo* layout,
       std::string header = Join({TextStyleToRVFText(sheet, useNames, tpl->StyleNo), S(runLen), tplPara,
                                  S(tpl->ItemFlags & 15), unicode && !binary ? "3" : "0",
                                  TagToRVFText(tagsAreStrings, tpl->Tag)});
-      if (!tpl->Hint.empty()) header += " " + QuoteRVF(EscapeLineBreaks(tpl->Hint));
+      if (!tpl->Hint.empty()) {
+        header += ' ';
+        header += QuoteRVF(EscapeLineBreaks(tpl->Hint));
+      }
       WriteRVFTextLine(s, header);
       for (int k = runStart; k < runStart + runLen; ++k) {
         const std::string& text = Items[size_t(k)].Text;

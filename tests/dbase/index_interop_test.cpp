@@ -92,7 +92,7 @@ TEST_F(IndexPeers, PerlWalksEveryTagInOurOrder) {
   // After maintenance the peer still agrees.
   for (int i = 0; i < 300; ++i) {
     engine.Go(int32_t(1 + rng() % kRecords));
-    SetUserText(engine.FieldAddress(1), "Z" + std::to_string(i), 10);
+    SetUserText(engine.FieldAddress(1), 'Z' + std::to_string(i), 10);
     SetUserValue<double>(engine.FieldAddress(2), double(i * 37 % 9000));
     engine.Replace();
     ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
@@ -116,7 +116,7 @@ TEST_F(IndexPeers, FreePascalReadsOursAndWeReadTheirs) {
   std::string log = PeerOutput("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE, rc);
   ASSERT_EQ(rc, 0) << log;
   const int kRecords = 20000;
-  log = PeerOutput(peer + " make " + dir.File("t.dbf") + " " + std::to_string(kRecords), rc);
+  log = PeerOutput(peer + " make " + dir.File("t.dbf") + ' ' + std::to_string(kRecords), rc);
   ASSERT_EQ(rc, 0) << log;
   auto walk = [&](const std::string& tag) {
     int code = -1;
@@ -156,7 +156,7 @@ TEST_F(IndexPeers, FreePascalReadsOursAndWeReadTheirs) {
   ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " EXCLUSIVE"));
   ASSERT_TRUE(SetIndexTo(engine, ""));
   for (int i = 0; i < 5000; ++i) {
-    SetUserText(engine.FieldAddress(1), "M" + std::to_string(i * 7 % 5000), 12);
+    SetUserText(engine.FieldAddress(1), 'M' + std::to_string(i * 7 % 5000), 12);
     SetUserValue<double>(engine.FieldAddress(2), double(i % 301) - 150.25);
     engine.Append();
     ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();

@@ -18,7 +18,7 @@ BookBuilder Screens(int n, bool described) {
   b.Add("settings.dat", "");
   std::string order;
   for (int i = 1; i <= n; ++i) {
-    std::string name = "s" + std::to_string(i);
+    std::string name = 's' + std::to_string(i);
     order += name + ".jpg\r\n";
     b.Add(name + ".jpg", Jpeg(Qt::white));
     if (described && i != 2) b.Add(name + ".cfg", "Description=About screen " + std::to_string(i) + "\r\nTextColor=255\r\n");
