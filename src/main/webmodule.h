@@ -2,10 +2,10 @@
 // module loaded on first use.
 //
 // Qt WebEngine sets itself up when the application starts if the program is
-// linked with it (its threads, its processes' set-up, about 58 MB), so the
-// program is not: its web actions load the module "libvantleweb.so" from the
-// program's library folder (platform/companions.h) the first time a web or
-// Flash window is asked for. The module links the same shared libraries as
+// linked with it (its threads and helper processes), so the program is not:
+// its web actions load the module "libvantleweb.so" from the program's
+// library folder (platform/companions.h) the first time a web or Flash window
+// is asked for. The module links the same shared libraries as
 // the program, so there is one copy of every layer in the process: the
 // engine settings, the dialog seam, the shell and the work area the module's
 // windows reach are the program's own. Its entry only wires the windows.

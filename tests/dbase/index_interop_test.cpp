@@ -211,7 +211,7 @@ TEST_F(IndexPeers, ToolRefusesDamagedIndexes) {
   ASSERT_TRUE(CreateDbf(engine, t, {{"NAME", 'C', 20, 0}}));
   ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
   for (int i = 1; i <= 200; ++i) {
-    char name[8];
+    char name[16];  // room for any int
     std::snprintf(name, sizeof name, "R%03d", i);
     engine.ClearRecord();
     SetUserText(engine.FieldAddress(1), name, 20);

@@ -667,7 +667,7 @@ namespace {
 // bounded number of steps instead of giving a silently short order.
 TEST_F(Index, DamagedLinksEndWalksWith222) {
   for (int i = 1; i <= 200; ++i) {
-    char name[8];
+    char name[16];  // room for any int
     std::snprintf(name, sizeof name, "R%03d", i);
     Add(name, i);
   }
