@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   libzip-dev zipcmp zipmerge ziptool libcurl4-openssl-dev libjpeg-dev libpng-dev zlib1g-dev
-  libsndfile1-dev qtkeychain-qt6-dev libfreexl-dev libxlsxwriter-dev
+  libsndfile1-dev qtkeychain-qt6-dev
   qt6-webengine-dev  # the web windows (a module loaded on first use)
   libstb-dev  # the trackers resample their pictures with its Mitchell filter
   libgsf-1-dev
@@ -16,14 +16,16 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-liberation2
-  # the Flash windows (Ruffle in a web view; npm fetches Ruffle at build time)
-  # and the SWF header's LZMA
-  qt6-webengine-dev liblzma-dev
+  # the SWF header's LZMA
+  liblzma-dev
+  # the sample book: its sounds, its video clip, its Flash movies and its
+  # encrypted archive are made at build time
+  sox libsox-fmt-all gstreamer1.0-tools python3 zip
   # tests
-  libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all poppler-utils gstreamer1.0-tools
+  libgtest-dev libgmock-dev xvfb xauth x11-utils unzip poppler-utils
   # a small window manager for window screenshots with their frames
   openbox
-  python3 python3-pyftpdlib python3-dbf
+  python3-pyftpdlib python3-dbf
   openssl  # throwaway certificates for the HTTPS loopback server
   # ZIP peers and the desktop secret store for the FTP password
   p7zip-full dbus gnome-keyring libsecret-tools
@@ -43,9 +45,17 @@ packages=(
   unrtf
 )
 
+# Commands the build runs, with the package that brings each: npm fetches
+# Ruffle, the Flash windows' player. A command another package already
+# provides (npm comes with some Node.js packages) is kept as it is.
+commands=(npm:npm)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+for c in "${commands[@]}"; do
+  command -v "${c%%:*}" >/dev/null || missing+=("${c#*:}")
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then

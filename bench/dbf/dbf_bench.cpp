@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
     std::string header, typeLine;
     for (const auto& f : plain) {
       header += (header.empty() ? "" : ",") + f.name;
-      typeLine += (typeLine.empty() ? "" : ",") + std::string("String(") + std::to_string(f.width) + ")";
+      if (!typeLine.empty()) typeLine += ',';
+      typeLine += "String(" + std::to_string(f.width) + ")";
     }
     std::fprintf(csv, "%s\n", header.c_str());
     std::fprintf(types, "%s\n", typeLine.c_str());

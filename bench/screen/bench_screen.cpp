@@ -34,8 +34,8 @@
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "book/settings.h"
-#include "platform/jpegdecode.h"
-#include "platform/tradcipher.h"
+#include "platform/jpeg/jpegdecode.h"
+#include "platform/base/tradcipher.h"
 
 #include <csetjmp>
 #include <jpeglib.h>

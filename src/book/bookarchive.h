@@ -1,7 +1,7 @@
 // Reading the book archive. Every reader follows one pattern: open the
 // archive, find and extract the members it needs, close it again before the
 // operation returns. Nothing holds the archive open between operations; the
-// archive's directory is read once per run (platform/ZipArchive.h), so a
+// archive's directory is read once per run (platform/base/ZipArchive.h), so a
 // session costs the same in a book of ten screens and of ten thousand.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/streams.h"
-#include "platform/ZipArchive.h"
+#include "platform/base/ZipArchive.h"
 
 namespace book {
 

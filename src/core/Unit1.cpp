@@ -182,7 +182,7 @@ bool TForm1::FormCreate() {
   std::srand(static_cast<unsigned>(std::random_device{}()));
 
   std::string exeFolder = base::ExtractFilePath(env_.exePath);
-  if (exeFolder.empty()) exeFolder = ".";
+  if (exeFolder.empty()) exeFolder = '.';
   Settings() = LoadEngineSettings(base::JoinPath(exeFolder, "engine.ini"));
 
   ArchivePath = LocateArchive(env_.exePath);

@@ -135,7 +135,7 @@ class TForm1 : public QWidget {
   const BookArchive& Book() const { return book_; }
   // What window modules reach of this run (the form, its configuration and
   // archive); valid for the form's lifetime, filled by start-up.
-  ui::WindowContext Context() { return {this, &Config, &book_}; }
+  ui::WindowContext Context() { return {this, &Config, &book_, &Targets}; }
   // The start-up and shutdown hooks; filled by WireAll before FormCreate.
   CoreServices& Services() { return services_; }
   const StartupEnvironment& Environment() const { return env_; }

@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QToolTip>
 
-#include "core/Ticker.h"
+#include "ui/Ticker.h"
 #include "core/Unit1.h"
-#include "platform/jpegdecode.h"
+#include "platform/jpeg/jpegdecode.h"
 #include "platform/qtext.h"
 
 namespace core {
@@ -21,7 +21,7 @@ TForm2::TForm2(TForm1& main, QWidget* container) : QWidget(container), main_(mai
   setFixedSize(area);
   ie = new platform::ImageView(this);
   ie->setGeometry(0, 0, area.width(), area.height() - kTickerHeight);
-  ticker = new TTicker(this);
+  ticker = new ui::TTicker(this);
   ticker->setGeometry(0, area.height() - kTickerHeight, area.width(), kTickerHeight);
   ticker->setCursor(Qt::PointingHandCursor);
   // Design values: yellow strip, black 13-pixel Arial, "#" highlights,
@@ -29,11 +29,11 @@ TForm2::TForm2(TForm1& main, QWidget* container) : QWidget(container), main_(mai
   QFont font("Arial");
   font.setPixelSize(13);
   ticker->SetTopColorFrom(0x00FFFF);
-  ticker->SetTopFont(TextFont{font, Qt::black});
+  ticker->SetTopFont(ui::TextFont{font, Qt::black});
   ticker->SetTopHighlighterToken("#");
   ticker->SetTopSeparator("+++");
   ticker->SetTopFadeTime(500);
-  ticker->SetDrawingStyle(TDrawingStyle::dsScrollHorizontal);
+  ticker->SetDrawingStyle(ui::TDrawingStyle::dsScrollHorizontal);
   ie->onClick = [this](QPoint p) { ieClick(p); };
   ie->onMouseMove = [this](QPoint p) { ieMouseMove(p); };
   FormCreate();

@@ -12,6 +12,10 @@
 #include "core/layers.h"
 #include "platform/ImageView.h"
 
+namespace ui {
+class TTicker;
+}
+
 namespace core {
 
 class TForm1;
@@ -35,7 +39,7 @@ class TForm2 : public QWidget {
 
   platform::ImageView* ie = nullptr;
   std::string pictureBytes;
-  class TTicker* ticker = nullptr;
+  ui::TTicker* ticker = nullptr;
   std::vector<Hotspot> hotspots;  // parallel to ie->Objects()
 
  private:

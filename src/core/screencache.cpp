@@ -4,8 +4,8 @@
 #include "book/marker.h"
 #include "book/bookarchive.h"
 #include "core/layers.h"
-#include "platform/growingbuffer.h"
-#include "platform/jpegmarkers.h"
+#include "platform/base/growingbuffer.h"
+#include "platform/base/jpegmarkers.h"
 
 #include <optional>
 #include <thread>

@@ -12,7 +12,7 @@
 
 #include "base/streams.h"
 #include "base/strings.h"
-#include "platform/jpegdecode.h"
+#include "platform/jpeg/jpegdecode.h"
 
 namespace book {
 class BookArchive;

@@ -5,7 +5,7 @@
 
 #include "base/numbers.h"
 #include "base/strings.h"
-#include "core/Ticker.h"
+#include "ui/Ticker.h"
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "book/adlist.h"
@@ -60,8 +60,8 @@ void WireTickerFeed(TForm1& form) {
   form.feedTicker = [f, ads] {
     TForm2* v = f->View();
     if (!v) return;
-    TTicker* t = v->ticker;
-    t->OnTickerTextClick = [ads](QObject*, TTickerItem) {
+    ui::TTicker* t = v->ticker;
+    t->OnTickerTextClick = [ads](QObject*, ui::TTickerItem) {
       if (auto url = ads->ClickUrl()) platform::ShellOpen(platform::ToQ(*url));
     };
     const base::StringList& pc = f->Config.PageConfig;
@@ -76,17 +76,17 @@ void WireTickerFeed(TForm1& form) {
     t->show();
     t->SetTopText(QStringList{platform::ToQ(feed.topText)});
     int32_t textColor = base::StrToIntDef(base::ValueOf(pc, "TextColor"), 0);
-    TextFont font = t->TopFont();
+    ui::TextFont font = t->TopFont();
     font.color = platform::WinColor(textColor);
     t->SetTopFont(font);
-    TextFont hi = t->TopHighlighterFont();
+    ui::TextFont hi = t->TopHighlighterFont();
     hi.color = font.color;
     t->SetTopHighlighterFont(hi);
-    TextFont sep = t->TopSeparatorFont();
+    ui::TextFont sep = t->TopSeparatorFont();
     sep.color = font.color;
     t->SetTopSeparatorFont(sep);
     t->SetTopColorFrom(base::StrToIntDef(base::ValueOf(pc, "TextBGColor"), 0xFFFF));
-    t->SetDrawingStyle(TDrawingStyle::dsScrollHorizontal);
+    t->SetDrawingStyle(ui::TDrawingStyle::dsScrollHorizontal);
     t->Stop();
     t->Start();
     f->tickerdelaytimer.start(5);

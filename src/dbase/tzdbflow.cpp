@@ -727,7 +727,7 @@ void UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
         break;
       }
       case 'L':
-        text = u[0] ? "T" : "F";
+        text = u[0] ? 'T' : 'F';
         break;
       case 'M': {
         // Block 0 is the memo file's header, never a memo: no memo is blank.

@@ -95,7 +95,7 @@ bool Engine::LocateField(const std::string& name, const std::string& value, bool
     }
     case 'L': {
       char c = value.empty() ? 'F' : value[0];
-      searchText_ = (c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == '1') ? "T" : "F";
+      searchText_ = (c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == '1') ? 'T' : 'F';
       break;
     }
     default:

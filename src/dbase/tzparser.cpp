@@ -117,11 +117,11 @@ class Compiler {
       case '<':
         if (peek('=')) ++pos_, tok_.text = "<=";
         else if (peek('>')) ++pos_, tok_.text = "<>";
-        else tok_.text = "<";
+        else tok_.text = '<';
         return;
       case '>': tok_.text = peek('=') ? (++pos_, ">=") : ">"; return;
       case '#': tok_.text = "<>"; return;
-      case '*': tok_.text = peek('*') ? (++pos_, "^") : "*"; return;
+      case '*': tok_.text = peek('*') ? (++pos_, '^') : '*'; return;
       case '$': case '+': case '-': case '/': case '^': tok_.text = std::string(1, c); return;
       case '(': tok_.kind = Tok::kLParen; return;
       case ')': tok_.kind = Tok::kRParen; return;

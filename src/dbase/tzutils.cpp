@@ -223,13 +223,13 @@ void NormalizeNumberText(std::string& text, char decimalSeparator) {
     size_t run = 0;
     while (run < text.size() && (text[run] == ' ' || text[run] == '+' || text[run] == '-')) ++run;
     text.erase(0, run);
-    if (!text.empty() && text[0] == decimalSeparator) text.insert(0, "0");
-    text.insert(0, "-");
+    if (!text.empty() && text[0] == decimalSeparator) text.insert(0, 1, '0');
+    text.insert(0, 1, '-');
   }
   EraseAll(text, ThousandsOf(decimalSeparator));
   size_t dec = text.find(decimalSeparator);
   if (dec != std::string::npos) text[dec] = '.';
-  if (!text.empty() && text[0] == '.') text.insert(0, "0");
+  if (!text.empty() && text[0] == '.') text.insert(0, 1, '0');
   CutAtBlank(text);
   size_t run = 0;
   while (run < text.size()) {

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QLoggingCategory>
 #include <cstdlib>
 
 #include "core/Unit1.h"
 #include "core/bookaudio.h"
 #include "core/coreactions.h"
 #include "core/tickerfeed.h"
+#include "main/webmodule.h"
 #include "media/wiremedia.h"
 #include "popups/wiredocs.h"
 #include "popups/wirepopups.h"
@@ -15,14 +18,22 @@
 #include "trackers/wiretrackers.h"
 #include "zipftp/wirezipftp.h"
 #include "sheet/window/wiresheet.h"
-#include "web/webmodule.h"
 
 namespace app {
 
 void PrepareApplication() {
-  // No shared OpenGL context is asked for here, although the web engine
-  // needs one: made at start-up it would cost every run about 58 MB (Mesa's
-  // software driver) and 17 threads; the web module makes it when it loads.
+  // The web engine, loaded later with the web module, draws through OpenGL
+  // contexts shared with the application's; Qt makes the shared one with the
+  // application only when asked before, as here.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // It also reports its OpenGL set-up on every start, twenty lines a reader
+  // has no use for (QT_LOGGING_RULES can still ask for them).
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+  // Compiled shaders are not kept on disk: Qt would keep them in the cache
+  // folder, and Mesa in the home folder of the user account (whatever HOME
+  // says), both outside the data and temporary folders.
+  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   // The web engine's sandbox refuses to start under root, and the Flash and
   // web windows would stay empty; a reader who runs the engine as root has
   // given up that protection already.
@@ -43,7 +54,7 @@ void WireAll(core::TForm1& form) {
   media::WireMedia(form.Targets, context);
   sheetwindow::WireSheet(form.Targets, context);
   popups::WireDocs(form.Targets, context);
-  web::WireWebOnDemand(form.Targets, context);
+  WireWebOnDemand(form.Targets, context);
 }
 
 }  // namespace app

@@ -5,8 +5,8 @@
 
 #include "base/filenames.h"
 #include "book/bookarchive.h"
-#include "media/playlist.h"
-#include "platform/ZipArchive.h"
+#include "media/formats/playlist.h"
+#include "platform/base/ZipArchive.h"
 #include "platform/qtext.h"
 #include "ui/waitcursor.h"
 

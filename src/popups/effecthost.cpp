@@ -2,15 +2,15 @@
 
 #include <QWidget>
 
-#include "popups/ArtForm.h"
+#include "ui/ArtForm.h"
 
 namespace popups {
 namespace {
 
 // One effect per window, created on its first show and owned by it.
-TArtForm& EffectOf(QWidget& window) {
-  auto* art = window.findChild<TArtForm*>(QString(), Qt::FindDirectChildrenOnly);
-  if (!art) art = new TArtForm(&window);
+ui::TArtForm& EffectOf(QWidget& window) {
+  auto* art = window.findChild<ui::TArtForm*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!art) art = new ui::TArtForm(&window);
   return *art;
 }
 

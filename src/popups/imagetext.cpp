@@ -6,7 +6,7 @@
 
 #include "base/cutting.h"
 #include "platform/qtext.h"
-#include "popups/docwindow.h"
+#include "richview/viewerrules.h"
 #include "ui/placement.h"
 
 namespace popups {
@@ -46,11 +46,11 @@ Timagetextfrm::Timagetextfrm(const ui::WindowContext& context) : QDialog(context
   white.setColor(QPalette::Window, Qt::white);
   ImageEn1->setPalette(white);
   RichText1 = new richview::TRichText(&RVStyle1, bgpanel);
-  SetupDocumentView(*RichText1);
+  richview::SetupDocumentView(*RichText1);
   RichText1->OnJump = [this](int id) { RichText1Jump(id); };
 }
 
-void Timagetextfrm::RichText1Jump(int jumpId) { OpenJump(*RichText1, jumpId); }
+void Timagetextfrm::RichText1Jump(int jumpId) { richview::OpenJump(*RichText1, jumpId); }
 
 void Timagetextfrm::Forminit(const std::string& param, int pos) {
   std::string rest = param;

@@ -4,6 +4,7 @@
 
 #include "popups/docwindow.h"
 #include "rtf/RTFReader.h"
+#include "richview/viewerrules.h"
 #include "ui/placement.h"
 
 namespace popups {
@@ -19,13 +20,13 @@ DocumentForm::DocumentForm(QWidget* mainForm, const char* caption) : QDialog(mai
                  Qt::WindowCloseButtonHint);
   resize(560, 474);
   rv = new richview::TRichText(&RVStyle1, this);
-  SetupDocumentView(*rv);
+  richview::SetupDocumentView(*rv);
   rv->OnJump = [this](int id) { rvJump(id); };
 }
 
 DocumentForm::~DocumentForm() = default;
 
-void DocumentForm::rvJump(int jumpId) { OpenJump(*rv, jumpId); }
+void DocumentForm::rvJump(int jumpId) { richview::OpenJump(*rv, jumpId); }
 
 void DocumentForm::SizeAndPlace(bool tall, int pos) {
   resize(DocumentWindowSize(ScreenSize(), tall));

@@ -52,7 +52,10 @@ std::string ParaKey(const TParaInfo& p) {
     k += std::to_string(v);
     k += '/';
   }
-  for (const TRVTabInfo& t : p.Tabs) k += "t" + std::to_string(t.Position);
+  for (const TRVTabInfo& t : p.Tabs) {
+    k += 't';
+    k += std::to_string(t.Position);
+  }
   return k;
 }
 

@@ -18,10 +18,18 @@ std::string CellName(int row, int col) { return ColumnName(col) + std::to_string
 
 std::string RangeName(const Range& r, RefStyle style) {
   auto one = [style](int row, int col) {
-    return style == RefStyle::A1 ? CellName(row, col) : "R" + std::to_string(row + 1) + "C" + std::to_string(col + 1);
+    if (style == RefStyle::A1) return CellName(row, col);
+    std::string name(1, 'R');
+    name += std::to_string(row + 1);
+    name += 'C';
+    name += std::to_string(col + 1);
+    return name;
   };
   std::string s = one(r.top, r.left);
-  if (r.top != r.bottom || r.left != r.right) s += ":" + one(r.bottom, r.right);
+  if (r.top != r.bottom || r.left != r.right) {
+    s += ':';
+    s += one(r.bottom, r.right);
+  }
   return s;
 }
 

@@ -425,7 +425,12 @@ std::string RefText(const RefPart& p, const RefForm& form) {
     };
     return axis('R', p.row, p.rowAbs, form.row) + axis('C', p.col, p.colAbs, form.col);
   }
-  return (p.colAbs ? "$" : "") + ColumnName(p.col) + (p.rowAbs ? "$" : "") + std::to_string(p.row + 1);
+  std::string name;
+  if (p.colAbs) name += '$';
+  name += ColumnName(p.col);
+  if (p.rowAbs) name += '$';
+  name += std::to_string(p.row + 1);
+  return name;
 }
 
 void Print(const Node& root, const SheetNamer& sheets, const RefForm& form, std::string& out) {

@@ -332,7 +332,10 @@ std::string FormatDate(const Section& sec, double x, bool date1904) {
       case T::ElapsedH: out += Pad(totalSecs / 3600, t.count); break;
       case T::ElapsedM: out += Pad(elapsed == T::ElapsedM ? totalSecs / 60 : minute, t.count); break;
       case T::ElapsedS: out += Pad(elapsed == T::ElapsedS ? totalSecs : second, t.count); break;
-      case T::SubSec: out += "." + Pad(frac, sub).substr(0, size_t(t.count)); break;
+      case T::SubSec:
+        out += '.';
+        out += Pad(frac, sub).substr(0, size_t(t.count));
+        break;
       case T::AmPm:
         if (t.lit.size() == 5) out += hour < 12 ? "AM" : "PM";
         else out += hour < 12 ? t.lit[0] : t.lit[2];
@@ -414,7 +417,7 @@ void IntegerPart(const std::vector<const Tok*>& places, const std::string& digit
   for (size_t j = 0; j < k; ++j) {
     size_t i = k - 1 - j;
     if (j < digits.size()) emitted[i] = digits.substr(digits.size() - 1 - j, 1);
-    else emitted[i] = places[i]->ch == '0' ? "0" : places[i]->ch == '?' ? " " : "";
+    else if (places[i]->ch == '0' || places[i]->ch == '?') emitted[i].assign(1, places[i]->ch == '0' ? '0' : ' ');
   }
   if (k > 0 && digits.size() > k) emitted[0] = digits.substr(0, digits.size() - k + 1);
   if (!thousands) return;

@@ -6,7 +6,7 @@
 #include <QImageWriter>
 #include <cmath>
 
-#include "platform/jpegdecode.h"
+#include "platform/jpeg/jpegdecode.h"
 
 namespace trackers {
 

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,19 +26,40 @@ namespace {
 QWebEngineProfile* profile = nullptr;
 int viewsMade = 0;
 
+// A profile that keeps what it stores in `folder`. Qt WebEngine 6.4 gives a
+// named profile a folder of its own under the application's data location,
+// taken from XDG_DATA_HOME, and writes its preferences there before it can
+// be told where the profile lives; that location points into a private
+// temporary folder while the profile is made, so nothing lands outside the
+// data folder. The engine is started first, with an off-the-record profile,
+// so that its helper processes keep the reader's own environment.
+QWebEngineProfile* KeptProfile(const QString& folder) {
+  static QWebEngineProfile* starter = new QWebEngineProfile(qApp);
+  (void)starter;
+  // Kept for the run: the preferences written there come late.
+  static QTemporaryDir staging;
+  const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+  const QByteArray saved = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(staging.path()));
+  auto* kept = new QWebEngineProfile(QStringLiteral("vantle"), qApp);
+  if (had)
+    qputenv("XDG_DATA_HOME", saved);
+  else
+    qunsetenv("XDG_DATA_HOME");
+  QDir().mkpath(folder);
+  kept->setPersistentStoragePath(folder);
+  kept->setCachePath(folder + "/cache");
+  return kept;
+}
+
 }  // namespace
 
 QWebEngineProfile& BrowserProfile(const std::string& dataFolder) {
   if (!profile) {
-    if (dataFolder.empty()) {
+    if (dataFolder.empty())
       profile = new QWebEngineProfile(qApp);
-    } else {
-      profile = new QWebEngineProfile(QStringLiteral("vantle"), qApp);
-      const QString folder = platform::PathToQ(dataFolder) + "/webprofile";
-      QDir().mkpath(folder);
-      profile->setPersistentStoragePath(folder);
-      profile->setCachePath(folder + "/cache");
-    }
+    else
+      profile = KeptProfile(platform::PathToQ(dataFolder) + "/webprofile");
   }
   return *profile;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "web/browserbase.h"
-#include "web/seccodec.h"
+#include "web/logic/seccodec.h"
 
 class QLabel;
 class QToolButton;

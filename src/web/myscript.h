@@ -12,7 +12,7 @@
 #include <string>
 
 #include "ui/windowcontext.h"
-#include "web/scriptinsert.h"
+#include "web/logic/scriptinsert.h"
 
 class QLabel;
 class QLineEdit;

@@ -8,11 +8,9 @@
 
 #include "base/filenames.h"
 #include "base/streams.h"
-#include "media/preview.h"
-#include "platform/dialogs.h"
-#include "popups/docwindow.h"
-#include "popups/imageunit.h"
+#include "book/actiontargets.h"
 #include "richview/RichView.h"
+#include "richview/viewerrules.h"
 #include "ui/placement.h"
 
 namespace web {
@@ -72,8 +70,8 @@ Tguidemefrm::Tguidemefrm(const ui::WindowContext& context)
 
   rv = new richview::TRichText(&RVStyle1, this);
   rv->setObjectName("rv");
-  popups::SetupDocumentView(*rv);
-  rv->OnJump = [this](int id) { popups::OpenJump(*rv, id); };
+  richview::SetupDocumentView(*rv);
+  rv->OnJump = [this](int id) { richview::OpenJump(*rv, id); };
   btnimage = MakeBigButton(this, "btnimage", "Show Image", PictureIcon(), "Image");
   btnvideo = MakeBigButton(this, "btnvideo", "Show Video", style()->standardIcon(QStyle::SP_MediaPlay), "Video");
   connect(btnimage, &QToolButton::clicked, this, [this] { btnimageClick(); });
@@ -150,11 +148,9 @@ void Tguidemefrm::FormInit(const std::string& url, const std::string& picture, c
 
 void Tguidemefrm::btnimageClick() {
   const std::string name = base::ExtractFileName(picture_);
-  if (name.empty()) return;
-  popups::Timageform w(this);
-  w.LoadImageFile(base::JoinPath(DataFolder(), name), 4);
-  // A picture that does not decode would give a window too small to find.
-  if (!w.Empty()) platform::CurrentDialogs().RunModal(w);
+  if (name.empty() || !context_.targets || !context_.targets->LoadImageFile) return;
+  // The picture popup opens no window for a picture that does not decode.
+  context_.targets->LoadImageFile(base::JoinPath(DataFolder(), name), 4);
 }
 
 void Tguidemefrm::btnvideoClick() {
@@ -168,11 +164,7 @@ void Tguidemefrm::btnvideoClick() {
   // "mode;size;source" is the field's usual form, and the preview takes a
   // source only when a separator ends it: without one it would play nothing.
   if (separators == 2) param += '\xE7';
-  ui::WindowContext context = context_;
-  context.mainForm = this;
-  media::Tpreviewfrm w(context);
-  w.Forminit(param, 4);
-  platform::CurrentDialogs().RunModal(w);
+  if (context_.targets && context_.targets->PreviewForminit) context_.targets->PreviewForminit(param, 4);
 }
 
 void Tguidemefrm::OnCommandStateChange(int command, bool enable) {

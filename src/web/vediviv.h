@@ -1,7 +1,8 @@
 // Tguidemefrm, "VedivIv Browser": the guided browser of "VEDIVIVBROWSER=".
 // A web page below a notes document, with two buttons beside the notes: Show
-// Image opens the picture popup and Show Video the Flash preview. One window
-// for the run, shown modally by each click; closing hides it.
+// Image opens the picture popup and Show Video the Flash preview, both through
+// the dispatcher's targets of the window context. One window for the run,
+// shown modally by each click; closing hides it.
 //
 // The page is loaded again only when a click brings another URL; a trailing
 // "/" does not make a URL another one ("http://h/a/" and "http://h/a" are

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-#include "core/Ticker.h"
+#include "ui/Ticker.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
-#include "popups/ArtForm.h"
+#include "ui/ArtForm.h"
 #include "ui/placement.h"
 #include "ui/waitcursor.h"
 
@@ -24,7 +24,7 @@ Twebsecretfrm::Twebsecretfrm(QWidget* parent, std::string dataFolder, bool effec
   setWindowTitle("SecretPage Access");
   Panel1 = new QWidget(this);
   Panel1->setFixedHeight(18);
-  ticker1 = new core::TTicker(Panel1);
+  ticker1 = new ui::TTicker(Panel1);
   auto* bar = new QVBoxLayout(Panel1);
   bar->setContentsMargins(0, 0, 0, 0);
   bar->addWidget(ticker1);
@@ -34,7 +34,7 @@ Twebsecretfrm::Twebsecretfrm(QWidget* parent, std::string dataFolder, bool effec
   column->addWidget(BrowserArea(), 1);
   column->addWidget(Panel1);
   ticker1->hide();
-  ticker1->OnTickerTextClick = [this](QObject*, core::TTickerItem) {
+  ticker1->OnTickerTextClick = [this](QObject*, ui::TTickerItem) {
     if (auto url = ads_.ClickUrl()) platform::ShellOpen(platform::ToQ(*url));
   };
   tickerdelaytimer.setSingleShot(true);
@@ -44,7 +44,7 @@ Twebsecretfrm::Twebsecretfrm(QWidget* parent, std::string dataFolder, bool effec
     tickerstarttimer.start(4000);
   });
   connect(&tickerstarttimer, &QTimer::timeout, this, [this] { ticker1->Start(); });
-  if (effects) art_ = new popups::TArtForm(this);
+  if (effects) art_ = new ui::TArtForm(this);
   resize(694, 524);
   move(ui::WorkArea().topLeft());
 }
@@ -71,16 +71,16 @@ void Twebsecretfrm::FormInit(const std::string& url, const std::string& tickerFo
     ticker1->setCursor(Qt::PointingHandCursor);
     ticker1->show();
     ticker1->SetTopText(QStringList{platform::ToQ(ads_.AdText)});
-    for (auto [get, set] : {std::pair{&core::TTicker::TopFont, &core::TTicker::SetTopFont},
-                            std::pair{&core::TTicker::TopHighlighterFont, &core::TTicker::SetTopHighlighterFont},
-                            std::pair{&core::TTicker::TopSeparatorFont, &core::TTicker::SetTopSeparatorFont}}) {
-      core::TextFont font = (ticker1->*get)();
+    for (auto [get, set] : {std::pair{&ui::TTicker::TopFont, &ui::TTicker::SetTopFont},
+                            std::pair{&ui::TTicker::TopHighlighterFont, &ui::TTicker::SetTopHighlighterFont},
+                            std::pair{&ui::TTicker::TopSeparatorFont, &ui::TTicker::SetTopSeparatorFont}}) {
+      ui::TextFont font = (ticker1->*get)();
       font.color = Qt::blue;
       (ticker1->*set)(font);
     }
     ticker1->SetTopColorFrom(0x00FFFF);
     ticker1->SetTopColorTo(0x00FFFF);
-    ticker1->SetDrawingStyle(core::TDrawingStyle::dsScrollHorizontal);
+    ticker1->SetDrawingStyle(ui::TDrawingStyle::dsScrollHorizontal);
     ticker1->Stop();
     ticker1->Start();
     tickerdelaytimer.start(5);

@@ -11,16 +11,14 @@
 
 #include "book/adlist.h"
 #include "web/browserbase.h"
-#include "web/webrules.h"
+#include "web/logic/webrules.h"
 
 class QWidget;
 
-namespace core {
-class TTicker;
-}
-namespace popups {
+namespace ui {
 class TArtForm;
-}
+class TTicker;
+}  // namespace ui
 
 namespace web {
 
@@ -35,10 +33,10 @@ class Twebsecretfrm : public TBrowserBase {
                 const std::string& domains, const std::string& screen, int pos);
 
   QWidget* Panel1;
-  core::TTicker* ticker1;
+  ui::TTicker* ticker1;
   QTimer tickerdelaytimer;
   QTimer tickerstarttimer;
-  popups::TArtForm* Art() const { return art_; }
+  ui::TArtForm* Art() const { return art_; }
   const book::AdState& Ads() const { return ads_; }
 
  protected:
@@ -50,7 +48,7 @@ class Twebsecretfrm : public TBrowserBase {
   NavigationFilter filter_;
   book::AdState ads_;
   std::string agent_;
-  popups::TArtForm* art_ = nullptr;
+  ui::TArtForm* art_ = nullptr;
 };
 
 }  // namespace web

@@ -8,7 +8,7 @@
 #include "ui/keptwindow.h"
 #include "web/formfiller.h"
 #include "web/myscript.h"
-#include "web/paymenturl.h"
+#include "web/logic/paymenturl.h"
 #include "web/paypalunit.h"
 #include "web/vediviv.h"
 #include "web/webint.h"

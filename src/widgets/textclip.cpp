@@ -108,7 +108,8 @@ void Ttextclipfrm::btnsaveClick() {
 
 void Ttextclipfrm::Clip(int field) {
   if (field < 0 || field >= kQuickFields) return;
-  // The Part's select-all, copy and deselect leaves only the clipboard changed.
+  // Selecting the field's text, copying it and deselecting it again leaves
+  // only the clipboard changed: the text goes there directly.
   QString text = field < 5 ? edits[field]->text() : memos[field - 5]->toPlainText();
   QGuiApplication::clipboard()->setText(text);
 }

@@ -19,8 +19,8 @@
 #include "base/strings.h"
 #include "platform/myftp/myftp.h"
 #include "ui/windowcontext.h"
-#include "zipftp/ftpsettings.h"
-#include "zipftp/ftpwork.h"
+#include "zipftp/logic/ftpsettings.h"
+#include "zipftp/logic/ftpwork.h"
 
 class QCheckBox;
 class QLabel;

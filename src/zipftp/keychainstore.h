@@ -3,7 +3,7 @@
 // falls back to a file: without a store, Write fails and says why.
 #pragma once
 
-#include "zipftp/ftpsettings.h"
+#include "zipftp/logic/ftpsettings.h"
 
 namespace zipftp {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zipftp/zipwork.h"
+#include "zipftp/logic/zipwork.h"
 
 class QStatusBar;
 class QToolButton;

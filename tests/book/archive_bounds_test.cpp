@@ -10,9 +10,9 @@
 
 #include "base/streams.h"
 #include "book/bookarchive.h"
-#include "platform/ZipArchive.h"
-#include "platform/archivelimits.h"
-#include "platform/zipformat.h"
+#include "platform/base/ZipArchive.h"
+#include "platform/base/archivelimits.h"
+#include "platform/base/zipformat.h"
 #include "support/bookbuilder.h"
 
 using testsupport::BookBuilder;

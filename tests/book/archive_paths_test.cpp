@@ -11,7 +11,7 @@
 #include <random>
 
 #include "base/streams.h"
-#include "platform/ZipArchive.h"
+#include "platform/base/ZipArchive.h"
 #include "support/bookbuilder.h"
 
 using testsupport::TempDir;

@@ -10,7 +10,7 @@
 #include "base/streams.h"
 #include "book/bookarchive.h"
 #include "book/selfexe.h"
-#include "platform/ZipArchive.h"
+#include "platform/base/ZipArchive.h"
 #include "support/bookbuilder.h"
 
 using testsupport::AppendArchive;

@@ -4,7 +4,7 @@
 #include "book/bookarchive.h"
 #include "book/actions.h"
 #include "book/config.h"
-#include "platform/ZipArchive.h"
+#include "platform/base/ZipArchive.h"
 #include "support/bookbuilder.h"
 
 using testsupport::BookBuilder;
@@ -165,7 +165,7 @@ TEST(PageList, ALongBookReadsInOrderAndStopsAtADamagedScreen) {
   std::string order;
   b.Add("settings.dat", "");
   for (int i = 0; i < pages; ++i) {
-    const std::string n = "s" + std::to_string(i);
+    const std::string n = 's' + std::to_string(i);
     order += n + ".jpg\r\n";
     if (i % 3 != 2) b.Add(n + ".cfg", "TocEntry=T" + std::to_string(i) + "\r\nGroup=G" + std::to_string(i % 7) +
                                             (i % 5 == 0 ? "\r\nPassword=p" + std::to_string(i) : std::string()) + "\r\n");
@@ -179,9 +179,9 @@ TEST(PageList, ALongBookReadsInOrderAndStopsAtADamagedScreen) {
   for (int i = 0; i < pages; ++i) {
     const size_t k = static_cast<size_t>(i);
     const bool has = i % 3 != 2;
-    ASSERT_EQ(c.TocEntries[k], has ? "T" + std::to_string(i) : "s" + std::to_string(i)) << i;
-    ASSERT_EQ(c.TocGroups[k], has ? "G" + std::to_string(i % 7) : "") << i;
-    ASSERT_EQ(c.PagePasswords[k], has && i % 5 == 0 ? "p" + std::to_string(i) : "") << i;
+    ASSERT_EQ(c.TocEntries[k], has ? 'T' + std::to_string(i) : 's' + std::to_string(i)) << i;
+    ASSERT_EQ(c.TocGroups[k], has ? 'G' + std::to_string(i % 7) : "") << i;
+    ASSERT_EQ(c.PagePasswords[k], has && i % 5 == 0 ? 'p' + std::to_string(i) : "") << i;
   }
 
   // Damage two screens' settings far apart (in different runs): the error

@@ -54,7 +54,10 @@ struct DatasetIndex : EngineFixture {
   }
   static std::string Walk(TTzDbf& d) {
     std::string out;
-    for (d.First(); !d.Eof(); d.Next()) out += (out.empty() ? "" : " ") + RTrim(d.GetField("name"));
+    for (d.First(); !d.Eof(); d.Next()) {
+      if (!out.empty()) out += ' ';
+      out += RTrim(d.GetField("name"));
+    }
     return out;
   }
   std::string Checked() { return CheckIndexes(engine); }

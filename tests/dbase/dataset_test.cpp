@@ -206,7 +206,7 @@ TEST_F(Dataset, TextOfTheDayReadsByRecordNumber) {
 
 TEST_F(Dataset, BrowsingBookmarksAndFieldValues) {
   auto d = Tracker(kTrackers[1]);
-  for (int i = 1; i <= 10; ++i) Save(*d, kTrackers[1], -1, "n" + std::to_string(i), "c" + std::to_string(i), {}, nullptr);
+  for (int i = 1; i <= 10; ++i) Save(*d, kTrackers[1], -1, 'n' + std::to_string(i), 'c' + std::to_string(i), {}, nullptr);
   d->Open();
   d->Last();
   EXPECT_EQ(d->RecNo(), 10);
@@ -404,7 +404,7 @@ TEST_F(Dataset, TwoComponentsOfOneNameCannotBothBeOpen) {
 TEST_F(Dataset, HiddenDeletedRecordsAreSkipped) {
   const Schema& s = kTrackers[1];
   auto d = Tracker(s);
-  for (int i = 1; i <= 4; ++i) Save(*d, s, -1, "n", "c" + std::to_string(i), {}, nullptr);
+  for (int i = 1; i <= 4; ++i) Save(*d, s, -1, "n", 'c' + std::to_string(i), {}, nullptr);
   d->Open();
   d->Go(2);
   d->RLock();
@@ -540,7 +540,7 @@ TEST_F(Dataset, FindRecordAndGetCurrentRecord) {
   EXPECT_FALSE(d->GetCurrentRecord(buffer));  // empty
   EXPECT_FALSE(d->FindRecord(true, true));
   d->Close();
-  for (int i = 1; i <= 4; ++i) Save(*d, kTrackers[1], -1, "n" + std::to_string(i), "c" + std::to_string(i), {}, nullptr);
+  for (int i = 1; i <= 4; ++i) Save(*d, kTrackers[1], -1, 'n' + std::to_string(i), 'c' + std::to_string(i), {}, nullptr);
   d->Open();
   EXPECT_TRUE(d->IsLiveTable());
   int scrolls = 0;

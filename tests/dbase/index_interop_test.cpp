@@ -95,7 +95,7 @@ TEST_F(IndexPeers, PerlWalksEveryTagInOurOrder) {
   // After maintenance the peer still agrees.
   for (int i = 0; i < 300; ++i) {
     engine.Go(int32_t(1 + rng() % kRecords));
-    SetUserText(engine.FieldAddress(1), "Z" + std::to_string(i), 10);
+    SetUserText(engine.FieldAddress(1), 'Z' + std::to_string(i), 10);
     SetUserValue<double>(engine.FieldAddress(2), double(i * 37 % 9000));
     engine.Replace();
     ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
@@ -119,7 +119,7 @@ TEST_F(IndexPeers, FreePascalReadsOursAndWeReadTheirs) {
   std::string log = PeerOutput("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE, rc);
   ASSERT_EQ(rc, 0) << log;
   const int kRecords = 20000;
-  log = PeerOutput(peer + " make " + dir.File("t.dbf") + " " + std::to_string(kRecords), rc);
+  log = PeerOutput(peer + " make " + dir.File("t.dbf") + ' ' + std::to_string(kRecords), rc);
   ASSERT_EQ(rc, 0) << log;
   auto walk = [&](const std::string& tag) {
     int code = -1;
@@ -159,7 +159,7 @@ TEST_F(IndexPeers, FreePascalReadsOursAndWeReadTheirs) {
   ASSERT_TRUE(engine.Use(dir.File("t.dbf") + " EXCLUSIVE"));
   ASSERT_TRUE(SetIndexTo(engine, ""));
   for (int i = 0; i < 5000; ++i) {
-    SetUserText(engine.FieldAddress(1), "M" + std::to_string(i * 7 % 5000), 12);
+    SetUserText(engine.FieldAddress(1), 'M' + std::to_string(i * 7 % 5000), 12);
     SetUserValue<double>(engine.FieldAddress(2), double(i % 301) - 150.25);
     engine.Append();
     ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
@@ -219,7 +219,7 @@ TEST_F(IndexPeers, ToolRefusesDamagedIndexes) {
   ASSERT_TRUE(CreateDbf(engine, t, {{"NAME", 'C', 20, 0}}));
   ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
   for (int i = 1; i <= 200; ++i) {
-    char name[8];
+    char name[16];  // room for any int
     std::snprintf(name, sizeof name, "R%03d", i);
     engine.ClearRecord();
     SetUserText(engine.FieldAddress(1), name, 20);

@@ -200,7 +200,7 @@ TEST_F(Index, DescendingSeekAndOrderChangesAtTheEnd) {
 }
 
 TEST_F(Index, NavigationEdges) {
-  for (int i = 1; i <= 200; ++i) Add("N" + std::to_string(1000 - i), i);
+  for (int i = 1; i <= 200; ++i) Add('N' + std::to_string(1000 - i), i);
   ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}}));
   EXPECT_EQ(Order().size(), 200u);
   engine.GoTop();
@@ -254,7 +254,7 @@ TEST_F(Index, UniqueTags) {
 
 TEST_F(Index, MaintenanceSplitsAndForConditions) {
   ASSERT_TRUE(MakeIndex(engine, "", {{"AMOUNT", "AMOUNT", "", false, false}, {"SMALL", "NAME", "AMOUNT < 50", false, false}}));
-  for (int i = 1; i <= 63; ++i) Add("R" + std::to_string(i), i);
+  for (int i = 1; i <= 63; ++i) Add('R' + std::to_string(i), i);
   const int64_t before = std::filesystem::file_size(dir.File("t.mdx"));
   Add("R64", 64);  // the root leaf splits: left, right and a new root
   EXPECT_EQ(int64_t(std::filesystem::file_size(dir.File("t.mdx"))), before + 2048);
@@ -299,7 +299,7 @@ TEST_F(Index, RandomAppendsAndReplacesKeepEveryTagSound) {
   std::mt19937 rng(7);
   int records = 0;
   for (int step = 0; step < 3000; ++step) {
-    const std::string name = "K" + std::to_string(rng() % 300);
+    const std::string name = 'K' + std::to_string(rng() % 300);
     const int amount = int(rng() % 200) - 50;
     if (records == 0 || rng() % 3 == 0) {
       Add(name, amount);
@@ -479,7 +479,7 @@ TEST_F(Index, BuildingNeedsTheTableAlone) {
 }
 
 TEST_F(Index, BuildProgressIsCalledTheGivenNumberOfTimes) {
-  for (int i = 0; i < 1000; ++i) Add("R" + std::to_string(i), i);
+  for (int i = 0; i < 1000; ++i) Add('R' + std::to_string(i), i);
   int calls = 0;
   BuildProgress progress{[&] { ++calls; }, 100};
   ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}, {"AMT", "AMOUNT", "AMOUNT < 10", false, false}},
@@ -579,7 +579,7 @@ TEST(IndexSharing, TwoProcessesKeepEveryTagConsistent) {
     if (!SetIndexTo(engine, "")) return "index: " + engine.LastErrorText();
     std::mt19937 rng(seed);
     for (int step = 0; step < steps; ++step) {
-      const std::string name = "P" + std::to_string(seed) + "-" + std::to_string(rng() % 500);
+      const std::string name = 'P' + std::to_string(seed) + '-' + std::to_string(rng() % 500);
       const int amount = int(rng() % 100);
       const int32_t count = engine.RecCount();
       if (count == 0 || rng() % 2 == 0) {
@@ -669,7 +669,7 @@ namespace {
 // bounded number of steps instead of giving a silently short order.
 TEST_F(Index, DamagedLinksEndWalksWith222) {
   for (int i = 1; i <= 200; ++i) {
-    char name[8];
+    char name[16];  // room for any int
     std::snprintf(name, sizeof name, "R%03d", i);
     Add(name, i);
   }

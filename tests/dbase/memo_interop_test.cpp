@@ -63,7 +63,7 @@ struct MemoInterop : EngineFixture {
     ASSERT_TRUE(engine.Use(path + " EXCLUSIVE")) << engine.LastErrorText();
     for (size_t i = 0; i < notes.size(); ++i) {
       engine.ClearRecord();
-      SetUserText(engine.FieldAddress(1), "r" + std::to_string(i + 1), 10);
+      SetUserText(engine.FieldAddress(1), 'r' + std::to_string(i + 1), 10);
       int32_t block = 0;
       ASSERT_TRUE(WriteMemoText(engine, block, notes[i])) << engine.LastErrorText();
       SetUserValue<int32_t>(engine.FieldAddress(2), block);

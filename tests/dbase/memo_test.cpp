@@ -104,7 +104,7 @@ TEST_F(Memo, RewritesReuseThePlaceOnlyInDbase4) {
     bool inPlace;
   } cases[] = {{0x8B, true}, {0x83, false}, {0xF5, false}};
   for (const Case& c : cases) {
-    std::string t = Create(c.type, 512, "r" + std::to_string(c.type) + ".dbf");
+    std::string t = Create(c.type, 512, 'r' + std::to_string(c.type) + ".dbf");
     ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
     int32_t first = AppendNote("a", std::string(300, 'x'));
     AppendNote("b", "second");
@@ -204,7 +204,7 @@ std::string FakeJpeg() {
 
 TEST_F(Memo, BlobStreamsKeepPicturesAndTranslateText) {
   for (uint8_t type : {uint8_t(0x8B), uint8_t(0x83), uint8_t(0xF5)}) {
-    std::string t = Create(type, 512, "b" + std::to_string(type) + ".dbf");
+    std::string t = Create(type, 512, 'b' + std::to_string(type) + ".dbf");
     ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
     const std::string jpeg = FakeJpeg();
     // Through a stream with the OEM switch on: the first chunk is binary.
@@ -340,11 +340,11 @@ TEST_F(Memo, DamagedFilesFailCleanly) {
 
 TEST_F(Memo, PackRenumbersAndReplacesTheFile) {
   for (uint8_t type : {uint8_t(0x8B), uint8_t(0x83), uint8_t(0xF5)}) {
-    std::string t = Create(type, 512, "p" + std::to_string(type) + ".dbf");
+    std::string t = Create(type, 512, 'p' + std::to_string(type) + ".dbf");
     ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
     const std::string jpeg = FakeJpeg();
     for (int i = 1; i <= 6; ++i) {
-      AppendNote("r" + std::to_string(i), "note " + std::to_string(i) + std::string(size_t(i) * 200, '.'));
+      AppendNote('r' + std::to_string(i), "note " + std::to_string(i) + std::string(size_t(i) * 200, '.'));
       if (i % 2 == 0) {
         engine.Go(i);
         SetBlock(3, StoreBlob(engine, 0, jpeg.data(), int64_t(jpeg.size())));

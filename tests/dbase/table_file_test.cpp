@@ -24,7 +24,7 @@ namespace {
 
 TEST_F(TableFile, EveryVersionByteOpens) {
   for (uint8_t version : {0x02, 0x03, 0x04, 0x83, 0x8B, 0x8C, 0xF5}) {
-    std::string path = dir.File("v" + std::to_string(version) + ".dbf");
+    std::string path = dir.File('v' + std::to_string(version) + ".dbf");
     WriteFile(path, BuildTable(version, kFields, kRecords));
     Table t;
     ASSERT_TRUE(Open(t, path)) << int(version) << " " << engine.LastErrorText();
@@ -106,7 +106,7 @@ TEST_F(TableFile, Dbase2DescriptorList) {
   EXPECT_EQ(t.fields.size(), 3u);
   EXPECT_EQ(t.headerLength, 521);
   std::vector<FieldDef> full;
-  for (int i = 0; i < 32; ++i) full.push_back({"F" + std::to_string(i), 'C', 1, 0});
+  for (int i = 0; i < 32; ++i) full.push_back({'F' + std::to_string(i), 'C', 1, 0});
   WriteFile(dir.File("full.dbf"), BuildTable(0x02, full, {}));
   Table t2;
   EXPECT_FALSE(Open(t2, dir.File("full.dbf")));

@@ -20,9 +20,9 @@
 
 #include "base/streams.h"
 #include "book/bookarchive.h"
-#include "media/flashhost.h"
-#include "media/flashunit.h"
-#include "media/preview.h"
+#include "media/flash/flashhost.h"
+#include "media/flash/flashunit.h"
+#include "media/flash/preview.h"
 #include "support/bookbuilder.h"
 #include "support/loopback_http.h"
 #include "support/qt/eventwait.h"

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "media/flashfile.h"
-#include "media/playlist.h"
-#include "media/swfheader.h"
+#include "media/formats/flashfile.h"
+#include "media/formats/playlist.h"
+#include "media/formats/swfheader.h"
 #include "swfbytes.h"
 #include "base/streams.h"
 #include "support/bookbuilder.h"

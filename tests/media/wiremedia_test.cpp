@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "book/actiontargets.h"
-#include "media/flashhost.h"
-#include "media/wireflash.h"
+#include "media/flash/flashhost.h"
+#include "media/flash/wireflash.h"
 #include "media/wiremedia.h"
 #include "support/qt/recording_dialogs.h"
 

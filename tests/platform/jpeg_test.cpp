@@ -1,11 +1,11 @@
 // The JPEG comment is read from the segments themselves, byte for byte.
 #include <gtest/gtest.h>
 
-#include "platform/jpegdecode.h"
-#include "platform/jpegmarkers.h"
+#include "platform/jpeg/jpegdecode.h"
+#include "platform/base/jpegmarkers.h"
 #include "base/streams.h"
 #include "support/bookbuilder.h"
-#include "platform/growingbuffer.h"
+#include "platform/base/growingbuffer.h"
 
 #include <thread>
 

@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
-#include "core/Ticker.h"
+#include "ui/Ticker.h"
 #include "core/Unit2.h"
 #include "core/tocnew.h"
 #include "platform/shell.h"

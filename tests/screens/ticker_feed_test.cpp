@@ -2,7 +2,7 @@
 // list rotating over the screens, the pause before scrolling, the click.
 #include <gtest/gtest.h>
 
-#include "core/Ticker.h"
+#include "ui/Ticker.h"
 #include "core/Unit2.h"
 #include "core/tickerfeed.h"
 #include "platform/shell.h"
@@ -18,7 +18,7 @@ BookBuilder Screens(int n, bool described) {
   b.Add("settings.dat", "");
   std::string order;
   for (int i = 1; i <= n; ++i) {
-    std::string name = "s" + std::to_string(i);
+    std::string name = 's' + std::to_string(i);
     order += name + ".jpg\r\n";
     b.Add(name + ".jpg", Jpeg(Qt::white));
     if (described && i != 2) b.Add(name + ".cfg", "Description=About screen " + std::to_string(i) + "\r\nTextColor=255\r\n");
@@ -69,7 +69,7 @@ TEST(TickerFeed, OfflineListRotatesOverTheScreensAndOpensOnClick) {
   std::vector<QString> shown{Top(f)};
   EXPECT_EQ(f.View()->ticker->toolTip(),
             "Click to see this item. It will open a new window and not affect your eBook.");
-  f.View()->ticker->OnTickerTextClick(nullptr, core::TTickerItem{0, 0});
+  f.View()->ticker->OnTickerTextClick(nullptr, ui::TTickerItem{0, 0});
   for (int i = 0; i < 4; ++i) {
     f.btnnextClick();
     shown.push_back(Top(f));

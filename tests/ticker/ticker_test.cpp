@@ -9,10 +9,10 @@
 #include <functional>
 #include <optional>
 
-#include "core/Ticker.h"
+#include "ui/Ticker.h"
 #include "support/qt/eventwait.h"
 
-using namespace core;
+using namespace ui;
 
 namespace {
 

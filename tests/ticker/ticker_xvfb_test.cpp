@@ -12,10 +12,10 @@
 
 #include <functional>
 
-#include "core/Ticker.h"
+#include "ui/Ticker.h"
 #include "support/qt/eventwait.h"
 
-using namespace core;
+using namespace ui;
 
 namespace {
 

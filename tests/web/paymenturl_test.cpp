@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "book/actionparams.h"
-#include "web/paymenturl.h"
+#include "web/logic/paymenturl.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/filenames.h"
 #include "base/streams.h"
 #include "rvf/RichText.h"
-#include "core/Ticker.h"
+#include "ui/Ticker.h"
 #include "support/qt/layoutcheck.h"
 #include "support/qt/recording_dialogs.h"
 #include "web/formfiller.h"

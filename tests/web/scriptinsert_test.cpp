@@ -2,7 +2,7 @@
 // routine, and the second run's question.
 #include <gtest/gtest.h>
 
-#include "web/scriptinsert.h"
+#include "web/logic/scriptinsert.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "base/streams.h"
-#include "web/seccodec.h"
+#include "web/logic/seccodec.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(SecCodec, RoundTripsSnippetsThroughTwentyLines) {
 
 TEST(SecCodec, ReadsTheFirstTwentyLinesAndLeavesMissingOnesEmpty) {
   std::string many;
-  for (int i = 1; i <= 25; ++i) many += "v" + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 25; ++i) many += 'v' + std::to_string(i) + "\r\n";
   web::Snippets v = web::DecodeSec(many);
   EXPECT_EQ(v[0], "v1");
   EXPECT_EQ(v[19], "v20");
@@ -88,7 +88,7 @@ TEST(SecCodec, FileIsWrittenWholeAndABigOneIsReadBounded) {
 
 TEST(DoSections, CutsFileNameAndAtMostTwentyLabels) {
   std::string spec = "forms.sec";
-  for (int i = 1; i <= 25; ++i) spec += E7 + "L" + std::to_string(i);
+  for (int i = 1; i <= 25; ++i) spec += E7 + 'L' + std::to_string(i);
   web::Sections s = web::DoSections(spec);
   EXPECT_EQ(s.fileName, "forms.sec");
   EXPECT_EQ(s.Count(), 20);

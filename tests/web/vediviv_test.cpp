@@ -13,8 +13,10 @@
 #include "base/streams.h"
 #include "book/actiontargets.h"
 #include "book/config.h"
-#include "media/preview.h"
+#include "media/flash/preview.h"
+#include "media/flash/wireflash.h"
 #include "popups/imageunit.h"
+#include "popups/wirepopups.h"
 #include "richview/RichView.h"
 #include "rvf/RichText.h"
 #include "support/qt/recording_dialogs.h"
@@ -141,7 +143,12 @@ TEST(Tguidemefrm, ShowImageAndShowVideoOpenTheirWindowsWithTheClicksFields) {
   WriteJpeg("guide-pic.jpg", 40, 30);
   book::TConfig config;
   config.DataFolder = webtest::DataFolder();
-  web::Tguidemefrm w(ui::WindowContext{nullptr, &config, nullptr});
+  // The two windows come from their own modules, through the targets.
+  book::ActionTargets targets;
+  const ui::WindowContext context{nullptr, &config, nullptr, &targets};
+  popups::WirePopups(targets, context);
+  media::WireFlash(targets, context);
+  web::Tguidemefrm w(context);
   testsupport::RecordingDialogs dialogs;
   struct Shown {
     QSize picture;

@@ -1,7 +1,7 @@
 // The domain of a URL and the secret page's navigation filter, as tables.
 #include <gtest/gtest.h>
 
-#include "web/webrules.h"
+#include "web/logic/webrules.h"
 
 namespace {
 

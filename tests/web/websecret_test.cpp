@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "book/adlist.h"
-#include "core/Ticker.h"
+#include "ui/Ticker.h"
 #include "platform/shell.h"
 #include "web/websecret.h"
 #include "webtest.h"

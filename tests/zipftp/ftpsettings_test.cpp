@@ -13,7 +13,7 @@
 
 #include "base/streams.h"
 #include "support/bookbuilder.h"
-#include "zipftp/ftpsettings.h"
+#include "zipftp/logic/ftpsettings.h"
 
 using namespace zipftp;
 using testsupport::TempDir;

@@ -11,7 +11,7 @@
 #include "support/bookbuilder.h"
 #include "support/loopback_ftp.h"
 #include "support/scriptserver.h"
-#include "zipftp/ftpwork.h"
+#include "zipftp/logic/ftpwork.h"
 
 using namespace zipftp;
 using testsupport::TempDir;

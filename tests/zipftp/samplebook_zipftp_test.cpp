@@ -41,7 +41,7 @@ TEST(SampleBookZipFtp, TheScreensHotspotsOpenTheWidgets) {
     std::string what = d.windowTitle().toStdString();
     if (auto* ftp = qobject_cast<zipftp::Tftpwidgetfrm*>(&d)) {
       what += " / " + ftp->lblmode->text().toStdString() + " /";
-      for (int i = 0; i < ftp->lballfiles->count(); ++i) what += " " + ftp->lballfiles->item(i)->text().toStdString();
+      for (int i = 0; i < ftp->lballfiles->count(); ++i) what += ' ' + ftp->lballfiles->item(i)->text().toStdString();
     }
     seen.push_back(what);
     return int(QDialog::Rejected);

@@ -19,7 +19,7 @@
 
 #include "base/streams.h"
 #include "support/bookbuilder.h"
-#include "zipftp/zipwork.h"
+#include "zipftp/logic/zipwork.h"
 
 using testsupport::TempDir;
 using zipftp::ZipRow;

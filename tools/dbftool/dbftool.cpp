@@ -124,7 +124,7 @@ std::string FieldValueText(Engine& e, int n) {
         e.TakeErrorDetail();
         return "<error " + std::to_string(code) + ">";
       }
-      if (!IsText(bytes)) return "<" + std::to_string(bytes.size()) + " bytes>";
+      if (!IsText(bytes)) return '<' + std::to_string(bytes.size()) + " bytes>";
       // Memo text is OEM like the table; line breaks are shown as \n.
       std::string text = e.Area()->table.oem ? base::OemToAnsi(bytes) : bytes;
       std::string shown;
@@ -261,7 +261,7 @@ int Dump(Engine& e) {
     e.Go(n);
     if (e.ErrorCode() != 0) return e.ErrorCode();
     out += std::to_string(n) + "\t" + (e.FieldAddress(0)[0] ? "*" : " ");
-    for (int i = 1; i <= fields; ++i) out += "\t" + FieldValueText(e, i);
+    for (int i = 1; i <= fields; ++i) out += '\t' + FieldValueText(e, i);
     out += "\n";
     if (out.size() > 1 << 16) {
       std::fwrite(out.data(), 1, out.size(), stdout);

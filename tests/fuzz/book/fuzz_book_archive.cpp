@@ -9,7 +9,7 @@
 
 #include "base/streams.h"
 #include "book/selfexe.h"
-#include "platform/ZipArchive.h"
+#include "platform/base/ZipArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One scratch file for the whole run, removed when the run ends.

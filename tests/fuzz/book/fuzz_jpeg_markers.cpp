@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/jpegdecode.h"
-#include "platform/jpegmarkers.h"
+#include "platform/jpeg/jpegdecode.h"
+#include "platform/base/jpegmarkers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

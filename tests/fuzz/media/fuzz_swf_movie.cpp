@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "media/flashfile.h"
-#include "media/playlist.h"
-#include "media/swfheader.h"
+#include "media/formats/flashfile.h"
+#include "media/formats/playlist.h"
+#include "media/formats/swfheader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

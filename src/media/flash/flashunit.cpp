@@ -1,0 +1,166 @@
+#include "media/flash/flashunit.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QStyle>
+
+#include "base/streams.h"
+#include "media/flash/flashhost.h"
+#include "platform/qtext.h"
+#include "ui/placement.h"
+
+namespace media {
+
+Tflashform::Tflashform(QWidget* mainForm) : QDialog(mainForm), mainForm_(mainForm) {
+  setWindowTitle("Flash Video Playback");
+  // No border icons: the window closes by its Close button or by itself.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  flash = new FlashHost(this);
+  Panel1 = new QWidget(this);
+  auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+  btnplay = new QPushButton(icon(QStyle::SP_MediaPlay), "", Panel1);
+  btnpause = new QPushButton(icon(QStyle::SP_MediaPause), "", Panel1);
+  btnstop = new QPushButton(icon(QStyle::SP_MediaStop), "", Panel1);
+  btnplay->setToolTip("Play");
+  btnpause->setToolTip("Pause");
+  btnstop->setToolTip("Stop");
+  int x = 1;
+  for (QPushButton* b : {btnplay, btnpause, btnstop}) {
+    b->setGeometry(x, 1, 25, 25);
+    x += 26;
+  }
+  btnclose = new QPushButton("Close", Panel1);
+  btnclose->resize(60, 25);
+  connect(btnplay, &QPushButton::clicked, this, &Tflashform::btnplayClick);
+  connect(btnpause, &QPushButton::clicked, this, &Tflashform::btnpauseClick);
+  connect(btnstop, &QPushButton::clicked, this, &Tflashform::btnstopClick);
+  connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
+  connect(&Timer1, &QTimer::timeout, this, &Tflashform::Timer1Timer);
+  setFixedSize(550, 507);
+}
+
+Tflashform::~Tflashform() = default;
+
+bool Tflashform::FormInit(const std::string& path, int pos) {
+  pos_ = pos;
+  QFileInfo info(platform::PathToQ(path));
+  if (path.empty() || !info.isFile()) return false;
+  flash->Stop();
+  flash->Rewind();
+  std::string bits;
+  LoadHeader(path, bits);
+  int w = std::min(MovieWidth(bits), 640), h = std::min(MovieHeight(bits), 480);
+  // A header that gives no area keeps the design size, so Close stays in reach.
+  if (w > 0 && h > 0) setFixedSize(w, h + kBarHeight);
+  move(ui::CenterOver(mainForm_ ? mainForm_->frameGeometry() : ui::WorkArea(), size()));
+
+  std::string movie;
+  // The player takes no movie over 64 MiB; a larger file is not read whole.
+  if (info.size() <= static_cast<qint64>(kMaxMovieBody)) base::ReadWholeFile(path, movie);
+  timeline_ = ReadTimeline(movie);
+  QEventLoop wait;
+  QTimer bound;
+  bound.setSingleShot(true);
+  connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
+  connect(flash, &FlashHost::readyStateChanged, &wait, [&wait](int state) {
+    if (state == 4 || state < 0) wait.quit();
+  });
+  flash->LoadBytes(movie);
+  if (flash->ReadyState() != 4 && flash->ReadyState() >= 0) {
+    bound.start(kReadyWaitMs);
+    wait.exec();
+  }
+  flash->update();
+  if (flash->ReadyState() == 4) {
+    btnplayClick();
+  } else {
+    // Nothing to play: an empty area until the reader closes the window.
+    flash->Unload();
+    btnplay->setEnabled(false);
+    btnpause->setEnabled(false);
+    btnstop->setEnabled(false);
+  }
+  paused_ = false;
+  return true;
+}
+
+void Tflashform::StartClock() {
+  if (!clock_.isValid()) clock_.start();
+}
+
+void Tflashform::StopClock() {
+  if (clock_.isValid()) playedMs_ += clock_.elapsed();
+  clock_.invalidate();
+}
+
+bool Tflashform::Playing() const {
+  // While the movie reloads (Play after Stop) it is on its way to playing.
+  if (flash->ReadyState() >= 0 && flash->ReadyState() < 4) return true;
+  if (!flash->IsPlaying()) return false;
+  if (timeline_.stopFrame <= 0) return true;
+  double rate = timeline_.frameRate > 0 ? timeline_.frameRate : 60;
+  qint64 played = playedMs_ + (clock_.isValid() ? clock_.elapsed() : 0);
+  return played < static_cast<qint64>(timeline_.stopFrame * 1000.0 / rate);
+}
+
+void Tflashform::btnplayClick() {
+  flash->Play();
+  StartClock();
+  Timer1.start(200);
+  btnplay->setEnabled(false);
+  btnpause->setEnabled(true);
+  btnstop->setEnabled(true);
+}
+
+void Tflashform::btnpauseClick() {
+  if (!paused_) {
+    Timer1.stop();
+    flash->Stop();
+    StopClock();
+    paused_ = true;
+  } else {
+    paused_ = false;
+    flash->Play();
+    StartClock();
+    Timer1.start(200);
+  }
+}
+
+void Tflashform::btnstopClick() {
+  Timer1.stop();
+  flash->Stop();
+  flash->Rewind();
+  StopClock();
+  playedMs_ = 0;
+  paused_ = false;
+  btnpause->setEnabled(false);
+  btnstop->setEnabled(false);
+  btnplay->setEnabled(true);
+}
+
+void Tflashform::Timer1Timer() {
+  if (Playing()) return;
+  Timer1.stop();
+  reject();
+}
+
+void Tflashform::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ui::PlaceByCode(*this, pos_, ui::PlacementRule::Popup);
+}
+
+void Tflashform::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  flash->setGeometry(0, 0, width(), height() - kBarHeight);
+  Panel1->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
+  btnclose->move(Panel1->width() - 1 - btnclose->width(), 1);
+}
+
+void Tflashform::done(int result) {
+  Timer1.stop();
+  if (flash->IsPlaying()) flash->Stop();
+  flash->Unload();
+  QDialog::done(result);
+}
+
+}  // namespace media

@@ -1,0 +1,203 @@
+#include "media/flash/preview.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QUrl>
+#include <QVideoWidget>
+#include <algorithm>
+
+#include "base/filenames.h"
+#include "base/streams.h"
+#include "media/flash/flashhost.h"
+#include "platform/qtext.h"
+#include "ui/placement.h"
+#include "ui/waitcursor.h"
+
+namespace media {
+
+namespace {
+const char* const kCaption = "Vantle Flash Content";
+}
+
+Tpreviewfrm::Tpreviewfrm(const ui::WindowContext& context) : QDialog(context.mainForm), context_(context) {
+  setWindowTitle(kCaption);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  area = new QStackedWidget(this);
+  flash = new FlashHost(area);
+  video = new QVideoWidget(area);
+  area->addWidget(flash);
+  area->addWidget(video);
+  Panel1 = new QWidget(this);
+  btnpause = new QPushButton("Pause", Panel1);
+  btnpause->setToolTip("Pause / Resume Playback");
+  btnexit = new QPushButton("Close", Panel1);
+  btnexit->setToolTip("Close");
+  btnpause->setGeometry(4, 3, 75, 26);
+  btnexit->resize(75, 26);
+  connect(btnpause, &QPushButton::clicked, this, &Tpreviewfrm::btnpauseClick);
+  connect(btnexit, &QPushButton::clicked, this, &QDialog::reject);
+  connect(flash, &FlashHost::readyStateChanged, this, &Tpreviewfrm::ReadyStateChange);
+  // A movie that does not load leaves the area empty, not the player's own
+  // error page.
+  connect(flash, &FlashHost::readyStateChanged, this, [this](int state) {
+    if (state < 0) flash->Unload();
+  });
+  setFixedSize(419, 388);
+}
+
+Tpreviewfrm::~Tpreviewfrm() { Release(); }
+
+void Tpreviewfrm::Forminit(const std::string& param, int) {
+  file_ = ParseFlashFile(param);
+  file_.Width = std::clamp(file_.Width, 1, kMaxSide);
+  file_.Height = std::clamp(file_.Height, 1, kMaxSide);
+  bool flv = IsFlv();
+  if (!file_.FromBook()) {
+    ui::WaitCursor wait;
+    if (flv) {
+      PlayFLVFromURL(file_.Source);
+      btnpause->show();
+    } else {
+      const VideoSite* site = FindVideoSite(file_.Source);
+      if (site) {
+        file_.Width = site->width;
+        file_.Height = site->height;
+      }
+      btnpause->setVisible(site == nullptr);
+      PlaySWFFromURL(file_.Source);
+    }
+  } else {
+    auto name = base::SafeBareName(file_.Source);
+    base::MemoryStream member;
+    if (name && context_.GetFromZipAsStream(*name, member)) {
+      ui::WaitCursor wait;
+      if (flv)
+        PlayFLVFromStream(member.TakeBytes());
+      else
+        PlaySWFFromStream(member.TakeBytes());
+    }
+    btnpause->show();
+  }
+  setFixedSize(file_.Width, file_.Height + kBarHeight);
+  move(ui::CenterInArea(ui::WorkArea(), frameGeometry().size()));
+}
+
+void Tpreviewfrm::PlaySWFFromURL(const std::string& url) {
+  area->setCurrentWidget(flash);
+  flash->Unload();
+  const VideoSite* site = FindVideoSite(url);
+  std::string player = site ? site->player(url) : std::string();
+  if (!player.empty())
+    flash->LoadPage(player);
+  else
+    flash->LoadUrl(url);
+}
+
+void Tpreviewfrm::PlaySWFFromStream(std::string movie) {
+  area->setCurrentWidget(flash);
+  flash->Unload();
+  flash->LoadBytes(movie);  // the bytes go with this call
+}
+
+void Tpreviewfrm::PlaySWFFromFile(const std::string& path) {
+  std::string movie;
+  if (base::ReadWholeFile(path, movie)) PlaySWFFromStream(std::move(movie));
+}
+
+void Tpreviewfrm::StartVideo() {
+  area->setCurrentWidget(video);
+  player_ = std::make_unique<QMediaPlayer>();
+  output_ = std::make_unique<QAudioOutput>();
+  player_->setAudioOutput(output_.get());
+  player_->setVideoOutput(video);
+  connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+    switch (s) {
+      case QMediaPlayer::LoadingMedia: return ReadyStateChange(0);
+      case QMediaPlayer::LoadedMedia: return ReadyStateChange(2);
+      case QMediaPlayer::BufferingMedia:
+      case QMediaPlayer::StalledMedia: return ReadyStateChange(3);
+      case QMediaPlayer::BufferedMedia: return ReadyStateChange(4);
+      default: return;
+    }
+  });
+}
+
+void Tpreviewfrm::PlayFLVFromStream(std::string bytes) {
+  Release();
+  flv_ = std::move(bytes);
+  StartVideo();
+  buffer_.setData(QByteArray::fromRawData(flv_.data(), static_cast<qsizetype>(flv_.size())));
+  buffer_.open(QIODevice::ReadOnly);
+  player_->setSourceDevice(&buffer_, QUrl(QStringLiteral("memory:video.flv")));
+  player_->play();
+}
+
+void Tpreviewfrm::PlayFLVFromURL(const std::string& url) {
+  Release();
+  StartVideo();
+  player_->setSource(QUrl(platform::ToQ(url)));
+  player_->play();
+}
+
+void Tpreviewfrm::PlayFLVFromFile(const std::string& path) {
+  Release();
+  StartVideo();
+  player_->setSource(QUrl::fromLocalFile(platform::PathToQ(path)));
+  player_->play();
+}
+
+void Tpreviewfrm::btnpauseClick() {
+  bool flv = IsFlv();
+  if (tag_ == 0) {
+    if (flv && player_) player_->pause();
+    if (!flv) flash->Stop();
+    btnpause->setText("Resume");
+    tag_ = 1;
+  } else {
+    if (flv && player_) player_->play();
+    if (!flv) flash->Play();
+    btnpause->setText("Pause");
+    tag_ = 0;
+  }
+}
+
+void Tpreviewfrm::ReadyStateChange(int state) {
+  switch (state) {
+    case 0: return setWindowTitle(QString(kCaption) + " - Loading...");
+    case 2: return setWindowTitle(QString(kCaption) + " - Loaded.");
+    case 3: return setWindowTitle(QString(kCaption) + " - Buffering...");
+    case 4: return setWindowTitle(kCaption);
+    default: return;
+  }
+}
+
+void Tpreviewfrm::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  area->setGeometry(0, 0, width(), height() - kBarHeight);
+  Panel1->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
+  btnexit->move(Panel1->width() - 4 - btnexit->width(), 3);
+}
+
+void Tpreviewfrm::Release() {
+  // The player goes before the bytes it reads.
+  if (player_) {
+    player_->stop();
+    player_->setVideoOutput(static_cast<QObject*>(nullptr));
+  }
+  player_.reset();
+  output_.reset();
+  buffer_.close();
+  buffer_.setData(QByteArray());
+  flv_.clear();
+  flv_.shrink_to_fit();
+}
+
+void Tpreviewfrm::done(int result) {
+  if (flash->IsPlaying()) flash->Stop();
+  flash->Unload();
+  Release();
+  QDialog::done(result);
+}
+
+}  // namespace media

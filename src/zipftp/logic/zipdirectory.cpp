@@ -1,0 +1,310 @@
+// The ZIP widget's reading of an archive's directory; the bytes and the rules
+// are in zipdirectory.h and platform/zipformat.h.
+#include "zipftp/logic/zipdirectory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/oem437.h"
+#include "platform/base/zipformat.h"
+
+namespace zipftp {
+namespace zf = platform::zipformat;
+
+namespace {
+
+constexpr uint16_t kFlagUtf8 = 1 << 11;
+constexpr uint16_t kMethodAes = 99;
+constexpr uint16_t kExtraZip64 = 0x0001;
+constexpr uint16_t kExtraUnicodeName = 0x7075;
+constexpr uint16_t kExtraAes = 0x9901;
+constexpr uint32_t kUnset32 = 0xFFFFFFFF;
+constexpr int kMaxCommentBytes = 65535;
+// A directory is read whole; one this large is not a reader's archive.
+constexpr uint64_t kMaxDirectoryBytes = uint64_t{256} << 20;
+
+const unsigned char* U(const std::string& s, size_t at = 0) {
+  return reinterpret_cast<const unsigned char*>(s.data()) + at;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// `text` as UTF-8 with every malformed sequence (an overlong form, a
+// surrogate, a code past U+10FFFF, a cut-off sequence) replaced by U+FFFD, one
+// per byte that cannot start or continue a sequence. False when anything was
+// replaced.
+bool CleanUtf8(const std::string& text, std::string& out) {
+  out.clear();
+  bool valid = true;
+  const unsigned char* p = U(text);
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = p[i];
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool ok = extra >= 0;
+    for (int k = 1; ok && k <= extra; ++k) {
+      if (i + static_cast<size_t>(k) >= n || (p[i + k] & 0xC0) != 0x80) ok = false;
+      else c = (c << 6) | (p[i + k] & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (ok && extra > 0 && (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+    if (ok) {
+      out.append(text, i, static_cast<size_t>(extra) + 1);
+      i += static_cast<size_t>(extra) + 1;
+    } else {
+      AppendUtf8(out, 0xFFFD);
+      valid = false;
+      ++i;
+    }
+  }
+  return valid;
+}
+
+std::string Oem437ToUtf8(const std::string& text) {
+  std::string out;
+  for (unsigned char b : text) AppendUtf8(out, base::Oem437ToUnicode(b));
+  return out;
+}
+
+struct Extras {
+  const unsigned char* zip64 = nullptr;
+  size_t zip64Len = 0;
+  std::string unicodeName;
+  bool hasUnicodeName = false;
+  int aesStrength = 0;
+};
+
+Extras ReadExtras(const unsigned char* x, size_t len, const std::string& storedName) {
+  Extras out;
+  const unsigned char* end = x + len;
+  while (end - x >= 4) {
+    const uint16_t id = zf::Le16(x), size = zf::Le16(x + 2);
+    const unsigned char* data = x + 4;
+    if (size > end - data) break;
+    if (id == kExtraZip64) {
+      out.zip64 = data;
+      out.zip64Len = size;
+    } else if (id == kExtraUnicodeName && size >= 5 && data[0] == 1) {
+      uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(storedName.data()), static_cast<uInt>(storedName.size()));
+      if (zf::Le32(data + 1) == crc) {
+        out.unicodeName.assign(reinterpret_cast<const char*>(data + 5), size - 5);
+        out.hasUnicodeName = true;
+      }
+    } else if (id == kExtraAes && size >= 7) {
+      out.aesStrength = data[4];
+    }
+    x = data + size;
+  }
+  return out;
+}
+
+Encryption MethodOf(uint16_t flags, uint16_t method, int aesStrength) {
+  if (!(flags & zf::kFlagEncrypted)) return Encryption::None;
+  if (flags & zf::kFlagStrongEncryption) return Encryption::Other;
+  if (method == kMethodAes) {
+    switch (aesStrength) {
+      case 1: return Encryption::Aes128;
+      case 2: return Encryption::Aes192;
+      case 3: return Encryption::Aes256;
+      default: return Encryption::Other;
+    }
+  }
+  return Encryption::Traditional;
+}
+
+bool IsFolder(const std::string& storedName, uint16_t madeBy, uint32_t attributes) {
+  if (!storedName.empty() && storedName.back() == '/') return true;
+  constexpr int kHostUnix = 3;
+  if ((madeBy >> 8) == kHostUnix && S_ISDIR(attributes >> 16)) return true;
+  return (attributes & 0x10) != 0;  // the MS-DOS folder attribute, in every system's low byte
+}
+
+std::string Quoted(const std::string& shown) { return "\"" + shown + "\""; }
+
+// The end record's place: the last signature whose comment fits the file.
+bool FindEnd(const std::string& tail, size_t& at) {
+  if (tail.size() < static_cast<size_t>(zf::kEndSize)) return false;
+  for (size_t i = tail.size() - zf::kEndSize + 1; i-- > 0;) {
+    const unsigned char* p = U(tail, i);
+    if (zf::Le32(p) != zf::kEndSignature) continue;
+    if (i + zf::kEndSize + zf::Le16(p + 20) <= tail.size()) {
+      at = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+uint64_t EncryptionOverhead(Encryption method) {
+  // AES: salt of 8, 12 or 16 bytes, a 2-byte check value, a 10-byte code.
+  switch (method) {
+    case Encryption::Traditional: return 12;
+    case Encryption::Aes128: return 8 + 2 + 10;
+    case Encryption::Aes192: return 12 + 2 + 10;
+    case Encryption::Aes256: return 16 + 2 + 10;
+    default: return 0;
+  }
+}
+
+std::string CompressionRatio(uint64_t size, uint64_t packed) {
+  if (size == 0) return "0%";
+  using u128 = unsigned __int128;
+  const bool grew = packed > size;
+  const u128 diff = grew ? u128(packed) - size : u128(size) - packed;
+  // Tenths of a percent, then whole percents, each rounded half away from zero.
+  const u128 tenths = (diff * 1000 + size / 2) / size;
+  u128 percent = (tenths + 5) / 10;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(percent % 10)));
+    percent /= 10;
+  } while (percent != 0);
+  return (grew && digits != "0" ? "-" : "") + digits + "%";
+}
+
+std::string ListName(const ZipRow& row) { return row.encrypted ? row.name + "*" : row.name; }
+
+std::string ReadZipListing(int64_t fileSize, const ReadAt& readAt, ZipListing& out) {
+  out = ZipListing();
+  const int64_t tailLen = std::min<int64_t>(fileSize, zf::kEndSize + kMaxCommentBytes + zf::kZip64LocatorSize +
+                                                          zf::kZip64EndSize);
+  const int64_t tailAt = fileSize - tailLen;
+  std::string tail;
+  if (tailLen < zf::kEndSize || !readAt(tailAt, static_cast<size_t>(tailLen), tail)) return "It is too short to be a ZIP archive.";
+  size_t endAt = 0;
+  if (!FindEnd(tail, endAt)) return "It is damaged or is not a ZIP archive.";
+  tail.resize(endAt + zf::kEndSize);
+  zf::EndInfo end;
+  if (!zf::ReadEnd(tail, tailAt, readAt, end).empty()) return "It is damaged or is not a ZIP archive.";
+  if (end.directorySize > kMaxDirectoryBytes) return "Its list of entries is larger than 256 MB.";
+  std::string dir;
+  if (!readAt(end.directoryAt, static_cast<size_t>(end.directorySize), dir)) return "It is damaged or is not a ZIP archive.";
+
+  size_t at = 0;
+  for (uint64_t index = 0; index < end.entries; ++index) {
+    const std::string after = index == 0 ? "at its start" : "after entry " + std::to_string(index);
+    if (dir.size() - at < static_cast<size_t>(zf::kCentralSize) || zf::Le32(U(dir, at)) != zf::kCentralSignature) {
+      out.problems.push_back("Its list of entries is damaged " + after + ": " +
+                             std::to_string(end.entries - index) + " entries cannot be read.");
+      break;
+    }
+    const unsigned char* h = U(dir, at);
+    const size_t nameLen = zf::Le16(h + 28), extraLen = zf::Le16(h + 30), commentLen = zf::Le16(h + 32);
+    if (dir.size() - at < zf::kCentralSize + nameLen + extraLen + commentLen) {
+      out.problems.push_back("Its list of entries is cut short " + after + ": " +
+                             std::to_string(end.entries - index) + " entries cannot be read.");
+      break;
+    }
+    ZipRow row;
+    row.index = index;
+    row.storedName.assign(reinterpret_cast<const char*>(h + zf::kCentralSize), nameLen);
+    const uint16_t flags = zf::Le16(h + 8), method = zf::Le16(h + 10);
+    row.dosTime = zf::Le16(h + 12);
+    row.dosDate = zf::Le16(h + 14);
+    uint64_t packed = zf::Le32(h + 20), size = zf::Le32(h + 24), offset = zf::Le32(h + 42);
+    const uint16_t madeBy = zf::Le16(h + 4);
+    const uint32_t attributes = zf::Le32(h + 38);
+    const Extras extras = ReadExtras(h + zf::kCentralSize + nameLen, extraLen, row.storedName);
+    at += zf::kCentralSize + nameLen + extraLen + commentLen;
+
+    std::string shown;
+    if (flags & kFlagUtf8) {
+      if (!CleanUtf8(row.storedName, shown))
+        out.problems.push_back("The name of entry " + std::to_string(index + 1) + ", " + Quoted(shown) +
+                               ", is not valid UTF-8 although the entry says it is.");
+    } else if (extras.hasUnicodeName && CleanUtf8(extras.unicodeName, shown)) {
+    } else if (!CleanUtf8(row.storedName, shown)) {
+      shown = Oem437ToUtf8(row.storedName);
+    }
+
+    // The 64-bit values stand in, in field order, for those that overflowed.
+    const unsigned char* p = extras.zip64;
+    const unsigned char* pEnd = p ? p + extras.zip64Len : nullptr;
+    bool complete = true;
+    for (uint64_t* v : {&size, &packed, &offset}) {
+      if (*v != kUnset32) continue;
+      if (!p || pEnd - p < 8) {
+        complete = false;
+        break;
+      }
+      *v = zf::Le64(p);
+      p += 8;
+    }
+    if (!complete) {
+      out.problems.push_back("The entry " + Quoted(shown) +
+                             " gives its size or place as 0xFFFFFFFF without the 64-bit value that should "
+                             "stand for it; it cannot be read.");
+      continue;
+    }
+
+    row.encryption = MethodOf(flags, method, extras.aesStrength);
+    row.encrypted = row.encryption != Encryption::None;
+    if (row.encrypted && out.firstEncryption == Encryption::None) out.firstEncryption = row.encryption;
+    if (IsFolder(row.storedName, madeBy, attributes)) continue;
+    const size_t slash = shown.rfind('/');
+    row.path = slash == std::string::npos ? std::string() : shown.substr(0, slash + 1);
+    row.name = slash == std::string::npos ? shown : shown.substr(slash + 1);
+    row.size = size;
+    row.stored = packed;
+    const uint64_t overhead = EncryptionOverhead(row.encryption);
+    row.packed = packed > overhead ? packed - overhead : 0;
+    row.ratio = CompressionRatio(row.size, row.packed);
+    out.rows.push_back(std::move(row));
+  }
+  return {};
+}
+
+std::string ReadZipListingFile(const std::string& path, ZipListing& out, int& systemError) {
+  out = ZipListing();
+  systemError = 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    systemError = errno;
+    return {};
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return "It is not a file.";
+  }
+  ReadAt readAt = [fd](int64_t at, size_t n, std::string& bytes) {
+    bytes.resize(n);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t got = pread(fd, bytes.data() + done, n - done, at + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+    }
+    return true;
+  };
+  std::string reason = ReadZipListing(st.st_size, readAt, out);
+  ::close(fd);
+  return reason;
+}
+
+}  // namespace zipftp

@@ -1,0 +1,120 @@
+// Window effects on a real X server: the masks reach the screen. Set
+// VANTLE_SCREENSHOT_DIR to keep the screen grabs as PNG files.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+#include "ui/ArtForm.h"
+#include "support/qt/eventwait.h"
+
+using namespace ui;
+
+namespace {
+
+using testsupport::PumpFor;
+using testsupport::WaitFor;
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "ui_xvfb_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+
+
+const QRect kPlace(100, 80, 400, 300);
+const QColor kYellow(255, 255, 0);
+
+class ArtOnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    window = std::make_unique<QLabel>(QStringLiteral("Effect text in a yellow popup"));
+    window->setWindowFlags(Qt::FramelessWindowHint);
+    window->setAlignment(Qt::AlignCenter);
+    window->setStyleSheet("background: #ffff00; color: #000080; font-size: 20px;");
+    window->setGeometry(kPlace);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    PumpFor(150);
+  }
+
+  QImage Grab(const QString& name) {
+    PumpFor(150);
+    QImage shot = QGuiApplication::primaryScreen()
+                      ->grabWindow(0, kPlace.x(), kPlace.y(), kPlace.width(), kPlace.height())
+                      .toImage();
+    const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) shot.save(QDir(dir).filePath(name + ".png"));
+    return shot;
+  }
+
+  static bool Yellow(const QImage& shot, int x, int y) { return QColor(shot.pixel(x, y)) == kYellow; }
+
+  std::unique_ptr<QLabel> window;
+};
+
+}  // namespace
+
+TEST_F(ArtOnScreen, MidWayMaskShowsOnlyTheShape) {
+  struct Case { int effect; int n; QPoint in, out; } cases[] = {
+      {7, 50, {200, 60}, {5, 5}},      // ellipse from the centre
+      {21, 50, {200, 20}, {20, 20}},   // four-pointed star
+      {14, 25, {3, 3}, {200, 40}},     // four corners
+      {41, 40, {200, 60}, {5, 5}},     // a turning ellipse
+  };
+  for (const auto& c : cases) {
+    const QRegion region = ArtStepRegion(c.effect, c.n, kPlace.size(), 100, false).region;
+    ASSERT_TRUE(region.contains(c.in) && !region.contains(c.out)) << c.effect;
+    window->setMask(region);
+    const QImage shot = Grab(QStringLiteral("effect-%1-step-%2").arg(c.effect).arg(c.n));
+    EXPECT_TRUE(Yellow(shot, c.in.x(), c.in.y())) << c.effect;
+    EXPECT_FALSE(Yellow(shot, c.out.x(), c.out.y())) << c.effect;
+  }
+}
+
+TEST_F(ArtOnScreen, ShowEndsWholeAndHideEndsGone) {
+  auto* art = new TArtForm(window.get());
+  art->SetSteps(20);
+  art->SetTyp(4);
+  art->StartAnimation();
+  ASSERT_TRUE(WaitFor([&] { return !art->Running(); }));
+  QImage shot = Grab("shown");
+  for (QPoint p : {QPoint(1, 1), QPoint(398, 1), QPoint(1, 298), QPoint(398, 298)})
+    EXPECT_TRUE(Yellow(shot, p.x(), p.y())) << p.x() << "," << p.y();
+
+  art->AnimateAndWait();
+  EXPECT_TRUE(art->Done());
+  shot = Grab("hidden");
+  for (QPoint p : {QPoint(1, 1), QPoint(200, 60), QPoint(398, 298)})
+    EXPECT_FALSE(Yellow(shot, p.x(), p.y())) << p.x() << "," << p.y();
+}
+
+TEST_F(ArtOnScreen, RunningShowIsPartlyVisibleMidWay) {
+  auto* art = new TArtForm(window.get());
+  art->SetSteps(200);
+  art->SetTyp(35);  // the rectangle from the centre, turning
+  art->StartAnimation();
+  // Wait by steps, not by the clock: a loaded machine runs fewer per second.
+  ASSERT_TRUE(WaitFor([&] { return art->Step() >= 60; }, 30000));
+  ASSERT_TRUE(art->Running());
+  const QImage shot = Grab("running-effect-35");
+  int yellow = 0;
+  for (int y = 0; y < shot.height(); y += 4)
+    for (int x = 0; x < shot.width(); x += 4) yellow += Yellow(shot, x, y);
+  const int all = (shot.height() / 4) * (shot.width() / 4);
+  EXPECT_GT(yellow, 0);
+  EXPECT_LT(yellow, all);
+  ASSERT_TRUE(WaitFor([&] { return !art->Running(); }, 30000));
+}
