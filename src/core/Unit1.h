@@ -23,9 +23,11 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/strings.h"
 #include "book/actiontargets.h"
@@ -96,6 +98,9 @@ class TForm1 : public QWidget {
   void btntocClick();
   // Moves to `target` after the password rule; false when refused.
   bool GoToPage(int target);
+  // True while actions that a shown screen started by itself (the start
+  // action, the picture's marker action) wait for the event loop or run.
+  bool AutomaticActionsPending() const { return automaticQueued_ > 0 || automatic_; }
 
   // Actions.
   void ProcessClickPara(int kind, const std::string& param, int pos);
@@ -192,6 +197,15 @@ class TForm1 : public QWidget {
   bool closed_ = false;
   class TForm2* view_ = nullptr;
   ScreenCache screens_;
+  // The start action and the marker actions run from the event loop after
+  // their screen is shown, never inside DisplayPage. A chain of jumps that
+  // they make without the reader ends at the first screen it would show a
+  // second time: that screen is shown, its marker action is not run.
+  bool automatic_ = false;
+  int automaticQueued_ = 0;
+  uint64_t displays_ = 0;  // screens shown so far
+  std::vector<std::string> chain_;  // screens shown since the reader's last move
+  void RunAutomaticActions(std::vector<std::string> actions);
   void PrefetchNeighbours();
   // The view's global hint when ToolTips are on.
   void GlobalHint();

@@ -7,7 +7,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPainter>
+#include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 #include "ui/boundedtext.h"
@@ -26,6 +28,15 @@ namespace core {
 void TForm1::DisplayPage(int) {
   if (CurrentPage < 0 || CurrentPage >= static_cast<int>(Config.PageNames.size())) return;
   const std::string page = Config.PageNames[static_cast<size_t>(CurrentPage)];
+  // The reader's moves start a new chain; a screen's own actions extend it.
+  ++displays_;
+  bool repeated = false;
+  if (automatic_) {
+    repeated = std::find(chain_.begin(), chain_.end(), page) != chain_.end();
+    chain_.push_back(page);
+  } else {
+    chain_.assign(1, page);
+  }
   std::unique_ptr<PreparedScreen> ready = screens_.Take(page);
   // A screen not prepared ahead starts coming out of the archive and being
   // decoded now, while the outgoing screen is captured and the new view made
@@ -88,22 +99,43 @@ void TForm1::DisplayPage(int) {
 
   PrefetchNeighbours();
 
+  // What the screen starts by itself runs once control is back in the event
+  // loop, after the screen is shown: the pending start action first, then
+  // the picture's own action. A screen that a chain of such actions reaches
+  // a second time ends the chain: it is shown and starts nothing.
+  std::vector<std::string> actions;
   if (!Config.StartAction.empty()) {
-    ActionParameters a = GetActionParameters(Config.StartAction);
+    actions.push_back(std::move(Config.StartAction));
     Config.StartAction.clear();
-    ProcessClickPara(a.clickKind, a.clickParam, a.clickPos);
   }
-  if (markerMode != -1 && !markerAction.empty()) {
+  if (markerMode != -1 && !markerAction.empty() && !repeated) {
     bool run = true;
     if (markerMode == 0) {
       run = base::IndexOf(Config.MarkerDone, page) < 0;
       if (run) Config.MarkerDone.push_back(page);
     }
-    if (run) {
-      ActionParameters a = GetActionParameters(markerAction);
+    if (run) actions.push_back(markerAction);
+  }
+  if (!actions.empty()) RunAutomaticActions(std::move(actions));
+}
+
+void TForm1::RunAutomaticActions(std::vector<std::string> actions) {
+  ++automaticQueued_;
+  QTimer::singleShot(0, this, [this, actions = std::move(actions), shown = displays_] {
+    --automaticQueued_;
+    // A screen replaced before its actions came to run starts nothing.
+    if (shown != displays_) return;
+    // Jumps made from here are no reader's: DisplayPage counts them into the
+    // chain. A window an action opens may run an event loop of its own;
+    // the flag covers that too, and drops with the last action.
+    const bool outer = automatic_;
+    automatic_ = true;
+    for (const std::string& line : actions) {
+      ActionParameters a = GetActionParameters(line);
       ProcessClickPara(a.clickKind, a.clickParam, a.clickPos);
     }
-  }
+    automatic_ = outer;
+  });
 }
 
 void TForm1::PrefetchNeighbours() {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QPointer>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -15,6 +16,7 @@
 #include "platform/shell.h"
 #include "book/marker.h"
 #include "screenbook.h"
+#include "support/qt/eventwait.h"
 
 using screentest::Jpeg;
 using screentest::Running;
@@ -293,18 +295,90 @@ TEST(ScreenView, MarkersByModeAndTheStartActionJump) {
   auto& f = *r.form;
   TextLog log;
   log.Attach(f);
+  auto settled = [&f] { return testsupport::WaitFor([&f] { return !f.AutomaticActionsPending(); }); };
   f.btnstartClick();
-  // The start action jumped to c at once; a's own marker still ran after it.
+  // Nothing the screen starts by itself runs inside the display.
+  EXPECT_EQ(f.CurrentPage, 0);
+  EXPECT_TRUE(log.texts.empty());
+  ASSERT_TRUE(settled());
+  // The start action jumped to c; a's own marker still ran after it.
   EXPECT_EQ(f.CurrentPage, 2);
   EXPECT_EQ(log.texts, (std::vector<std::string>{"once"}));
   EXPECT_EQ(log.colours, (std::vector<std::string>{"RED"}));  // byte 0xE7 survived the picture
-  f.btnfirstClick();  // a again: mode 0 ran already
-  f.btnnextClick();   // b
-  f.btnprevClick();
-  f.btnnextClick();   // b again
-  f.btnlastClick();   // d: not a marker
+  for (auto move : {&core::TForm1::btnfirstClick,    // a again: mode 0 ran already
+                    &core::TForm1::btnnextClick,     // b
+                    &core::TForm1::btnprevClick,
+                    &core::TForm1::btnnextClick,     // b again
+                    &core::TForm1::btnlastClick}) {  // d: not a marker
+    (f.*move)();
+    ASSERT_TRUE(settled());
+  }
   EXPECT_EQ(log.texts, (std::vector<std::string>{"once", "every", "every"}));
   EXPECT_TRUE(f.Config.StartAction.empty());
+}
+
+// Resident memory of this process in MB.
+static double ResidentMb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+  return 0;
+}
+
+TEST(ScreenView, JumpsNoReaderMadeEndAtTheFirstScreenShownTwice) {
+  // Pictures whose markers jump on every visit: a and b to each other, c to
+  // itself, d on to a. The start action jumps to d.
+  auto jump = [](const char* to) { return std::string("MODE:1:ENDMODE BEGINCLICK:PAGE=") + to + ":ENDCLICK"; };
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\nd.jpg\r\ne.jpg\r\n")
+      .Add("startaction.act", "BEGINCLICK:PAGE=d.jpg:ENDCLICK\r\n")
+      .Add("a.jpg", Jpeg(Qt::white, jump("b.jpg")))
+      .Add("b.jpg", Jpeg(Qt::red, jump("a.jpg")))
+      .Add("c.jpg", Jpeg(Qt::green, jump("c.jpg")))
+      .Add("d.jpg", Jpeg(Qt::blue, jump("a.jpg")))
+      .Add("e.jpg", Jpeg(Qt::gray));
+  Running r(b);
+  auto& f = *r.form;
+  std::vector<int> shown;
+  f.audioButtons = [&] { shown.push_back(f.CurrentPage); };  // called once per screen shown
+  auto settled = [&f] { return testsupport::WaitFor([&f] { return !f.AutomaticActionsPending(); }); };
+  struct Case {
+    void (core::TForm1::*move)();
+    std::vector<int> shown;  // every screen shown after the reader's move
+  };
+  const Case cases[] = {
+      // a (the reader's); the start action's d; a's own marker, run after the
+      // start action, b (d was replaced before its marker came to run); b's
+      // marker a again ends the chain, shown.
+      {&core::TForm1::btnstartClick, {0, 3, 1, 0}},
+      {&core::TForm1::btnnextClick, {1, 0, 1}},
+      {&core::TForm1::btnnextClick, {2, 2}},  // c jumps to itself: shown twice, then still
+      {&core::TForm1::btnnextClick, {3, 0, 1, 0}},
+      {&core::TForm1::btnlastClick, {4}},
+      {&core::TForm1::btnfirstClick, {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    shown.clear();
+    (f.*c.move)();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shown, c.shown);
+  }
+  // The reader goes on through the cycle of a and b: every move comes back
+  // once its chain has ended, and memory stays flat.
+  for (int i = 0; i < 100; ++i) {
+    // Outgoing views go as in the reader's event loop (deleted later;
+    // outside a running loop only when asked).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f.btnnextClick();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(f.CurrentPage, 1);
+    f.btnprevClick();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(f.CurrentPage, 0);
+  }
+  EXPECT_LT(ResidentMb(), 150.0);
 }
 
 TEST(ScreenView, ProcessMarkerForms) {
