@@ -22,6 +22,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth x11-utils zip unzip sox libsox-fmt-all poppler-utils gstreamer1.0-tools
   python3 python3-pyftpdlib python3-dbf
+  openbox  # a window manager on the tests' X server: real frames and placement
   openssl  # throwaway certificates for the HTTPS loopback server
   # ZIP peers and the desktop secret store for the FTP password
   p7zip-full dbus gnome-keyring libsecret-tools

@@ -200,7 +200,7 @@ bool TForm1::FormCreate() {
     return false;
   }
   if (width == 800) {
-    move(0, 0);
+    MoveFrameTo(*this, QPoint(0, 0));
   } else {
     CenterInWorkArea(*this);
   }

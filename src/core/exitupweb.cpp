@@ -31,8 +31,8 @@ Texitupwebfrm::Texitupwebfrm(const std::string& url, QWidget* parent) : QDialog(
     if (link.scheme() == "http" || link.scheme() == "https") platform::ShellOpen(link.toString());
   });
   layout->addWidget(wb);
-  QRect work = WorkArea();
-  setGeometry(work.left(), work.top(), 790, 590);
+  resize(790, 590);
+  MoveFrameTo(*this, WorkArea().topLeft());
 
   myftp::TFtp client(Settings().internetAgent);
   client.MaxDownloadBytes = kMaxCheckedPageBytes;

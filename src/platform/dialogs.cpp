@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -20,14 +24,18 @@ class QtDialogs : public Dialogs {
                 : kind == BoxKind::Warning     ? QMessageBox::Warning
                                                : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
+    // A short text would make the box too narrow for its caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+      grid->addItem(new QSpacerItem(CaptionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
   }
   bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked) override {
-    bool ok = false;
-    QString r = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                      masked ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
-    if (ok) value = r;
-    return ok;
+    std::unique_ptr<QInputDialog> box = MakeInputBox(QApplication::activeWindow(), caption, prompt, masked);
+    box->setTextValue(value);
+    if (box->exec() != QDialog::Accepted) return false;
+    value = box->textValue();
+    return true;
   }
   int RunModal(QDialog& dialog) override { return dialog.exec(); }
 };
@@ -45,6 +53,27 @@ QString& TitleStore() {
 }
 
 }  // namespace
+
+int CaptionWidth(const QString& caption) {
+  // Title bars draw their caption in a bold face; the icon and the buttons
+  // beside it take about as much as this room.
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  constexpr int kTitleBarRoom = 120;
+  return QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarRoom;
+}
+
+std::unique_ptr<QInputDialog> MakeInputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                                           bool masked) {
+  auto box = std::make_unique<QInputDialog>(parent);
+  box->setWindowTitle(caption);
+  box->setLabelText(prompt);
+  box->setInputMode(QInputDialog::TextInput);
+  box->setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+  const int promptWidth = QFontMetrics(box->font()).horizontalAdvance(prompt) + 40;
+  box->setMinimumWidth(std::max({CaptionWidth(caption), promptWidth, box->sizeHint().width()}));
+  return box;
+}
 
 Dialogs& CurrentDialogs() { return current ? *current : Real(); }
 void SetDialogs(Dialogs* dialogs) { current = dialogs; }

@@ -25,7 +25,7 @@ Twebintfrm::Twebintfrm(QWidget* parent, std::string dataFolder) : TBrowserBase(p
   WireNavigation(btnback, btnfor, btnstop, btnrefresh, btnexit);
   connect(btnhome, &QToolButton::clicked, this, [this] { Navigate(lastUrl_); });
   resize(694, 524);
-  move(ui::WorkArea().topLeft());
+  ui::MoveFrameTo(*this, ui::WorkArea().topLeft());
 }
 
 void Twebintfrm::FormInit(const std::string& url, const std::string& urlCaption, const std::string& closeFlag,
@@ -33,7 +33,7 @@ void Twebintfrm::FormInit(const std::string& url, const std::string& urlCaption,
   captionFlag_ = urlCaption == "URL:YES";
   blankOnClose_ = closeFlag == "CLOSE:YES";
   setWindowTitle(captionFlag_ ? "Web Connection - " + platform::ToQ(url) : QString("Web Connection"));
-  if (sizeFlag == "FULLSCREEN") setGeometry(ui::WorkArea());
+  if (sizeFlag == "FULLSCREEN") ui::FillWorkArea(*this);
   if (url != lastUrl_) {
     lastUrl_ = url;
     Navigate(url);
