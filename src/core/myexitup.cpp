@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "core/Unit1.h"
@@ -22,9 +23,11 @@ Tmyexitupfrm::Tmyexitupfrm(QWidget* mainForm) : QDialog(nullptr), mainForm_(main
   setWindowTitle("Checking for Updates and News");
   // The close icon lets the reader end a check that takes long.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(303, 47);
+  // Wider than its design where the title bar needs it for the caption.
+  const int width = std::max(303, platform::CaptionWidth(windowTitle()));
+  setFixedSize(width, 47);
   Label1 = new QLabel("Looking For Updates, News or Information", this);
-  Label1->setGeometry(0, 0, 303, 47);
+  Label1->setGeometry(0, 0, width, 47);
   Label1->setAlignment(Qt::AlignCenter);
   QFont bold = Label1->font();
   bold.setBold(true);

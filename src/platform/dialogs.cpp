@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpacerItem>
@@ -70,8 +72,10 @@ std::unique_ptr<QInputDialog> MakeInputBox(QWidget* parent, const QString& capti
   box->setLabelText(prompt);
   box->setInputMode(QInputDialog::TextInput);
   box->setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
-  const int promptWidth = QFontMetrics(box->font()).horizontalAdvance(prompt) + 40;
-  box->setMinimumWidth(std::max({CaptionWidth(caption), promptWidth, box->sizeHint().width()}));
+  // The box sizes itself to its layout: the room goes to the prompt's label.
+  const int margins = 2 * box->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+  for (QLabel* label : box->findChildren<QLabel*>())
+    label->setMinimumWidth(std::max(CaptionWidth(caption) - margins, label->sizeHint().width()));
   return box;
 }
 

@@ -51,12 +51,20 @@ bool Frameless(const QWidget& w) {
          type == Qt::ToolTip || type == Qt::SplashScreen || !w.isWindow();
 }
 
-// The margins the window manager has given the window itself; none while it
-// is not framed (not yet mapped, or hidden again).
+// The margins the window manager has given the window itself; none until it
+// is on the screen. While the manager is still taking a window into its frame,
+// Qt may work out margins from a frame and a window that are not yet one
+// (negative, larger than the window, or a title bar at the bottom); a window
+// shown again may report the margins of its last frame before it has a new
+// one.
 QMargins OwnMargins(const QWidget& w) {
   if (Frameless(w) || !w.isVisible()) return {};
   const QWindow* handle = w.windowHandle();
-  return handle ? handle->frameMargins() : QMargins();
+  if (!handle || !handle->isExposed()) return {};
+  const QMargins m = handle->frameMargins();
+  const bool sane = m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 &&
+                    m.left() + m.right() <= w.width() && m.top() + m.bottom() <= w.height();
+  return sane ? m : QMargins();
 }
 
 // The last margins seen on a framed window, for tool windows and the others.
@@ -81,7 +89,8 @@ QPoint KeepInside(QPoint at, QSize frame, const QRect& work) {
 
 // A window's placement: the rule it was last placed by (its client geometry
 // for given frame margins), applied again once when the window manager frames
-// the window with other margins than it was placed with.
+// the window with other margins than it was placed with; and, once the window
+// is on the screen, a check that the system has it where it was put.
 class Keeper : public QObject {
  public:
   static Keeper* Find(const QWidget& w) {
@@ -93,24 +102,32 @@ class Keeper : public QObject {
     Keeper* k = Find(w);
     return k ? *k : *new Keeper(w);
   }
-  bool Settled() const { return settled_; }
+  bool Settled() const { return framed_ && !checkPosition_; }
 
   void Place(std::function<QRect(QMargins)> rule) {
     rule_ = std::move(rule);
     const QMargins own = OwnMargins(w_);
     used_ = own.isNull() ? MarginsOf(w_) : own;
-    settled_ = !own.isNull() || Frameless(w_);
+    framed_ = !own.isNull() || Frameless(w_);
     Watch();
-    w_.setGeometry(rule_(used_));
+    Apply(rule_(used_));
+    CheckPosition();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == &w_) {
-      if (event->type() == QEvent::Show) Watch();
+      if (event->type() == QEvent::Show) {
+        Watch();
+        // Mapped again where it was: checked again.
+        if (!checkPosition_) {
+          placed_ = w_.geometry();
+          CheckPosition();
+        }
+      }
       return false;
     }
-    if (settled_ || watched != handle_) return false;
+    if (watched != handle_) return false;
     switch (event->type()) {
       case QEvent::Expose:
       case QEvent::WindowStateChange:
@@ -121,19 +138,54 @@ class Keeper : public QObject {
       default:
         return false;
     }
-    const QMargins own = OwnMargins(w_);
-    if (own.isNull()) return false;
-    Learned(w_) = own;
-    settled_ = true;
-    if (own != used_) {
-      used_ = own;
-      w_.setGeometry(rule_(own));
+    if (!framed_) {
+      const QMargins own = OwnMargins(w_);
+      if (!own.isNull()) {
+        Learned(w_) = own;
+        framed_ = true;
+        if (own != used_) {
+          used_ = own;
+          Apply(rule_(own));
+          CheckPosition();
+        }
+      }
+    }
+    // The system may report a window it has just mapped at (0, 0) while the
+    // server has it where it was put; moved there once more, it reports it
+    // right. A window manager that keeps the window elsewhere has the last
+    // word.
+    if (framed_ && checkPosition_ && handle_->isExposed()) {
+      if (w_.geometry() == placed_ || movedAgain_) {
+        checkPosition_ = false;
+      } else {
+        movedAgain_ = true;
+        Apply(placed_);
+      }
     }
     return false;
   }
 
  private:
   explicit Keeper(QWidget& w) : QObject(&w), w_(w) { w.installEventFilter(this); }
+
+  void CheckPosition() {
+    checkPosition_ = true;
+    movedAgain_ = false;
+  }
+
+  // Gives the window the client geometry `r`. A window the system has made
+  // already is moved as a move (Qt takes a move's point as the frame's, and
+  // turns it into the client's by the frame it knows of: handing it the
+  // client's point less that frame gives the client exactly `r`).
+  void Apply(const QRect& r) {
+    placed_ = r;
+    if (!w_.testAttribute(Qt::WA_WState_Created)) {
+      w_.setGeometry(r);
+      return;
+    }
+    if (r.size() != w_.size()) w_.resize(r.size());
+    w_.move(r.topLeft() - (w_.geometry().topLeft() - w_.pos()));
+  }
 
   void Watch() {
     QWindow* handle = w_.windowHandle();
@@ -146,7 +198,10 @@ class Keeper : public QObject {
   QPointer<QWindow> handle_;
   std::function<QRect(QMargins)> rule_;
   QMargins used_;
-  bool settled_ = true;
+  QRect placed_;               // the client geometry last given
+  bool framed_ = true;         // the window's own frame margins were seen
+  bool checkPosition_ = false;  // the system's report of its place is awaited
+  bool movedAgain_ = false;
 };
 
 }  // namespace
