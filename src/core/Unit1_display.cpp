@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPainter>
 #include <QTimer>
@@ -182,16 +182,21 @@ void TForm1::btnweblinkClick() {
 
 void TForm1::btnprintClick() {
   if (!view_ || !view_->ie->HasPicture()) return;
+  // The preview shows the picture as it will be printed; its own print
+  // button chooses the printer and prints.
+  const QImage img = view_->Picture();
   QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  if (platform::CurrentDialogs().RunModal(dialog) != QDialog::Accepted) return;
-  QPainter p(&printer);
-  QImage img = view_->Picture();
-  QRect page = p.viewport();
-  QSize size = img.size().scaled(page.size(), Qt::KeepAspectRatio);
-  p.setViewport(page.x(), page.y(), size.width(), size.height());
-  p.setWindow(img.rect());
-  p.drawImage(0, 0, img);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setWindowTitle("Print Preview");
+  connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&img](QPrinter* target) {
+    QPainter p(target);
+    const QRect page = p.viewport();
+    const QSize size = img.size().scaled(page.size(), Qt::KeepAspectRatio);
+    p.setViewport(page.x(), page.y(), size.width(), size.height());
+    p.setWindow(img.rect());
+    p.drawImage(0, 0, img);
+  });
+  platform::CurrentDialogs().RunModal(preview);
 }
 
 void TForm1::btncopyClick() {

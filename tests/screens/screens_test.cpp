@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -379,6 +381,36 @@ TEST(ScreenView, JumpsNoReaderMadeEndAtTheFirstScreenShownTwice) {
     ASSERT_EQ(f.CurrentPage, 0);
   }
   EXPECT_LT(ResidentMb(), 150.0);
+}
+
+TEST(ScreenView, PrintShowsThePicturesPreviewWhichPrintsItWhole) {
+  Running r(FourScreens());
+  auto& f = *r.form;
+  f.btnstartClick();
+  f.btnnextClick();  // b: may be printed
+  ASSERT_TRUE(f.btnprint->isEnabled());
+  testsupport::TempDir out;
+  const std::string pdf = out.File("page.pdf");
+  QString title;
+  r.dialogs.onModal = [&](QDialog& d) {
+    title = d.windowTitle();
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(&d);
+    if (!preview) return int(QDialog::Rejected);
+    // What the preview's own print button does, into a file.
+    QPrinter* printer = preview->printer();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(pdf));
+    emit preview->paintRequested(printer);
+    return int(QDialog::Accepted);
+  };
+  f.btnprintClick();
+  EXPECT_EQ(title, "Print Preview");
+  // One picture on the page, the screen's whole 700 x 524.
+  const std::string list = out.File("images.txt");
+  ASSERT_EQ(std::system(("pdfimages -list '" + pdf + "' > '" + list + "'").c_str()), 0);
+  std::string text;
+  base::ReadWholeFile(list, text);
+  EXPECT_NE(text.find("  700   524 "), std::string::npos) << text;
 }
 
 TEST(ScreenView, ProcessMarkerForms) {
