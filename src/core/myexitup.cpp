@@ -9,7 +9,6 @@
 
 #include "core/Unit1.h"
 #include "book/changecheck.h"
-#include "core/exitupweb.h"
 #include "ui/placement.h"
 #include "ui/waitcursor.h"
 #include "core/layers.h"
@@ -51,6 +50,7 @@ void Tmyexitupfrm::reject() {
 
 void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
   ExitUpResult result;
+  std::string page;
   {
     WaitCursor wait;
     if (!CanReach(exitUpUrl)) return;
@@ -63,7 +63,7 @@ void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
     context.online = nullptr;  // asked above, before the note was shown
     Tmyexitupfrm* shown = note.get();
     context.cancelled = [shown] { return shown->Cancelled(); };
-    result = CheckExitUp(exitUpUrl, context);
+    result = CheckExitUp(exitUpUrl, context, &page);
     note.reset();
   }
   if (result == ExitUpResult::Cancelled) return;
@@ -73,8 +73,8 @@ void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
   }
   form.hide();
   QCoreApplication::processEvents();
-  Texitupwebfrm window(exitUpUrl);
-  platform::CurrentDialogs().RunModal(window);
+  // Shown in the web windows' view, from the bytes the check downloaded.
+  if (form.Targets.ExitUpWebFormInit) form.Targets.ExitUpWebFormInit(exitUpUrl, page);
 }
 
 }  // namespace core

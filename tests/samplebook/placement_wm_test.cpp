@@ -217,6 +217,9 @@ TEST(PlacementOnX, TheCoresOwnWindows) {
   f.btntocClick();
   core::btnaboutClick(f);
   core::ChooseFolder(&f, core::kChooseDownloadFolderText);
+  // The changed update page at close, in the web module's window.
+  f.Targets.ExitUpWebFormInit("http://127.0.0.1:9/softup/update.htm",
+                              "<html><body><h1>News</h1><p>Version 3 of the engine is out.</p></body></html>");
 
   // Windows shown without the modal seam: made here as the core makes them.
   auto show = [](QWidget& w, const std::string& name) {
