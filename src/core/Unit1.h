@@ -120,8 +120,10 @@ class TForm1 : public QWidget {
   // The minimise button hides the form behind the tray icon where the
   // desktop has a tray; false leaves it to an ordinary minimise.
   std::function<bool()> minimizeToTray;
-  // Neighbouring screens are read and decoded ahead on a worker thread.
+  // Neighbouring screens and those the hotspots jump to are read and
+  // decoded ahead on worker threads.
   bool PrefetchScreens = true;
+  const ScreenCache& PreparedScreens() const { return screens_; }
   // True while the slideshow button is down: over actions do not run.
   bool SlideShowDown = false;
 
@@ -206,7 +208,8 @@ class TForm1 : public QWidget {
   uint64_t displays_ = 0;  // screens shown so far
   std::vector<std::string> chain_;  // screens shown since the reader's last move
   void RunAutomaticActions(std::vector<std::string> actions);
-  void PrefetchNeighbours();
+  // Prepares the neighbours and the screens the hotspots jump to.
+  void PrepareAhead();
   // The view's global hint when ToolTips are on.
   void GlobalHint();
   bool StreamMember(const std::string& name, Stream& out);

@@ -97,7 +97,7 @@ void TForm1::DisplayPage(int) {
   if (feedTicker) feedTicker();
   HandlePageNavigation();
 
-  PrefetchNeighbours();
+  PrepareAhead();
 
   // What the screen starts by itself runs once control is back in the event
   // loop, after the screen is shown: the pending start action first, then
@@ -138,14 +138,25 @@ void TForm1::RunAutomaticActions(std::vector<std::string> actions) {
   });
 }
 
-void TForm1::PrefetchNeighbours() {
+void TForm1::PrepareAhead() {
   if (!PrefetchScreens || !view_) return;
+  // The next screen, the previous one, then where the hotspots jump, in the
+  // order they lie on the screen, as far as the cache's bound allows.
   const int count = static_cast<int>(Config.PageNames.size());
-  std::string prev = CurrentPage > 0 ? Config.PageNames[static_cast<size_t>(CurrentPage - 1)] : std::string();
-  std::string next = CurrentPage + 1 < count ? Config.PageNames[static_cast<size_t>(CurrentPage + 1)] : std::string();
-  screens_.Keep(prev, next);
-  for (const std::string* p : {&next, &prev})
-    if (!p->empty()) screens_.Prefetch(book_, *p, view_->ie->size());
+  std::vector<std::string> pages;
+  auto add = [&](int i) {
+    if (i < 0 || i >= count || i == CurrentPage) return;
+    const std::string& name = Config.PageNames[static_cast<size_t>(i)];
+    if (std::find(pages.begin(), pages.end(), name) == pages.end()) pages.push_back(name);
+  };
+  add(CurrentPage + 1);
+  add(CurrentPage - 1);
+  for (const auto& h : view_->hotspots) {
+    const ActionParameters a = GetActionParameters(h.action);
+    if (a.clickKind == ckPage) add(PageIndexOf(a.clickParam));
+    if (a.overKind == okPage) add(PageIndexOf(a.overParam));
+  }
+  screens_.PrepareOnly(book_, pages, view_->ie->size());
 }
 
 void TForm1::DrawActions() {

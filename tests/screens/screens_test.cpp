@@ -413,6 +413,55 @@ TEST(ScreenView, PrintShowsThePicturesPreviewWhichPrintsItWhole) {
   EXPECT_NE(text.find("  700   524 "), std::string::npos) << text;
 }
 
+TEST(ScreenView, TheNeighboursAndWhereTheHotspotsJumpArePreparedAhead) {
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\nd.jpg\r\ne.jpg\r\nf.jpg\r\n")
+      .Add("a.act",
+           "BEGINCLICK:PAGE=D.JPG:ENDCLICK\r\nRECT:0,0,100,100\r\n"
+           "BEGINOVER:PAGE=f.jpg:ENDOVER\r\nRECT:200,0,100,100\r\n"
+           "BEGINCLICK:PAGE=nowhere.jpg:ENDCLICK\r\nRECT:0,200,100,100\r\n"
+           "BEGINCLICK:PAGE=a.jpg:ENDCLICK\r\nRECT:200,200,100,100\r\n");
+  const QColor colours[] = {Qt::white, Qt::red, Qt::green, Qt::blue, Qt::gray, Qt::yellow};
+  for (int i = 0; i < 6; ++i) b.Add(std::string(1, char('a' + i)) + ".jpg", Jpeg(colours[i]));
+  Running r(b);
+  auto& f = *r.form;
+  f.show();
+  f.btnstartClick();
+  // The next screen (there is no previous one), then the hotspots' targets
+  // in their order: the screen itself and a missing one are no targets.
+  EXPECT_EQ(f.PreparedScreens().Pages(), (std::vector<std::string>{"b.jpg", "d.jpg", "f.jpg"}));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return f.PreparedScreens().Ready("d.jpg"); }));
+  // With the archive gone, only a screen prepared ahead can still be shown.
+  const std::string book = f.ArchivePath, moved = book + ".moved";
+  ASSERT_EQ(std::rename(book.c_str(), moved.c_str()), 0);
+  QPoint off = f.View()->ie->PictureOffset();
+  f.View()->ieClick(off + QPoint(50, 50));
+  std::rename(moved.c_str(), book.c_str());
+  EXPECT_EQ(f.CurrentPage, 3);
+  const QColor shown = f.View()->Picture().pixelColor(10, 10);
+  EXPECT_LT(std::abs(shown.blue() - 255) + shown.red() + shown.green(), 30) << shown.name().toStdString();
+}
+
+TEST(ScreenView, ScreensPreparedAheadStayWithinTheCachesBound) {
+  BookBuilder b;
+  b.Add("settings.dat", "").Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\n");
+  for (const char* page : {"a.jpg", "b.jpg", "c.jpg"}) b.Add(page, Jpeg(Qt::white));
+  Running r(b);
+  const QSize view(700, 524);
+  const size_t screen = 700 * 524 * 4 + 64 * 1024;  // decoded, and more than the picture's member
+  core::ScreenCache cache(2 * screen + screen / 2);
+  cache.PrepareOnly(r.form->Book(), {"a.jpg", "b.jpg", "c.jpg"}, view);
+  EXPECT_EQ(cache.Pages(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  // Another screen's list forgets the others, without waiting for them.
+  cache.PrepareOnly(r.form->Book(), {"c.jpg"}, view);
+  EXPECT_EQ(cache.Pages(), std::vector<std::string>{"c.jpg"});
+  std::unique_ptr<core::PreparedScreen> c = cache.Take("c.jpg");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->shown.ok);
+  EXPECT_EQ(cache.Take("a.jpg"), nullptr);
+}
+
 TEST(ScreenView, ProcessMarkerForms) {
   struct Case { std::string comment; int mode; std::string action; };
   const Case cases[] = {
