@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct StartupEnvironment {
 };
 
 StartupEnvironment DefaultStartupEnvironment();
+
+constexpr const char* kNoWebLinkText = "No web link has been entered yet, so there is no address to open.";
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -105,7 +108,9 @@ class TForm1 : public QWidget {
   // Actions.
   void ProcessClickPara(int kind, const std::string& param, int pos);
   void ProcessOverPara(int kind, const std::string& param, int pos);
-  std::string ProcessUrl(const std::string& url) const;
+  // The URL with the stored web link put in (book/actionparams.h); nothing,
+  // with kNoWebLinkText said, when it names the link and none is stored.
+  std::optional<std::string> ProcessUrl(const std::string& url) const;
   void PauseAudio();
   void ResumeAudio();
   ActionTargets Targets;

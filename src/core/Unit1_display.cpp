@@ -188,7 +188,9 @@ void TForm1::HandlePageNavigation() {
 
 void TForm1::btnweblinkClick() {
   std::string url = base::ValueOf(Config.PageConfig, "URL");
-  if (!url.empty()) platform::ShellOpen(platform::ToQ(url));
+  if (url.empty()) return;
+  // A screen's link may name the reader's stored one as the actions do.
+  if (auto built = ProcessUrl(url)) platform::ShellOpen(platform::ToQ(*built));
 }
 
 void TForm1::btnprintClick() {

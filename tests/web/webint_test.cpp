@@ -151,6 +151,33 @@ TEST(BrowserBase, PagesAreDeniedNotificationsAndShowNoAlerts) {
 
 namespace {
 
+TEST(Twebintfrm, APageGivenAsADataUrlIsCaptionedByItsTitle) {
+  QWidget main;
+  book::TConfig config;
+  config.DataFolder = webtest::DataFolder();
+  ui::WindowContext context{&main, &config, nullptr};
+  book::ActionTargets t;
+  web::WireWeb(t, context);
+  struct Case {
+    std::string url;
+    QString caption;
+  };
+  const Case cases[] = {
+      {"data:text/html,<title>A page from the book</title><h2>Hello</h2>", "Web Connection - A page from the book"},
+      // Without a title there is nothing to show but the window's name.
+      {"data:text/html,<h2>Untitled</h2><p>text</p>", "Web Connection"},
+  };
+  for (const auto& c : cases) {
+    t.WebIntFormInit(true, {c.url, "URL:YES", "", ""});
+    auto* w = main.findChild<web::Twebintfrm*>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return w->windowTitle() == c.caption && w->View().title() != ""; }))
+        << w->windowTitle().toStdString();
+    EXPECT_FALSE(w->windowTitle().contains("data:"));
+    w->close();
+  }
+}
+
 TEST(Texitupwebfrm, ShowsTheCheckedPageWithoutFetchingItAndSendsItsLinksToTheDesktop) {
   testsupport::LoopbackHttpServer server;
   server.SetPage("/news/pic.gif", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14));
