@@ -37,7 +37,7 @@ const std::vector<Screen> kScreens = {
                                  "and T opens the table of screens."},
      QColor(225, 240, 250), QColor(160, 200, 230), nullptr},
     {"page03", "Hotspots", {"Rectangles and ellipses; where two overlap,", "the one listed first wins.",
-                            "The next screen is locked: its password is vantle."},
+                            "The next screen's password: vantle"},
      QColor(235, 250, 225), QColor(180, 220, 160), nullptr},
     {"page04", "A locked screen", {"You typed this screen's password.", "It will not be asked again in this run."},
      QColor(250, 230, 230), QColor(220, 170, 170), nullptr},

@@ -124,6 +124,8 @@ QRect ExpectPlaced(QWidget& w, const std::string& what) {
                                       << Text(Work());
   EXPECT_LE(platform::CaptionWidth(w.windowTitle()), frame.width())
       << what << ": the caption \"" << w.windowTitle().toStdString() << "\" has no room";
+  // A window that opens with a shape effect is pictured once it is whole.
+  WaitFor([&] { return w.mask().isEmpty(); }, 5000);
   Shot(ShotPrefix() + what);
   return frame;
 }
