@@ -1,14 +1,18 @@
-# vantle_add_test(NAME <target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [XVFB] [QT] [OWNMAIN])
+# vantle_add_test(NAME <target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [XVFB] [XVFB_WM]
+#                 [SCREEN <WxH>] [QT] [OWNMAIN])
 #
 # One GoogleTest executable; every case becomes a ctest test with the offscreen
 # GUI environment set. XVFB marks tests that need a real X server: they are run
-# under xvfb-run and carry the label "xvfb". QT gives the tests a main that
-# creates the QApplication first; OWNMAIN tests bring their own main.
+# under xvfb-run and carry the label "xvfb". XVFB_WM does the same with the
+# openbox window manager running on that server (frames, title bars, real
+# placement). SCREEN sets the X server's screen size (default 1280x1024). QT
+# gives the tests a main that creates the QApplication first; OWNMAIN tests
+# bring their own main.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
 function(vantle_add_test)
-  cmake_parse_arguments(T "XVFB;QT;OWNMAIN" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;XVFB_WM;QT;OWNMAIN" "NAME;SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_OWNMAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
@@ -30,9 +34,16 @@ function(vantle_add_test)
   # loses all but its first entry on the way through test discovery.
   set(labels ${T_LABELS})
   set(launcher env QTWEBENGINE_DISABLE_SANDBOX=1 LC_ALL=C.UTF-8)
-  if(T_XVFB)
+  if(NOT T_SCREEN)
+    set(T_SCREEN 1280x1024)
+  endif()
+  if(T_XVFB_WM)
     list(APPEND labels xvfb)
-    set(launcher xvfb-run -a -s "-screen 0 1280x1024x24" ${launcher} QT_QPA_PLATFORM=xcb)
+    set(launcher xvfb-run -a -s "-screen 0 ${T_SCREEN}x24" ${PROJECT_SOURCE_DIR}/tests/support/with-openbox.sh
+                 ${launcher} QT_QPA_PLATFORM=xcb)
+  elseif(T_XVFB)
+    list(APPEND labels xvfb)
+    set(launcher xvfb-run -a -s "-screen 0 ${T_SCREEN}x24" ${launcher} QT_QPA_PLATFORM=xcb)
   else()
     list(APPEND launcher QT_QPA_PLATFORM=offscreen)
   endif()

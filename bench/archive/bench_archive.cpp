@@ -3,14 +3,17 @@
 //   mixed   100 members, ~50 MB: text-like and incompressible members
 //   jpeg    1,000 JPEG screens of realistic size, each with its hotspots
 //   small   10,000 small screens, each with its hotspots and settings
+//   screens 10,000 screens of 320 x 240 pictures with their hotspots and
+//           settings (for the title page: the settings lie a picture apart)
 // For each, every member is extracted through GetFromZipAsStream, one archive
 // session per member as the engine reads, against Info-ZIP's
 // `unzip -P ... -p` writing the same members to a pipe, in the same run
 // (goal: ratio at most 1.0 on the jpeg book).
 // Then the title page: a fresh engine process (offscreen) from start to its
-// title page shown, on the small book against a book of 100 small screens
-// (goal: ratio at most 1.5). Medians of several runs; below 1.0 means the
-// first figure is faster.
+// title page shown, on the screens book against a book of 100 small screens
+// (goal: ratio at most 1.5), with the bytes the process read from files
+// (its own count of what it asked the kernel for, cached or not) beside the
+// time. Medians of several runs; below 1.0 means the first figure is faster.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -123,16 +126,14 @@ Book MakeBook(const std::string& label, const testsupport::TempDir& dir, int kin
   } else {
     add("settings.dat", "BookTitle=A book of " + std::to_string(screens) + " screens\r\nBookSubTitle=generated\r\n");
     std::vector<std::string> pictures;
-    if (kind == 1)
-      for (int i = 0; i < 16; ++i) pictures.push_back(Picture(i, 1024, 768));
-    else
-      for (int i = 0; i < 16; ++i) pictures.push_back(Picture(i, 64, 48));
+    const QSize size = kind == 1 ? QSize(1024, 768) : kind == 3 ? QSize(320, 240) : QSize(64, 48);
+    for (int i = 0; i < 16; ++i) pictures.push_back(Picture(i, size.width(), size.height()));
     for (int i = 0; i < screens; ++i) {
       std::string page = "screen" + std::to_string(i);
       add(page + ".kzv", WithComment(pictures[static_cast<size_t>(i) % pictures.size()], page));
       add(page + ".act", "BEGINCLICK:PAGE=screen" + std::to_string((i + 1) % screens) +
                              ".kzv:ENDCLICK\r\nRECT:10,10,100,100\r\n");
-      if (kind == 2 || i % 4 == 0) add(page + ".cfg", "TocEntry=Screen " + std::to_string(i) + "\r\nGroup=All\r\n");
+      if (kind != 1 || i % 4 == 0) add(page + ".cfg", "TocEntry=Screen " + std::to_string(i) + "\r\nGroup=All\r\n");
     }
   }
   builder.Build(b.path, password);
@@ -177,8 +178,21 @@ double TimeOurs(const Book& b, const std::string& password) {
   return t;
 }
 
-// In a child: start the engine on the book beside `exe` and stop at the
-// title page.
+// The bytes this process has read through read calls so far.
+long long BytesRead() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (!io) return -1;
+  long long rchar = -1;
+  char key[64];
+  long long value;
+  while (std::fscanf(io, "%63s %lld", key, &value) == 2)
+    if (std::strcmp(key, "rchar:") == 0) rchar = value;
+  std::fclose(io);
+  return rchar;
+}
+
+// In a child: start the engine on the book beside `exe`, stop at the title
+// page, and write the bytes read into the file `argv[4]`.
 int TitlePageChild(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
@@ -191,21 +205,28 @@ int TitlePageChild(int argc, char** argv) {
   if (!form.FormCreate()) return 1;
   form.show();
   app.processEvents();
+  if (FILE* out = std::fopen(argv[4], "w")) {
+    std::fprintf(out, "%lld\n", BytesRead());
+    std::fclose(out);
+  }
   return 0;
 }
 
-// Wall time, and the child's processor time (user + system) in `cpu`: on a
-// loaded machine the second says more.
-double TimeTitlePage(const std::string& self, const Book& b, double& cpu) {
+// Wall time, the child's processor time (user + system) in `cpu` (on a
+// loaded machine the second says more) and the bytes it read in `bytes`.
+double TimeTitlePage(const std::string& self, const Book& b, double& cpu, long long& bytes) {
   std::string folder = b.path.substr(0, b.path.rfind('/'));
   std::string exe = folder + "/reader";
   base::WriteWholeFile(exe, "stub");
   std::string appData = folder + "/appdata";
+  std::string count = folder + "/bytes-read";
+  std::remove(count.c_str());
   std::fflush(stdout);
   auto t0 = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
-    execl(self.c_str(), self.c_str(), "--title-page", exe.c_str(), appData.c_str(), static_cast<char*>(nullptr));
+    execl(self.c_str(), self.c_str(), "--title-page", exe.c_str(), appData.c_str(), count.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -213,13 +234,16 @@ double TimeTitlePage(const std::string& self, const Book& b, double& cpu) {
   wait4(pid, &status, 0, &use);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "title page run failed\n");
   cpu = use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6 + use.ru_stime.tv_sec + use.ru_stime.tv_usec / 1e6;
-  return Seconds(t0);
+  const double wall = Seconds(t0);
+  std::string text;
+  bytes = base::ReadWholeFile(count, text) ? std::atoll(text.c_str()) : -1;
+  return wall;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--title-page") == 0 && argc > 3) return TitlePageChild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--title-page") == 0 && argc > 4) return TitlePageChild(argc, argv);
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);  // for making the pictures
@@ -232,7 +256,8 @@ int main(int argc, char** argv) {
 
   testsupport::TempDir dir;
   std::vector<Book> books = {MakeBook("mixed", dir, 0, 0, password), MakeBook("jpeg", dir, 1, 1000, password),
-                             MakeBook("small", dir, 2, 10000, password), MakeBook("small100", dir, 2, 100, password)};
+                             MakeBook("small", dir, 2, 10000, password), MakeBook("small100", dir, 2, 100, password),
+                             MakeBook("screens", dir, 3, 10000, password)};
   for (const auto& b : books) {
     std::string zip;
     base::ReadWholeFile(b.path, zip);
@@ -257,15 +282,18 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nStart to title page, a fresh engine process each (offscreen; includes process and Qt start-up)\n");
-  std::vector<double> big, small, bigCpu, smallCpu;
+  std::vector<double> big, small, bigCpu, smallCpu, bigBytes, smallBytes;
   for (int r = 0; r < runs + 1; ++r) {
     double tc = 0, uc = 0;
-    double t = TimeTitlePage(selfPath, books[2], tc), u = TimeTitlePage(selfPath, books[3], uc);
+    long long tb = 0, ub = 0;
+    double t = TimeTitlePage(selfPath, books[4], tc, tb), u = TimeTitlePage(selfPath, books[3], uc, ub);
     if (r > 0) {
       big.push_back(t);
       small.push_back(u);
       bigCpu.push_back(tc);
       smallCpu.push_back(uc);
+      bigBytes.push_back(static_cast<double>(tb));
+      smallBytes.push_back(static_cast<double>(ub));
     }
   }
   double a = Median(big), c = Median(small);
@@ -274,5 +302,10 @@ int main(int argc, char** argv) {
   a = Median(bigCpu), c = Median(smallCpu);
   std::printf("  processor time: 10,000 screens %.3f s   100 screens %.3f s   ratio %.2f (median of %d)\n", a, c, a / c,
               runs);
+  std::string zip;
+  base::ReadWholeFile(books[4].path, zip);
+  a = Median(bigBytes), c = Median(smallBytes);
+  std::printf("  bytes read: 10,000 screens %.1f MB (archive %.1f MB)   100 screens %.1f MB (median of %d)\n", a / 1e6,
+              zip.size() / 1e6, c / 1e6, runs);
   return 0;
 }

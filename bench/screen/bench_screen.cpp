@@ -14,6 +14,9 @@
 //   paging  the same, with the screen prepared ahead on a worker thread while
 //           the reader looks at the previous one (100 ms between clicks here):
 //           extraction and decoding are outside the timed window
+//   jump    a click on a hotspot that jumps to a screen that is not a
+//           neighbour (two screens lie between), 100 ms after the screen with
+//           the hotspot was shown: from the click to the first frame painted
 // The transition then animates for 350 ms; it is not in either figure.
 // Prints medians and the ratios to the peer (goal: cold at most 1.3). For the
 // encrypted book it also times the decryption of the picture's member alone
@@ -132,7 +135,7 @@ bool DecodeVisiblePart(const std::string& bytes, int w, int h, QImage& out) {
 
 namespace {
 struct Figures {
-  std::vector<double> cold, paging;
+  std::vector<double> cold, paging, jump;
   std::vector<double> peerBeside;  // the peer, timed between the cold clicks
   double decryptAlone = 0;         // seconds; for an encrypted book
   size_t storedBytes = 0;
@@ -145,12 +148,18 @@ Figures RunBook(QApplication& app, const std::string& a, const std::string& b, c
                 bool parts) {
   testsupport::TempDir dir;
   testsupport::BookBuilder book;
+  // a and b are neighbours; a's second hotspot jumps to d and d's back to
+  // a, over the screens between.
   book.Add("settings.dat", "")
-      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\n")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\nd.jpg\r\n")
       .Add("a.jpg", a)
       .Add("b.jpg", b)
-      .Add("a.act", "BEGINCLICK:PAGE=b.jpg:ENDCLICK\r\nRECT:10,10,100,100\r\n")
-      .Add("b.act", "BEGINCLICK:PAGE=a.jpg:ENDCLICK\r\nELLIPSE:500,500,100,100\r\n");
+      .Add("c.jpg", a)
+      .Add("d.jpg", b)
+      .Add("a.act", "BEGINCLICK:PAGE=b.jpg:ENDCLICK\r\nRECT:10,10,100,100\r\n"
+                    "BEGINCLICK:PAGE=d.jpg:ENDCLICK\r\nRECT:200,10,100,100\r\n")
+      .Add("b.act", "BEGINCLICK:PAGE=a.jpg:ENDCLICK\r\nELLIPSE:500,500,100,100\r\n")
+      .Add("d.act", "BEGINCLICK:PAGE=a.jpg:ENDCLICK\r\nRECT:200,10,100,100\r\n");
   book.Build(dir.File("book.zip"), password);
   base::WriteWholeFile(dir.File("reader"), "stub");
   core::StartupEnvironment env;
@@ -202,6 +211,23 @@ Figures RunBook(QApplication& app, const std::string& a, const std::string& b, c
   };
   f.cold = measure(false);
   f.paging = measure(true);
+  // Jumps between a and d by their hotspots, as a reader clicks them.
+  form.PrefetchScreens = true;
+  form.CurrentPage = 0;
+  form.DisplayPage(0);
+  for (int i = 0; i < runs + 2; ++i) {
+    auto until = Clock::now() + std::chrono::milliseconds(100);
+    while (Clock::now() < until) app.processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    core::TForm2* view = form.View();
+    const int from = form.CurrentPage;
+    auto t0 = Clock::now();
+    view->ieClick(view->ie->PictureOffset() + QPoint(250, 60));
+    container->repaint();
+    double t = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (form.CurrentPage == from) return f;  // the hotspot did not jump
+    if (i >= 2) f.jump.push_back(t);
+  }
   f.visible = form.View()->ie->size();
   if (parts) {
     std::vector<double> ex, dec, grab, prep, decrypt;
@@ -300,6 +326,12 @@ int main(int argc, char** argv) {
               floor > 1.3 ? " (1.3 is out of reach for such a book)" : "", (c - enc.decryptAlone) * 1000);
   std::printf("paging: DisplayPage to first frame painted, prepared ahead (password book): %.1f ms, ratio %.2f\n",
               x * 1000, x / pe);
+  if (!enc.jump.empty()) {
+    const double j = Median(enc.jump);
+    std::printf("jump:   a hotspot's click to a screen two screens away, to the first frame painted (password "
+                "book): %.1f ms, ratio %.2f\n",
+                j * 1000, j / pe);
+  }
   std::printf("two threads of this process do %.1fx the work of one here (2.0: free cores; the cold figure needs "
               "them)\n", ThreadOverlap());
   return 0;

@@ -36,7 +36,8 @@ const std::vector<Screen> kScreens = {
     {"page02", "Moving around", {"The bar on the right moves between screens:", "first, previous, next and last,",
                                  "and T opens the table of screens."},
      QColor(225, 240, 250), QColor(160, 200, 230), nullptr},
-    {"page03", "Hotspots", {"Rectangles and ellipses; where two overlap,", "the one listed first wins."},
+    {"page03", "Hotspots", {"Rectangles and ellipses; where two overlap,", "the one listed first wins.",
+                            "The next screen's password: vantle"},
      QColor(235, 250, 225), QColor(180, 220, 160), nullptr},
     {"page04", "A locked screen", {"You typed this screen's password.", "It will not be asked again in this run."},
      QColor(250, 230, 230), QColor(220, 170, 170), nullptr},
@@ -214,7 +215,9 @@ int main(int argc, char** argv) {
     p.drawPath(hills);
     p.setPen(Qt::white);
     p.setFont(QFont("Liberation Sans", 12, QFont::Bold));
-    p.drawText(QRect(10, 190, 300, 24), Qt::AlignLeft, "Click the picture to close it");
+    // The picture is shown by several windows, which close in ways of their
+    // own: it names itself and says nothing of them.
+    p.drawText(QRect(10, 190, 300, 24), Qt::AlignLeft, "A green valley");
   }
   Save(out, "photo.jpg", photo);
 

@@ -142,6 +142,40 @@ WebLinkParam CutWebLink(const std::string& param) {
   return {label, rest};
 }
 
+std::optional<std::string> WithStoredLink(const std::string& url, const std::string& stored) {
+  static const std::string kPlaceholder = "]]weblink]]";
+  const std::string lower = base::LowerCase(url);
+  if (lower.find(kPlaceholder) == std::string::npos) return url;
+  if (stored.empty()) return std::nullopt;
+  const bool ownScheme = stored.find("://") != std::string::npos;
+  const bool endsInSlash = stored.back() == '/';
+  std::string out;
+  size_t from = 0;
+  for (size_t at = lower.find(kPlaceholder); at != std::string::npos; at = lower.find(kPlaceholder, from)) {
+    std::string before = url.substr(from, at - from);
+    if (ownScheme) {
+      const std::string lowerBefore = base::LowerCase(out + before);
+      for (const char* scheme : {"https://", "http://"}) {
+        const size_t n = std::char_traits<char>::length(scheme);
+        if (lowerBefore.size() >= n && lowerBefore.compare(lowerBefore.size() - n, n, scheme) == 0) {
+          // The scheme may lie partly in what was put together already.
+          std::string whole = out + before;
+          whole.resize(whole.size() - n);
+          out.clear();
+          before = whole;
+          break;
+        }
+      }
+    }
+    out += before;
+    out += stored;
+    from = at + kPlaceholder.size();
+    if (endsInSlash && from < url.size() && url[from] == '/') ++from;
+  }
+  out += url.substr(from);
+  return out;
+}
+
 SecretBrowserParam CutSecretBrowser(const std::string& param) {
   std::string rest = param;
   SecretBrowserParam p;

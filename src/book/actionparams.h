@@ -17,6 +17,7 @@
 // USERMULTIAUDIO) have no record: the text goes as it is.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace book {
@@ -160,6 +161,13 @@ struct WebLinkParam {
   std::string colour;
 };
 WebLinkParam CutWebLink(const std::string& param);
+
+// A URL with the stored web link in place of every "]]WEBLINK]]" (any letter
+// case), put together once: a link that brings its own scheme
+// ("https://example.org") takes the place of the scheme written before the
+// placeholder, and a link ending in "/" before a "/" leaves one. Nothing when
+// the URL names the stored link and none is stored: there is no address.
+std::optional<std::string> WithStoredLink(const std::string& url, const std::string& stored);
 
 // SECRETBROWSER=: take url; without a further separator the rest is the
 // ticker folder; with one: take ticker folder, filter mode, domain list,

@@ -65,6 +65,9 @@ struct ActionTargets {
   std::function<void(const std::string& param, int pos)> ScriptFormInit;
   std::function<void(const std::string& param, int pos)> CheckListFormInit;
   std::function<void(const FormFillerParam& p)> FormFillerFormInit;                      // kept, not modal
+  // Texitupwebfrm, at close: shows `page`, the changed update page as
+  // downloaded from `url`; returns once the reader has closed it.
+  std::function<void(const std::string& url, const std::string& page)> ExitUpWebFormInit;
 
   // The core's own operations.
   std::function<void(const MakeFileParam& p)> MakeFile;

@@ -90,7 +90,7 @@ bool CanReach(const std::string& url) {
   return myftp::TFtp::InternetAvailable();
 }
 
-ExitUpResult CheckExitUp(const std::string& exitUpUrl, const CheckContext& context) {
+ExitUpResult CheckExitUp(const std::string& exitUpUrl, const CheckContext& context, std::string* page) {
   if (context.online && !context.online(exitUpUrl)) return ExitUpResult::Offline;
   std::string text;
   Fetched fetched = DownloadText(exitUpUrl, kExitCheckPage, context, text);
@@ -101,6 +101,7 @@ ExitUpResult CheckExitUp(const std::string& exitUpUrl, const CheckContext& conte
   int64_t n = static_cast<int64_t>(text.size());
   if (!PageChanged(n, ReadStoredLength(state))) return ExitUpResult::NoChanges;
   StoreLength(state, n);
+  if (page) *page = std::move(text);
   return ExitUpResult::Changed;
 }
 

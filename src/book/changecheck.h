@@ -69,7 +69,9 @@ enum class ExitUpResult {
   Cancelled,  // the reader closed the note window: say nothing
 };
 
-ExitUpResult CheckExitUp(const std::string& exitUpUrl, const CheckContext& context);
+// On Changed, `page` (when given) receives the page as downloaded (trimmed),
+// to be shown without fetching it again.
+ExitUpResult CheckExitUp(const std::string& exitUpUrl, const CheckContext& context, std::string* page = nullptr);
 
 struct WebCheckResult {
   enum class Kind {

@@ -21,6 +21,7 @@
 #include "base/strings.h"
 #include "core/pass.h"
 #include "ui/placement.h"
+#include "ui/programicon.h"
 #include "ui/waitcursor.h"
 #include "core/protectedmsg.h"
 #include "book/selfexe.h"
@@ -102,6 +103,7 @@ TForm1::~TForm1() {
 void TForm1::BuildWindow() {
   setFixedSize(794, 554);
   setWindowFlags(Qt::Window | ui::kSystemMenuOnly);
+  setWindowIcon(ui::ProgramIcon());
   pages = new QStackedWidget(this);
   pages->setGeometry(0, 0, 794, 554);
 
@@ -201,7 +203,7 @@ bool TForm1::FormCreate() {
     return false;
   }
   if (width == 800) {
-    move(0, 0);
+    MoveFrameTo(*this, QPoint(0, 0));
   } else {
     CenterInWorkArea(*this);
   }

@@ -23,9 +23,12 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/strings.h"
 #include "book/actiontargets.h"
@@ -48,6 +51,8 @@ struct StartupEnvironment {
 };
 
 StartupEnvironment DefaultStartupEnvironment();
+
+constexpr const char* kNoWebLinkText = "No web link has been entered yet, so there is no address to open.";
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -96,11 +101,16 @@ class TForm1 : public QWidget {
   void btntocClick();
   // Moves to `target` after the password rule; false when refused.
   bool GoToPage(int target);
+  // True while actions that a shown screen started by itself (the start
+  // action, the picture's marker action) wait for the event loop or run.
+  bool AutomaticActionsPending() const { return automaticQueued_ > 0 || automatic_; }
 
   // Actions.
   void ProcessClickPara(int kind, const std::string& param, int pos);
   void ProcessOverPara(int kind, const std::string& param, int pos);
-  std::string ProcessUrl(const std::string& url) const;
+  // The URL with the stored web link put in (book/actionparams.h); nothing,
+  // with kNoWebLinkText said, when it names the link and none is stored.
+  std::optional<std::string> ProcessUrl(const std::string& url) const;
   void PauseAudio();
   void ResumeAudio();
   ActionTargets Targets;
@@ -115,8 +125,10 @@ class TForm1 : public QWidget {
   // The minimise button hides the form behind the tray icon where the
   // desktop has a tray; false leaves it to an ordinary minimise.
   std::function<bool()> minimizeToTray;
-  // Neighbouring screens are read and decoded ahead on a worker thread.
+  // Neighbouring screens and those the hotspots jump to are read and
+  // decoded ahead on worker threads.
   bool PrefetchScreens = true;
+  const ScreenCache& PreparedScreens() const { return screens_; }
   // True while the slideshow button is down: over actions do not run.
   bool SlideShowDown = false;
 
@@ -192,7 +204,17 @@ class TForm1 : public QWidget {
   bool closed_ = false;
   class TForm2* view_ = nullptr;
   ScreenCache screens_;
-  void PrefetchNeighbours();
+  // The start action and the marker actions run from the event loop after
+  // their screen is shown, never inside DisplayPage. A chain of jumps that
+  // they make without the reader ends at the first screen it would show a
+  // second time: that screen is shown, its marker action is not run.
+  bool automatic_ = false;
+  int automaticQueued_ = 0;
+  uint64_t displays_ = 0;  // screens shown so far
+  std::vector<std::string> chain_;  // screens shown since the reader's last move
+  void RunAutomaticActions(std::vector<std::string> actions);
+  // Prepares the neighbours and the screens the hotspots jump to.
+  void PrepareAhead();
   // The view's global hint when ToolTips are on.
   void GlobalHint();
   bool StreamMember(const std::string& name, Stream& out);

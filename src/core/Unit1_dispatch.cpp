@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "core/Unit1.h"
 #include "core/Unit2.h"
+#include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
 #include "ui/boundedtext.h"
@@ -41,9 +42,10 @@ void TForm1::ResumeAudio() {
   if (services_.resumeAudio) services_.resumeAudio();
 }
 
-std::string TForm1::ProcessUrl(const std::string& url) const {
-  if (StoredWebLink.empty()) return url;
-  return base::ReplaceAll(url, "]]WEBLINK]]", StoredWebLink, true);
+std::optional<std::string> TForm1::ProcessUrl(const std::string& url) const {
+  std::optional<std::string> built = WithStoredLink(url, StoredWebLink);
+  if (!built) platform::InfoBox(kNoWebLinkText);
+  return built;
 }
 
 int TForm1::PageIndexOf(const std::string& name) const { return base::IndexOf(Config.PageNames, name); }
@@ -100,10 +102,14 @@ void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
       Call(t.PreviewForminit, param, pos);
       break;
     }
-    case ckUrlExt: platform::ShellOpen(platform::ToQ(ProcessUrl(param))); break;
+    case ckUrlExt:
+      if (auto url = ProcessUrl(param)) platform::ShellOpen(platform::ToQ(*url));
+      break;
     case ckUrlInt: {
       WebIntParam p = CutWebInt(param);
-      p.url = ProcessUrl(p.url);
+      auto url = ProcessUrl(p.url);
+      if (!url) break;
+      p.url = *url;
       Call(t.WebIntFormInit, true, p);
       break;
     }
@@ -194,7 +200,9 @@ void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
     case ckWebFileCheck: Call(t.WebCheck, param, pos); break;
     case ckVedivivBrowser: {
       GuideMeParam p = CutGuideMe(param);
-      p.url = ProcessUrl(p.url);
+      auto url = ProcessUrl(p.url);
+      if (!url) break;
+      p.url = *url;
       std::string ignored;
       for (const std::string* m : {&p.picture, &p.video, &p.notes})
         if (!m->empty()) ExtractMember(*m, ignored);
@@ -216,7 +224,9 @@ void TForm1::ProcessClickPara(int kind, const std::string& param, int pos) {
     }
     case ckSecretBrowser: {
       SecretBrowserParam p = CutSecretBrowser(param);
-      p.url = ProcessUrl(p.url);
+      auto url = ProcessUrl(p.url);
+      if (!url) break;
+      p.url = *url;
       Call(t.WebSecretFormInit, p, pos);
       break;
     }

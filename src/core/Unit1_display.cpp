@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPainter>
+#include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 #include "ui/boundedtext.h"
@@ -26,6 +28,15 @@ namespace core {
 void TForm1::DisplayPage(int) {
   if (CurrentPage < 0 || CurrentPage >= static_cast<int>(Config.PageNames.size())) return;
   const std::string page = Config.PageNames[static_cast<size_t>(CurrentPage)];
+  // The reader's moves start a new chain; a screen's own actions extend it.
+  ++displays_;
+  bool repeated = false;
+  if (automatic_) {
+    repeated = std::find(chain_.begin(), chain_.end(), page) != chain_.end();
+    chain_.push_back(page);
+  } else {
+    chain_.assign(1, page);
+  }
   std::unique_ptr<PreparedScreen> ready = screens_.Take(page);
   // A screen not prepared ahead starts coming out of the archive and being
   // decoded now, while the outgoing screen is captured and the new view made
@@ -86,34 +97,66 @@ void TForm1::DisplayPage(int) {
   if (feedTicker) feedTicker();
   HandlePageNavigation();
 
-  PrefetchNeighbours();
+  PrepareAhead();
 
+  // What the screen starts by itself runs once control is back in the event
+  // loop, after the screen is shown: the pending start action first, then
+  // the picture's own action. A screen that a chain of such actions reaches
+  // a second time ends the chain: it is shown and starts nothing.
+  std::vector<std::string> actions;
   if (!Config.StartAction.empty()) {
-    ActionParameters a = GetActionParameters(Config.StartAction);
+    actions.push_back(std::move(Config.StartAction));
     Config.StartAction.clear();
-    ProcessClickPara(a.clickKind, a.clickParam, a.clickPos);
   }
-  if (markerMode != -1 && !markerAction.empty()) {
+  if (markerMode != -1 && !markerAction.empty() && !repeated) {
     bool run = true;
     if (markerMode == 0) {
       run = base::IndexOf(Config.MarkerDone, page) < 0;
       if (run) Config.MarkerDone.push_back(page);
     }
-    if (run) {
-      ActionParameters a = GetActionParameters(markerAction);
-      ProcessClickPara(a.clickKind, a.clickParam, a.clickPos);
-    }
+    if (run) actions.push_back(markerAction);
   }
+  if (!actions.empty()) RunAutomaticActions(std::move(actions));
 }
 
-void TForm1::PrefetchNeighbours() {
+void TForm1::RunAutomaticActions(std::vector<std::string> actions) {
+  ++automaticQueued_;
+  QTimer::singleShot(0, this, [this, actions = std::move(actions), shown = displays_] {
+    --automaticQueued_;
+    // A screen replaced before its actions came to run starts nothing.
+    if (shown != displays_) return;
+    // Jumps made from here are no reader's: DisplayPage counts them into the
+    // chain. A window an action opens may run an event loop of its own;
+    // the flag covers that too, and drops with the last action.
+    const bool outer = automatic_;
+    automatic_ = true;
+    for (const std::string& line : actions) {
+      ActionParameters a = GetActionParameters(line);
+      ProcessClickPara(a.clickKind, a.clickParam, a.clickPos);
+    }
+    automatic_ = outer;
+  });
+}
+
+void TForm1::PrepareAhead() {
   if (!PrefetchScreens || !view_) return;
+  // The next screen, the previous one, then where the hotspots jump, in the
+  // order they lie on the screen, as far as the cache's bound allows.
   const int count = static_cast<int>(Config.PageNames.size());
-  std::string prev = CurrentPage > 0 ? Config.PageNames[static_cast<size_t>(CurrentPage - 1)] : std::string();
-  std::string next = CurrentPage + 1 < count ? Config.PageNames[static_cast<size_t>(CurrentPage + 1)] : std::string();
-  screens_.Keep(prev, next);
-  for (const std::string* p : {&next, &prev})
-    if (!p->empty()) screens_.Prefetch(book_, *p, view_->ie->size());
+  std::vector<std::string> pages;
+  auto add = [&](int i) {
+    if (i < 0 || i >= count || i == CurrentPage) return;
+    const std::string& name = Config.PageNames[static_cast<size_t>(i)];
+    if (std::find(pages.begin(), pages.end(), name) == pages.end()) pages.push_back(name);
+  };
+  add(CurrentPage + 1);
+  add(CurrentPage - 1);
+  for (const auto& h : view_->hotspots) {
+    const ActionParameters a = GetActionParameters(h.action);
+    if (a.clickKind == ckPage) add(PageIndexOf(a.clickParam));
+    if (a.overKind == okPage) add(PageIndexOf(a.overParam));
+  }
+  screens_.PrepareOnly(book_, pages, view_->ie->size());
 }
 
 void TForm1::DrawActions() {
@@ -145,21 +188,28 @@ void TForm1::HandlePageNavigation() {
 
 void TForm1::btnweblinkClick() {
   std::string url = base::ValueOf(Config.PageConfig, "URL");
-  if (!url.empty()) platform::ShellOpen(platform::ToQ(url));
+  if (url.empty()) return;
+  // A screen's link may name the reader's stored one as the actions do.
+  if (auto built = ProcessUrl(url)) platform::ShellOpen(platform::ToQ(*built));
 }
 
 void TForm1::btnprintClick() {
   if (!view_ || !view_->ie->HasPicture()) return;
+  // The preview shows the picture as it will be printed; its own print
+  // button chooses the printer and prints.
+  const QImage img = view_->Picture();
   QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  if (platform::CurrentDialogs().RunModal(dialog) != QDialog::Accepted) return;
-  QPainter p(&printer);
-  QImage img = view_->Picture();
-  QRect page = p.viewport();
-  QSize size = img.size().scaled(page.size(), Qt::KeepAspectRatio);
-  p.setViewport(page.x(), page.y(), size.width(), size.height());
-  p.setWindow(img.rect());
-  p.drawImage(0, 0, img);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setWindowTitle("Print Preview");
+  connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&img](QPrinter* target) {
+    QPainter p(target);
+    const QRect page = p.viewport();
+    const QSize size = img.size().scaled(page.size(), Qt::KeepAspectRatio);
+    p.setViewport(page.x(), page.y(), size.width(), size.height());
+    p.setWindow(img.rect());
+    p.drawImage(0, 0, img);
+  });
+  platform::CurrentDialogs().RunModal(preview);
 }
 
 void TForm1::btncopyClick() {

@@ -24,12 +24,15 @@ TForm2::TForm2(TForm1& main, QWidget* container) : QWidget(container), main_(mai
   ticker = new ui::TTicker(this);
   ticker->setGeometry(0, area.height() - kTickerHeight, area.width(), kTickerHeight);
   ticker->setCursor(Qt::PointingHandCursor);
-  // Design values: yellow strip, black 13-pixel Arial, "#" highlights,
-  // "+++" separates, half-second fades, scrolling.
+  // Design values: yellow strip, black 13-pixel Arial for every piece (the
+  // text, "#" highlights and the "+++" between texts), half-second fades,
+  // scrolling.
   QFont font("Arial");
   font.setPixelSize(13);
   ticker->SetTopColorFrom(0x00FFFF);
   ticker->SetTopFont(ui::TextFont{font, Qt::black});
+  ticker->SetTopHighlighterFont(ui::TextFont{font, Qt::black});
+  ticker->SetTopSeparatorFont(ui::TextFont{font, Qt::black});
   ticker->SetTopHighlighterToken("#");
   ticker->SetTopSeparator("+++");
   ticker->SetTopFadeTime(500);

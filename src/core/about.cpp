@@ -94,13 +94,17 @@ Taboutfrm::Taboutfrm(const TConfig& config, QWidget* mainForm)
   Label2->setFont(credit);
   Label2->setText("This software was created with");
   Label3 = Line(this, 0, 166, 0, 16);
-  QFont link = credit;
-  link.setUnderline(true);
-  Label3->setFont(link);
   Label3->setText("Vantle");
-  Label3->setStyleSheet("color: blue");
-  Label3->setCursor(Qt::PointingHandCursor);
-  Label3->installEventFilter(this);
+  // A link only where it leads somewhere: without a maker's site the name is
+  // plain text.
+  QFont link = credit;
+  if (!ToolMakerSite().isEmpty()) {
+    link.setUnderline(true);
+    Label3->setStyleSheet("color: blue");
+    Label3->setCursor(Qt::PointingHandCursor);
+    Label3->installEventFilter(this);
+  }
+  Label3->setFont(link);
   const int sentence = Label2->fontMetrics().horizontalAdvance(Label2->text());
   const int space = Label2->fontMetrics().horizontalAdvance(' ');
   Label2->resize(sentence + 1, 16);

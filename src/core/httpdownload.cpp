@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "base/cp1252.h"
 #include "base/filenames.h"
@@ -40,13 +44,33 @@ bool StartsLikeNotFound(const std::string& path) {
 
 }  // namespace
 
-QString ChooseFolder(QWidget* parent, const QString& title) {
-  // A window title has one line.
-  QFileDialog dialog(parent, title.simplified());
+QString ChooseFolder(QWidget* parent, const QString& instruction) {
+  QFileDialog dialog(parent, kFolderDialogCaption);
   dialog.setObjectName("JvBrowseForFolderDialog1");
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The instruction goes above everything the dialog has: its grid moves
+  // down a row.
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    struct Placed {
+      QLayoutItem* item;
+      int row, column, rows, columns;
+    };
+    std::vector<Placed> items;
+    while (grid->count() > 0) {
+      Placed p{};
+      grid->getItemPosition(0, &p.row, &p.column, &p.rows, &p.columns);
+      p.item = grid->takeAt(0);
+      items.push_back(p);
+    }
+    auto* label = new QLabel(QString(instruction).replace("\r\n", "\n"), &dialog);
+    label->setObjectName("lblinstruction");
+    label->setTextFormat(Qt::PlainText);
+    grid->addWidget(label, 0, 0, 1, -1);
+    for (const Placed& p : items) grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+    dialog.setMinimumWidth(std::max(platform::CaptionWidth(kFolderDialogCaption), label->sizeHint().width() + 24));
+  }
   if (platform::CurrentDialogs().RunModal(dialog) != QDialog::Accepted) return {};
   QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? QString() : chosen.front();

@@ -24,8 +24,11 @@ namespace core {
 constexpr const char* kChooseDownloadFolderText =
     "You are about to download a file from the internet.\r\nPlease select the folder where the file shall be saved.";
 
-// The folder dialog, run through the dialogs seam; "" when cancelled.
-QString ChooseFolder(QWidget* parent, const QString& title);
+// The folder dialog, run through the dialogs seam; "" when cancelled. The
+// instruction stands above the folders, whole, line by line (a title bar
+// would cut it); the caption is kFolderDialogCaption.
+constexpr const char* kFolderDialogCaption = "Browse for Folder";
+QString ChooseFolder(QWidget* parent, const QString& instruction);
 
 // Downloads `url` into `folder`, showing the status window over `mainForm`
 // and the outcome in a message box.

@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "core/Unit1.h"
 #include "book/changecheck.h"
-#include "core/exitupweb.h"
 #include "ui/placement.h"
 #include "ui/waitcursor.h"
 #include "core/layers.h"
@@ -22,9 +22,11 @@ Tmyexitupfrm::Tmyexitupfrm(QWidget* mainForm) : QDialog(nullptr), mainForm_(main
   setWindowTitle("Checking for Updates and News");
   // The close icon lets the reader end a check that takes long.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(303, 47);
+  // Wider than its design where the title bar needs it for the caption.
+  const int width = std::max(303, platform::CaptionWidth(windowTitle()));
+  setFixedSize(width, 47);
   Label1 = new QLabel("Looking For Updates, News or Information", this);
-  Label1->setGeometry(0, 0, 303, 47);
+  Label1->setGeometry(0, 0, width, 47);
   Label1->setAlignment(Qt::AlignCenter);
   QFont bold = Label1->font();
   bold.setBold(true);
@@ -48,6 +50,7 @@ void Tmyexitupfrm::reject() {
 
 void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
   ExitUpResult result;
+  std::string page;
   {
     WaitCursor wait;
     if (!CanReach(exitUpUrl)) return;
@@ -60,7 +63,7 @@ void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
     context.online = nullptr;  // asked above, before the note was shown
     Tmyexitupfrm* shown = note.get();
     context.cancelled = [shown] { return shown->Cancelled(); };
-    result = CheckExitUp(exitUpUrl, context);
+    result = CheckExitUp(exitUpUrl, context, &page);
     note.reset();
   }
   if (result == ExitUpResult::Cancelled) return;
@@ -70,8 +73,8 @@ void DoExitUp(TForm1& form, const std::string& exitUpUrl) {
   }
   form.hide();
   QCoreApplication::processEvents();
-  Texitupwebfrm window(exitUpUrl);
-  platform::CurrentDialogs().RunModal(window);
+  // Shown in the web windows' view, from the bytes the check downloaded.
+  if (form.Targets.ExitUpWebFormInit) form.Targets.ExitUpWebFormInit(exitUpUrl, page);
 }
 
 }  // namespace core

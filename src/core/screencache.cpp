@@ -7,6 +7,8 @@
 #include "platform/base/growingbuffer.h"
 #include "platform/base/jpegmarkers.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -126,36 +128,81 @@ PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, Q
 }
 
 ScreenCache::~ScreenCache() {
-  for (auto& [page, f] : pending_)
+  for (auto& e : kept_)
+    if (e.ready.valid()) e.ready.wait();
+  for (auto& f : retiring_)
     if (f.valid()) f.wait();
 }
 
-void ScreenCache::Prefetch(const BookArchive& book, const std::string& page, QSize visible) {
-  if (pending_.count(page)) return;
-  // The worker gets its own copy of the archive's name and password.
-  BookArchive copy = book;
-  pending_[page] = std::async(std::launch::async, [copy, page, visible] {
-    return std::make_unique<PreparedScreen>(PrepareScreen(copy, page, visible));
-  });
+namespace {
+bool Done(const std::future<std::unique_ptr<PreparedScreen>>& f) {
+  return !f.valid() || f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+}  // namespace
+
+void ScreenCache::PrepareOnly(const BookArchive& book, const std::vector<std::string>& pages, QSize visible) {
+  // Forgotten screens go; work still under way on them finishes on its own.
+  std::vector<Entry> kept;
+  size_t used = 0;
+  for (auto& e : kept_) {
+    if (std::find(pages.begin(), pages.end(), e.page) != pages.end()) {
+      used += e.bytes;
+      kept.push_back(std::move(e));
+    } else if (!Done(e.ready)) {
+      retiring_.push_back(std::move(e.ready));
+    }
+  }
+  kept_ = std::move(kept);
+  retiring_.erase(std::remove_if(retiring_.begin(), retiring_.end(), Done), retiring_.end());
+
+  // What a screen will hold, from the archive's directory: its picture and
+  // audio members and the decoded visible part.
+  const size_t decoded = static_cast<size_t>(std::max(0, visible.width())) *
+                         static_cast<size_t>(std::max(0, visible.height())) * 4;
+  std::optional<BookArchive::Session> session;
+  try {
+    session.emplace(book);
+  } catch (const platform::ArchiveError&) {
+    return;
+  }
+  auto sizeOf = [&session](const std::string& name) -> size_t {
+    const int i = session->Zip().FindFirst(name);
+    return i < 0 ? 0 : static_cast<size_t>(session->Zip().EntrySize(i));
+  };
+  for (const std::string& page : pages) {
+    if (page.empty() || std::any_of(kept_.begin(), kept_.end(), [&](const Entry& e) { return e.page == page; }))
+      continue;
+    const size_t picture = sizeOf(page);
+    if (picture == 0) continue;  // not in the book: showing it fails anyway
+    const size_t bytes = picture + sizeOf(base::ChangeFileExt(page, ".ogg")) + decoded;
+    if (used + bytes > bound_) break;  // the rest are the less likely jumps
+    used += bytes;
+    // The worker gets its own copy of the archive's name and password.
+    BookArchive copy = book;
+    kept_.push_back({page, bytes, std::async(std::launch::async, [copy, page, visible] {
+                       return std::make_unique<PreparedScreen>(PrepareScreen(copy, page, visible));
+                     })});
+  }
 }
 
 std::unique_ptr<PreparedScreen> ScreenCache::Take(const std::string& page) {
-  auto it = pending_.find(page);
-  if (it == pending_.end()) return nullptr;
-  auto f = std::move(it->second);
-  pending_.erase(it);
-  return f.get();
+  auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) { return e.page == page; });
+  if (it == kept_.end()) return nullptr;
+  auto f = std::move(it->ready);
+  kept_.erase(it);
+  return f.valid() ? f.get() : nullptr;
 }
 
-void ScreenCache::Keep(const std::string& a, const std::string& b) {
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    if (it->first == a || it->first == b) {
-      ++it;
-    } else {
-      if (it->second.valid()) it->second.wait();
-      it = pending_.erase(it);
-    }
-  }
+std::vector<std::string> ScreenCache::Pages() const {
+  std::vector<std::string> pages;
+  for (const auto& e : kept_) pages.push_back(e.page);
+  return pages;
+}
+
+bool ScreenCache::Ready(const std::string& page) const {
+  for (const auto& e : kept_)
+    if (e.page == page) return e.ready.valid() && Done(e.ready);
+  return false;
 }
 
 }  // namespace core

@@ -1,12 +1,13 @@
 // A screen's members read and its picture decoded, ready to show. Reading
-// forward and back through a book is the common road, so once a screen is
-// shown its neighbours are prepared on a worker thread; showing one of them
-// then costs no archive read and no decoding on the GUI thread.
+// forward and back through a book and following a screen's hotspots are the
+// common roads, so once a screen is shown its neighbours and the screens its
+// hotspots jump to are prepared on worker threads; showing one of them then
+// costs no archive read and no decoding on the GUI thread.
 #pragma once
 
 #include <QSize>
 #include <future>
-#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -55,19 +56,38 @@ class ScreenPreparation {
   std::unique_ptr<State> state_;
 };
 
+// Screens prepared ahead on worker threads, within a memory bound: what
+// they hold (the picture's and the audio's members, as the archive gives
+// their sizes, and the decoded visible part) stays under `boundBytes`.
 class ScreenCache {
  public:
+  static constexpr size_t kBoundBytes = size_t{64} << 20;
+  explicit ScreenCache(size_t boundBytes = kBoundBytes) : bound_(boundBytes) {}
   ~ScreenCache();
-  // Starts preparing `page` on a worker thread unless it is ready or under way.
-  void Prefetch(const BookArchive& book, const std::string& page, QSize visible);
+  ScreenCache(const ScreenCache&) = delete;
+  ScreenCache& operator=(const ScreenCache&) = delete;
+
+  // Keeps the screens `pages` names, in its order of preference, prepared or
+  // under way, as many as the bound allows; forgets every other. Forgotten
+  // work under way is not waited for.
+  void PrepareOnly(const BookArchive& book, const std::vector<std::string>& pages, QSize visible);
   // The prepared screen for `page`, waiting for its worker when needed;
-  // nothing when it was never prefetched. The entry leaves the cache.
+  // nothing when it was never asked for. The entry leaves the cache.
   std::unique_ptr<PreparedScreen> Take(const std::string& page);
-  // Forgets every screen but `keep` (the cache holds a few at most).
-  void Keep(const std::string& a, const std::string& b);
+
+  // What is kept, in the order it was asked for, and whether its worker is done.
+  std::vector<std::string> Pages() const;
+  bool Ready(const std::string& page) const;
 
  private:
-  std::map<std::string, std::future<std::unique_ptr<PreparedScreen>>> pending_;
+  struct Entry {
+    std::string page;
+    size_t bytes = 0;
+    std::future<std::unique_ptr<PreparedScreen>> ready;
+  };
+  size_t bound_;
+  std::vector<Entry> kept_;
+  std::vector<std::future<std::unique_ptr<PreparedScreen>>> retiring_;
 };
 
 }  // namespace core

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/dialogs.h"
+#include "ui/programicon.h"
 
 namespace core {
 
@@ -18,7 +19,7 @@ TTrayHost::TTrayHost(QWidget& mainForm) : QObject(&mainForm), form_(mainForm) {
   Exit1 = traypopup->addAction("Exit");
   connect(Restore1, &QAction::triggered, this, &TTrayHost::Restore1Click);
   connect(Exit1, &QAction::triggered, this, &TTrayHost::Exit1Click);
-  cooltrayicon1 = new QSystemTrayIcon(form_.windowIcon(), this);
+  cooltrayicon1 = new QSystemTrayIcon(ui::ProgramIcon(), this);
   connect(cooltrayicon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) CoolTrayIcon1Click();
   });

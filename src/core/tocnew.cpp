@@ -51,7 +51,7 @@ void Ttocnewfrm::showEvent(QShowEvent* e) {
   // Centred over the screen view's picture.
   if (TForm2* view = main_.View()) {
     QRect area(view->ie->mapToGlobal(QPoint(0, 0)), view->ie->size());
-    move(CenterOver(area, frameGeometry().size()));
+    PlaceFrame(*this, [area](QSize frame) { return CenterOver(area, frame); });
   } else {
     CenterOverForm(*this, &main_);
   }

@@ -10,6 +10,7 @@
 #include "core/Unit1.h"
 #include "main/wiring.h"
 #include "platform/dialogs.h"
+#include "ui/programicon.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   Application app(argc, argv);
   qInstallMessageHandler(previous);
   QApplication::setApplicationName("Vantle 2 Engine");
+  QApplication::setWindowIcon(ui::ProgramIcon());
 
   core::TForm1 form(core::DefaultStartupEnvironment());
   app::WireAll(form);

@@ -62,6 +62,9 @@ void WireWebOnDemand(book::ActionTargets& t, const ui::WindowContext& context) {
   t.PayPalFormInit = [module](const book::PayPalParam& p, int pos) {
     if (auto* m = module(); m && m->PayPalFormInit) m->PayPalFormInit(p, pos);
   };
+  t.ExitUpWebFormInit = [module](const std::string& url, const std::string& page) {
+    if (auto* m = module(); m && m->ExitUpWebFormInit) m->ExitUpWebFormInit(url, page);
+  };
   // The Flash windows play in a web view too.
   t.PreviewForminit = [module](const std::string& param, int pos) {
     if (auto* m = module(); m && m->PreviewForminit) m->PreviewForminit(param, pos);

@@ -38,6 +38,12 @@ void PrepareApplication() {
   // web windows would stay empty; a reader who runs the engine as root has
   // given up that protection already.
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  // The kept web profile is made with XDG_DATA_HOME pointed elsewhere for a
+  // moment, while the engine's threads already read the environment. When
+  // the variable exists from the start, that change replaces one entry in
+  // place; adding it then would move the whole environment under a reading
+  // thread. Empty means the usual folder to Qt and to every reader of it.
+  setenv("XDG_DATA_HOME", "", 0);
 }
 
 void WireAll(core::TForm1& form) {

@@ -41,7 +41,7 @@ Tusermultiaudiofrm::Tusermultiaudiofrm(const ui::WindowContext& context) : Playl
   connect(btnup, &QPushButton::clicked, this, &Tusermultiaudiofrm::btnupClick);
   connect(btndown, &QPushButton::clicked, this, &Tusermultiaudiofrm::btndownClick);
   connect(SpeedButton1, &QPushButton::clicked, this, &QDialog::reject);
-  move(0, 0);
+  ui::MoveFrameTo(*this, QPoint(0, 0));
 }
 
 void Tusermultiaudiofrm::FormInit(const std::string& param, int pos) {

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -24,17 +29,17 @@ class QtDialogs : public Dialogs {
                 : kind == BoxKind::Warning     ? QMessageBox::Warning
                                                : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
+    // A short text would make the box too narrow for its caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+      grid->addItem(new QSpacerItem(CaptionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
   }
   bool InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked) override {
-    QInputDialog box(QApplication::activeWindow());
-    box.setWindowTitle(caption);
-    box.setLabelText(prompt);
-    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
-    box.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
-    box.setTextValue(value);
-    if (box.exec() != QDialog::Accepted) return false;
-    value = box.textValue();
+    std::unique_ptr<QInputDialog> box = MakeInputBox(QApplication::activeWindow(), caption, prompt, masked);
+    box->setTextValue(value);
+    if (box->exec() != QDialog::Accepted) return false;
+    value = box->textValue();
     return true;
   }
   int RunModal(QDialog& dialog) override { return dialog.exec(); }
@@ -53,6 +58,31 @@ QString& TitleStore() {
 }
 
 }  // namespace
+
+int CaptionWidth(const QString& caption) {
+  // Title bars draw their caption in a bold face; the icon and the buttons
+  // beside it take about as much as this room.
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  constexpr int kTitleBarRoom = 120;
+  return QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarRoom;
+}
+
+std::unique_ptr<QInputDialog> MakeInputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                                           bool masked) {
+  auto box = std::make_unique<QInputDialog>(parent);
+  box->setWindowTitle(caption);
+  box->setLabelText(prompt);
+  box->setInputMode(QInputDialog::TextInput);
+  box->setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+  // The box sizes itself to its layout: the room goes to the prompt's label.
+  const int margins = 2 * box->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+  for (QLabel* label : box->findChildren<QLabel*>()) {
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(std::max(CaptionWidth(caption) - margins, label->sizeHint().width()));
+  }
+  return box;
+}
 
 Dialogs& CurrentDialogs() { return current ? *current : Real(); }
 void SetDialogs(Dialogs* dialogs) { current = dialogs; }

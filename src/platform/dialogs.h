@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 class QDialog;
+class QInputDialog;
 class QWidget;
 
 namespace platform {
@@ -21,6 +23,15 @@ class Dialogs {
   // Runs `dialog` modally and returns its result code.
   virtual int RunModal(QDialog& dialog) = 0;
 };
+
+// The input box the real dialogs show: as wide as its caption needs in a
+// title bar and its prompt in the box, so that both stand whole.
+std::unique_ptr<QInputDialog> MakeInputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                                           bool masked);
+
+// The client width a window needs for `caption` to stand whole in its title
+// bar, beside the icon and buttons a window manager puts there.
+int CaptionWidth(const QString& caption);
 
 Dialogs& CurrentDialogs();
 // Installs `dialogs` (not owned); nullptr restores the real ones.

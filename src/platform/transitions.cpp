@@ -68,6 +68,14 @@ Transition RandomTransition() { return static_cast<Transition>(std::rand() % kTr
 
 QVariantAnimation* RunTransition(QWidget* container, const QPixmap& outgoing, Transition kind, int ms) {
   if (!container || outgoing.isNull()) return nullptr;
+  // A screen that replaces one still coming in ends that one's transition:
+  // its cover would only lie hidden under the new one until it ran out.
+  for (QObject* child : container->children()) {
+    if (auto* earlier = dynamic_cast<Cover*>(child)) {
+      earlier->hide();
+      earlier->deleteLater();
+    }
+  }
   auto* cover = new Cover(container, outgoing);
   cover->setGeometry(0, 0, outgoing.width(), outgoing.height());
   cover->show();

@@ -86,11 +86,7 @@ void Timagetextfrm::Forminit(const std::string& param, int pos) {
 
 void Timagetextfrm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!ui::PositionForCode(pos_, ui::PlacementRule::Widget, ui::WorkArea(), frameGeometry().size())) {
-    move(ui::WorkArea().topLeft());
-    return;
-  }
-  ui::PlaceByCode(*this, pos_, ui::PlacementRule::Widget);
+  ui::PlaceByCodeOr(*this, pos_, ui::PlacementRule::Widget, ui::WorkArea().topLeft());
 }
 
 }  // namespace popups

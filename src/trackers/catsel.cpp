@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "trackers/catcal.h"
+#include "ui/placement.h"
 #include "ui/promptwindows.h"
 
 namespace trackers {
@@ -94,9 +95,8 @@ void Tcatselfrm::InitChoiceWithMode(const std::vector<std::string>& categories, 
 
 void Tcatselfrm::CentreOverCaller() {
   if (!caller_) return;
-  QRect c = caller_->frameGeometry();
-  QRect own = frameGeometry();
-  move(c.left() + (c.width() - own.width()) / 2, c.top() + (c.height() - own.height()) / 2);
+  const QRect c = ui::FrameGeometry(*caller_);
+  ui::PlaceFrame(*this, [c](QSize own) { return ui::CenterOver(c, own); });
 }
 
 void Tcatselfrm::showEvent(QShowEvent* e) {

@@ -27,12 +27,12 @@ void Timgviewfrm::Forminit(const std::string& jpeg, const QString& caption, cons
   picture_ = DecodePictureBytes(jpeg);
   panel_ = panel;
   setFixedSize(picture_.isNull() ? QSize(75, 75) : picture_.size());
-  move(PictureViewPosition(frameGeometry().size(), panel_, ui::WorkArea()));
+  ui::PlaceFrame(*this, [this](QSize frame) { return PictureViewPosition(frame, panel_, ui::WorkArea()); });
 }
 
 void Timgviewfrm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  move(PictureViewPosition(frameGeometry().size(), panel_, ui::WorkArea()));
+  ui::PlaceFrame(*this, [this](QSize frame) { return PictureViewPosition(frame, panel_, ui::WorkArea()); });
 }
 
 void Timgviewfrm::paintEvent(QPaintEvent*) {

@@ -38,7 +38,7 @@ Ttextdayfrm::Ttextdayfrm(dbase::Engine& engine, QWidget* parent)
   SpeedButton2->setCursor(Qt::PointingHandCursor);
   layout->addWidget(SpeedButton2, 0, Qt::AlignRight);
   connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-  move(ui::WorkArea().topLeft());
+  ui::MoveFrameTo(*this, ui::WorkArea().topLeft());
   FormCreate();
 }
 

@@ -118,7 +118,7 @@ TTrackerForm::TTrackerForm(const TrackerKind& kind, dbase::Engine& engine, const
     return platform::PathFromQ(file);
   };
   // Its design position: the screen's top left corner.
-  move(ui::WorkArea().topLeft());
+  ui::MoveFrameTo(*this, ui::WorkArea().topLeft());
   FormCreate();
 }
 

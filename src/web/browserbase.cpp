@@ -38,14 +38,12 @@ QWebEngineProfile* KeptProfile(const QString& folder) {
   (void)starter;
   // Kept for the run: the preferences written there come late.
   static QTemporaryDir staging;
-  const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+  // Restored rather than removed: removing shifts the environment under the
+  // engine's threads (the program sets the variable before they start).
   const QByteArray saved = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", QFile::encodeName(staging.path()));
   auto* kept = new QWebEngineProfile(QStringLiteral("vantle"), qApp);
-  if (had)
-    qputenv("XDG_DATA_HOME", saved);
-  else
-    qunsetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", saved);
   QDir().mkpath(folder);
   kept->setPersistentStoragePath(folder);
   kept->setCachePath(folder + "/cache");

@@ -45,7 +45,7 @@ Tformfillerfrm::Tformfillerfrm(QWidget* parent, std::string dataFolder) : TBrows
   WireNavigation(btnback, btnfor, btnstop, btnrefresh, btnexit);
   connect(btnhome, &QToolButton::clicked, this, [this] { Navigate(lastUrl_); });
   setSizeGripEnabled(true);
-  setGeometry(ui::WorkArea());
+  ui::FillWorkArea(*this);
 }
 
 void Tformfillerfrm::FormInit(const std::string& url, const std::string& urlCaption, const std::string& closeFlag,

@@ -41,7 +41,7 @@ void Tformfillereditfrm::FormInit(const QString& caption, const QString& text, Q
   const QRect work = ui::WorkArea();
   int top = point.y();
   if (top + height() > work.bottom() + 1 - 8) top = work.bottom() + 1 - 8 - height();
-  move(point.x() - width() - 16, top);
+  ui::MoveFrameTo(*this, QPoint(point.x() - width() - 16, top));
   Memo1->setPlainText(QString(text).replace("\r\n", "\n"));
 }
 

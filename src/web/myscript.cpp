@@ -96,7 +96,7 @@ Tmyscriptfrm::Tmyscriptfrm(QWidget* parent, const ui::WindowContext& context, st
   g->addWidget(Text(this, "The following files have been created:"), r++, 0, 1, 2);
   g->addWidget(memofiles, r++, 0, 1, 2);
   setFixedSize(491, 514);
-  move(0, 0);
+  ui::MoveFrameTo(*this, QPoint(0, 0));
 
   connect(btndownload, &QPushButton::clicked, this, [this] { btndownloadClick(); });
   connect(btnharddisk, &QPushButton::clicked, this, [this] { btnharddiskClick(); });

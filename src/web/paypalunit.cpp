@@ -59,7 +59,8 @@ Tpaypalform::Tpaypalform(QWidget* parent, std::string dataFolder) : TBrowserBase
   });
   connect(btnexit, &QPushButton::clicked, this, [this] { close(); });
   setSizeGripEnabled(true);
-  setGeometry(198, 114, 734, 514);
+  resize(734, 514);
+  ui::MoveFrameTo(*this, QPoint(198, 114));
 }
 
 void Tpaypalform::FormInit(const std::string& url, int pos) {

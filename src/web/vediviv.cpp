@@ -122,9 +122,10 @@ void Tguidemefrm::FormInit(const std::string& url, const std::string& picture, c
   btnimage->setEnabled(!picture.empty());
   btnvideo->setEnabled(!VideoFieldRest(video).empty());
 
-  const QRect area = ui::WorkArea();
-  setGeometry(area.left(), area.top(), int(std::lround(0.9 * area.width())),
-              int(std::lround(0.9 * area.height())));
+  ui::SetFrameGeometry(*this, [] {
+    const QRect area = ui::WorkArea();
+    return QRect(area.topLeft(), QSize(int(std::lround(0.9 * area.width())), int(std::lround(0.9 * area.height()))));
+  });
 
   // A notes member the book does not hold leaves the notes as they were.
   const std::string name = base::ExtractFileName(notes);

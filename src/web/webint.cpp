@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include "platform/qtext.h"
 #include "ui/placement.h"
@@ -25,15 +26,19 @@ Twebintfrm::Twebintfrm(QWidget* parent, std::string dataFolder) : TBrowserBase(p
   WireNavigation(btnback, btnfor, btnstop, btnrefresh, btnexit);
   connect(btnhome, &QToolButton::clicked, this, [this] { Navigate(lastUrl_); });
   resize(694, 524);
-  move(ui::WorkArea().topLeft());
+  ui::MoveFrameTo(*this, ui::WorkArea().topLeft());
 }
+
+// The view goes with the base, after this part of the window: it reports no
+// title to it then.
+Twebintfrm::~Twebintfrm() { disconnect(titleWatch_); }
 
 void Twebintfrm::FormInit(const std::string& url, const std::string& urlCaption, const std::string& closeFlag,
                           const std::string& sizeFlag) {
   captionFlag_ = urlCaption == "URL:YES";
   blankOnClose_ = closeFlag == "CLOSE:YES";
-  setWindowTitle(captionFlag_ ? "Web Connection - " + platform::ToQ(url) : QString("Web Connection"));
-  if (sizeFlag == "FULLSCREEN") setGeometry(ui::WorkArea());
+  ShowCaption(QUrl(platform::ToQ(url)), platform::ToQ(url));
+  if (sizeFlag == "FULLSCREEN") ui::FillWorkArea(*this);
   if (url != lastUrl_) {
     lastUrl_ = url;
     Navigate(url);
@@ -41,7 +46,28 @@ void Twebintfrm::FormInit(const std::string& url, const std::string& urlCaption,
 }
 
 void Twebintfrm::OnBeforeNavigate(const QUrl& url) {
-  setWindowTitle(captionFlag_ ? "Web Connection - " + url.toString() : QString("Web Connection"));
+  if (!titleWatch_) {
+    titleWatch_ = connect(&View(), &QWebEngineView::titleChanged, this,
+                          [this] { ShowCaption(shownUrl_, shownUrl_.toString()); });
+  }
+  ShowCaption(url, url.toString());
+}
+
+void Twebintfrm::ShowCaption(const QUrl& url, const QString& address) {
+  shownUrl_ = url;
+  if (!captionFlag_) {
+    setWindowTitle("Web Connection");
+    return;
+  }
+  // A data: URL is the page itself, not where it comes from: the caption
+  // gives its title, as a browser does, or nothing.
+  if (url.scheme() == "data") {
+    const QString title = ViewIfMade() ? ViewIfMade()->title() : QString();
+    const bool titled = !title.isEmpty() && !title.startsWith("data:");
+    setWindowTitle(titled ? "Web Connection - " + title : QString("Web Connection"));
+    return;
+  }
+  setWindowTitle("Web Connection - " + address);
 }
 
 void Twebintfrm::OnCommandStateChange(int command, bool enable) {

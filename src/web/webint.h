@@ -16,6 +16,7 @@ class Twebintfrm : public TBrowserBase {
   Q_OBJECT
  public:
   Twebintfrm(QWidget* parent, std::string dataFolder);
+  ~Twebintfrm() override;
 
   // url, "URL:YES" (the URL in the caption), "CLOSE:YES" (blank the page on
   // close), "FULLSCREEN" (fill the work area); the flags compared exactly.
@@ -30,6 +31,9 @@ class Twebintfrm : public TBrowserBase {
   void OnClose() override;
 
  private:
+  void ShowCaption(const QUrl& url, const QString& address);
+  QUrl shownUrl_;
+  QMetaObject::Connection titleWatch_;
   std::string lastUrl_;
   bool captionFlag_ = false;
   bool blankOnClose_ = false;

@@ -46,7 +46,7 @@ Twebsecretfrm::Twebsecretfrm(QWidget* parent, std::string dataFolder, bool effec
   connect(&tickerstarttimer, &QTimer::timeout, this, [this] { ticker1->Start(); });
   if (effects) art_ = new ui::TArtForm(this);
   resize(694, 524);
-  move(ui::WorkArea().topLeft());
+  ui::MoveFrameTo(*this, ui::WorkArea().topLeft());
 }
 
 Twebsecretfrm::~Twebsecretfrm() = default;
@@ -54,7 +54,7 @@ Twebsecretfrm::~Twebsecretfrm() = default;
 void Twebsecretfrm::FormInit(const std::string& url, const std::string& tickerFolder, const std::string& mode,
                              const std::string& domains, const std::string& screen, int pos) {
   if (screen == "FULLSCREEN")
-    setGeometry(ui::WorkArea());
+    ui::FillWorkArea(*this);
   else
     ui::PlaceByCode(*this, pos, ui::PlacementRule::Widget);
 

@@ -6,6 +6,7 @@
 #include "book/settings.h"
 #include "platform/dialogs.h"
 #include "ui/keptwindow.h"
+#include "web/exitupweb.h"
 #include "web/formfiller.h"
 #include "web/myscript.h"
 #include "web/logic/paymenturl.h"
@@ -59,6 +60,11 @@ void WireWeb(book::ActionTargets& t, const ui::WindowContext& context) {
   t.ScriptFormInit = [context](const std::string& param, int pos) {
     Tmyscriptfrm w(context.mainForm, context, book::Settings().internetAgent);
     w.FormInit(param, pos);
+    platform::CurrentDialogs().RunModal(w);
+  };
+  t.ExitUpWebFormInit = [context](const std::string& url, const std::string& page) {
+    Texitupwebfrm w(nullptr, context.DataFolder());
+    w.FormInit(url, page);
     platform::CurrentDialogs().RunModal(w);
   };
   t.PayPalFormInit = [context](const book::PayPalParam& p, int pos) {

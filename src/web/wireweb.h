@@ -1,5 +1,6 @@
 // Plugs the web windows into the dispatcher's targets: "URLINT=",
-// "VEDIVIVBROWSER=", "SECRETBROWSER=", "FORMFILLER=", "SCRIPT=" and "PAYPAL=". Wiring loads no
+// "VEDIVIVBROWSER=", "SECRETBROWSER=", "FORMFILLER=", "SCRIPT=" and "PAYPAL=", and the changed
+// update page the core shows at close. Wiring loads no
 // web engine; the first web window that shows a page does.
 #pragma once
 

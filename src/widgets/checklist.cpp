@@ -57,10 +57,12 @@ Tchecklistfrm::Tchecklistfrm(const std::string& dataFolder, QWidget* parent)
 }
 
 void Tchecklistfrm::FormInit(const std::string& param, int pos) {
-  // Placed for the design size; fitting to the list keeps the top-left corner.
-  const QRect work = ui::WorkArea();
-  move(ui::PositionForCode(pos, ui::PlacementRule::CheckList, work, QSize(kDesignWidth, kDesignHeight))
-           .value_or(QPoint(0, 0)));
+  // Placed for the design size; fitting to the list keeps the top-left
+  // corner, as long as the frame stays in the work area.
+  ui::PlaceFrame(*this, [this, pos](QSize frame) {
+    const QSize design = frame - size() + QSize(kDesignWidth, kDesignHeight);
+    return ui::PositionForCode(pos, ui::PlacementRule::CheckList, ui::WorkArea(), design).value_or(QPoint(0, 0));
+  });
   std::string rest = param;
   std::string name = base::TakeField(rest);
   ui::ApplyTheme(*bgpanel, rest);

@@ -29,12 +29,12 @@ Tjpganimatorfrm::Tjpganimatorfrm(MemberReader read, QWidget* parent) : QDialog(p
 
 void Tjpganimatorfrm::FormInit(const std::string& param, int pos) {
   param_ = CutAnimator(param);
-  if (param_.fullScreen) setGeometry(ui::WorkArea());
   index_ = 0;
-  if (auto at = ui::PositionForCode(pos, ui::PlacementRule::Widget, ui::WorkArea(), frameGeometry().size()))
-    move(*at);
-  else if (!param_.fullScreen)
-    move(0, 0);
+  // A window filling the work area has no other place to go.
+  if (param_.fullScreen)
+    ui::FillWorkArea(*this);
+  else
+    ui::PlaceByCodeOr(*this, pos, ui::PlacementRule::Widget, QPoint(0, 0));
   DisplayImage();
   Timer1.start(param_.seconds * 1000);
 }

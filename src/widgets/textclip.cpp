@@ -68,8 +68,7 @@ Ttextclipfrm::Ttextclipfrm(const std::string& dataFolder, QWidget* parent)
 }
 
 void Ttextclipfrm::FormInit(const std::string& param, int pos) {
-  move(ui::PositionForCode(pos, ui::PlacementRule::Widget, ui::WorkArea(), frameGeometry().size())
-           .value_or(QPoint(0, 0)));
+  ui::PlaceByCodeOr(*this, pos, ui::PlacementRule::Widget, QPoint(0, 0));
   std::string rest = param;
   for (QLabel* label : labels) label->setText(platform::ToQ(base::TakeField(rest)));
   ui::ApplyTheme(*bgpanel, rest);

@@ -45,8 +45,7 @@ Ttextmeuserfrm::Ttextmeuserfrm(const std::string& dataFolder, QWidget* parent)
 }
 
 void Ttextmeuserfrm::FormInit(const std::string& param, int pos) {
-  move(ui::PositionForCode(pos, ui::PlacementRule::Widget, ui::WorkArea(), frameGeometry().size())
-           .value_or(QPoint(0, 0)));
+  ui::PlaceByCodeOr(*this, pos, ui::PlacementRule::Widget, QPoint(0, 0));
   param_ = CutTextMeUser(param);
   ui::ApplyTheme(*bgpanel, param_.colour);
   lblask->setText(platform::ToQ(param_.question));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/cp1252.h"
+#include "ui/placement.h"
 
 namespace widgets {
 
@@ -47,7 +48,7 @@ void TzMsgWindow::ShowText(const std::string* text) {
     resize(width, height);
     QRect over = activeForm_ ? activeForm_->frameGeometry()
                              : (screen() ? screen()->availableGeometry() : QRect(0, 0, width, height));
-    move(over.left() + (over.width() - width) / 2, over.top() + (over.height() - height) / 2);
+    ui::PlaceFrame(*this, [over](QSize frame) { return ui::CenterOver(over, frame); });
     show();
   }
   panel_->setText(text_);

@@ -51,8 +51,7 @@ Tweblinkfrm::Tweblinkfrm(QWidget* parent) : QDialog(parent) {
 }
 
 void Tweblinkfrm::FormInit(int pos, const std::string& colour, const std::string& text, const std::string&) {
-  move(ui::PositionForCode(pos, ui::PlacementRule::Widget, ui::WorkArea(), frameGeometry().size())
-           .value_or(QPoint(0, 0)));
+  ui::PlaceByCodeOr(*this, pos, ui::PlacementRule::Widget, QPoint(0, 0));
   ui::ApplyTheme(*bgpanel, colour);
   lbltext->setText(platform::ToQ(text));
   edlink->clear();

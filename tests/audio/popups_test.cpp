@@ -368,20 +368,33 @@ TEST(PopupPlacementTest, UntakenCodeKeepsThePopupCentredOverTheMainForm) {
   QWidget main;
   main.setGeometry(200, 150, 794, 554);
   base::MemoryStream none;
-  struct Case {
-    int code;
-    QPoint where;  // of the frame's top-left corner
-  } cases[] = {{9, QPoint(200 + (794 - 322) / 2, 150 + (554 - 65) / 2)}, {0, QPoint(0, 0)}};
-  for (const auto& c : cases) {
+  // Frames centred on each other: their centres lie within a pixel.
+  auto centredOverMain = [&main](const QWidget& w) {
+    const QPoint d = ui::FrameGeometry(w).center() - ui::FrameGeometry(main).center();
+    return std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1;
+  };
+  // Placed again once the window has its own frame.
+  auto placed = [](const QWidget& w) { return WaitFor([&w] { return ui::FramePlaced(w); }, 5000); };
+  {
     popups::Thsaudiofrm w(&main);
-    w.PlayAudioStream(none, c.code, 0);
+    w.PlayAudioStream(none, 9, 0);
     w.show();
-    EXPECT_EQ(w.pos(), c.where) << c.code;
+    ASSERT_TRUE(placed(w));
+    EXPECT_TRUE(centredOverMain(w));
+    w.close();
+  }
+  {
+    popups::Thsaudiofrm w(&main);
+    w.PlayAudioStream(none, 0, 0);
+    w.show();
+    ASSERT_TRUE(placed(w));
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(0, 0));
     w.close();
   }
   popups::Thsaudiofrm w(&main);
   w.PlayAudioStream(none, 8, 0);
   w.show();
+  ASSERT_TRUE(placed(w));
   EXPECT_EQ(w.frameGeometry().bottomRight(), QPoint(1279, 999));
 
   // The picture popup is centred by its picture's size, not its first one.
@@ -391,7 +404,9 @@ TEST(PopupPlacementTest, UntakenCodeKeepsThePopupCentredOverTheMainForm) {
   popups::Timageform picture(&main);
   picture.LoadImageStream(jpeg, ".jpg", 9);
   picture.show();
-  EXPECT_EQ(picture.pos(), QPoint(200 + (794 - 302) / 2, 150 + (554 - 202) / 2));
+  ASSERT_TRUE(placed(picture));
+  EXPECT_EQ(picture.size(), QSize(302, 202));
+  EXPECT_TRUE(centredOverMain(picture));
   ui::SetWorkAreaProvider(nullptr);
 }
 

@@ -212,3 +212,26 @@ TEST(ActionParams, EveryClickAndOverKindHasACase) {
   }
   for (int k = 0; k <= okToolTip; ++k) EXPECT_TRUE(hasCase(kOverCases, OverKeyword(k))) << OverKeyword(k);
 }
+
+TEST(ActionParams, TheStoredWebLinkIsPutIntoAUrlOnce) {
+  struct Link {
+    const char* url;
+    const char* stored;
+    std::optional<std::string> built;
+  };
+  const Link cases[] = {
+      {"http://]]WEBLINK]]/", "club.example", "http://club.example/"},
+      {"http://]]weblink]]/news.htm", "club.example", "http://club.example/news.htm"},
+      // A link with its own scheme replaces the one written before it.
+      {"http://]]WEBLINK]]/", "https://club.example", "https://club.example/"},
+      {"HTTPS://]]WebLink]]/a", "http://club.example/", "http://club.example/a"},
+      {"http://h/]]WEBLINK]]/x", "http://127.0.0.1/stored", "http://h/http://127.0.0.1/stored/x"},
+      {"http://]]WEBLINK]]/?also=]]WEBLINK]]", "a.example", "http://a.example/?also=a.example"},
+      // Nothing stored: no address at all, rather than a broken one.
+      {"http://]]WEBLINK]]/", "", std::nullopt},
+      // No placeholder: the URL as it stands, stored link or not.
+      {"http://h/x", "", "http://h/x"},
+      {"http://h/x", "club.example", "http://h/x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithStoredLink(c.url, c.stored), c.built) << c.url << " + " << c.stored;
+}

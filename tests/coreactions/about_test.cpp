@@ -99,17 +99,32 @@ TEST(About, TheBannerIsALinkOnlyWhenTheBookNamesOne) {
     EXPECT_EQ(box.banner->cursor().shape(), Qt::PointingHandCursor);
     ClickOn(box.banner);
     EXPECT_EQ(b.opened, std::vector<QString>{"http://127.0.0.1/garden"});
-    // The credit link goes to the maker's site, taken from the update page
-    // setting; with none set it opens nothing.
-    ClickOn(box.Label3);
-    EXPECT_EQ(b.opened.size(), 1u);
-    const std::string saved = core::Settings().exitUpUrl;
-    core::Settings().exitUpUrl = "http://127.0.0.1:8080/vantle/update.htm";
-    ClickOn(box.Label3);
-    core::Settings().exitUpUrl = saved;
-    ASSERT_EQ(b.opened.size(), 2u);
-    EXPECT_EQ(b.opened[1], "http://127.0.0.1:8080/");
   }
+}
+
+TEST(About, TheCreditIsALinkOnlyWhenAMakersSiteIsSet) {
+  Book b(AboutBook(""));
+  // None by default: the tool's name is plain text and opens nothing.
+  ASSERT_TRUE(core::Settings().exitUpUrl.empty());
+  {
+    core::Taboutfrm box(b.form->Config, b.form.get());
+    EXPECT_FALSE(box.Label3->font().underline());
+    EXPECT_FALSE(box.Label3->testAttribute(Qt::WA_SetCursor));
+    EXPECT_TRUE(box.Label3->styleSheet().isEmpty());
+    ClickOn(box.Label3);
+    EXPECT_TRUE(b.opened.empty());
+  }
+  // The maker's site is taken from the update page setting.
+  const std::string saved = core::Settings().exitUpUrl;
+  core::Settings().exitUpUrl = "http://127.0.0.1:8080/vantle/update.htm";
+  {
+    core::Taboutfrm box(b.form->Config, b.form.get());
+    EXPECT_TRUE(box.Label3->font().underline());
+    EXPECT_EQ(box.Label3->cursor().shape(), Qt::PointingHandCursor);
+    ClickOn(box.Label3);
+  }
+  core::Settings().exitUpUrl = saved;
+  EXPECT_EQ(b.opened, std::vector<QString>{"http://127.0.0.1:8080/"});
 }
 
 TEST(About, TheMainFormsButtonOpensTheBoxModally) {

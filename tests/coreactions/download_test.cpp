@@ -61,7 +61,10 @@ struct Download : Book {
     dialogs.onModal = [this](QDialog& d) {
       auto* files = qobject_cast<QFileDialog*>(&d);
       if (!files) return int(QDialog::Rejected);
-      folderTitles.push_back(files->windowTitle());
+      auto* instruction = files->findChild<QLabel*>("lblinstruction");
+      folderTitles.push_back(files->windowTitle() + "|" + (instruction ? instruction->text() : QString()));
+      // The instruction and the caption fit the dialog's width.
+      EXPECT_GE(files->minimumWidth(), instruction ? instruction->sizeHint().width() : 0);
       if (!chooseFolder) return int(QDialog::Rejected);
       files->selectFile(QString::fromStdString(target.Path()));
       return int(QDialog::Accepted);
@@ -84,8 +87,8 @@ TEST(HttpDownload, FetchesIntoTheChosenFolderAndReplacesAnOlderCopy) {
   d.Click(core::ckHttpDownload, d.server.Url("/files/tool.zip"));
   ASSERT_EQ(d.folderTitles.size(), 1u);
   EXPECT_EQ(d.folderTitles[0],
-            "You are about to download a file from the internet. Please select the folder where the file shall be "
-            "saved.");
+            "Browse for Folder|You are about to download a file from the internet.\nPlease select the folder where "
+            "the file shall be saved.");
   EXPECT_EQ(Read(d.Saved("tool.zip")), body);
   EXPECT_EQ(d.dialogs.LastText(), "Download complete.");
   EXPECT_EQ(d.Entries(), std::vector<std::string>{"tool.zip"});

@@ -14,6 +14,7 @@
 #include "ui/placement.h"
 #include "core/srunit.h"
 #include "coreactions.h"
+#include "support/qt/eventwait.h"
 #include "support/loopback_http.h"
 
 using namespace coreactionstest;
@@ -284,6 +285,8 @@ TEST(PromptWindows, ArePlacedByTheirPositionCodeAndCentredWithout) {
     t.FormInit(pos);
     for (QWidget* w : std::initializer_list<QWidget*>{&a, &s, &t}) {
       w->show();
+      // Placed again once the window has its own frame.
+      ASSERT_TRUE(testsupport::WaitFor([w] { return ui::FramePlaced(*w); }));
       QRect frame = w->frameGeometry();
       if (pos == 0) {
         EXPECT_EQ(frame.topLeft(), work.topLeft());

@@ -15,6 +15,7 @@
 #include "core/shortcuts.h"
 #include "core/systemtray.h"
 #include "coreactions.h"
+#include "ui/programicon.h"
 
 using namespace coreactionstest;
 
@@ -132,6 +133,13 @@ TEST(SystemTray, RestoreBringsTheHiddenFormBack) {
   Book b;
   core::TTrayHost tray(*b.form);
   EXPECT_EQ(tray.traypopup->actions().size(), 4);
+  // The tray shows the program's picture, as the main window does, at the
+  // sizes trays and task bars draw.
+  for (const QIcon& icon : {tray.cooltrayicon1->icon(), b.form->windowIcon()})
+    for (int size : {16, 22, 32, 48})
+      EXPECT_FALSE(icon.pixmap(size).toImage().isNull()) << size;
+  EXPECT_EQ(tray.cooltrayicon1->icon().cacheKey(), ui::ProgramIcon().cacheKey());
+  EXPECT_EQ(b.form->windowIcon().cacheKey(), ui::ProgramIcon().cacheKey());
   b.form->hide();
   tray.Restore1Click();
   EXPECT_TRUE(b.form->isVisible());

@@ -11,7 +11,6 @@
 #include "book/changecheck.h"
 #include "book/deadlines.h"
 #include "core/myexitup.h"
-#include "core/exitupweb.h"
 #include "core/webcheck.h"
 #include "coreactions.h"
 #include "support/loopback_http.h"
@@ -150,21 +149,17 @@ TEST(WebCheck, OnlyHttpUrlsAreChecked) {
   EXPECT_TRUE(c.windows.empty());
 }
 
+// The web windows' module shows the page; here its entry records what the
+// core hands it.
 struct ExitUp : Book {
   testsupport::LoopbackHttpServer server;
-  std::vector<QString> pages;
-  std::vector<QTextOption::WrapMode> wraps;
+  std::vector<std::string> urls, pages;
   bool hiddenWhenShown = false;
   ExitUp() {
-    dialogs.onModal = [this](QDialog& d) {
-      auto* w = dynamic_cast<core::Texitupwebfrm*>(&d);
-      if (!w) return int(QDialog::Rejected);
-      EXPECT_EQ(w->windowTitle(), "Changes or Information Found");
-      EXPECT_EQ(w->size(), QSize(790, 590));
-      pages.push_back(w->wb->toPlainText());
-      wraps.push_back(w->wb->wordWrapMode());
+    form->Targets.ExitUpWebFormInit = [this](const std::string& url, const std::string& page) {
+      urls.push_back(url);
+      pages.push_back(page);
       hiddenWhenShown = !form->isVisible();
-      return int(QDialog::Accepted);
     };
   }
 };
@@ -175,8 +170,11 @@ TEST(ExitUp, AChangedUpdatePageIsShownOnCloseAndOtherwiseNoChangesAreReported) {
   e.form->show();
   e.form->ExitUpUrl = e.server.Url("/update.htm");
   e.form->FormClose();
+  // The page the check downloaded is shown: it is fetched once.
   ASSERT_EQ(e.pages.size(), 1u);
-  EXPECT_EQ(e.pages[0], "Version 3 is out");
+  EXPECT_EQ(e.pages[0], "<html><body>Version 3 is out</body></html>");
+  EXPECT_EQ(e.urls[0], e.server.Url("/update.htm"));
+  EXPECT_EQ(e.server.Requests("/update.htm"), 1);
   EXPECT_TRUE(e.hiddenWhenShown);
   std::string state = base::JoinPath(e.form->Environment().appDataFolder, core::kExitUpStateFile);
   EXPECT_EQ(base::Trim(Read(state)), "42");
@@ -188,13 +186,6 @@ TEST(ExitUp, AChangedUpdatePageIsShownOnCloseAndOtherwiseNoChangesAreReported) {
   e.form->Services().exitUpCheck(e.server.Url("/missing.htm"));
   EXPECT_EQ(e.dialogs.LastText(), core::kNoChangesText);
   EXPECT_EQ(e.pages.size(), 1u);
-
-  // A page with a word longer than any line wraps it anywhere.
-  e.server.SetPage("/update.htm", "<html><body>Version 4: " + std::string(5000, 'v') + "</body></html>");
-  e.form->Services().exitUpCheck(e.server.Url("/update.htm"));
-  ASSERT_EQ(e.wraps.size(), 2u);
-  EXPECT_EQ(e.wraps[0], QTextOption::WrapAtWordBoundaryOrAnywhere);
-  EXPECT_EQ(e.wraps[1], QTextOption::WrapAnywhere);
 }
 
 TEST(ExitUp, ClosingTheNoteEndsACheckOfADrippingServerWithoutAWord) {

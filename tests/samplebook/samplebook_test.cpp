@@ -50,13 +50,25 @@ TEST(SampleBook, EveryScreenShowsItsPictureAndHotspots) {
   }
 }
 
-TEST(SampleBook, TheLockedScreenAsksOnce) {
+TEST(SampleBook, TheLockedScreenAsksOnceAndTheScreenBeforeGivesItsPassword) {
   Sample s;
   auto& f = *s.form;
   f.btnstartClick();
   int locked = base::IndexOf(f.Config.PageNames, "page04.jpg");
   ASSERT_GE(locked, 0);
-  s.dialogs.inputs = {QString("vantle")};
+  const std::string password = f.Config.PagePasswords[static_cast<size_t>(locked)];
+  ASSERT_FALSE(password.empty());
+  // The hotspot that leads there on screen 3 names it when pointed at.
+  ASSERT_TRUE(f.GoToPage(base::IndexOf(f.Config.PageNames, "page03.jpg")));
+  core::TForm2* v = f.View();
+  bool named = false;
+  for (const auto& h : v->hotspots) {
+    if (h.action.find("PAGE=page04.jpg") == std::string::npos) continue;
+    v->ieMouseMove(v->ie->PictureOffset() + QPoint(h.left + h.width / 2, h.top + h.height / 2));
+    named = v->ie->toolTip().contains(QString::fromStdString(password));
+  }
+  EXPECT_TRUE(named) << v->ie->toolTip().toStdString();
+  s.dialogs.inputs = {QString::fromStdString(password)};
   EXPECT_TRUE(f.GoToPage(locked));
   f.GoToPage(0);
   EXPECT_TRUE(f.GoToPage(locked));
@@ -244,7 +256,9 @@ TEST(SampleBook, TheWebScreenOpensEachWebWindowWithoutANetwork) {
   auto* filler = f.findChild<QDialog*>("formfillerfrm");
   ASSERT_TRUE(webint && filler);
   EXPECT_TRUE(webint->isVisible());
-  EXPECT_EQ(webint->windowTitle().left(17), "Web Connection - ");
+  // The page comes from the book as a data: URL: the caption gives its title.
+  EXPECT_TRUE(testsupport::WaitFor([&] { return webint->windowTitle() == "Web Connection - A page from the book"; }))
+      << webint->windowTitle().toStdString();
   EXPECT_TRUE(testsupport::WaitFor([&] {
     auto* view = filler->findChild<QWebEngineView*>();
     return view && view->url().scheme() == "data";

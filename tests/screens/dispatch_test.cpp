@@ -151,7 +151,9 @@ TEST(Dispatch, MediaPopupsPauseTheBookAudioAndOthersDoNot) {
 
 TEST(Dispatch, WebLinkIsStoredAndSubstitutedIntoUrls) {
   Dispatch d(MediaBook());
-  EXPECT_EQ(d.Click(3, "http://h/]]weblink]]/x"), "open(http://h/]]weblink]]/x);");  // nothing stored yet
+  // Nothing stored yet: no broken address goes to the shell, the reader is told.
+  EXPECT_EQ(d.Click(3, "http://h/]]weblink]]/x"), "");
+  EXPECT_EQ(d.r.dialogs.LastText(), core::kNoWebLinkText);
   EXPECT_EQ(d.Click(30, "Your link\xE7RED", 2), "WebLink(2,RED,,Your link);");
   EXPECT_EQ(d.r.form->StoredWebLink, "http://127.0.0.1/stored");
   EXPECT_EQ(d.Click(3, "http://h/]]WebLink]]/x"), "open(http://h/http://127.0.0.1/stored/x);");

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -15,6 +18,7 @@
 #include "platform/shell.h"
 #include "book/marker.h"
 #include "screenbook.h"
+#include "support/qt/eventwait.h"
 
 using screentest::Jpeg;
 using screentest::Running;
@@ -293,18 +297,169 @@ TEST(ScreenView, MarkersByModeAndTheStartActionJump) {
   auto& f = *r.form;
   TextLog log;
   log.Attach(f);
+  auto settled = [&f] { return testsupport::WaitFor([&f] { return !f.AutomaticActionsPending(); }); };
   f.btnstartClick();
-  // The start action jumped to c at once; a's own marker still ran after it.
+  // Nothing the screen starts by itself runs inside the display.
+  EXPECT_EQ(f.CurrentPage, 0);
+  EXPECT_TRUE(log.texts.empty());
+  ASSERT_TRUE(settled());
+  // The start action jumped to c; a's own marker still ran after it.
   EXPECT_EQ(f.CurrentPage, 2);
   EXPECT_EQ(log.texts, (std::vector<std::string>{"once"}));
   EXPECT_EQ(log.colours, (std::vector<std::string>{"RED"}));  // byte 0xE7 survived the picture
-  f.btnfirstClick();  // a again: mode 0 ran already
-  f.btnnextClick();   // b
-  f.btnprevClick();
-  f.btnnextClick();   // b again
-  f.btnlastClick();   // d: not a marker
+  for (auto move : {&core::TForm1::btnfirstClick,    // a again: mode 0 ran already
+                    &core::TForm1::btnnextClick,     // b
+                    &core::TForm1::btnprevClick,
+                    &core::TForm1::btnnextClick,     // b again
+                    &core::TForm1::btnlastClick}) {  // d: not a marker
+    (f.*move)();
+    ASSERT_TRUE(settled());
+  }
   EXPECT_EQ(log.texts, (std::vector<std::string>{"once", "every", "every"}));
   EXPECT_TRUE(f.Config.StartAction.empty());
+}
+
+// Resident memory of this process in MB.
+static double ResidentMb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+  return 0;
+}
+
+TEST(ScreenView, JumpsNoReaderMadeEndAtTheFirstScreenShownTwice) {
+  // Pictures whose markers jump on every visit: a and b to each other, c to
+  // itself, d on to a. The start action jumps to d.
+  auto jump = [](const char* to) { return std::string("MODE:1:ENDMODE BEGINCLICK:PAGE=") + to + ":ENDCLICK"; };
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\nd.jpg\r\ne.jpg\r\n")
+      .Add("startaction.act", "BEGINCLICK:PAGE=d.jpg:ENDCLICK\r\n")
+      .Add("a.jpg", Jpeg(Qt::white, jump("b.jpg")))
+      .Add("b.jpg", Jpeg(Qt::red, jump("a.jpg")))
+      .Add("c.jpg", Jpeg(Qt::green, jump("c.jpg")))
+      .Add("d.jpg", Jpeg(Qt::blue, jump("a.jpg")))
+      .Add("e.jpg", Jpeg(Qt::gray));
+  Running r(b);
+  auto& f = *r.form;
+  std::vector<int> shown;
+  f.audioButtons = [&] { shown.push_back(f.CurrentPage); };  // called once per screen shown
+  auto settled = [&f] { return testsupport::WaitFor([&f] { return !f.AutomaticActionsPending(); }); };
+  struct Case {
+    void (core::TForm1::*move)();
+    std::vector<int> shown;  // every screen shown after the reader's move
+  };
+  const Case cases[] = {
+      // a (the reader's); the start action's d; a's own marker, run after the
+      // start action, b (d was replaced before its marker came to run); b's
+      // marker a again ends the chain, shown.
+      {&core::TForm1::btnstartClick, {0, 3, 1, 0}},
+      {&core::TForm1::btnnextClick, {1, 0, 1}},
+      {&core::TForm1::btnnextClick, {2, 2}},  // c jumps to itself: shown twice, then still
+      {&core::TForm1::btnnextClick, {3, 0, 1, 0}},
+      {&core::TForm1::btnlastClick, {4}},
+      {&core::TForm1::btnfirstClick, {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    shown.clear();
+    (f.*c.move)();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(shown, c.shown);
+  }
+  // The reader goes on through the cycle of a and b: every move comes back
+  // once its chain has ended, and memory stays flat.
+  for (int i = 0; i < 100; ++i) {
+    // Outgoing views go as in the reader's event loop (deleted later;
+    // outside a running loop only when asked).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f.btnnextClick();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(f.CurrentPage, 1);
+    f.btnprevClick();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(f.CurrentPage, 0);
+  }
+  EXPECT_LT(ResidentMb(), 150.0);
+}
+
+TEST(ScreenView, PrintShowsThePicturesPreviewWhichPrintsItWhole) {
+  Running r(FourScreens());
+  auto& f = *r.form;
+  f.btnstartClick();
+  f.btnnextClick();  // b: may be printed
+  ASSERT_TRUE(f.btnprint->isEnabled());
+  testsupport::TempDir out;
+  const std::string pdf = out.File("page.pdf");
+  QString title;
+  r.dialogs.onModal = [&](QDialog& d) {
+    title = d.windowTitle();
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(&d);
+    if (!preview) return int(QDialog::Rejected);
+    // What the preview's own print button does, into a file.
+    QPrinter* printer = preview->printer();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(pdf));
+    emit preview->paintRequested(printer);
+    return int(QDialog::Accepted);
+  };
+  f.btnprintClick();
+  EXPECT_EQ(title, "Print Preview");
+  // One picture on the page, the screen's whole 700 x 524.
+  const std::string list = out.File("images.txt");
+  ASSERT_EQ(std::system(("pdfimages -list '" + pdf + "' > '" + list + "'").c_str()), 0);
+  std::string text;
+  base::ReadWholeFile(list, text);
+  EXPECT_NE(text.find("  700   524 "), std::string::npos) << text;
+}
+
+TEST(ScreenView, TheNeighboursAndWhereTheHotspotsJumpArePreparedAhead) {
+  BookBuilder b;
+  b.Add("settings.dat", "")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\nd.jpg\r\ne.jpg\r\nf.jpg\r\n")
+      .Add("a.act",
+           "BEGINCLICK:PAGE=D.JPG:ENDCLICK\r\nRECT:0,0,100,100\r\n"
+           "BEGINOVER:PAGE=f.jpg:ENDOVER\r\nRECT:200,0,100,100\r\n"
+           "BEGINCLICK:PAGE=nowhere.jpg:ENDCLICK\r\nRECT:0,200,100,100\r\n"
+           "BEGINCLICK:PAGE=a.jpg:ENDCLICK\r\nRECT:200,200,100,100\r\n");
+  const QColor colours[] = {Qt::white, Qt::red, Qt::green, Qt::blue, Qt::gray, Qt::yellow};
+  for (int i = 0; i < 6; ++i) b.Add(std::string(1, char('a' + i)) + ".jpg", Jpeg(colours[i]));
+  Running r(b);
+  auto& f = *r.form;
+  f.show();
+  f.btnstartClick();
+  // The next screen (there is no previous one), then the hotspots' targets
+  // in their order: the screen itself and a missing one are no targets.
+  EXPECT_EQ(f.PreparedScreens().Pages(), (std::vector<std::string>{"b.jpg", "d.jpg", "f.jpg"}));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return f.PreparedScreens().Ready("d.jpg"); }));
+  // With the archive gone, only a screen prepared ahead can still be shown.
+  const std::string book = f.ArchivePath, moved = book + ".moved";
+  ASSERT_EQ(std::rename(book.c_str(), moved.c_str()), 0);
+  QPoint off = f.View()->ie->PictureOffset();
+  f.View()->ieClick(off + QPoint(50, 50));
+  std::rename(moved.c_str(), book.c_str());
+  EXPECT_EQ(f.CurrentPage, 3);
+  const QColor shown = f.View()->Picture().pixelColor(10, 10);
+  EXPECT_LT(std::abs(shown.blue() - 255) + shown.red() + shown.green(), 30) << shown.name().toStdString();
+}
+
+TEST(ScreenView, ScreensPreparedAheadStayWithinTheCachesBound) {
+  BookBuilder b;
+  b.Add("settings.dat", "").Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\n");
+  for (const char* page : {"a.jpg", "b.jpg", "c.jpg"}) b.Add(page, Jpeg(Qt::white));
+  Running r(b);
+  const QSize view(700, 524);
+  const size_t screen = 700 * 524 * 4 + 64 * 1024;  // decoded, and more than the picture's member
+  core::ScreenCache cache(2 * screen + screen / 2);
+  cache.PrepareOnly(r.form->Book(), {"a.jpg", "b.jpg", "c.jpg"}, view);
+  EXPECT_EQ(cache.Pages(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  // Another screen's list forgets the others, without waiting for them.
+  cache.PrepareOnly(r.form->Book(), {"c.jpg"}, view);
+  EXPECT_EQ(cache.Pages(), std::vector<std::string>{"c.jpg"});
+  std::unique_ptr<core::PreparedScreen> c = cache.Take("c.jpg");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->shown.ok);
+  EXPECT_EQ(cache.Take("a.jpg"), nullptr);
 }
 
 TEST(ScreenView, ProcessMarkerForms) {

@@ -7,6 +7,7 @@
 
 #include "platform/shell.h"
 #include "support.h"
+#include "support/qt/eventwait.h"
 #include "support/qt/recording_dialogs.h"
 #include "trackers/catcal.h"
 #include "trackers/catsel.h"
@@ -538,12 +539,16 @@ TEST_F(OneTracker, TextIsStoredInTheOemCodePageAndPicturesAreNot) {
 TEST_F(OneTracker, PositionCodesPlaceTheWindowAndMinusOneLeavesItTopLeft) {
   Twnotesfrm form(host.engine, folder.File("notes_book.dbf"));
   const QRect work = ui::WorkArea();
+  // Each time placed again once the window has its own frame.
+  auto placed = [&form] { return testsupport::WaitFor([&form] { return ui::FramePlaced(form); }); };
   form.FormInit(-1, "YELLOW", "t");
   form.show();
+  ASSERT_TRUE(placed());
   EXPECT_EQ(form.frameGeometry().topLeft(), work.topLeft());
   form.hide();
   form.FormInit(8, "YELLOW", "t");
   form.show();
+  ASSERT_TRUE(placed());
   EXPECT_EQ(form.frameGeometry().bottomRight(), work.bottomRight());
   form.close();
   EXPECT_FALSE(form.isVisible());  // hidden, kept

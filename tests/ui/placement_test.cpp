@@ -1,6 +1,10 @@
 // Window placement by position code, centring rules and colour words.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QWindow>
+
+#include "support/qt/eventwait.h"
 #include "ui/placement.h"
 
 using ui::PlacementRule;
@@ -45,4 +49,47 @@ TEST(Placement, ColourWordsAreExact) {
   EXPECT_EQ(ui::ThemeColor("BLUE"), 0xFF8F52);
   EXPECT_EQ(ui::ThemeColor("yellow"), std::nullopt);
   EXPECT_EQ(ui::ThemeColor(""), std::nullopt);
+}
+
+// The rule on a platform that frames windows (the offscreen platform gives
+// every window a frame of its own): frames, not client areas, land where the
+// codes say, a window filling the work area fits it frame and all, and a
+// frame larger than the area keeps its title bar in it.
+TEST(Placement, FramesGoWhereTheRuleSays) {
+  const QRect work(40, 30, 1000, 700);
+  ui::SetWorkAreaProvider([work] { return work; });
+  auto placed = [](QWidget& w) {
+    w.show();
+    return testsupport::WaitFor([&w] { return ui::FramePlaced(w); });
+  };
+  struct Case {
+    std::function<void(QWidget&)> place;
+    QSize size;
+    QRect frameIn;     // the frame lies inside this rect, touching the corner named
+    bool topLeft;      // which corner: the top-left, else the bottom-right
+  };
+  const Case cases[] = {
+      {[](QWidget& w) { ui::PlaceByCode(w, 0, PlacementRule::Popup); }, {300, 200}, work, true},
+      {[](QWidget& w) { ui::PlaceByCode(w, 8, PlacementRule::Widget); }, {300, 200}, work, false},
+      {[](QWidget& w) { ui::MoveFrameTo(w, QPoint(-50, -50)); }, {300, 200}, work, true},       // kept inside
+      {[](QWidget& w) { ui::PlaceByCode(w, 4, PlacementRule::Popup); }, {1200, 900}, work, true},  // too large
+  };
+  for (const auto& c : cases) {
+    QDialog w;
+    w.resize(c.size);
+    c.place(w);
+    ASSERT_TRUE(placed(w));
+    const QRect frame = w.frameGeometry();
+    EXPECT_FALSE(w.windowHandle()->frameMargins().isNull());
+    if (c.topLeft) {
+      EXPECT_EQ(frame.topLeft(), c.frameIn.topLeft());
+    } else {
+      EXPECT_EQ(frame.bottomRight(), c.frameIn.bottomRight());
+    }
+  }
+  QDialog full;
+  ui::FillWorkArea(full);
+  ASSERT_TRUE(placed(full));
+  EXPECT_EQ(full.frameGeometry(), work);
+  ui::SetWorkAreaProvider(nullptr);
 }

@@ -9,6 +9,8 @@
 #include "book/actiontargets.h"
 #include "book/config.h"
 #include "support/qt/recording_dialogs.h"
+#include "platform/shell.h"
+#include "web/exitupweb.h"
 #include "web/webint.h"
 #include "web/wireweb.h"
 #include "webtest.h"
@@ -143,6 +145,68 @@ TEST(BrowserBase, PagesAreDeniedNotificationsAndShowNoAlerts) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return webtest::Eval(w, "answer") != "none"; }));
   EXPECT_EQ(webtest::Eval(w, "answer"), "denied");
   EXPECT_EQ(w.View().contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Twebintfrm, APageGivenAsADataUrlIsCaptionedByItsTitle) {
+  QWidget main;
+  book::TConfig config;
+  config.DataFolder = webtest::DataFolder();
+  ui::WindowContext context{&main, &config, nullptr};
+  book::ActionTargets t;
+  web::WireWeb(t, context);
+  struct Case {
+    std::string url;
+    QString caption;
+  };
+  const Case cases[] = {
+      {"data:text/html,<title>A page from the book</title><h2>Hello</h2>", "Web Connection - A page from the book"},
+      // Without a title there is nothing to show but the window's name.
+      {"data:text/html,<h2>Untitled</h2><p>text</p>", "Web Connection"},
+  };
+  for (const auto& c : cases) {
+    t.WebIntFormInit(true, {c.url, "URL:YES", "", ""});
+    auto* w = main.findChild<web::Twebintfrm*>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return w->windowTitle() == c.caption && w->View().title() != ""; }))
+        << w->windowTitle().toStdString();
+    EXPECT_FALSE(w->windowTitle().contains("data:"));
+    w->close();
+  }
+}
+
+TEST(Texitupwebfrm, ShowsTheCheckedPageWithoutFetchingItAndSendsItsLinksToTheDesktop) {
+  testsupport::LoopbackHttpServer server;
+  server.SetPage("/news/pic.gif", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14));
+  server.SetPage("/news/more.htm", "<html><body>more</body></html>");
+  const std::string url = server.Url("/news/update.htm");
+  std::vector<QString> opened;
+  platform::SetShellOpener([&](const QString& target) {
+    opened.push_back(target);
+    return true;
+  });
+  web::Texitupwebfrm w(nullptr, webtest::DataFolder());
+  EXPECT_EQ(w.windowTitle(), "Changes or Information Found");
+  EXPECT_EQ(w.size(), QSize(790, 590));
+  webtest::Loads loads(w);
+  w.FormInit(url, "<html><body><p id=t>Version 3 is out</p><img src='pic.gif'>"
+                  "<a id=l href='more.htm'>more</a></body></html>");
+  w.show();
+  ASSERT_TRUE(WaitFor([&] { return webtest::Eval(w, "document.getElementById('t').textContent") == "Version 3 is out"; }));
+  // The page came from the check; its picture from beside its address.
+  EXPECT_EQ(server.Requests("/news/update.htm"), 0);
+  EXPECT_TRUE(WaitFor([&] { return server.Requests("/news/pic.gif") == 1; }));
+  // A link goes to the desktop's browser; the window keeps the news.
+  webtest::Eval(w, "document.getElementById('l').click(); 'clicked'");
+  ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened[0].toStdString(), server.Url("/news/more.htm"));
+  EXPECT_EQ(server.Requests("/news/more.htm"), 0);
+  EXPECT_EQ(webtest::Eval(w, "document.getElementById('t').textContent"), "Version 3 is out");
+  platform::SetShellOpener(nullptr);
+  w.close();
 }
 
 }  // namespace

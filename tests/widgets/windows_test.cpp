@@ -102,12 +102,12 @@ TEST(CheckList, FitsTheWorkAreaAndPlacesByItsOwnCodes) {
   big.show();
   QApplication::processEvents();
   EXPECT_GT(big.list->verticalScrollBar()->maximum(), 0) << "the list scrolls";
-  EXPECT_EQ(big.pos().x(), 1024 - 437) << "code 2: top right, placed for the design size";
+  EXPECT_EQ(ui::FrameGeometry(big).right(), 1023) << "code 2: top right, placed for the design size";
   big.hide();
 
   Tchecklistfrm small(data.Path());
   small.FormInit(Param({"two.ckl", ""}), 7);  // not one of its codes
-  EXPECT_EQ(small.pos(), QPoint(0, 0));
+  EXPECT_EQ(ui::FrameGeometry(small).topLeft(), QPoint(0, 0));
   EXPECT_LT(small.height(), 200);
 }
 

@@ -52,7 +52,7 @@ bool Tflashform::FormInit(const std::string& path, int pos) {
   int w = std::min(MovieWidth(bits), 640), h = std::min(MovieHeight(bits), 480);
   // A header that gives no area keeps the design size, so Close stays in reach.
   if (w > 0 && h > 0) setFixedSize(w, h + kBarHeight);
-  move(ui::CenterOver(mainForm_ ? mainForm_->frameGeometry() : ui::WorkArea(), size()));
+  ui::CenterOverForm(*this, mainForm_);
 
   std::string movie;
   // The player takes no movie over 64 MiB; a larger file is not read whole.

@@ -80,7 +80,7 @@ void Tpreviewfrm::Forminit(const std::string& param, int) {
     btnpause->show();
   }
   setFixedSize(file_.Width, file_.Height + kBarHeight);
-  move(ui::CenterInArea(ui::WorkArea(), frameGeometry().size()));
+  ui::CenterInWorkArea(*this);
 }
 
 void Tpreviewfrm::PlaySWFFromURL(const std::string& url) {

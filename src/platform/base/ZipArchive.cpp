@@ -68,10 +68,6 @@ constexpr size_t kTailBytes = zf::kEndSize + zf::kZip64LocatorSize + zf::kZip64E
 constexpr size_t kChunk = 32 * 1024;
 constexpr size_t kOutChunk = 32 * 1024;
 constexpr size_t kFirstOut = 4 * 1024;  // the first piece handed on: the header, soon
-// Small entries are read from a window of this size that the session keeps:
-// the members of a screen, and the settings of neighbouring screens, lie
-// side by side.
-constexpr size_t kWindow = 64 * 1024;
 // Directories kept for the run: a reader opens one book; tools and tests more.
 constexpr size_t kKeptDirectories = 8;
 // Encrypted entries at least this long are decrypted on a thread of their
@@ -469,7 +465,6 @@ void ZipArchive::Open(const std::string& path, const std::string& password) {
 }
 
 void ZipArchive::Close() {
-  windowLen_ = 0;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   dir_.reset();
@@ -568,7 +563,7 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
                         static_cast<uint64_t>(length - local),
                         headerGuess + std::min<uint64_t>(e.compressedSize, kChunk))),
                     '\0');
-  if (!ReadSmall(local, piece)) fail("cannot read the file");
+  if (!PreadAll(fd_, piece.data(), piece.size(), static_cast<off_t>(local))) fail("cannot read the file");
   const auto* h = reinterpret_cast<const unsigned char*>(piece.data());
   const uint64_t dataOffset = zf::LocalDataOffset(h, piece.size());
   if (dataOffset == 0) damaged("no entry where its directory says");
@@ -726,23 +721,6 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
   if (inflating && !finished) fail("Compressed data invalid");
   if (sink.Written() != e.size) fail("Compressed data invalid");
   if (sink.Crc() != e.crc) fail("CRC error");
-  return true;
-}
-
-bool ZipArchive::ReadSmall(int64_t at, std::string& bytes) {
-  const int64_t n = static_cast<int64_t>(bytes.size());
-  if (n > static_cast<int64_t>(kWindow) / 2) return PreadAll(fd_, bytes.data(), bytes.size(), static_cast<off_t>(at));
-  if (windowLen_ == 0 || at < windowAt_ || at + n > windowAt_ + static_cast<int64_t>(windowLen_)) {
-    if (!window_) window_.reset(new char[kWindow]);  // not zeroed: read over at once
-    windowLen_ = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kWindow), dir_->length - at));
-    windowAt_ = at;
-    if (!PreadAll(fd_, window_.get(), windowLen_, static_cast<off_t>(at))) {
-      windowLen_ = 0;
-      return false;
-    }
-    if (at + n > windowAt_ + static_cast<int64_t>(windowLen_)) return false;
-  }
-  std::memcpy(bytes.data(), window_.get() + (at - windowAt_), bytes.size());
   return true;
 }
 

@@ -89,17 +89,11 @@ class ZipArchive {
 
  private:
   bool ExtractOwn(int index, base::Stream& out);
-  // `bytes.size()` bytes at `at`, small reads served from a window of the
-  // file kept for this session.
-  bool ReadSmall(int64_t at, std::string& bytes);
 
   int fd_ = -1;
   std::shared_ptr<const ZipDirectory> dir_;
   std::string path_;
   std::string password_;
-  std::unique_ptr<char[]> window_;
-  size_t windowLen_ = 0;
-  int64_t windowAt_ = 0;
 };
 
 }  // namespace platform
