@@ -6,7 +6,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QUrl>
+#include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include "platform/qtext.h"
@@ -58,6 +63,157 @@ void ReturnPlayer(QMediaPlayer* player) {
   rested.since.start();
   IdlePlayers().push_back(rested);
 }
+QNetworkAccessManager& Network() {
+  // Kept for the run, like the players: replies may still be winding down
+  // when the program ends.
+  static auto* network = new QNetworkAccessManager;
+  return *network;
+}
+}  // namespace
+
+// A URL fetched once, from its first byte, as a plain GET: a server that
+// knows nothing of byte ranges serves it as well as one that does, and so
+// does one that sends no length. The bytes stay while they are few enough
+// for a restart to play them again; past kKeepBytes only what the reader
+// has yet to read is kept.
+class UrlDownload {
+ public:
+  static constexpr qint64 kKeepBytes = qint64{64} << 20;
+  // No byte for this long ends the download (with what has arrived).
+  static constexpr int kStallTimeoutMs = 30000;
+
+  explicit UrlDownload(const QUrl& url) : url_(url) {
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kStallTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    reply_ = Network().get(request);
+    QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { Take(); });
+    QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] {
+      Take();
+      if (reply_->error() != QNetworkReply::NoError && Received() == 0) failed_ = true;
+      finished_ = true;
+    });
+  }
+  ~UrlDownload() {
+    QObject::disconnect(reply_, nullptr, nullptr, nullptr);
+    reply_->abort();
+    reply_->deleteLater();
+  }
+  UrlDownload(const UrlDownload&) = delete;
+  UrlDownload& operator=(const UrlDownload&) = delete;
+
+  const QUrl& Url() const { return url_; }
+  // The reply, for a reader to hear of new bytes after they are taken here.
+  QNetworkReply* Reply() const { return reply_; }
+  qint64 Received() const { return base_ + kept_.size(); }
+  bool Finished() const { return finished_; }
+  // Nothing came: the server could not be reached or refused the file.
+  bool Failed() const { return failed_; }
+  bool HoldsStart() const { return base_ == 0; }
+
+  // Copies what has arrived of [from, from + max); the reader at `from`
+  // has read everything before it.
+  qint64 Read(qint64 from, char* data, qint64 max) {
+    const qint64 offset = from - base_;
+    const qint64 n = std::clamp<qint64>(kept_.size() - offset, 0, max);
+    if (n > 0) std::memcpy(data, kept_.constData() + offset, static_cast<size_t>(n));
+    // Past the bound, bytes already read go, a megabyte at a time.
+    const qint64 read = offset + n;
+    if (kept_.size() > kKeepBytes && read >= (qint64{1} << 20)) {
+      kept_.remove(0, static_cast<qsizetype>(read));
+      base_ += read;
+    }
+    return n;
+  }
+
+ private:
+  void Take() {
+    if (failed_) return;
+    // An error page is not audio.
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400) {
+      failed_ = true;
+      reply_->abort();
+      return;
+    }
+    kept_.append(reply_->readAll());
+  }
+
+  QUrl url_;
+  QNetworkReply* reply_ = nullptr;
+  QByteArray kept_;
+  qint64 base_ = 0;  // the position of kept_'s first byte in the download
+  bool finished_ = false;
+  bool failed_ = false;
+};
+
+namespace {
+
+// One pass over a download, as a device the media layer cannot seek: it
+// reads the bytes in order as they come and hears of the end only when the
+// download has ended.
+//
+// The media layer of this Qt never ends a stream that cannot seek by itself:
+// it waits for more bytes for ever, unless it hears that the device has gone.
+// So once the last byte has gone in, the reader says it has gone (the
+// object stays, since the player keeps a pointer to it), after the call that
+// read it has returned.
+class UrlReader : public QIODevice {
+ public:
+  explicit UrlReader(std::shared_ptr<UrlDownload> download) : download_(std::move(download)) {
+    // Unbuffered: what the reader has handed out is what the media layer
+    // has, so "the last byte has gone in" holds when it says so.
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // Connected after the download's own handlers: the bytes are there.
+    QNetworkReply* reply = download_->Reply();
+    connections_[0] = QObject::connect(reply, &QNetworkReply::readyRead, this, [this] { emit readyRead(); });
+    connections_[1] = QObject::connect(reply, &QNetworkReply::finished, this, [this] {
+      emit readyRead();
+      emit readChannelFinished();
+      EndWhenDrained();
+    });
+  }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override {
+    return (download_ ? download_->Received() - at_ : 0) + QIODevice::bytesAvailable();
+  }
+  bool atEnd() const override {
+    return !download_ || (download_->Finished() && at_ >= download_->Received() && QIODevice::bytesAvailable() == 0);
+  }
+  bool Started() const { return at_ > 0; }
+  // Replaced by a fresh reader: it reads nothing more and lets go of its
+  // download, which then stops unless the new reader shares it.
+  void Retire() {
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+    download_.reset();
+  }
+
+ private:
+  void EndWhenDrained() {
+    if (ended_ || !download_ || !download_->Finished() || at_ < download_->Received()) return;
+    ended_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { if (download_) emit destroyed(this); }, Qt::QueuedConnection);
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    if (!download_) return -1;
+    const qint64 n = download_->Read(at_, data, max);
+    at_ += n;
+    EndWhenDrained();
+    if (n == 0 && download_->Finished()) return -1;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  std::shared_ptr<UrlDownload> download_;
+  qint64 at_ = 0;
+  bool ended_ = false;
+  QMetaObject::Connection connections_[2];
+};
+
 }  // namespace
 
 bool AudioInit() {
@@ -79,7 +235,9 @@ AudioStream::~AudioStream() {
     ReturnPlayer(player_);
     player_ = nullptr;
   }
-  buffer_.reset();
+  device_.reset();
+  retired_.clear();
+  download_.reset();
 }
 
 void AudioStream::Attach() {
@@ -105,13 +263,14 @@ std::unique_ptr<AudioStream> AudioStream::FromMemory(const char* data, size_t si
     s->failed_ = true;
     return s;
   }
-  s->buffer_ = std::make_unique<QBuffer>();
-  s->buffer_->setData(QByteArray::fromRawData(data, static_cast<qsizetype>(size)));
-  s->buffer_->open(QIODevice::ReadOnly);
+  auto buffer = std::make_unique<QBuffer>();
+  buffer->setData(QByteArray::fromRawData(data, static_cast<qsizetype>(size)));
+  buffer->open(QIODevice::ReadOnly);
+  s->device_ = std::move(buffer);
   s->Attach();
   // The media layer takes a device only with a name beside it; the content
   // decides the format.
-  s->player_->setSourceDevice(s->buffer_.get(), QUrl(QStringLiteral("memory:audio")));
+  s->player_->setSourceDevice(s->device_.get(), QUrl(QStringLiteral("memory:audio")));
   return s;
 }
 
@@ -135,16 +294,33 @@ std::unique_ptr<AudioStream> AudioStream::FromUrl(const std::string& url) {
     return s;
   }
   s->Attach();
-  s->player_->setSource(u);
+  s->download_ = std::make_shared<UrlDownload>(u);
+  s->device_ = std::make_unique<UrlReader>(s->download_);
+  s->player_->setSourceDevice(s->device_.get(), QUrl(QStringLiteral("download:audio")));
   return s;
 }
 
-bool AudioStream::Valid() const { return player_ != nullptr && !failed_; }
+void AudioStream::RereadUrl() {
+  if (!download_->HoldsStart()) download_ = std::make_shared<UrlDownload>(download_->Url());
+  std::unique_ptr<QIODevice> old = std::move(device_);
+  device_ = std::make_unique<UrlReader>(download_);
+  player_->setSourceDevice(device_.get(), QUrl(QStringLiteral("download:audio")));
+  static_cast<UrlReader*>(old.get())->Retire();
+  retired_.push_back(std::move(old));
+}
+
+bool AudioStream::Valid() const {
+  return player_ != nullptr && !failed_ && !(download_ && download_->Failed());
+}
 
 void AudioStream::Play(bool restart) {
   if (!Valid()) return;
   stopped_ = false;
-  if (restart && player_->position() != 0) player_->setPosition(0);
+  // A download cannot be wound back: the start comes from a new reader.
+  if (restart && download_ && static_cast<UrlReader*>(device_.get())->Started())
+    RereadUrl();
+  else if (restart && player_->position() != 0)
+    player_->setPosition(0);
   // The player may report its playing state only later (after the end of
   // the media, say); a started stream counts as playing at once.
   starting_ = player_->playbackState() != QMediaPlayer::PlayingState;

@@ -24,10 +24,12 @@
 #include <string>
 #include <vector>
 
-class QBuffer;
+class QIODevice;
 class QMediaPlayer;
 
 namespace platform {
+
+class UrlDownload;
 
 enum class AudioState { Stopped = 0, Playing = 1, Paused = 3 };
 
@@ -42,7 +44,10 @@ class AudioStream {
   // `data` is read in place and must outlive the stream.
   static std::unique_ptr<AudioStream> FromMemory(const char* data, size_t size);
   static std::unique_ptr<AudioStream> FromFile(const std::string& path);
-  // Plays while it downloads.
+  // One plain download from the start, played while it arrives: no byte
+  // range is ever asked for, so a server that serves a file as a whole (with
+  // or without its length) plays like one that serves ranges. A restart plays
+  // the bytes already here again (a long stream is fetched anew).
   static std::unique_ptr<AudioStream> FromUrl(const std::string& url);
   ~AudioStream();
   AudioStream(const AudioStream&) = delete;
@@ -62,7 +67,13 @@ class AudioStream {
  private:
   AudioStream();
   void Attach();
-  std::unique_ptr<QBuffer> buffer_;
+  // A fresh reader from the first byte of the URL's download.
+  void RereadUrl();
+  std::unique_ptr<QIODevice> device_;
+  std::shared_ptr<UrlDownload> download_;
+  // Readers the player was given before a restart: kept until the player
+  // has let go of its source.
+  std::vector<std::unique_ptr<QIODevice>> retired_;
   QMediaPlayer* player_ = nullptr;  // lent by the pool of players
   std::vector<QMetaObject::Connection> connections_;
   bool stopped_ = false;

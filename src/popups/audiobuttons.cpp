@@ -1,22 +1,39 @@
 #include "popups/audiobuttons.h"
 
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
+
 namespace popups {
 
-namespace {
-QPushButton* SpeedButton(QWidget* parent, const char* caption, const char* hint) {
-  auto* b = new QPushButton(caption, parent);
-  b->setToolTip(hint);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->resize(58, 25);
-  return b;
+SpeedButton::SpeedButton(const QString& caption, const QString& hint, QWidget* parent) : QPushButton(caption, parent) {
+  setToolTip(hint);
+  setFocusPolicy(Qt::NoFocus);
+  resize(std::max(kDesignWidth, sizeHint().width()), kHeight);
 }
-}  // namespace
+
+QSize SpeedButton::sizeHint() const {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+  const int caption = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+  // As the style sizes a button for its caption, before it widens dialog
+  // buttons to a common minimum.
+  return {caption + margin + 2 * frame, kHeight};
+}
+
+int BarButtonWidth(std::initializer_list<const QPushButton*> buttons) {
+  int w = SpeedButton::kDesignWidth;
+  for (const QPushButton* b : buttons) w = std::max(w, b->sizeHint().width());
+  return w;
+}
 
 void AudioButtonScheme::Create(QWidget* parent) {
-  btnplay = SpeedButton(parent, "Play", "Start Audio Playback");
-  btnpause = SpeedButton(parent, "Pause", "Pause Audio Playback");
-  btnresume = SpeedButton(parent, "Resume", "Resume Audio Playback");
-  btnstop = SpeedButton(parent, "Stop", "Stop Audio Playback");
+  btnplay = new SpeedButton("Play", "Start Audio Playback", parent);
+  btnpause = new SpeedButton("Pause", "Pause Audio Playback", parent);
+  btnresume = new SpeedButton("Resume", "Resume Audio Playback", parent);
+  btnstop = new SpeedButton("Stop", "Stop Audio Playback", parent);
   QObject::connect(btnplay, &QPushButton::clicked, btnplay, [this] { Play(); });
   QObject::connect(btnpause, &QPushButton::clicked, btnpause, [this] { Pause(); });
   QObject::connect(btnresume, &QPushButton::clicked, btnresume, [this] { Resume(); });

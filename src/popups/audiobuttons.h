@@ -10,10 +10,28 @@
 
 #include <QPushButton>
 #include <functional>
+#include <initializer_list>
 
 #include "platform/audio.h"
 
 namespace popups {
+
+// A bar's button, sized by its caption: its size hint is the caption whole
+// inside the button's frame and margins, without the wider minimum a style
+// gives dialog buttons, so a bar of them stays as narrow as its captions let
+// it. A bar gives its buttons at least that width.
+class SpeedButton : public QPushButton {
+ public:
+  SpeedButton(const QString& caption, const QString& hint, QWidget* parent);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  static constexpr int kHeight = 25;
+  static constexpr int kDesignWidth = 58;
+};
+
+// The one width for every button of a bar: the design width, or more where a
+// caption needs it.
+int BarButtonWidth(std::initializer_list<const QPushButton*> buttons);
 
 class AudioButtonScheme {
  public:

@@ -22,10 +22,7 @@ Timageaudioform::Timageaudioform(QWidget* mainForm) : QDialog(mainForm) {
   RzPanel1 = new QFrame(this);
   RzPanel1->setAutoFillBackground(true);
   buttons.Create(RzPanel1);
-  btnclose = new QPushButton("Close", RzPanel1);
-  btnclose->setToolTip("Close");
-  btnclose->setFocusPolicy(Qt::NoFocus);
-  btnclose->resize(58, 25);
+  btnclose = new SpeedButton("Close", "Close", RzPanel1);
   connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
   connect(buttons.btnstop, &QPushButton::clicked, this, [this] { Timer1.stop(); });
   buttons.onPlay = [this] { Timer1.start(250); };
@@ -39,12 +36,15 @@ bool Timageaudioform::LoadImageAndAudio(base::MemoryStream& picture, base::Memor
                                         const std::string& colour, const std::string& ext) {
   pos_ = pos;
   pictureSize_ = views.Load(picture.Bytes(), ext);
-  // A picture that does not decode leaves its view empty; the bar keeps a
-  // width its buttons fit in, so the window can still be found and closed.
-  QSize pic = pictureSize_.isEmpty() ? QSize(kNoPictureWidth, 0) : pictureSize_;
-  setFixedSize(pic.width() + 2, pic.height() + kBarHeight + 2);
-  views.SetGeometry(QRect(1, 1, pic.width(), pic.height()));
-  RzPanel1->setGeometry(1, 1 + pic.height(), pic.width(), kBarHeight);
+  // A picture that does not decode leaves its view empty (the window is the
+  // bar alone, so it can still be found and closed). The bar is never
+  // narrower than its buttons with their captions whole: under a narrow
+  // picture it is wider, and the picture stands centred above it.
+  const QSize pic = pictureSize_.isEmpty() ? QSize(0, 0) : pictureSize_;
+  const int bar = std::max(pic.width(), BarMinWidth());
+  setFixedSize(bar + 2, pic.height() + kBarHeight + 2);
+  views.SetGeometry(QRect(1 + (bar - pic.width()) / 2, 1, pic.width(), pic.height()));
+  RzPanel1->setGeometry(1, 1 + pic.height(), bar, kBarHeight);
   ui::ApplyTheme(*RzPanel1, colour);
   LayoutBar();
   const std::string& bytes = audio.Bytes();
@@ -54,16 +54,22 @@ bool Timageaudioform::LoadImageAndAudio(base::MemoryStream& picture, base::Memor
   return true;
 }
 
+int Timageaudioform::ButtonWidth() const {
+  return BarButtonWidth({buttons.btnplay, buttons.btnpause, buttons.btnresume, buttons.btnstop, btnclose});
+}
+
+int Timageaudioform::BarMinWidth() const { return 2 * kBarMargin + 5 * ButtonWidth() + 4 * kBarGap; }
+
 void Timageaudioform::LayoutBar() {
-  // Five buttons across; on a narrow picture they shrink rather than overlap.
-  const int margin = 6, gap = 5;
-  const int w = std::clamp((RzPanel1->width() - 2 * margin - 4 * gap) / 5, 20, 58);
-  int x = margin;
+  // Four buttons from the left, Close as far from the right edge as Play is
+  // from the left; all of one width, each caption whole.
+  const int w = ButtonWidth(), h = SpeedButton::kHeight;
+  int x = kBarMargin;
   for (QPushButton* b : {buttons.btnplay, buttons.btnpause, buttons.btnresume, buttons.btnstop}) {
-    b->setGeometry(x, (kBarHeight - 25) / 2, w, 25);
-    x += w + gap;
+    b->setGeometry(x, (kBarHeight - h) / 2, w, h);
+    x += w + kBarGap;
   }
-  btnclose->setGeometry(0, (kBarHeight - 25) / 2, w, 25);
+  btnclose->setGeometry(0, (kBarHeight - h) / 2, w, h);
   KeepCloseButtonPlace(*RzPanel1, *buttons.btnplay, *btnclose);
 }
 

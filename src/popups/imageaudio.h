@@ -1,6 +1,8 @@
 // The picture popup with audio: the picture (or animated GIF) of the picture
 // popup above a coloured 34-pixel bar with Play, Pause, Resume, Stop and
-// Close. Client area: picture width + 2 by picture height + bar + 2. A click
+// Close. Client area: picture width + 2 by picture height + bar + 2; under a
+// picture narrower than the bar's buttons need, the bar is wider and the
+// picture is centred above it. A click
 // on the picture closes the window; the window effect plays as it appears
 // and, after the audio has stopped, before it goes. While the audio plays,
 // every 250 ms the stream is asked whether it has ended.
@@ -37,7 +39,11 @@ class Timageaudioform : public QDialog {
   void btnstopClick();
   void Timer1Timer();
 
-  static constexpr int kBarHeight = 34, kNoPictureWidth = 320;
+  static constexpr int kBarHeight = 34;
+  static constexpr int kBarMargin = 6, kBarGap = 5;
+  // The width of each button, and the narrowest bar that holds all five.
+  int ButtonWidth() const;
+  int BarMinWidth() const;
   PictureViews views;
   QFrame* RzPanel1 = nullptr;
   AudioButtonScheme buttons;

@@ -86,15 +86,37 @@ TEST_F(AudioStreamTest, FileAndUrlSourcesPlayToTheEnd) {
   ASSERT_TRUE(file->Valid());
   EXPECT_TRUE(PlaysThenEnds(*file));
 
+  // However a plain web server serves the file, it plays, from one download
+  // that asks for no range.
   testsupport::LoopbackHttpServer http;
-  // The test server answers no ranges, and says so: the OGG reader would seek
-  // to the end for the length otherwise and fail on the whole-body answer.
-  http.SetPage("/tone.ogg", testsupport::HttpPage(200, ogg, testsupport::HttpPage::Mode::Normal, 0,
-                                                    "Content-Type: audio/ogg\r\nAccept-Ranges: none\r\n"));
-  auto url = AudioStream::FromUrl(http.Url("/tone.ogg"));
-  ASSERT_TRUE(url->Valid());
-  EXPECT_TRUE(PlaysThenEnds(*url));
-  EXPECT_GE(http.Requests("/tone.ogg"), 1);
+  int n = 0;
+  for (const auto& served : testsupport::PlainFileServers(ogg, "audio/ogg")) {
+    SCOPED_TRACE(served.what);
+    const std::string path = "/tone" + std::to_string(++n) + ".ogg";
+    http.SetPage(path, served.page);
+    auto url = AudioStream::FromUrl(http.Url(path));
+    ASSERT_TRUE(url->Valid());
+    EXPECT_TRUE(PlaysThenEnds(*url));
+    EXPECT_EQ(http.Requests(path), 1);
+    EXPECT_EQ(http.RangeRequests(path), 0);
+  }
+}
+
+// A URL stream goes back to its first byte on a restart, while it plays and
+// after it ended, from the bytes already downloaded.
+TEST_F(AudioStreamTest, UrlStreamRestartsWithoutASecondDownload) {
+  testsupport::LoopbackHttpServer http;
+  http.SetPage("/tone.ogg", testsupport::PlainFileServers(ogg, "audio/ogg")[1].page);
+  auto s = AudioStream::FromUrl(http.Url("/tone.ogg"));
+  s->Play(true);
+  ASSERT_TRUE(WaitFor([&] { return s->Position() > 700; }, 20000));
+  s->Play(true);
+  ASSERT_TRUE(WaitFor([&] { return s->Position() < 600; }, 20000));
+  EXPECT_EQ(s->IsActive(), AudioState::Playing);
+  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Stopped; }, 20000));
+  s->Play(true);
+  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Playing && s->Position() > 200; }, 20000));
+  EXPECT_EQ(http.Requests("/tone.ogg"), 1);
 }
 
 // Bad sources never play and never fail loudly.

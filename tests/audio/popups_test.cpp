@@ -118,6 +118,30 @@ TEST_F(PopupTest, AudioPopupFromUrlWithoutControls) {
   EXPECT_GE(http.Requests("/a.ogg"), 1);
 }
 
+// A plain web server, with or without byte ranges or a length: the popup
+// plays (its position moves on), sees the end, and plays again on Play.
+TEST_F(PopupTest, AudioPopupPlaysAUrlHoweverAPlainServerServesIt) {
+  testsupport::LoopbackHttpServer http;
+  int n = 0;
+  for (const auto& served : testsupport::PlainFileServers(ogg, "audio/ogg")) {
+    SCOPED_TRACE(served.what);
+    const std::string path = "/a" + std::to_string(++n) + ".ogg";
+    http.SetPage(path, served.page);
+    popups::Thsaudiofrm w;
+    w.PlayAudioFile(http.Url(path), -1, 0);
+    ASSERT_TRUE(WaitFor([&] { return w.Stream()->IsActive() == AudioState::Playing && w.Stream()->Position() > 300; },
+                        20000));
+    EXPECT_TRUE(w.Timer1.isActive());
+    EXPECT_BUTTONS(w.buttons, false, true, false, true);
+    ASSERT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }, 20000));
+    EXPECT_GT(w.Stream()->Position(), 1000) << "it ended before the end of the audio";
+    w.buttons.btnplay->click();
+    EXPECT_TRUE(WaitFor([&] { return w.Stream()->IsActive() == AudioState::Playing && w.Stream()->Position() > 200; },
+                        20000));
+    EXPECT_EQ(http.RangeRequests(path), 0);
+  }
+}
+
 TEST_F(PopupTest, AudioPopupSourceRule) {
   struct Case {
     const char* source;

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
@@ -20,9 +22,12 @@
 
 #include "base/streams.h"
 #include "book/bookarchive.h"
+#include "core/Unit2.h"
 #include "media/flash/flashhost.h"
 #include "media/flash/flashunit.h"
 #include "media/flash/preview.h"
+#include "media/flash/wireflash.h"
+#include "screens/screenbook.h"
 #include "support/bookbuilder.h"
 #include "support/loopback_http.h"
 #include "support/qt/eventwait.h"
@@ -114,17 +119,26 @@ TEST_F(Flash, PopupRendersTheMovieAndClosesWhenANonLoopingMovieEnds) {
   long before = RssKiB(), treeBefore = TreeRssKiB();
   media::Tflashform w;
   ASSERT_TRUE(w.FormInit(path, -1));
+  // Nothing loads before the window shows; it shows loading, with Close only.
+  EXPECT_FALSE(media::FlashHost::EngineLoaded());
+  EXPECT_EQ(w.size(), QSize(400, 300 + media::Tflashform::kBarHeight));
+  EXPECT_TRUE(w.Loading());
+  EXPECT_TRUE(w.lblloading->isVisibleTo(&w));
+  EXPECT_FALSE(w.btnplay->isEnabled());
+  EXPECT_FALSE(w.btnpause->isEnabled());
+  EXPECT_TRUE(w.btnclose->isEnabled());
+  w.show();
+  ASSERT_TRUE(WaitFor([&] { return !w.Loading(); }, 60000));
+  QElapsedTimer clock;
+  clock.start();
   EXPECT_TRUE(media::FlashHost::EngineLoaded());
   std::printf("resident memory before the first Flash window %ld KiB (proportional, with helper processes: %ld KiB), "
               "after %ld KiB (%ld KiB)\n",
               before, treeBefore, RssKiB(), TreeRssKiB());
-  EXPECT_EQ(w.size(), QSize(400, 300 + media::Tflashform::kBarHeight));
   EXPECT_EQ(w.flash->ReadyState(), 4);
+  EXPECT_FALSE(w.lblloading->isVisible());
   EXPECT_FALSE(w.btnplay->isEnabled());
   EXPECT_TRUE(w.btnpause->isEnabled());
-  QElapsedTimer clock;
-  clock.start();
-  w.show();
   ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(w, {6, 6}), QColor(0x20, 0x60, 0xC0)); }, 10000))
       << PixelOnScreen(w, {6, 6}).name().toStdString();
   // 18 frames at 6 a second: gone about three seconds after it began.
@@ -138,6 +152,8 @@ TEST_F(Flash, PopupStaysOpenForALoopingMovieAndItsButtonsFollowTheTable) {
   media::Tflashform w;
   ASSERT_TRUE(w.FormInit(path, 4));
   w.show();
+  ASSERT_TRUE(WaitFor([&] { return !w.Loading(); }, 60000));
+  ASSERT_EQ(w.flash->ReadyState(), 4);
   PumpFor(1500);
   EXPECT_TRUE(w.isVisible());
   w.btnpauseClick();
@@ -153,6 +169,75 @@ TEST_F(Flash, PopupStaysOpenForALoopingMovieAndItsButtonsFollowTheTable) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.Panel1->width() - 1 - w.btnclose->geometry().right(), 1);
   w.reject();
+}
+
+// The Flash window of a hover shows at once, loading, with the hover still
+// in the view's mouse handler. While it is open the main window takes no
+// click, so the screen cannot move from under it; closed during the load, it
+// is gone for good, and the next click moves to the other screen.
+TEST_F(Flash, HoverWindowShowsAtOnceAndTheScreenMovesOnlyOnceItIsClosed) {
+  std::string movie;
+  ASSERT_TRUE(base::ReadWholeFile(MakeSwf(dir, "loop.swf", {"--frames", "4", "--rate", "12", "--loop"}), movie));
+  testsupport::BookBuilder book;
+  book.Add("settings.dat", "BookTitle=Film\r\n")
+      .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\n")
+      .Add("a.jpg", screentest::Jpeg(Qt::white))
+      .Add("b.jpg", screentest::Jpeg(Qt::red))
+      .Add("film.swf", movie)
+      .Add("a.act",
+           "BEGINOVER:FILEFLASH=film.swf:ENDOVER\r\nRECT:0,0,100,100\r\n"
+           "BEGINCLICK:PAGE=b.jpg:ENDCLICK\r\nRECT:300,300,100,100\r\n");
+  screentest::Running r(book, [](core::TForm1& f) { media::WireFlash(f.Targets, f.Context()); });
+  core::TForm1& f = *r.form;
+  r.dialogs.onModal = [](QDialog& d) { return d.exec(); };
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  f.btnstartClick();
+  QPointer<core::TForm2> first = f.View();
+  ASSERT_TRUE(first);
+  // Points of the main window, through the window system as a reader's mouse.
+  auto at = [&](QPoint picture) { return first->ie->mapTo(&f, picture + first->ie->PictureOffset()); };
+  const QPoint film = at({50, 50}), jump = at({350, 350});
+
+  QPointer<media::Tflashform> popup;
+  bool clicked = false, shownLoading = false, closedLoading = false;
+  int pageWhileOpen = -1;
+  QTimer reader;
+  reader.setInterval(10);
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    if (!popup) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<media::Tflashform*>(w)) popup = p;
+      return;
+    }
+    if (!clicked) {
+      // While the movie loads the reader clicks the screen's jump.
+      if (!popup->Loading()) return;
+      clicked = true;
+      shownLoading = popup->isVisible() && popup->lblloading->isVisible() && popup->btnclose->isEnabled();
+      QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, jump);
+      pageWhileOpen = f.CurrentPage;
+      return;
+    }
+    if (!popup->isVisible()) return;
+    closedLoading = popup->Loading();
+    popup->btnclose->click();
+    reader.stop();
+  });
+  reader.start();
+  QTest::mouseMove(f.windowHandle(), film);  // returns once the window has closed
+  reader.stop();
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(shownLoading) << "the window waited for its movie before it showed";
+  EXPECT_EQ(pageWhileOpen, 0) << "the screen moved under the Flash window";
+  EXPECT_TRUE(closedLoading) << "the window could not be closed during the load";
+  EXPECT_EQ(f.CurrentPage, 0);
+  ASSERT_TRUE(first);
+
+  QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, jump);
+  ASSERT_TRUE(WaitFor([&] { return f.CurrentPage == 1 && first.isNull(); }, 30000));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<media::Tflashform*>(w) && w->isVisible()) << "a Flash window is left over the screen";
 }
 
 // The size and the empty area need no player: these run with or without Ruffle.
@@ -194,7 +279,8 @@ TEST(FlashPopup, WithoutAMovieShowsItsDesignSizeAndAnEmptyArea) {
   EXPECT_FALSE(missing.FormInit("", -1));
   EXPECT_EQ(missing.size(), QSize(550, 507));
 
-  // A movie that does not decode ends the wait at once or at its bound.
+  // A movie that does not decode: the window stays until Close, and Close
+  // works whether or not the player has given up on it.
   std::string path = dir.File("junk.swf");
   ASSERT_TRUE(base::WriteWholeFile(path, "FWS\x08\x40\x00\x00\x00" + std::string(200, '\xFF')));
   media::Tflashform junk;

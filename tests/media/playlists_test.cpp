@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <map>
 #include <QTreeWidget>
 
 #include "base/streams.h"
@@ -175,6 +176,37 @@ TEST_F(Playlists, AUrlThatNeverAnswersIsPassedOverAfterTheStallTime) {
   clock.start();
   EXPECT_EQ(PlayThrough(w), (std::vector<std::string>{server.Url("/never.ogg"), "one.ogg"}));
   EXPECT_LT(clock.elapsed(), 15000);
+}
+
+// URL entries served by plain web servers (byte ranges honoured, ignored,
+// refused; no length): each one plays in its turn, none is passed over.
+TEST_F(Playlists, UrlEntriesPlayHoweverAPlainServerServesThem) {
+  testsupport::LoopbackHttpServer server;
+  std::string one;
+  ASSERT_TRUE(base::ReadWholeFile(dir.File("one.ogg"), one));
+  std::string list;
+  std::vector<std::string> urls;
+  int n = 0;
+  for (const auto& served : testsupport::PlainFileServers(one, "audio/ogg")) {
+    const std::string path = "/" + std::to_string(++n) + ".ogg";
+    server.SetPage(path, served.page);
+    urls.push_back(server.Url(path));
+    list += urls.back() + "\r\n";
+  }
+  testsupport::BookBuilder().Add("net.txt", list).Build(dir.File("net.zip"), "");
+  book::BookArchive net(dir.File("net.zip"), "");
+  media::Tmultiaudiofrm w(ui::WindowContext{nullptr, nullptr, &net});
+  w.FormInit("net.txt", -1);
+  std::map<std::string, int64_t> reached;  // the furthest position of each entry
+  w.btnplayClick();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (w.Stream() && !w.Playing().empty())
+          reached[w.Playing()] = std::max(reached[w.Playing()], w.Stream()->Position());
+        return w.btnplay->isEnabled();
+      },
+      60000));
+  for (const std::string& url : urls) EXPECT_GT(reached[url], 200) << url;
 }
 
 TEST_F(Playlists, TenThousandLinesLoad) {

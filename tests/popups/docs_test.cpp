@@ -259,24 +259,57 @@ TEST(PictureWithAudio, ClientAreaIsThePicturePlusTheBar) {
     const char* what;
     std::string bytes;
     const char* ext;
-    QSize client;
+    QSize client;  // width 0: the narrowest bar that holds the buttons, + 2
     bool animated;
   };
   const Case cases[] = {
       {"jpeg 400x300", Picture(400, 300), ".jpg", {402, 336}, false},
-      {"gif 200x100", Gif(200, 100), ".gif", {202, 136}, true},
-      {"png 50x40", Picture(50, 40, "PNG"), ".png", {52, 76}, false},
-      // Not a picture: the bar keeps room for its buttons.
-      {"junk", std::string(100, '\x07'), ".jpg", {322, 36}, false},
+      {"gif 200x100", Gif(200, 100), ".gif", {0, 136}, true},
+      {"png 50x40", Picture(50, 40, "PNG"), ".png", {0, 76}, false},
+      // Not a picture: the bar alone, with room for its buttons.
+      {"junk", std::string(100, '\x07'), ".jpg", {0, 36}, false},
   };
   for (const auto& c : cases) {
     base::MemoryStream picture(c.bytes), audio;
     Timageaudioform w;
     w.LoadImageAndAudio(picture, audio, -1, "BLUE", c.ext);
-    EXPECT_EQ(w.size(), c.client) << c.what;
+    const QSize want(c.client.width() ? c.client.width() : w.BarMinWidth() + 2, c.client.height());
+    EXPECT_EQ(w.size(), want) << c.what;
+    EXPECT_GE(w.BarMinWidth(), 5 * 58) << c.what;
     EXPECT_EQ(w.views.Animated(), c.animated) << c.what;
     EXPECT_EQ(w.RzPanel1->geometry().bottom() + 2, c.client.height()) << c.what;
     EXPECT_EQ(w.RzPanel1->height(), 34) << c.what;
+  }
+}
+
+// However narrow the picture, every button keeps its caption whole (its
+// width at least its size hint), the five sit apart inside the bar with
+// Close as far from the right as Play from the left, and the picture stands
+// centred above the bar.
+TEST(PictureWithAudio, NarrowPicturesKeepEveryCaptionWhole) {
+  for (int width : {1, 20, 60, 150, 321, 400}) {
+    SCOPED_TRACE(width);
+    base::MemoryStream picture(Picture(width, 50)), audio;
+    Timageaudioform w;
+    w.LoadImageAndAudio(picture, audio, -1, "BLUE", ".jpg");
+    const QRect bar = w.RzPanel1->geometry();
+    EXPECT_EQ(w.width(), std::max(width, w.BarMinWidth()) + 2);
+    EXPECT_EQ(bar.width(), w.width() - 2);
+    std::vector<QPushButton*> row = {w.buttons.btnplay, w.buttons.btnpause, w.buttons.btnresume, w.buttons.btnstop,
+                                     w.btnclose};
+    for (size_t i = 0; i < row.size(); ++i) {
+      QPushButton* b = row[i];
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+      EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
+      EXPECT_TRUE(QRect(QPoint(0, 0), bar.size()).contains(b->geometry())) << b->text().toStdString();
+      if (i > 0) {
+        EXPECT_LT(row[i - 1]->geometry().right(), b->x()) << b->text().toStdString();
+      }
+    }
+    EXPECT_EQ(bar.width() - 1 - w.btnclose->geometry().right(), w.buttons.btnplay->x());
+    const QRect view = w.views.ie->geometry();
+    EXPECT_EQ(view.size(), QSize(width, 50));
+    EXPECT_LE(std::abs((view.left() - bar.left()) - (bar.right() - view.right())), 1) << "not centred";
   }
 }
 

@@ -93,6 +93,15 @@ TEST(DocumentWindowsOnScreen, EachWindowAsTheReaderSeesIt) {
     Shoot(w, "picture-with-audio");
   }
   {
+    // Narrower than its buttons: the bar is wider, every caption whole.
+    base::MemoryStream picture(sample::SampleJpeg(70, 90));
+    Timageaudioform w;
+    w.LoadImageAndAudio(picture, audio, 4, "YELLOW", ".jpg");
+    Shoot(w, "picture-with-audio-narrow");
+    for (QPushButton* b : w.RzPanel1->findChildren<QPushButton*>())
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+  }
+  {
     testsupport::TempDir dir;
     rvf::TRVStyle style;
     rvf::TCustomRichText caption(&style);

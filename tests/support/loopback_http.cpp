@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -25,11 +27,43 @@ bool SendAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// The header's value (without its name and spaces), "" when absent; names
+// compare without regard to case.
+std::string Header(const std::string& request, const std::string& name) {
+  std::string lower = request;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string key = "\r\n" + name + ":";
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t at = lower.find(key);
+  if (at == std::string::npos) return {};
+  size_t from = request.find_first_not_of(' ', at + key.size());
+  size_t end = request.find("\r\n", at + key.size());
+  return from == std::string::npos || from >= end ? std::string() : request.substr(from, end - from);
+}
+
+// "bytes=a-" or "bytes=a-b" within a body of `size` bytes: the first byte and
+// one past the last; false for anything else.
+bool ByteRange(const std::string& range, size_t size, size_t& first, size_t& end) {
+  if (range.rfind("bytes=", 0) != 0) return false;
+  size_t dash = range.find('-', 6);
+  if (dash == std::string::npos || dash == 6) return false;
+  try {
+    first = std::stoull(range.substr(6, dash - 6));
+    end = dash + 1 < range.size() ? std::stoull(range.substr(dash + 1)) + 1 : size;
+  } catch (...) {
+    return false;
+  }
+  end = std::min(end, size);
+  return first < end;
+}
+
 std::string Reason(int status) {
   switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
     case 302: return "Found";
     case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     default: return "Status";
   }
@@ -96,6 +130,12 @@ int LoopbackHttpServer::Requests(const std::string& path) const {
   return it == requests_.end() ? 0 : it->second;
 }
 
+int LoopbackHttpServer::RangeRequests(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = rangeRequests_.find(path);
+  return it == rangeRequests_.end() ? 0 : it->second;
+}
+
 void LoopbackHttpServer::AcceptLoop() {
   while (!stopping_) {
     pollfd p{listenFd_, POLLIN, 0};
@@ -136,15 +176,15 @@ void LoopbackHttpServer::Serve(int fd) {
   size_t sp1 = request.find(' ');
   size_t sp2 = sp1 == std::string::npos ? sp1 : request.find(' ', sp1 + 1);
   if (sp2 != std::string::npos) path = request.substr(sp1 + 1, sp2 - sp1 - 1);
-  std::string agent;
-  size_t ua = request.find("User-Agent: ");
-  if (ua != std::string::npos) agent = request.substr(ua + 12, request.find("\r\n", ua) - ua - 12);
+  std::string agent = Header(request, "User-Agent");
+  const std::string range = Header(request, "Range");
 
   HttpPage page;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     lastAgent_ = agent;
     ++requests_[path];
+    if (!range.empty()) ++rangeRequests_[path];
     auto it = pages_.find(path);
     if (it != pages_.end()) {
       page = it->second;
@@ -174,9 +214,27 @@ void LoopbackHttpServer::Serve(int fd) {
     ::close(fd);
     return;
   }
+  std::string extra = page.extraHeaders;
+  if (page.ranges && page.status == 200) {
+    extra += "Accept-Ranges: bytes\r\n";
+    size_t first = 0, end = 0;
+    if (!range.empty()) {
+      if (ByteRange(range, page.body.size(), first, end)) {
+        extra += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" +
+                 std::to_string(page.body.size()) + "\r\n";
+        page.status = 206;
+        page.body = page.body.substr(first, end - first);
+      } else {
+        extra += "Content-Range: bytes */" + std::to_string(page.body.size()) + "\r\n";
+        page.status = 416;
+        page.body.clear();
+      }
+    }
+  }
   std::string head = "HTTP/1.0 " + std::to_string(page.status) + " " + Reason(page.status) +
-                     "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.body.size()) +
-                     "\r\nConnection: close\r\n" + page.extraHeaders + "\r\n";
+                     "\r\nContent-Type: text/html\r\n" +
+                     (page.length ? "Content-Length: " + std::to_string(page.body.size()) + "\r\n" : "") +
+                     "Connection: close\r\n" + extra + "\r\n";
   bool ok = SendAll(fd, head.data(), head.size());
   size_t cut = page.mode == HttpPage::Mode::Normal ? page.body.size() : std::min(page.cutAt, page.body.size());
   if (ok) ok = SendAll(fd, page.body.data(), cut);

@@ -37,6 +37,13 @@ struct HttpPage {
   Mode mode = Mode::Normal;
   size_t cutAt = 0;
   std::string extraHeaders;  // lines with their CR LF, e.g. "Location: /x\r\n"
+  // A plain file server's two ways (Normal mode): `ranges` answers a
+  // "Range: bytes=a-" or "bytes=a-b" request with 206 and that part, and says
+  // "Accept-Ranges: bytes"; without it a range request gets the whole body
+  // with 200. `length` false sends no Content-Length: the body ends when the
+  // connection closes.
+  bool ranges = false;
+  bool length = true;
   size_t dripBytes = 1;
   int dripMs = 100;
 };
@@ -48,6 +55,26 @@ inline HttpPage DripPage(HttpPage::Mode mode, size_t dripBytes, int dripMs, int 
   page.dripBytes = dripBytes;
   page.dripMs = dripMs;
   return page;
+}
+
+// A file as plain web servers serve it, one page per way: honouring byte
+// ranges; ignoring them without a word (a range request gets the whole
+// file); saying "Accept-Ranges: none"; and sending no length at all.
+struct ServedFile {
+  std::string what;
+  HttpPage page;
+};
+inline std::vector<ServedFile> PlainFileServers(const std::string& body, const std::string& type) {
+  const std::string typeLine = "Content-Type: " + type + "\r\n";
+  std::vector<ServedFile> out(4, ServedFile{{}, HttpPage(200, body, HttpPage::Mode::Normal, 0, typeLine)});
+  out[0].what = "ranges";
+  out[0].page.ranges = true;
+  out[1].what = "no ranges";
+  out[2].what = "ranges refused";
+  out[2].page.extraHeaders += "Accept-Ranges: none\r\n";
+  out[3].what = "no length";
+  out[3].page.length = false;
+  return out;
 }
 
 class LoopbackHttpServer {
@@ -64,9 +91,11 @@ class LoopbackHttpServer {
   void SetPage(const std::string& path, HttpPage page);
   void SetPage(const std::string& path, const std::string& body);
 
-  // The User-Agent of the last request, and how many requests a path got.
+  // The User-Agent of the last request, how many requests a path got, and
+  // how many of them asked for a byte range.
   std::string LastAgent() const;
   int Requests(const std::string& path) const;
+  int RangeRequests(const std::string& path) const;
 
  private:
   void AcceptLoop();
@@ -83,6 +112,7 @@ class LoopbackHttpServer {
   std::condition_variable stopped_;
   std::map<std::string, HttpPage> pages_;
   std::map<std::string, int> requests_;
+  std::map<std::string, int> rangeRequests_;
   std::string lastAgent_;
   std::thread acceptor_;
   std::vector<std::thread> workers_;

@@ -1,6 +1,5 @@
 #include "media/flash/flashunit.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QStyle>
 
@@ -36,6 +35,12 @@ Tflashform::Tflashform(QWidget* mainForm) : QDialog(mainForm), mainForm_(mainFor
   connect(btnstop, &QPushButton::clicked, this, &Tflashform::btnstopClick);
   connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
   connect(&Timer1, &QTimer::timeout, this, &Tflashform::Timer1Timer);
+  connect(flash, &FlashHost::readyStateChanged, this, &Tflashform::ReadyStateChange);
+  // Covers the area, web view and all, until the movie is ready.
+  lblloading = new QLabel("Loading...", this);
+  lblloading->setAlignment(Qt::AlignCenter);
+  lblloading->setAutoFillBackground(true);
+  lblloading->hide();
   setFixedSize(550, 507);
 }
 
@@ -54,34 +59,44 @@ bool Tflashform::FormInit(const std::string& path, int pos) {
   if (w > 0 && h > 0) setFixedSize(w, h + kBarHeight);
   ui::CenterOverForm(*this, mainForm_);
 
-  std::string movie;
   // The player takes no movie over 64 MiB; a larger file is not read whole.
-  if (info.size() <= static_cast<qint64>(kMaxMovieBody)) base::ReadWholeFile(path, movie);
-  timeline_ = ReadTimeline(movie);
-  QEventLoop wait;
-  QTimer bound;
-  bound.setSingleShot(true);
-  connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
-  connect(flash, &FlashHost::readyStateChanged, &wait, [&wait](int state) {
-    if (state == 4 || state < 0) wait.quit();
-  });
-  flash->LoadBytes(movie);
-  if (flash->ReadyState() != 4 && flash->ReadyState() >= 0) {
-    bound.start(kReadyWaitMs);
-    wait.exec();
-  }
-  flash->update();
-  if (flash->ReadyState() == 4) {
-    btnplayClick();
-  } else {
-    // Nothing to play: an empty area until the reader closes the window.
-    flash->Unload();
-    btnplay->setEnabled(false);
-    btnpause->setEnabled(false);
-    btnstop->setEnabled(false);
-  }
+  movie_.clear();
+  if (info.size() <= static_cast<qint64>(kMaxMovieBody)) base::ReadWholeFile(path, movie_);
+  timeline_ = ReadTimeline(movie_);
+  // Until the movie is ready only Close works.
+  Timer1.stop();
+  btnplay->setEnabled(false);
+  btnpause->setEnabled(false);
+  btnstop->setEnabled(false);
   paused_ = false;
+  closed_ = false;
+  loading_ = true;
+  loadStarted_ = false;
+  lblloading->show();
+  lblloading->raise();
+  if (isVisible()) QMetaObject::invokeMethod(this, &Tflashform::StartLoad, Qt::QueuedConnection);
   return true;
+}
+
+void Tflashform::StartLoad() {
+  if (!loading_ || loadStarted_ || closed_) return;
+  loadStarted_ = true;
+  // "Loading..." is on the screen before the web engine starts, which takes
+  // a while the first time.
+  repaint();
+  flash->LoadBytes(movie_);  // the bytes go with this call
+  movie_ = std::string();
+  if (flash->ReadyState() < 0) ReadyStateChange(-1);
+}
+
+void Tflashform::ReadyStateChange(int state) {
+  if (!loading_ || closed_) return;
+  if (state != 4 && state >= 0) return;
+  loading_ = false;
+  lblloading->hide();
+  if (state == 4) return btnplayClick();
+  // Nothing to play: an empty area until the reader closes the window.
+  flash->Unload();
 }
 
 void Tflashform::StartClock() {
@@ -147,16 +162,23 @@ void Tflashform::Timer1Timer() {
 void Tflashform::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ui::PlaceByCode(*this, pos_, ui::PlacementRule::Popup);
+  // The movie loads into the window once it is up, never before it shows.
+  if (loading_ && !loadStarted_) QMetaObject::invokeMethod(this, &Tflashform::StartLoad, Qt::QueuedConnection);
 }
 
 void Tflashform::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   flash->setGeometry(0, 0, width(), height() - kBarHeight);
+  lblloading->setGeometry(flash->geometry());
   Panel1->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
   btnclose->move(Panel1->width() - 1 - btnclose->width(), 1);
 }
 
 void Tflashform::done(int result) {
+  // Closing is allowed while the movie still loads: what arrives later is
+  // not played.
+  closed_ = true;
+  loading_ = false;
   Timer1.stop();
   if (flash->IsPlaying()) flash->Stop();
   flash->Unload();
