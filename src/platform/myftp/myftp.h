@@ -19,9 +19,9 @@
 //    failure (kHttpOpenFailed), whatever its body says; HttpStatus tells it;
 //  - the FTP password is never part of ResponseText or any other text this
 //    class produces;
-//  - HttpDownload writes to a temporary file beside the target and renames it
-//    only when the transfer completed: a failure never leaves a partial file
-//    under the final name and never destroys a file already there.
+//  - HttpDownload saves through base::FileSaver, only when the transfer
+//    completed: a failure never leaves a partial file under the final name
+//    and never destroys a file already there.
 //
 // Operations block the calling thread. AbortTransfer may be called from
 // OnProcessMessages (the GUI's event loop) or from another thread.
@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "base/savefile.h"
 #include "base/streams.h"
 #include "base/strings.h"
 #include "platform/myftp/finddata.h"
@@ -64,6 +65,8 @@ constexpr const char* kInvalidNameText = "000 Invalid name!";
 
 constexpr int kConnectTimeoutMs = 10000;
 constexpr size_t kHttpBlockSize = 2048;
+// How much of a downloaded body is kept to look for "404 not found".
+constexpr size_t kHeadBytes = 1024;
 
 class TFtp {
  public:
@@ -115,6 +118,12 @@ class TFtp {
   // A page with an error status, or one saying "404 not found", is left in
   // `localFile` when no file was there before. Does not clear Aborted first.
   int64_t HttpDownload(const std::string& url, const std::string& localFile);
+  // The transfer alone, for a caller with its own rule for what may take a
+  // file's place: the body goes into `saver`, which the caller commits or
+  // drops; the words rule above is not applied. `head` receives the body's
+  // first kHeadBytes; OnHttpDownload reports `eventName`.
+  int64_t HttpDownloadInto(const std::string& url, base::FileSaver& saver, const std::string& eventName,
+                           std::string& head);
   // The same into memory; the file results do not occur. `body` is replaced
   // only on success.
   int64_t HttpGet(const std::string& url, std::string& body);
