@@ -1,8 +1,6 @@
 #include "main/wiring.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <QtGlobal>
 
 #include "core/Unit1.h"
 #include "core/bookaudio.h"
@@ -16,6 +14,7 @@
 #include "zipftp/wirezipftp.h"
 #include "sheet/window/wiresheet.h"
 #include "web/webmodule.h"
+#include "platform/system.h"
 
 namespace app {
 
@@ -26,7 +25,8 @@ void PrepareApplication() {
   // The web engine's sandbox refuses to start under root, and the Flash and
   // web windows would stay empty; a reader who runs the engine as root has
   // given up that protection already.
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  if (platform::RunsAsSuperUser() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
 void WireAll(core::TForm1& form) {
