@@ -8,6 +8,7 @@
 #include "platform/myftp/myftp.h"
 #include "loopback_ftp.h"
 #include "loopback_http.h"
+#include "deadline.h"
 #include "temp_folder.h"
 
 using myftp::TFtp;
@@ -206,7 +207,8 @@ TEST(FtpStall, ASilentServerFailsAfterTheTimeOut) {
   ftp.StallTimeoutSeconds = 1;
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(ftp.Connect("127.0.0.1", kUser, kPassword));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // Not for ever: the stall time ends the wait for the greeting.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kHang);
   EXPECT_FALSE(ftp.Connected());
 }
 

@@ -54,12 +54,12 @@ TEST(WebModuleOnX, TheFirstWebWindowAndTheFlashPreviewStartTheWebEngine) {
     QWidget* view = WebView(*webint);
     return view && view->property("url").toUrl().scheme() == "data" && Painted(*view);
   };
-  EXPECT_TRUE(testsupport::WaitFor(shown, 30000));
+  EXPECT_TRUE(testsupport::WaitFor(shown));
   webint->close();
   // The kept window opens again and shows its page again (it was blanked).
   ClickOn(s, "webpages.jpg", "URLINT=");
   EXPECT_TRUE(webint->isVisible());
-  EXPECT_TRUE(testsupport::WaitFor(shown, 30000));
+  EXPECT_TRUE(testsupport::WaitFor(shown));
   webint->close();
 
   // The guided browser: its page, and its notes from the book.
@@ -70,7 +70,7 @@ TEST(WebModuleOnX, TheFirstWebWindowAndTheFlashPreviewStartTheWebEngine) {
       QWidget* view = WebView(d);
       auto* notes = d.findChild<QTextBrowser*>("rv");
       return view && Painted(*view) && notes && !notes->toPlainText().isEmpty();
-    }, 30000);
+    });
     return int(QDialog::Rejected);
   };
   ClickOn(s, "webpages.jpg", "VEDIVIVBROWSER=");
@@ -80,8 +80,9 @@ TEST(WebModuleOnX, TheFirstWebWindowAndTheFlashPreviewStartTheWebEngine) {
   s.dialogs.onModal = [&](QDialog& d) {
     d.show();
     // Ruffle's page, or an empty area without it: either way the engine runs.
-    played = testsupport::WaitFor([&] { return WebView(d) != nullptr; }, 30000);
-    testsupport::WaitFor([] { return false; }, 1500);
+    played = testsupport::WaitFor([&] { return WebView(d) != nullptr; });
+    // The engine runs the window a while: nothing may go wrong meanwhile.
+    testsupport::RunEventsFor(1500);
     return int(QDialog::Rejected);
   };
   ClickOn(s, "media.jpg", "BEGINCLICK:FILEFLASH=");

@@ -27,8 +27,7 @@ QString ShotFolder() {
 // What the reader sees: the window's own pixels once it is mapped.
 bool Shoot(QWidget& w, const QString& name) {
   w.show();
-  testsupport::WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }, 5000);
-  testsupport::PumpFor(200);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }));
   QPixmap shot = w.grab();
   return shot.save(ShotFolder() + "/" + name + ".png");
 }

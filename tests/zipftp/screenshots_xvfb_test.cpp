@@ -39,7 +39,6 @@ namespace {
 QImage Shot(QWidget& w, const std::string& name) {
   w.show();
   EXPECT_TRUE(testsupport::WaitFor([&] { return w.isVisible() && w.windowHandle() && w.windowHandle()->isExposed(); }));
-  testsupport::PumpFor(300);
   QImage image = w.grab().toImage();
   QDir().mkpath(VANTLE_BINARY_DIR "/screenshots");
   image.save(QString(VANTLE_BINARY_DIR "/screenshots/") + QString::fromStdString(name) + ".png");
