@@ -24,10 +24,12 @@ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=None "${launcher[@]}" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined"
 
-# The test programs that open no window.
+# The test programs that open no window (the JPEG decoding links Qt's image
+# classes only).
 tests=(base_tests rvf_tests rtf_tests dbase_tests dbase_locale_tests dbase_interop_tests
        dbase_memo_interop_tests dbase_index_interop_tests book_tests net_tests sheet_tests
-       media_formats_tests web_logic_tests widgets_files_tests zipftp_zip_tests zipftp_ftp_tests)
+       media_formats_tests web_logic_tests widgets_files_tests zipftp_zip_tests zipftp_ftp_tests
+       platform_tests)
 # Every fuzz target: each has a replay test over its corpus folder.
 mapfile -t fuzzers < <(ctest --test-dir build-san -N -L fuzz_replay |
                        sed -n 's/^ *Test *#[0-9]*: fuzz_replay\.\([A-Za-z0-9_]*\)$/\1/p')
