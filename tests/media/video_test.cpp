@@ -55,10 +55,12 @@ TEST(VideoPopup, PlaysPausesResumesStopsAndPlaysAgainFromTheStart) {
   EXPECT_EQ(w.windowTitle(), "Video Playback");
   EXPECT_TRUE(w.btnplay->isEnabled());
   EXPECT_FALSE(w.btnstop->isEnabled());
+  // Watched from before it plays: a loaded machine may show the first frames
+  // before this thread looks again.
+  Frames frames(w.Sink());
   w.show();
   // The start timer plays once the window is up.
   ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }));
-  Frames frames(w.Sink());
   ASSERT_TRUE(WaitFor([&] { return frames.count >= 5; }));
   EXPECT_EQ(frames.size, QSize(160, 120));
   EXPECT_FALSE(w.btnplay->isEnabled());
@@ -82,10 +84,12 @@ TEST(VideoPopup, PlaysPausesResumesStopsAndPlaysAgainFromTheStart) {
   w.btnstopClick();
   EXPECT_TRUE(w.btnplay->isEnabled());
   EXPECT_FALSE(w.btnresume->isEnabled());
+  // The stopped stream's last frames arrive; the fresh one is watched from its start.
+  ASSERT_TRUE(testsupport::WaitUntilSteady([&] { return frames.count; }, 300));
   QMediaPlayer* old = w.Player();
+  Frames again(w.Sink());
   w.btnplayClick();
   EXPECT_NE(w.Player(), old) << "a fresh stream";
-  Frames again(w.Sink());
   ASSERT_TRUE(WaitFor([&] { return again.count >= 1; }));
   EXPECT_LT(again.last, before) << "plays again from the start";
 
@@ -122,9 +126,9 @@ TEST(VideoPopup, PlaysTheContainersOfTheDebianPluginSets) {
     ASSERT_EQ(testsupport::Run(argv), 0) << c.file;
     media::Tbassvideofrm w;
     w.FormInit(path, -1);
+    Frames frames(w.Sink());
     w.show();
     ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }));
-    Frames frames(w.Sink());
     EXPECT_TRUE(WaitFor([&] { return frames.count >= 2; })) << c.file;
     EXPECT_EQ(frames.size, QSize(160, 120)) << c.file;
     w.reject();
@@ -139,9 +143,9 @@ TEST(VideoPopup, UndecodableFileLeavesThePanelBlackAndButtonsHarmless) {
   for (const std::string& p : {path, dir.File("absent.ogv")}) {
     media::Tbassvideofrm w;
     w.FormInit(p, 9);
+    Frames frames(w.Sink());
     w.show();
     ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }));
-    Frames frames(w.Sink());
     EXPECT_TRUE(WaitFor([&] { return w.Player()->error() != QMediaPlayer::NoError; })) << p;
     for (auto press : {&media::Tbassvideofrm::btnpauseClick, &media::Tbassvideofrm::btnresumeClick,
                        &media::Tbassvideofrm::btnstopClick, &media::Tbassvideofrm::btnplayClick})
