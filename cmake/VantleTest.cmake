@@ -1,5 +1,5 @@
 # vantle_add_test(NAME <target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [XVFB] [XVFB_WM]
-#                 [SCREEN <WxH>] [QT] [OWNMAIN])
+#                 [SCREEN <WxH>] [QT] [OWNMAIN] [PROCESSORS <n>])
 #
 # One GoogleTest executable; every case becomes a ctest test with the offscreen
 # GUI environment set. XVFB marks tests that need a real X server: they are run
@@ -8,11 +8,14 @@
 # placement). SCREEN sets the X server's screen size (default 1280x1024). QT
 # gives the tests a main that creates the QApplication first; OWNMAIN tests
 # bring their own main.
+# PROCESSORS reserves that many of ctest's -j slots for each case: for cases
+# that play media, whose players give up on a main thread that does not
+# answer within their own time, and so need processors rather than time.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
 function(vantle_add_test)
-  cmake_parse_arguments(T "XVFB;XVFB_WM;QT;OWNMAIN" "NAME;SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;XVFB_WM;QT;OWNMAIN" "NAME;SCREEN;PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_OWNMAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
@@ -49,10 +52,16 @@ function(vantle_add_test)
   endif()
   set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
   set(props TIMEOUT 300)
+  if(T_PROCESSORS)
+    list(APPEND props PROCESSORS ${T_PROCESSORS})
+  endif()
   if(labels)
     list(APPEND props LABELS "${labels}")
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${T_NAME}." PROPERTIES ${props})
+  # Listing the cases starts the program (under xvfb-run an X server too): a
+  # loaded machine takes longer than the 5 s CMake allows by default.
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "${T_NAME}."
+                       PROPERTIES ${props})
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.

@@ -1,36 +1,30 @@
 #include "book/selfexe.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/filenames.h"
 #include "base/streams.h"
 
 namespace book {
 
-uint32_t FindZipEndRecord(int fd) {
-  off_t remembered = lseek(fd, 0, SEEK_CUR);
-  off_t at = lseek(fd, -22, SEEK_END);
+uint32_t FindZipEndRecord(base::Stream& file) {
+  const int64_t remembered = file.Position();
+  const int64_t at = file.Size() - 22;
   unsigned char rec[22];
-  if (at >= 0 && read(fd, rec, sizeof rec) == static_cast<ssize_t>(sizeof rec)) {
+  if (at >= 0 && file.Seek(at, base::SeekOrigin::Begin) == at && file.ReadExact(rec, sizeof rec)) {
     uint32_t sig = rec[0] | (rec[1] << 8) | (rec[2] << 16) | (static_cast<uint32_t>(rec[3]) << 24);
     uint16_t commentLength = static_cast<uint16_t>(rec[20] | (rec[21] << 8));
     if (sig == 0x06054b50 && commentLength == 0) {
-      lseek(fd, at, SEEK_SET);
+      file.Seek(at, base::SeekOrigin::Begin);
       return static_cast<uint32_t>(at);
     }
   }
-  lseek(fd, remembered, SEEK_SET);
+  file.Seek(remembered, base::SeekOrigin::Begin);
   return 0xFFFFFFFFu;
 }
 
 int CheckAppendedArchive(const std::string& fileName) {
-  int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -3;
-  uint32_t pos = FindZipEndRecord(fd);
-  close(fd);
-  return pos == 0xFFFFFFFFu ? -1 : 0;
+  base::FileStream file(fileName, base::FileStream::Mode::Read);
+  if (!file.IsOpen()) return -3;
+  return FindZipEndRecord(file) == 0xFFFFFFFFu ? -1 : 0;
 }
 
 std::string LocateArchive(const std::string& exePath) {

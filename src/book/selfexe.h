@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/streams.h"
+
 namespace book {
 
 // Returns the position of the end record and leaves the file positioned
 // there, or 0xFFFFFFFF with the position restored when the last 22 bytes are
 // not an end record with comment length 0.
-uint32_t FindZipEndRecord(int fd);
+uint32_t FindZipEndRecord(base::Stream& file);
 
 // -3 when the file cannot be opened, 0 when it carries an end record, -1 when
 // it does not.

@@ -1,9 +1,5 @@
 #include "book/startupfiles.h"
 
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -11,23 +7,11 @@
 #include "base/streams.h"
 #include "base/strings.h"
 #include "book/bookarchive.h"
+#include "platform/base/system.h"
 
 namespace book {
-namespace {
 
-constexpr long kIso9660Magic = 0x9660;
-constexpr long kUdfMagic = 0x15013346;
-
-}  // namespace
-
-bool IsRunningFromCD(const std::string& exeFolder) {
-  struct statfs fs;
-  if (statfs(exeFolder.c_str(), &fs) == 0 &&
-      (static_cast<long>(fs.f_type) == kIso9660Magic || static_cast<long>(fs.f_type) == kUdfMagic))
-    return true;
-  struct statvfs vfs;
-  return statvfs(exeFolder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
-}
+bool IsRunningFromCD(const std::string& exeFolder) { return platform::OnReadOnlyVolume(exeFolder); }
 
 bool WriteTest(const std::string& folder) {
   std::string probe = base::JoinPath(folder, "~writetest.tmp");

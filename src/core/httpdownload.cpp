@@ -6,14 +6,14 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
-#include <QTemporaryDir>
-#include <cstdio>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/cp1252.h"
 #include "base/filenames.h"
+#include "base/savefile.h"
 #include "base/streams.h"
 #include "base/strings.h"
 #include "core/downloadstatus.h"
@@ -34,11 +34,9 @@ struct FormDisabled {
   ~FormDisabled() { form.setEnabled(true); }
 };
 
-bool StartsLikeNotFound(const std::string& path) {
-  base::FileStream in(path, base::FileStream::Mode::Read);
-  if (!in.IsOpen()) return false;
-  std::string head(1024, '\0');
-  head.resize(in.Read(head.data(), head.size()));
+bool SaysNotFound(std::string head) {
+  size_t zero = head.find('\0');
+  if (zero != std::string::npos) head.resize(zero);
   return base::LowerCase(head).find("404 not found") != std::string::npos;
 }
 
@@ -83,19 +81,21 @@ void DownloadInto(QWidget& mainForm, const std::string& url, const std::string& 
   status->repaint();
   QCoreApplication::processEvents();
   FormDisabled disabled(mainForm);
+  // Made below; dropped (its temporary file with it) before any box shows.
+  std::optional<base::FileSaver> saver;
   auto finish = [&](const char* text) {
+    saver.reset();
     status.reset();
     mainForm.setEnabled(true);
     platform::InfoBox(text);
   };
 
   auto bare = base::SafeBareName(base::ExtractFileName(base::ReplaceAll(url, "/", "\\")));
-  // The file arrives in a private folder beside its final place, so that the
-  // rename stays on one file system and nothing half-done carries its name.
-  QTemporaryDir work(platform::PathToQ(folder) + "/.download-XXXXXX");
-  if (!bare || !work.isValid()) return finish("Unable to save file!");
-  std::string received = base::JoinPath(platform::PathFromQ(work.path()), *bare);
+  if (!bare) return finish("Unable to save file!");
+  // Nothing half-done, and no error page, ever carries the file's name.
   std::string target = base::JoinPath(folder, *bare);
+  saver.emplace(target);
+  if (!saver->IsOpen()) return finish("Unable to save file!");
 
   myftp::TFtp client(Settings().internetAgent);
   Tdownloadstatusfrm* window = status.get();
@@ -109,10 +109,11 @@ void DownloadInto(QWidget& mainForm, const std::string& url, const std::string& 
     window->Total(total);
     if (window->AbortRequested()) client.AbortTransfer();
   };
-  int64_t result = client.HttpDownload(url, received);
+  std::string head;
+  int64_t result = client.HttpDownloadInto(url, *saver, target, head);
   // A missing page is "not found" by its status or by its words; any other
   // error status means the site did not give the file.
-  bool notFound = client.HttpStatus() == 404 || (base::FileExists(received) && StartsLikeNotFound(received));
+  bool notFound = client.HttpStatus() == 404 || SaysNotFound(head);
   switch (result) {
     case myftp::kHttpSessionFailed: return finish("Unable to establish internet session!");
     case myftp::kHttpCreateFailed: return finish("Unable to save file!");
@@ -125,7 +126,7 @@ void DownloadInto(QWidget& mainForm, const std::string& url, const std::string& 
     default: break;
   }
   if (notFound) return finish("File not found on web!");
-  if (std::rename(received.c_str(), target.c_str()) != 0) return finish("Unable to save file!");
+  if (!saver->Commit()) return finish("Unable to save file!");
   finish("Download complete.");
 }
 

@@ -67,10 +67,11 @@ void FatalBeforeTheApplication(QtMsgType type, const QMessageLogContext&, const 
 int main(int argc, char** argv) {
   // Window shapes and placement need X11; Wayland ignores both.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr)
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    qputenv("QT_QPA_PLATFORM", "xcb");
   // Without any sound output, playback still runs in real time into a silent
   // sink, so the end of a track and everything timed by it still come.
-  if (!HasSoundOutput()) setenv("GST_PLUGIN_FEATURE_RANK", "fakeaudiosink:MAX", 0);
+  if (!HasSoundOutput() && !qEnvironmentVariableIsSet("GST_PLUGIN_FEATURE_RANK"))
+    qputenv("GST_PLUGIN_FEATURE_RANK", "fakeaudiosink:MAX");
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
   if (platformName && std::string(platformName) == "xcb" && !std::getenv("DISPLAY")) NoDisplay();
   // Until the application stands, Qt's only fatal error is a missing

@@ -1,10 +1,8 @@
 #include "main/wiring.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <cstdlib>
+#include <QtGlobal>
 
 #include "core/Unit1.h"
 #include "core/bookaudio.h"
@@ -18,6 +16,7 @@
 #include "trackers/wiretrackers.h"
 #include "zipftp/wirezipftp.h"
 #include "sheet/window/wiresheet.h"
+#include "platform/base/system.h"
 
 namespace app {
 
@@ -33,17 +32,18 @@ void PrepareApplication() {
   // folder, and Mesa in the home folder of the user account (whatever HOME
   // says), both outside the data and temporary folders.
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  if (!qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DISABLE")) qputenv("MESA_SHADER_CACHE_DISABLE", "true");
   // The web engine's sandbox refuses to start under root, and the Flash and
   // web windows would stay empty; a reader who runs the engine as root has
   // given up that protection already.
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  if (platform::RunsAsSuperUser() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   // The kept web profile is made with XDG_DATA_HOME pointed elsewhere for a
   // moment, while the engine's threads already read the environment. When
   // the variable exists from the start, that change replaces one entry in
   // place; adding it then would move the whole environment under a reading
   // thread. Empty means the usual folder to Qt and to every reader of it.
-  setenv("XDG_DATA_HOME", "", 0);
+  if (!qEnvironmentVariableIsSet("XDG_DATA_HOME")) qputenv("XDG_DATA_HOME", "");
 }
 
 void WireAll(core::TForm1& form) {

@@ -14,6 +14,7 @@
 
 #include "base/cp1252.h"
 #include "base/filenames.h"
+#include "base/savefile.h"
 #include "base/streams.h"
 #include "platform/dialogs.h"
 #include "platform/myftp/myftp.h"
@@ -213,9 +214,7 @@ void Tmyscriptfrm::SpeedButton1Click() {
   if (text) text = InsertOnUnLoad(*text, parts_.onUnload, ask);
   if (!text) return;
   const std::string out = base::JoinPath(scriptsFolder_, base::ExtractFileName(pagePath));
-  const std::string temp = out + ".part";
-  if (!base::WriteWholeFile(temp, *text) || std::rename(temp.c_str(), out.c_str()) != 0) {
-    std::remove(temp.c_str());
+  if (!base::ReplaceWholeFile(out, *text)) {
     platform::ErrorBox("Cannot write \"" + platform::PathToQ(out) + "\".");
     return;
   }

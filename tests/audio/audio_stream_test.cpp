@@ -7,7 +7,8 @@
 #include "support/loopback_http.h"
 
 using audiotest::MakeOgg;
-using audiotest::Spin;
+using audiotest::PlaysOnFrom;
+using audiotest::RunEventsFor;
 using audiotest::WaitFor;
 using platform::AudioState;
 using platform::AudioStream;
@@ -27,8 +28,8 @@ class AudioStreamTest : public ::testing::Test {
 
 bool PlaysThenEnds(AudioStream& s) {
   s.Play(true);
-  if (!WaitFor([&] { return s.IsActive() == AudioState::Playing && s.Position() > 200; }, 5000)) return false;
-  return WaitFor([&] { return s.IsActive() == AudioState::Stopped; }, 6000);
+  if (!WaitFor([&] { return s.IsActive() == AudioState::Playing && s.Position() > 200; })) return false;
+  return WaitFor([&] { return s.IsActive() == AudioState::Stopped; });
 }
 
 TEST_F(AudioStreamTest, MemoryStreamPlaysPausesStopsAndEnds) {
@@ -36,15 +37,15 @@ TEST_F(AudioStreamTest, MemoryStreamPlaysPausesStopsAndEnds) {
   ASSERT_TRUE(s->Valid());
   EXPECT_EQ(s->IsActive(), AudioState::Stopped);
   s->Play(true);
-  ASSERT_TRUE(WaitFor([&] { return s->Position() > 300; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return s->Position() > 300; }));
   EXPECT_EQ(s->IsActive(), AudioState::Playing);
   EXPECT_NEAR(static_cast<double>(s->Length()), 1500.0, 100.0);
 
   s->Pause();
   EXPECT_EQ(s->IsActive(), AudioState::Paused);
-  Spin(150);
+  ASSERT_TRUE(testsupport::WaitUntilSteady([&] { return s->Position(); }, 150));
   int64_t held = s->Position();
-  Spin(300);
+  RunEventsFor(300);
   EXPECT_NEAR(static_cast<double>(s->Position()), static_cast<double>(held), 40.0) << "a paused stream moved";
 
   // Stop keeps the place; play without restart goes on from there.
@@ -52,32 +53,27 @@ TEST_F(AudioStreamTest, MemoryStreamPlaysPausesStopsAndEnds) {
   EXPECT_EQ(s->IsActive(), AudioState::Playing);
   s->Stop();
   EXPECT_EQ(s->IsActive(), AudioState::Stopped);
-  Spin(100);
   int64_t kept = s->Position();
   EXPECT_GT(kept, 250);
   s->Pause();  // pausing a stopped stream leaves it stopped
   EXPECT_EQ(s->IsActive(), AudioState::Stopped);
   s->Play(false);
-  Spin(100);
-  EXPECT_GE(s->Position(), kept);
   EXPECT_EQ(s->IsActive(), AudioState::Playing);
+  EXPECT_TRUE(PlaysOnFrom(*s, kept));
 
   // It plays to its end and reports stopped.
-  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Stopped; }, 6000));
+  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Stopped; }));
   // Restart plays again from the beginning.
   s->Play(true);
-  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Playing; }, 3000));
-  Spin(200);
-  EXPECT_LT(s->Position(), 1000);
+  EXPECT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Playing && s->Position() < 1000; }));
 }
 
 TEST_F(AudioStreamTest, RestartWhilePlayingGoesBackToTheBeginning) {
   auto s = AudioStream::FromMemory(ogg.data(), ogg.size());
   s->Play(true);
-  ASSERT_TRUE(WaitFor([&] { return s->Position() > 700; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return s->Position() > 700; }));
   s->Play(true);
-  Spin(150);
-  EXPECT_LT(s->Position(), 600);
+  EXPECT_TRUE(WaitFor([&] { return s->Position() < 600; }));
   EXPECT_EQ(s->IsActive(), AudioState::Playing);
 }
 
@@ -109,13 +105,13 @@ TEST_F(AudioStreamTest, UrlStreamRestartsWithoutASecondDownload) {
   http.SetPage("/tone.ogg", testsupport::PlainFileServers(ogg, "audio/ogg")[1].page);
   auto s = AudioStream::FromUrl(http.Url("/tone.ogg"));
   s->Play(true);
-  ASSERT_TRUE(WaitFor([&] { return s->Position() > 700; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return s->Position() > 700; }));
   s->Play(true);
-  ASSERT_TRUE(WaitFor([&] { return s->Position() < 600; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return s->Position() < 600; }));
   EXPECT_EQ(s->IsActive(), AudioState::Playing);
-  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Stopped; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Stopped; }));
   s->Play(true);
-  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Playing && s->Position() > 200; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return s->IsActive() == AudioState::Playing && s->Position() > 200; }));
   EXPECT_EQ(http.Requests("/tone.ogg"), 1);
 }
 
@@ -135,8 +131,7 @@ TEST_F(AudioStreamTest, BadSourcesStaySilentAndStopped) {
         for (auto& s : bad)
           if (s->IsActive() != AudioState::Stopped) return false;
         return true;
-      },
-      8000));
+      }));
   for (auto& s : bad) {
     s->Pause();
     s->Stop();

@@ -17,7 +17,8 @@
 
 using audiotest::AudioBook;
 using audiotest::MakeOgg;
-using audiotest::Spin;
+using audiotest::PlaysOnFrom;
+using audiotest::RunEventsFor;
 using audiotest::StateOf;
 using audiotest::WaitFor;
 using platform::AudioState;
@@ -56,7 +57,8 @@ TEST_F(BookAudioTest, ScreenTrackGivesWayToTheBackgroundAndHandsItBack) {
   core::BookAudio& a = *book.audio;
   f.btnstartClick();
   ASSERT_TRUE(f.btnbgaudio->isChecked());
-  ASSERT_TRUE(WaitFor([&] { return StateOf(a.BGAudio()) == AudioState::Playing; }, 3000));
+  // The background has a place of its own to come back to.
+  ASSERT_TRUE(WaitFor([&] { return StateOf(a.BGAudio()) == AudioState::Playing && a.BGAudio()->Position() > 300; }));
   EXPECT_TRUE(a.btnplay->isEnabled());
   EXPECT_FALSE(a.btnstop->isEnabled());
   EXPECT_EQ(StateOf(a.PageAudio()), AudioState::Stopped);
@@ -66,14 +68,13 @@ TEST_F(BookAudioTest, ScreenTrackGivesWayToTheBackgroundAndHandsItBack) {
   EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Stopped);
   EXPECT_FALSE(a.btnplay->isEnabled());
   EXPECT_TRUE(a.btnstop->isEnabled());
-  Spin(300);
   int64_t bgHeld = a.BGAudio()->Position();
 
   // Stop hands the background back where it stood.
   a.btnstop->click();
   EXPECT_EQ(StateOf(a.PageAudio()), AudioState::Stopped);
   EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Playing);
-  EXPECT_GE(a.BGAudio()->Position(), bgHeld);
+  EXPECT_TRUE(PlaysOnFrom(*a.BGAudio(), bgHeld));
   EXPECT_TRUE(a.btnplay->isEnabled());
   EXPECT_FALSE(a.btnstop->isEnabled());
 
@@ -100,8 +101,7 @@ TEST_F(BookAudioTest, ScreenTrackGivesWayToTheBackgroundAndHandsItBack) {
   EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Stopped) << "Stop must not bring back a background switched off";
   f.btnbgaudio->click();
   EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Playing);
-  Spin(100);
-  EXPECT_LT(a.BGAudio()->Position(), 1500);
+  EXPECT_TRUE(WaitFor([&] { return a.BGAudio()->Position() < 1500; }));
 
   // Next on the last screen stops its track and gives the background back.
   a.btnplay->click();
@@ -119,7 +119,7 @@ TEST_F(BookAudioTest, PopupPausesAndResumesExactlyThePlayingTracks) {
   core::TForm1& f = *book.form;
   core::BookAudio& a = *book.audio;
   f.btnstartClick();
-  ASSERT_TRUE(WaitFor([&] { return StateOf(a.BGAudio()) == AudioState::Playing; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return StateOf(a.BGAudio()) == AudioState::Playing; }));
 
   struct Case {
     const char* name;
@@ -131,16 +131,17 @@ TEST_F(BookAudioTest, PopupPausesAndResumesExactlyThePlayingTracks) {
     AudioState bgBefore = StateOf(a.BGAudio());
     AudioState pageBefore = StateOf(a.PageAudio());
     ASSERT_NE(bgBefore == AudioState::Playing, pageBefore == AudioState::Playing);
-    Spin(200);
+    platform::AudioStream* playing = c.screenPlaying ? a.PageAudio() : a.BGAudio();
+    ASSERT_TRUE(WaitFor([&] { return playing->Position() > 200; }));
     bool sawPopupPlay = false, sawEnd = false;
     book.dialogs.onModal = [&](QDialog& d) {
       auto* pop = qobject_cast<popups::Thsaudiofrm*>(&d);
       if (!pop) return 0;
       EXPECT_NE(StateOf(a.BGAudio()), AudioState::Playing);
       EXPECT_NE(StateOf(a.PageAudio()), AudioState::Playing);
-      sawPopupPlay = WaitFor([&] { return pop->Stream()->Position() > 200; }, 3000);
+      sawPopupPlay = WaitFor([&] { return pop->Stream()->Position() > 200; });
       // The popup's poll sees the end and shows the stopped state.
-      sawEnd = WaitFor([&] { return pop->buttons.btnplay->isEnabled() && !pop->buttons.btnstop->isEnabled(); }, 4000);
+      sawEnd = WaitFor([&] { return pop->buttons.btnplay->isEnabled() && !pop->buttons.btnstop->isEnabled(); });
       return 0;
     };
     f.ProcessClickPara(core::ckFileAudio, "pop.ogg", -1);
@@ -159,7 +160,7 @@ TEST_F(BookAudioTest, BackgroundPauseAndPopupPauseAreTrackedApart) {
   core::TForm1& f = *book.form;
   core::BookAudio& a = *book.audio;
   f.btnstartClick();
-  ASSERT_TRUE(WaitFor([&] { return StateOf(a.BGAudio()) == AudioState::Playing; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return StateOf(a.BGAudio()) == AudioState::Playing; }));
   auto bg = [&] { return StateOf(a.BGAudio()); };
 
   a.PauseAudio();
@@ -236,18 +237,18 @@ TEST(SlideshowTest, StepsThroughTheScreensAndStopsAtTheLast) {
   bool sawLit = false;
   QObject::connect(&f.slidetimerbuttonchange, &QTimer::timeout, [&] { sawLit |= f.SlideBlink == 1; });
   EXPECT_FALSE(WaitFor([&] { return f.CurrentPage != 0; }, 700)) << "moved before its delay";
-  EXPECT_TRUE(WaitFor([&] { return f.CurrentPage == 1; }, 1500));
-  EXPECT_TRUE(WaitFor([&] { return f.CurrentPage == 2; }, 1500));
+  EXPECT_TRUE(WaitFor([&] { return f.CurrentPage == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return f.CurrentPage == 2; }));
   EXPECT_TRUE(sawLit) << "the button did not blink";
   // At the last screen the next step raises the button.
-  EXPECT_TRUE(WaitFor([&] { return !a.btnslideshow->isChecked(); }, 1500));
+  EXPECT_TRUE(WaitFor([&] { return !a.btnslideshow->isChecked(); }));
   EXPECT_FALSE(f.SlideShowDown);
   EXPECT_EQ(f.SlideBlink, 0);
   EXPECT_FALSE(f.slidetimer.isActive());
   EXPECT_FALSE(f.slidetimerbuttonchange.isActive());
   // Going back afterwards does not restart it.
   f.btnprevClick();
-  Spin(1400);
+  RunEventsFor(1400);
   EXPECT_EQ(f.CurrentPage, 1);
 }
 
@@ -259,7 +260,7 @@ TEST(SlideshowTest, DelayZeroNeverAdvances) {
     f.btnstartClick();
     book.audio->btnslideshow->click();
     EXPECT_TRUE(f.SlideShowDown);
-    Spin(1500);
+    RunEventsFor(1500);
     EXPECT_EQ(f.CurrentPage, 0);
     EXPECT_FALSE(f.slidetimer.isActive());
     EXPECT_TRUE(f.slidetimerbuttonchange.isActive());
@@ -290,7 +291,7 @@ TEST_F(BookAudioTest, ClickActionsOpenThePopupsWithTheirMembers) {
   core::TForm1& f = *book.form;
   core::BookAudio& a = *book.audio;
   f.btnstartClick();
-  ASSERT_TRUE(WaitFor([&] { return StateOf(a.BGAudio()) == AudioState::Playing; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return StateOf(a.BGAudio()) == AudioState::Playing; }));
 
   std::vector<std::string> seen;
   book.dialogs.onModal = [&](QDialog& d) {

@@ -1,21 +1,21 @@
-// Real OGG files for the audio tests, made with sox, and a wait that keeps the
-// event loop running.
+// Real OGG files for the audio tests, made with sox, and the waits on a
+// playing stream.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <functional>
 #include <string>
 
 #include "base/streams.h"
+#include "platform/audio.h"
 #include "support/bookbuilder.h"
 #include "support/qt/eventwait.h"
 
 namespace audiotest {
 
+using testsupport::RunEventsFor;
 using testsupport::WaitFor;
 
 // A mono sine of `seconds` at `hz`, as OGG bytes ("" when sox failed).
@@ -31,10 +31,16 @@ inline std::string MakeOgg(const testsupport::TempDir& dir, const std::string& n
   return bytes;
 }
 
-
-// Keeps the loop running for `ms`.
-inline void Spin(int ms) {
-  WaitFor([] { return false; }, ms);
+// Waits until `s` plays on from `from`: its position passes `from` by a
+// tenth of a second without ever having gone back before it (true).
+inline bool PlaysOnFrom(const platform::AudioStream& s, int64_t from) {
+  bool wentBack = false;
+  bool on = WaitFor([&] {
+    const int64_t at = s.Position();
+    wentBack |= at < from - 40;
+    return at > from + 100;
+  });
+  return on && !wentBack;
 }
 
 }  // namespace audiotest

@@ -22,7 +22,7 @@
 #include "support/loopback_http.h"
 
 using audiotest::MakeOgg;
-using audiotest::Spin;
+using audiotest::RunEventsFor;
 using audiotest::WaitFor;
 using platform::AudioState;
 
@@ -68,7 +68,10 @@ TEST_F(PopupTest, AudioPopupFromMemoryFollowsTheButtonSchemeAndSeesTheEnd) {
   w.buttons.btnpause->click();
   EXPECT_EQ(w.Stream()->IsActive(), AudioState::Paused);
   EXPECT_BUTTONS(w.buttons, false, false, true, true);
-  Spin(600);  // a paused stream keeps the poll waiting
+  // A paused stream keeps the poll waiting: it polls on and changes nothing.
+  int polls = 0;
+  QObject::connect(&w.Timer1, &QTimer::timeout, &w, [&] { ++polls; });
+  ASSERT_TRUE(WaitFor([&] { return polls >= 4; }));
   EXPECT_TRUE(w.Timer1.isActive());
   EXPECT_BUTTONS(w.buttons, false, false, true, true);
 
@@ -77,16 +80,15 @@ TEST_F(PopupTest, AudioPopupFromMemoryFollowsTheButtonSchemeAndSeesTheEnd) {
   EXPECT_BUTTONS(w.buttons, false, true, false, true);
 
   // The poll sees the end: the stopped state, and the window stays.
-  ASSERT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }, 4000));
+  ASSERT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }));
   EXPECT_BUTTONS(w.buttons, true, false, false, false);
   EXPECT_EQ(w.Stream()->IsActive(), AudioState::Stopped);
 
   // Play starts again from the beginning.
   w.buttons.btnplay->click();
   EXPECT_BUTTONS(w.buttons, true, true, false, true);
-  Spin(200);
+  EXPECT_TRUE(WaitFor([&] { return w.Stream()->Position() < 800; }));
   EXPECT_EQ(w.Stream()->IsActive(), AudioState::Playing);
-  EXPECT_LT(w.Stream()->Position(), 800);
   w.buttons.btnstop->click();
   EXPECT_BUTTONS(w.buttons, true, false, false, false);
   EXPECT_EQ(w.Stream()->IsActive(), AudioState::Stopped);
@@ -112,8 +114,8 @@ TEST_F(PopupTest, AudioPopupFromUrlWithoutControls) {
   for (QPushButton* b : {w.buttons.btnplay, w.buttons.btnpause, w.buttons.btnresume, w.buttons.btnstop, w.btnclose})
     EXPECT_FALSE(b->isVisibleTo(&w));
   EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
-  ASSERT_TRUE(WaitFor([&] { return w.Stream()->Position() > 200; }, 5000));
-  ASSERT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return w.Stream()->Position() > 200; }));
+  ASSERT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }));
   EXPECT_EQ(w.Label1->text(), "Playing Audio...");
   EXPECT_GE(http.Requests("/a.ogg"), 1);
 }
@@ -133,7 +135,7 @@ TEST_F(PopupTest, AudioPopupPlaysAUrlHoweverAPlainServerServesIt) {
                         20000));
     EXPECT_TRUE(w.Timer1.isActive());
     EXPECT_BUTTONS(w.buttons, false, true, false, true);
-    ASSERT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }));
     EXPECT_GT(w.Stream()->Position(), 1000) << "it ended before the end of the audio";
     w.buttons.btnplay->click();
     EXPECT_TRUE(WaitFor([&] { return w.Stream()->IsActive() == AudioState::Playing && w.Stream()->Position() > 200; },
@@ -167,7 +169,7 @@ TEST_F(PopupTest, AudioPopupWithBadSourcesEndsInTheStoppedState) {
     SCOPED_TRACE(i);
     popups::Thsaudiofrm w;
     loads[i](w);
-    EXPECT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }));
     EXPECT_BUTTONS(w.buttons, true, false, false, false);
   }
 }
@@ -179,7 +181,7 @@ TEST_F(PopupTest, TextWithAudioPlaysOnlyOnPlayAndStopsWhenClosed) {
   EXPECT_EQ(w.windowTitle(), "Text Display");
   EXPECT_EQ(w.memotext->document()->blockCount(), 2);
   EXPECT_BUTTONS(w.buttons, true, true, true, true);
-  Spin(400);
+  RunEventsFor(400);
   EXPECT_EQ(w.Stream()->IsActive(), AudioState::Stopped) << "played before Play";
 
   w.buttons.btnplay->click();
@@ -192,7 +194,7 @@ TEST_F(PopupTest, TextWithAudioPlaysOnlyOnPlayAndStopsWhenClosed) {
   EXPECT_EQ(w.Stream()->IsActive(), AudioState::Playing);
   EXPECT_BUTTONS(w.buttons, false, true, false, true);
   // No end handling: the buttons stay as they were.
-  ASSERT_TRUE(WaitFor([&] { return w.Stream()->IsActive() == AudioState::Stopped; }, 4000));
+  ASSERT_TRUE(WaitFor([&] { return w.Stream()->IsActive() == AudioState::Stopped; }));
   EXPECT_BUTTONS(w.buttons, false, true, false, true);
 
   // The audio plays on through the closing effect and stops after it.
@@ -398,7 +400,7 @@ TEST(PopupPlacementTest, UntakenCodeKeepsThePopupCentredOverTheMainForm) {
     return std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1;
   };
   // Placed again once the window has its own frame.
-  auto placed = [](const QWidget& w) { return WaitFor([&w] { return ui::FramePlaced(w); }, 5000); };
+  auto placed = [](const QWidget& w) { return WaitFor([&w] { return ui::FramePlaced(w); }); };
   {
     popups::Thsaudiofrm w(&main);
     w.PlayAudioStream(none, 9, 0);

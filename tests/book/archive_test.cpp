@@ -1,9 +1,6 @@
 // The book archive: where it is found, the offset-shift rule, and the two
 // ways members come out of it. Archives are made by Info-ZIP's zip.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -61,18 +58,17 @@ TEST(ArchiveLocation, FindZipEndRecordRestoresThePositionWhenAbsent) {
   TempDir dir;
   std::string p = dir.File("exe");
   base::WriteWholeFile(p, std::string(100, 'a'));
-  int fd = open(p.c_str(), O_RDONLY);
-  lseek(fd, 7, SEEK_SET);
-  EXPECT_EQ(book::FindZipEndRecord(fd), 0xFFFFFFFFu);
-  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 7);
-  close(fd);
-
+  {
+    base::FileStream file(p, base::FileStream::Mode::Read);
+    file.SetPosition(7);
+    EXPECT_EQ(book::FindZipEndRecord(file), 0xFFFFFFFFu);
+    EXPECT_EQ(file.Position(), 7);
+  }
   std::string zip = SmallBook().Bytes(kPassword);
   base::WriteWholeFile(p, zip);
-  fd = open(p.c_str(), O_RDONLY);
-  EXPECT_EQ(book::FindZipEndRecord(fd), zip.size() - 22);
-  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(zip.size() - 22));
-  close(fd);
+  base::FileStream file(p, base::FileStream::Mode::Read);
+  EXPECT_EQ(book::FindZipEndRecord(file), zip.size() - 22);
+  EXPECT_EQ(file.Position(), static_cast<int64_t>(zip.size() - 22));
 }
 
 TEST(ArchiveLocation, AppendedArchiveWinsOverBookZipAndCommentedTailFallsBack) {

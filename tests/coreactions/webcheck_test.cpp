@@ -126,13 +126,14 @@ TEST(WebCheck, ClosingTheMainFormEndsACheckOfADrippingServer) {
   c.form->show();
   c.server.SetPage("/drip.htm", testsupport::DripPage(testsupport::HttpPage::Mode::DripBody, 1, 50, 200, PageOf(500)));
   const int64_t saved = book::Deadlines().pageCheckMs;
-  book::Deadlines().pageCheckMs = 600000;
+  // Only the close can end the check before this deadline, which a hang reaches.
+  book::Deadlines().pageCheckMs = testsupport::kHangMs;
   QTimer::singleShot(300, c.form.get(), [&] { c.form->close(); });
   QElapsedTimer clock;
   clock.start();
   c.Click(core::ckWebFileCheck, c.server.Url("/drip.htm"));
   book::Deadlines().pageCheckMs = saved;
-  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_LT(clock.elapsed(), testsupport::kHangMs);
   EXPECT_TRUE(c.form->Closing());
   EXPECT_TRUE(c.windows.empty());
   EXPECT_TRUE(c.dialogs.boxes.empty());
@@ -195,7 +196,8 @@ TEST(ExitUp, ClosingTheNoteEndsACheckOfADrippingServerWithoutAWord) {
   e.form->show();
   e.form->ExitUpUrl = e.server.Url("/update.htm");
   const int64_t saved = book::Deadlines().pageCheckMs;
-  book::Deadlines().pageCheckMs = 600000;
+  // Only the close can end the check before this deadline, which a hang reaches.
+  book::Deadlines().pageCheckMs = testsupport::kHangMs;
   bool noteClosable = false;
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -212,7 +214,7 @@ TEST(ExitUp, ClosingTheNoteEndsACheckOfADrippingServerWithoutAWord) {
   e.form->FormClose();
   probe.stop();
   book::Deadlines().pageCheckMs = saved;
-  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_LT(clock.elapsed(), testsupport::kHangMs);
   EXPECT_TRUE(noteClosable);
   EXPECT_TRUE(e.pages.empty());
   EXPECT_TRUE(e.dialogs.boxes.empty());

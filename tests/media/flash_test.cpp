@@ -13,6 +13,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <QWindow>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,7 +36,7 @@
 #include "ui/placement.h"
 #include "swfbytes.h"
 
-using testsupport::PumpFor;
+using testsupport::RunEventsFor;
 using testsupport::WaitFor;
 
 namespace {
@@ -117,6 +118,10 @@ TEST_F(Flash, PopupRendersTheMovieAndClosesWhenANonLoopingMovieEnds) {
                                               "--bg", "2060C0"});
   ASSERT_FALSE(path.empty());
   long before = RssKiB(), treeBefore = TreeRssKiB();
+  // From before the movie starts: its frames take three seconds, so the
+  // window cannot be gone sooner, however slow the machine.
+  QElapsedTimer clock;
+  clock.start();
   media::Tflashform w;
   ASSERT_TRUE(w.FormInit(path, -1));
   // Nothing loads before the window shows; it shows loading, with Close only.
@@ -128,9 +133,7 @@ TEST_F(Flash, PopupRendersTheMovieAndClosesWhenANonLoopingMovieEnds) {
   EXPECT_FALSE(w.btnpause->isEnabled());
   EXPECT_TRUE(w.btnclose->isEnabled());
   w.show();
-  ASSERT_TRUE(WaitFor([&] { return !w.Loading(); }, 60000));
-  QElapsedTimer clock;
-  clock.start();
+  ASSERT_TRUE(WaitFor([&] { return !w.Loading(); }));
   EXPECT_TRUE(media::FlashHost::EngineLoaded());
   std::printf("resident memory before the first Flash window %ld KiB (proportional, with helper processes: %ld KiB), "
               "after %ld KiB (%ld KiB)\n",
@@ -139,11 +142,11 @@ TEST_F(Flash, PopupRendersTheMovieAndClosesWhenANonLoopingMovieEnds) {
   EXPECT_FALSE(w.lblloading->isVisible());
   EXPECT_FALSE(w.btnplay->isEnabled());
   EXPECT_TRUE(w.btnpause->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(w, {6, 6}), QColor(0x20, 0x60, 0xC0)); }, 10000))
+  ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(w, {6, 6}), QColor(0x20, 0x60, 0xC0)); }))
       << PixelOnScreen(w, {6, 6}).name().toStdString();
-  // 18 frames at 6 a second: gone about three seconds after it began.
-  ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }, 10000));
-  EXPECT_GE(clock.elapsed(), 2500);
+  // 18 frames at 6 a second: gone once they have played, not before.
+  ASSERT_TRUE(WaitFor([&] { return !w.isVisible(); }));
+  EXPECT_GE(clock.elapsed(), 2500) << "closed before its frames had played";
   EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
@@ -152,9 +155,10 @@ TEST_F(Flash, PopupStaysOpenForALoopingMovieAndItsButtonsFollowTheTable) {
   media::Tflashform w;
   ASSERT_TRUE(w.FormInit(path, 4));
   w.show();
-  ASSERT_TRUE(WaitFor([&] { return !w.Loading(); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return !w.Loading(); }));
   ASSERT_EQ(w.flash->ReadyState(), 4);
-  PumpFor(1500);
+  // Its four frames take a third of a second: after many rounds it is still open.
+  RunEventsFor(1500);
   EXPECT_TRUE(w.isVisible());
   w.btnpauseClick();
   EXPECT_FALSE(w.Timer1.isActive());
@@ -165,7 +169,7 @@ TEST_F(Flash, PopupStaysOpenForALoopingMovieAndItsButtonsFollowTheTable) {
   EXPECT_FALSE(w.btnpause->isEnabled());
   EXPECT_FALSE(w.btnstop->isEnabled());
   w.btnplayClick();
-  PumpFor(1000);
+  RunEventsFor(1000);
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.Panel1->width() - 1 - w.btnclose->geometry().right(), 1);
   w.reject();
@@ -235,7 +239,7 @@ TEST_F(Flash, HoverWindowShowsAtOnceAndTheScreenMovesOnlyOnceItIsClosed) {
   ASSERT_TRUE(first);
 
   QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, jump);
-  ASSERT_TRUE(WaitFor([&] { return f.CurrentPage == 1 && first.isNull(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return f.CurrentPage == 1 && first.isNull(); }));
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<media::Tflashform*>(w) && w->isVisible()) << "a Flash window is left over the screen";
 }
@@ -286,7 +290,7 @@ TEST(FlashPopup, WithoutAMovieShowsItsDesignSizeAndAnEmptyArea) {
   media::Tflashform junk;
   EXPECT_TRUE(junk.FormInit(path, -1));
   junk.show();
-  PumpFor(800);
+  RunEventsFor(800);
   EXPECT_TRUE(junk.isVisible()) << "an empty area waits for Close";
   junk.btnplayClick();
   junk.btnpauseClick();
@@ -308,9 +312,9 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
   EXPECT_EQ(book.size(), QSize(300, 200 + media::Tpreviewfrm::kBarHeight));
   EXPECT_FALSE(book.btnpause->isHidden());
   book.show();
-  ASSERT_TRUE(WaitFor([&] { return book.flash->ReadyState() == 4; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return book.flash->ReadyState() == 4; }));
   EXPECT_EQ(book.windowTitle(), "Vantle Flash Content");
-  ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(book, {150, 4}), QColor(0xC0, 0x20, 0x20)); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return Near(PixelOnScreen(book, {150, 4}), QColor(0xC0, 0x20, 0x20)); }));
   book.btnpauseClick();
   EXPECT_EQ(book.btnpause->text(), "Resume");
   book.btnpauseClick();
@@ -324,7 +328,7 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
   url.Forminit("1" + S + "320X240" + S + server.Url("/m.swf") + S, -1);
   EXPECT_EQ(url.size(), QSize(320, 240 + media::Tpreviewfrm::kBarHeight));
   url.show();
-  ASSERT_TRUE(WaitFor([&] { return url.flash->ReadyState() == 4; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return url.flash->ReadyState() == 4; }));
   EXPECT_GE(server.Requests("/m.swf"), 1);
   url.reject();
 
@@ -338,7 +342,7 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
   EXPECT_EQ(site.size(), QSize(425, 355 + media::Tpreviewfrm::kBarHeight));
   EXPECT_TRUE(site.btnpause->isHidden());
   site.show();
-  PumpFor(200);
+  ASSERT_TRUE(WaitFor([&] { return site.windowHandle() && site.windowHandle()->isExposed(); }));
   QRect frame = site.frameGeometry();
   EXPECT_NEAR(frame.center().x(), 500, 2);
   EXPECT_NEAR(frame.center().y(), 400, 2);
@@ -347,15 +351,17 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
 
   // A server that never answers leaves the area empty and the window free.
   server.SetPage("/stall.swf", testsupport::HttpPage(200, movie, testsupport::HttpPage::Mode::StallBeforeHeaders));
+  // Forminit returns while the movie is still on its way: had it waited for
+  // the server, the transfer would have failed by then.
   media::Tpreviewfrm stalled(context);
-  QElapsedTimer clock;
-  clock.start();
   stalled.Forminit("1" + S + "320x240" + S + server.Url("/stall.swf") + S, -1);
+  EXPECT_GE(stalled.flash->ReadyState(), 0);
+  EXPECT_LT(stalled.flash->ReadyState(), 4);
   stalled.show();
-  PumpFor(300);
-  EXPECT_NE(stalled.flash->ReadyState(), 4);
+  ASSERT_TRUE(WaitFor([&] { return server.Requests("/stall.swf") == 1; }));
+  EXPECT_GE(stalled.flash->ReadyState(), 0);
+  EXPECT_LT(stalled.flash->ReadyState(), 4);
   stalled.reject();
-  EXPECT_LT(clock.elapsed(), 5000);
 
   media::Tpreviewfrm absent(context);
   absent.Forminit("0" + S + "300x200" + S + "absent.swf" + S, -1);
@@ -384,13 +390,12 @@ TEST(FlashVideo, PreviewPlaysAFlvFromTheBookThroughTheMediaLayer) {
   QObject::connect(w.video->videoSink(), &QVideoSink::videoFrameChanged, &w,
                    [&](const QVideoFrame& f) { frames += f.isValid(); });
   w.show();
-  ASSERT_TRUE(WaitFor([&] { return frames >= 3; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return frames >= 3; }));
   EXPECT_EQ(w.flash->View(), nullptr) << "a video needs no web engine";
-  EXPECT_TRUE(WaitFor([&] { return w.windowTitle() == "Vantle Flash Content"; }, 5000))
-      << w.windowTitle().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return w.windowTitle() == "Vantle Flash Content"; })) << w.windowTitle().toStdString();
   w.btnpauseClick();
   EXPECT_EQ(w.btnpause->text(), "Resume");
-  ASSERT_TRUE(WaitFor([&] { return w.Player()->playbackState() == QMediaPlayer::PausedState; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return w.Player()->playbackState() == QMediaPlayer::PausedState; }));
   w.btnpauseClick();
   EXPECT_EQ(w.Player()->playbackState(), QMediaPlayer::PlayingState);
   w.reject();

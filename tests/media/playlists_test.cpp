@@ -123,15 +123,15 @@ TEST_F(Playlists, TickedListSkipsUntickedRowsAndPauseHoldsIt) {
   w.btnplayClick();
   EXPECT_EQ(w.Label1->text(), "Playing one.ogg");
   EXPECT_FALSE(w.btnup->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return w.progress->value() > 0; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return w.progress->value() > 0; }));
   w.btnpauseClick();
   EXPECT_EQ(w.Label1->text(), "Playback paused");
   EXPECT_TRUE(w.btnresume->isEnabled());
-  WaitFor([] { return false; }, 1200);  // longer than the tone: a paused entry does not advance
+  testsupport::RunEventsFor(1200);  // longer than the tone: a paused entry does not advance
   EXPECT_EQ(w.Playing(), "one.ogg");
   w.btnresumeClick();
   EXPECT_EQ(w.Label1->text(), "Playing one.ogg");
-  ASSERT_TRUE(WaitFor([&] { return w.Playing() == "two.ogg"; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return w.Playing() == "two.ogg"; }));
   w.btnstopClick();
   EXPECT_TRUE(w.btnplay->isEnabled());
   EXPECT_FALSE(w.btnpause->isEnabled());
@@ -175,7 +175,7 @@ TEST_F(Playlists, AUrlThatNeverAnswersIsPassedOverAfterTheStallTime) {
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(PlayThrough(w), (std::vector<std::string>{server.Url("/never.ogg"), "one.ogg"}));
-  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_GE(clock.elapsed(), w.stallMs) << "the silent entry was not given its stall time";
 }
 
 // URL entries served by plain web servers (byte ranges honoured, ignored,

@@ -8,6 +8,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <QWindow>
 
 #include "media/bassvideo.h"
 #include "support/bookbuilder.h"
@@ -15,15 +16,17 @@
 #include "support/qt/recording_dialogs.h"
 #include "ui/placement.h"
 
-using testsupport::PumpFor;
+using testsupport::RunEventsFor;
 using testsupport::WaitFor;
 
 namespace {
 
-// Three seconds of a moving test picture, 15 frames a second.
+// Twenty seconds of a moving test picture, 15 frames a second: long enough
+// that a loaded machine, which shows fewer of them, is still playing it when
+// the test has seen what it waits for.
 std::string MakeVideo(const testsupport::TempDir& dir) {
   std::string path = dir.File("clip.ogv");
-  int rc = testsupport::Run({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=45", "pattern=smpte", "!",
+  int rc = testsupport::Run({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=300", "pattern=smpte", "!",
                              "video/x-raw,width=160,height=120,framerate=15/1", "!", "theoraenc", "!", "oggmux", "!",
                              "filesink", "location=" + path});
   return rc == 0 ? path : std::string();
@@ -52,11 +55,13 @@ TEST(VideoPopup, PlaysPausesResumesStopsAndPlaysAgainFromTheStart) {
   EXPECT_EQ(w.windowTitle(), "Video Playback");
   EXPECT_TRUE(w.btnplay->isEnabled());
   EXPECT_FALSE(w.btnstop->isEnabled());
+  // Watched from before it plays: a loaded machine may show the first frames
+  // before this thread looks again.
+  Frames frames(w.Sink());
   w.show();
   // The start timer plays once the window is up.
-  ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }, 5000));
-  Frames frames(w.Sink());
-  ASSERT_TRUE(WaitFor([&] { return frames.count >= 5; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return frames.count >= 5; }));
   EXPECT_EQ(frames.size, QSize(160, 120));
   EXPECT_FALSE(w.btnplay->isEnabled());
   EXPECT_TRUE(w.btnpause->isEnabled());
@@ -64,30 +69,33 @@ TEST(VideoPopup, PlaysPausesResumesStopsAndPlaysAgainFromTheStart) {
   w.btnpauseClick();
   EXPECT_TRUE(w.btnresume->isEnabled());
   EXPECT_FALSE(w.btnpause->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return w.Player()->playbackState() == QMediaPlayer::PausedState; }, 5000));
-  PumpFor(200);
+  ASSERT_TRUE(WaitFor([&] { return w.Player()->playbackState() == QMediaPlayer::PausedState; }));
+  // The frames on their way when it paused arrive; then none come.
+  ASSERT_TRUE(testsupport::WaitUntilSteady([&] { return frames.count; }, 300));
   int held = frames.count;
-  PumpFor(600);
+  RunEventsFor(600);
   EXPECT_LE(frames.count, held + 1) << "frames go on while paused";
 
   w.btnresumeClick();
-  ASSERT_TRUE(WaitFor([&] { return frames.count > held + 3; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return frames.count > held + 3; }));
   qint64 before = frames.last;
   EXPECT_GT(before, 300000);
 
   w.btnstopClick();
   EXPECT_TRUE(w.btnplay->isEnabled());
   EXPECT_FALSE(w.btnresume->isEnabled());
+  // The stopped stream's last frames arrive; the fresh one is watched from its start.
+  ASSERT_TRUE(testsupport::WaitUntilSteady([&] { return frames.count; }, 300));
   QMediaPlayer* old = w.Player();
+  Frames again(w.Sink());
   w.btnplayClick();
   EXPECT_NE(w.Player(), old) << "a fresh stream";
-  Frames again(w.Sink());
-  ASSERT_TRUE(WaitFor([&] { return again.count >= 1; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return again.count >= 1; }));
   EXPECT_LT(again.last, before) << "plays again from the start";
 
   // The video fills the panel and follows the window's size.
   w.resize(800, 600);
-  PumpFor(100);
+  EXPECT_TRUE(WaitFor([&] { return w.Panel1->width() == w.width() && w.Video()->size() == w.Panel1->size(); }));
   EXPECT_EQ(w.Video()->size(), w.Panel1->size());
   EXPECT_EQ(w.Panel1->width(), w.width());
   EXPECT_EQ(w.Panel2->width() - w.btnclose->geometry().right() - 1, 3);
@@ -118,10 +126,10 @@ TEST(VideoPopup, PlaysTheContainersOfTheDebianPluginSets) {
     ASSERT_EQ(testsupport::Run(argv), 0) << c.file;
     media::Tbassvideofrm w;
     w.FormInit(path, -1);
-    w.show();
-    ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }, 5000));
     Frames frames(w.Sink());
-    EXPECT_TRUE(WaitFor([&] { return frames.count >= 2; }, 20000)) << c.file;
+    w.show();
+    ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return frames.count >= 2; })) << c.file;
     EXPECT_EQ(frames.size, QSize(160, 120)) << c.file;
     w.reject();
   }
@@ -135,14 +143,14 @@ TEST(VideoPopup, UndecodableFileLeavesThePanelBlackAndButtonsHarmless) {
   for (const std::string& p : {path, dir.File("absent.ogv")}) {
     media::Tbassvideofrm w;
     w.FormInit(p, 9);
-    w.show();
-    ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }, 5000));
     Frames frames(w.Sink());
-    WaitFor([&] { return w.Player()->error() != QMediaPlayer::NoError; }, 5000);
+    w.show();
+    ASSERT_TRUE(WaitFor([&] { return w.Player() != nullptr; }));
+    EXPECT_TRUE(WaitFor([&] { return w.Player()->error() != QMediaPlayer::NoError; })) << p;
     for (auto press : {&media::Tbassvideofrm::btnpauseClick, &media::Tbassvideofrm::btnresumeClick,
                        &media::Tbassvideofrm::btnstopClick, &media::Tbassvideofrm::btnplayClick})
       (w.*press)();
-    PumpFor(300);
+    RunEventsFor(300);
     EXPECT_EQ(frames.count, 0);
     EXPECT_EQ(w.Panel1->palette().color(QPalette::Window), QColor(Qt::black));
     w.reject();
@@ -156,7 +164,7 @@ TEST(VideoPopup, PositionCodesPlaceAndOthersKeepItCentred) {
   w.FormInit("/nonexistent.ogv", 9);
   QPoint centred = w.pos();
   w.show();
-  PumpFor(100);
+  ASSERT_TRUE(WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }));
   EXPECT_EQ(w.pos(), centred);
   w.reject();
   ui::SetWorkAreaProvider(nullptr);

@@ -6,6 +6,7 @@
 
 #include "book/adlist.h"
 #include "book/deadlines.h"
+#include "deadline.h"
 #include "loopback_http.h"
 
 using namespace book;
@@ -147,7 +148,9 @@ TEST(AdList, AServerThatDripsIsLeftAtTheStartUpDeadlineForTheBooksList) {
   });
   auto took = std::chrono::steady_clock::now() - start;
   Deadlines().startupFetchMs = saved;
-  EXPECT_LT(took, std::chrono::seconds(5));
+  // The list drips for ever: only the fetch's deadline ends it.
+  EXPECT_GE(took, std::chrono::milliseconds(350));
+  EXPECT_LT(took, testsupport::kHang);
   EXPECT_EQ(ads.source, AdSource::Book);
   EXPECT_EQ(ads.AdList, base::StringList{"http://book==Book"});
 }

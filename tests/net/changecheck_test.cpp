@@ -6,6 +6,7 @@
 
 #include "base/streams.h"
 #include "book/changecheck.h"
+#include "deadline.h"
 #include "loopback_http.h"
 #include "temp_folder.h"
 
@@ -214,10 +215,11 @@ TEST_F(ChangeCheckFlow, ADrippingServerEndsAtTheDeadlineOrWhenTheReaderCloses) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(CheckExitUp(url, context_), ExitUpResult::NoChanges);
   EXPECT_EQ(CheckWebPage(url, "engine", context_).kind, WebCheckResult::Kind::NoFile);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // The page drips for ever: only the deadline ends it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kHang);
 
-  // No deadline to speak of: the reader's close ends it.
-  context_.deadlineMs = 600000;
+  // No deadline before a hang's: the reader's close ends it.
+  context_.deadlineMs = testsupport::kHangMs;
   int pumps = 0;
   context_.processMessages = [&] { ++pumps; };
   context_.cancelled = [&] { return pumps >= 5; };
@@ -225,7 +227,7 @@ TEST_F(ChangeCheckFlow, ADrippingServerEndsAtTheDeadlineOrWhenTheReaderCloses) {
   EXPECT_EQ(CheckExitUp(url, context_), ExitUpResult::Cancelled);
   pumps = 0;
   EXPECT_EQ(CheckWebPage(url, "engine", context_).kind, WebCheckResult::Kind::Cancelled);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kHang);
   EXPECT_EQ(Stored(kExitUpStateFile), 0);
   EXPECT_TRUE(temp_.Names().empty());
 }

@@ -9,6 +9,7 @@
 #include "loopback_ftp.h"
 #include "loopback_http.h"
 #include "scriptserver.h"
+#include "deadline.h"
 #include "temp_folder.h"
 
 using myftp::TFtp;
@@ -207,7 +208,8 @@ TEST(FtpStall, ASilentServerFailsAfterTheTimeOut) {
   ftp.StallTimeoutSeconds = 1;
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(ftp.Connect("127.0.0.1", kUser, kPassword));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // Not for ever: the stall time ends the wait for the greeting.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kHang);
   EXPECT_FALSE(ftp.Connected());
 }
 

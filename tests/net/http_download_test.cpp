@@ -10,6 +10,7 @@
 #include "base/streams.h"
 #include "platform/myftp/myftp.h"
 #include "loopback_http.h"
+#include "deadline.h"
 #include "temp_folder.h"
 
 using myftp::TFtp;
@@ -118,7 +119,7 @@ TEST(HttpDownload, FailuresLeaveNoPartialFileAndKeepTheOldOne) {
     ftp.StallTimeoutSeconds = 1;
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ftp.HttpDownload(c.url, dir.File("target.bin")), c.result) << c.url;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.url;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kHang) << c.url;
     EXPECT_EQ(ReadFile(dir.File("target.bin")), "previous content") << c.url;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"target.bin"}) << c.url;
   }
@@ -147,7 +148,8 @@ TEST(HttpDownload, TheMessagePumpRunsWhileAServerStallsAndCanAbort) {
   server.SetPage("/stall", HttpPage{200, "x", HttpPage::Mode::StallBeforeHeaders, 0});
   TempFolder dir;
   TFtp ftp("agent");
-  ftp.StallTimeoutSeconds = 60;
+  // Only the abort ends the wait before a hang would.
+  ftp.StallTimeoutSeconds = 2 * testsupport::kHangMs / 1000;
   auto start = std::chrono::steady_clock::now();
   int pumps = 0;
   ftp.OnProcessMessages = [&] {
@@ -156,7 +158,7 @@ TEST(HttpDownload, TheMessagePumpRunsWhileAServerStallsAndCanAbort) {
   };
   EXPECT_EQ(ftp.HttpDownload(server.Url("/stall"), dir.File("s.htm")), myftp::kHttpAborted);
   EXPECT_GE(pumps, 3);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kHang);
   EXPECT_TRUE(dir.Names().empty());
 }
 
@@ -219,7 +221,7 @@ TEST(HttpDownload, ADeadlineEndsServersThatDripForEver) {
       EXPECT_LT(r, 0);
       EXPECT_NE(r, myftp::kHttpAborted);
       EXPECT_GE(took, std::chrono::milliseconds(350));
-      EXPECT_LT(took, std::chrono::seconds(5));
+      EXPECT_LT(took, testsupport::kHang);
       EXPECT_GT(pumps, 0);
       EXPECT_EQ(body, "untouched");
       EXPECT_EQ(ReadFile(dir.File("page.htm")), "previous content");

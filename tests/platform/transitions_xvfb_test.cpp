@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -14,7 +15,6 @@
 #include "platform/transitions.h"
 #include "support/qt/eventwait.h"
 
-using testsupport::PumpFor;
 using testsupport::WaitFor;
 
 namespace {
@@ -48,21 +48,30 @@ TEST(TransitionsOnX, EveryKindShowsAFrameBetweenTheScreens) {
     ASSERT_NE(anim, nullptr);
     anim->pause();
     anim->setCurrentTime(5000);
-    PumpFor(200);
-    QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(container.winId(), 0, 0, kPlace.width(), kPlace.height()).toImage();
+    // The half-way frame reaches the server once it is painted there.
+    QImage shot;
+    int olds = 0, news = 0, all = 0;
+    auto halfWay = [&] {
+      shot = QGuiApplication::primaryScreen()
+                 ->grabWindow(container.winId(), 0, 0, kPlace.width(), kPlace.height())
+                 .toImage();
+      olds = news = all = 0;
+      for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4, ++all) {
+          QRgb p = shot.pixel(x, y);
+          olds += Near(p, kOld);
+          news += Near(p, kNew);
+        }
+      return olds < all * 9 / 10 && news < all * 9 / 10;
+    };
+    WaitFor(halfWay);
     const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
     if (!dir.isEmpty()) shot.save(QDir(dir).filePath("transition-" + name + ".png"));
-    int olds = 0, news = 0, all = 0;
-    for (int y = 0; y < shot.height(); y += 4)
-      for (int x = 0; x < shot.width(); x += 4, ++all) {
-        QRgb p = shot.pixel(x, y);
-        olds += Near(p, kOld);
-        news += Near(p, kNew);
-      }
     EXPECT_LT(olds, all * 9 / 10) << name.toStdString() << ": still the old screen";
     EXPECT_LT(news, all * 9 / 10) << name.toStdString() << ": already the new screen";
+    QPointer<QVariantAnimation> running(anim);
     anim->setCurrentTime(anim->duration());  // ends it: the cover goes
-    PumpFor(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(running.isNull()) << name.toStdString();
   }
 }

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 #include <filesystem>
 
 #include "base/streams.h"
@@ -42,8 +43,9 @@ std::string SampleRvf() {
 
 void Shoot(QWidget& w, const char* name) {
   w.show();
-  ASSERT_TRUE(testsupport::WaitFor([&] { return w.isVisible(); }));
-  testsupport::PumpFor(400);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }));
+  // Painted now and sent to the server before the grab asks it for pixels.
+  w.repaint();
   std::filesystem::create_directories(std::string(VANTLE_BINARY_DIR) + "/screenshots");
   QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
   ASSERT_FALSE(shot.isNull());

@@ -5,6 +5,7 @@
 
 #include "base/streams.h"
 #include "fixture_lang.h"
+#include "support/deadline.h"
 #include "rvf/RVError.h"
 #include "rvf/RVFMisc.h"
 #include "rvf/RVTable.h"
@@ -100,7 +101,7 @@ TEST(RVFTable, SizeCapsBoundTheWork) {
   ASSERT_TRUE(again.ok);
   EXPECT_EQ(again.Table()->Cell(0, 0)->RowSpan, side);
   EXPECT_EQ(again.Table()->Cell(side - 1, side - 1), nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::kHang);
   Loaded over(TableDoc(Int(side) + Int(side + 1) + "\x01" + Entry(side + 1, side) + std::string(1, '\0')));
   EXPECT_FALSE(over.ok);
   Loaded negativeCols(TableDoc(Int(1) + Int(-1) + "\x01" + std::string(1, '\0')));

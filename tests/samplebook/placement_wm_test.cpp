@@ -86,7 +86,7 @@ void Shot(const std::string& name) {
     QDir().mkpath(f);
     return f;
   }();
-  testsupport::PumpFor(150);  // painted
+  testsupport::RunEventsFor(150);  // painted
   QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QString::fromStdString(name) + ".png");
 }
 
@@ -124,7 +124,7 @@ QRect ExpectPlaced(QWidget& w, const std::string& what) {
   EXPECT_LE(platform::CaptionWidth(w.windowTitle()), frame.width())
       << what << ": the caption \"" << w.windowTitle().toStdString() << "\" has no room";
   // A window that opens with a shape effect is pictured once it is whole.
-  WaitFor([&] { return w.mask().isEmpty(); }, 5000);
+  WaitFor([&] { return w.mask().isEmpty(); });
   Shot(ShotPrefix() + what);
   return frame;
 }
@@ -191,7 +191,7 @@ TEST(PlacementOnX, TheMainFormAndEveryWindowOfTheSampleBook) {
     ASSERT_TRUE(f.GoToPage(page));
     WaitFor([&] { return !f.AutomaticActionsPending(); });
     desk.CloseOthers();
-    testsupport::PumpFor(400);  // the transition
+    testsupport::RunEventsFor(400);  // the transition
     Shot(ShotPrefix() + "screen-" + f.Config.PageNames[static_cast<size_t>(page)]);
     const auto hotspots = f.View()->hotspots;
     for (const auto& h : hotspots) {

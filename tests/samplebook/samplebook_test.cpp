@@ -227,7 +227,7 @@ TEST(SampleBook, TheWebScreenOpensEachWebWindowWithoutANetwork) {
     if (view) {
       bool done = false;
       QObject::connect(view, &QWebEngineView::loadFinished, &d, [&](bool ok) { done = true; });
-      testsupport::WaitFor([&] { return done; }, 20000);
+      testsupport::WaitFor([&] { return done; });
       loaded.push_back(d.windowTitle().toStdString() + ":" + view->url().scheme().toStdString());
     } else {
       loaded.push_back(d.windowTitle().toStdString());

@@ -104,12 +104,12 @@ TEST(WebModuleOnX, TheFirstWebWindowAndTheFlashPreviewStartTheWebEngine) {
     QWidget* view = WebView(*webint);
     return view && view->property("url").toUrl().scheme() == "data" && Painted(*view);
   };
-  EXPECT_TRUE(testsupport::WaitFor(shown, 30000));
+  EXPECT_TRUE(testsupport::WaitFor(shown));
   webint->close();
   // The kept window opens again and shows its page again (it was blanked).
   ClickOn(s, "webpages.jpg", "URLINT=");
   EXPECT_TRUE(webint->isVisible());
-  EXPECT_TRUE(testsupport::WaitFor(shown, 30000));
+  EXPECT_TRUE(testsupport::WaitFor(shown));
   webint->close();
 
   // The guided browser: its page, and its notes from the book.
@@ -120,7 +120,7 @@ TEST(WebModuleOnX, TheFirstWebWindowAndTheFlashPreviewStartTheWebEngine) {
       QWidget* view = WebView(d);
       auto* notes = d.findChild<QTextBrowser*>("rv");
       return view && Painted(*view) && notes && !notes->toPlainText().isEmpty();
-    }, 30000);
+    });
     return int(QDialog::Rejected);
   };
   ClickOn(s, "webpages.jpg", "VEDIVIVBROWSER=");

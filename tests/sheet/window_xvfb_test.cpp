@@ -17,6 +17,7 @@
 #include "book/config.h"
 #include "sheet/window/toolrows.h"
 #include "sheet/window/xlsunit.h"
+#include "support/deadline.h"
 
 using namespace sheet;
 
@@ -26,9 +27,9 @@ TEST(SheetWindowOnScreen, TypeSelectSumUndo) {
   sheetwindow::Txlsform w(ui::WindowContext{&main, &config, nullptr});
   w.Forminit("", "Household", 4, "PRINT=YES|EDIT=YES|SAVE=YES");
   w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, testsupport::kHangMs));
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testsupport::kHangMs));
   QTableView* grid = w.sbook;
   auto clickCell = [&](int row, int col, Qt::KeyboardModifiers mods = {}) {
     QRect r = grid->visualRect(grid->model()->index(row, col));

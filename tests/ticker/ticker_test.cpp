@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 
 #include <functional>
@@ -250,21 +249,19 @@ TEST_F(TickerWidget, StopHoldsTheStripAndStartGoesOn) {
   ticker->Tick();  // stopped: nothing happens
   EXPECT_TRUE(ticker->ItemRects().empty());
   ticker->Start();
-  testsupport::PumpFor(300);
-  EXPECT_GT(ticker->TickCount(), 5);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return ticker->TickCount() > 5; }));
   ticker->Stop();
   const int32_t position = ticker->Line(0).Position;
   const int32_t ticks = ticker->TickCount();
   const QImage shown = ticker->Bitmap();
   EXPECT_LT(position, 0);
-  testsupport::PumpFor(100);
+  testsupport::RunEventsFor(100);
   EXPECT_EQ(ticker->Line(0).Position, position);
   EXPECT_EQ(ticker->TickCount(), ticks);
   EXPECT_EQ(ticker->Bitmap(), shown);
   ticker->Start();
-  testsupport::PumpFor(300);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return ticker->Line(0).Position < position; }));
   ticker->Stop();
-  EXPECT_LT(ticker->Line(0).Position, position);
 }
 
 TEST_F(TickerWidget, DrawsBackgroundAndTexts) {

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -51,17 +50,28 @@ TEST(TickerOnScreen, ScrollsAlongTheBottomOfAView) {
   ticker->SetTopText({"Welcome to the sample book", "#Special offer: the second volume is out"});
   layout->addWidget(ticker);
   view.show();
-  QElapsedTimer clock;
-  clock.start();
-  while (!(view.windowHandle() && view.windowHandle()->isExposed()) && clock.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }));
 
   ticker->Start();
-  testsupport::PumpFor(600);
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QImage first = screen->grabWindow(0, 50, 50, 640, 200).toImage();
-  testsupport::PumpFor(400);
-  const QImage second = screen->grabWindow(0, 50, 50, 640, 200).toImage();
+  const int y0 = 200 - 17;
+  // The strip on the screen: the ticker's blue with white text in it.
+  auto whiteIn = [&](const QImage& shot) {
+    int white = 0;
+    for (int y = y0; y < 200; ++y)
+      for (int x = 0; x < 640; ++x) white += QColor(shot.pixel(x, y)).lightness() > 200;
+    return white;
+  };
+  QImage first, second;
+  testsupport::WaitFor([&] {
+    first = screen->grabWindow(0, 50, 50, 640, 200).toImage();
+    return QColor(first.pixel(639, y0)) == WinColor(12937777) && whiteIn(first) > 50;
+  });
+  // ... and it moves.
+  testsupport::WaitFor([&] {
+    second = screen->grabWindow(0, 50, 50, 640, 200).toImage();
+    return second.copy(0, y0, 640, 17) != first.copy(0, y0, 640, 17) && ticker->Line(0).Position < -5;
+  });
   ticker->Stop();
   const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
   if (!dir.isEmpty()) {
@@ -69,13 +79,8 @@ TEST(TickerOnScreen, ScrollsAlongTheBottomOfAView) {
     second.save(QDir(dir).filePath("ticker-2.png"));
   }
 
-  // The strip is the ticker's blue with white text in it, and it moved.
-  const int y0 = 200 - 17;
   EXPECT_EQ(QColor(first.pixel(639, y0)), WinColor(12937777));
-  int white = 0;
-  for (int y = y0; y < 200; ++y)
-    for (int x = 0; x < 640; ++x) white += QColor(first.pixel(x, y)).lightness() > 200;
-  EXPECT_GT(white, 50);
+  EXPECT_GT(whiteIn(first), 50);
   EXPECT_NE(first.copy(0, y0, 640, 17), second.copy(0, y0, 640, 17));
   EXPECT_LT(ticker->Line(0).Position, -5);
 }

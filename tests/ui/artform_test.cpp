@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,7 +20,6 @@ using namespace ui;
 
 namespace {
 
-using testsupport::PumpFor;
 using testsupport::WaitFor;
 
 // Offscreen windows cannot carry a mask on screen; the widget still keeps it,
@@ -288,10 +287,12 @@ TEST_F(ArtFormWindow, MinimisedOwnerGetsNoAnimation) {
   owner->setWindowState(Qt::WindowMinimized);
   art->StartAnimation();
   EXPECT_FALSE(art->Running());
-  QElapsedTimer clock;
-  clock.start();
+  // A wait would run the event loop, and with it this timer.
+  QObject guard;
+  bool waited = false;
+  QTimer::singleShot(0, &guard, [&] { waited = true; });
   art->AnimateAndWait();
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_FALSE(waited) << "it waited for an animation that never ran";
   EXPECT_FALSE(art->Done());
   EXPECT_FALSE(art->Closing());  // a later show is not played as a hide
 }
@@ -317,11 +318,11 @@ TEST_F(ArtFormWindow, OwnerDestroyedWhileHidingEndsTheWait) {
   doomed->show();
   auto* art = new TArtForm(doomed);  // goes with its owner
   art->SetSteps(200);
+  QPointer<QWidget> alive(doomed);
   QTimer::singleShot(30, owner.get(), [doomed] { delete doomed; });
-  QElapsedTimer clock;
-  clock.start();
   art->AnimateAndWait();
-  EXPECT_LT(clock.elapsed(), 1500);
+  // It returned because its owner went, long before two hundred steps.
+  EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(ArtFormWindow, InstalledEffectPlaysOnShowAndClose) {

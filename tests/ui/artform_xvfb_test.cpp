@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -13,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/ArtForm.h"
 #include "support/qt/eventwait.h"
@@ -21,7 +21,6 @@ using namespace ui;
 
 namespace {
 
-using testsupport::PumpFor;
 using testsupport::WaitFor;
 
 void EnsureApp() {
@@ -47,14 +46,23 @@ class ArtOnScreen : public ::testing::Test {
     window->setGeometry(kPlace);
     window->show();
     ASSERT_TRUE(WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-    PumpFor(150);
+    ASSERT_TRUE(WaitFor([&] {
+      const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, kPlace.x(), kPlace.y(), 2, 2).toImage();
+      return Yellow(shot, 1, 1);
+    }));
   }
 
-  QImage Grab(const QString& name) {
-    PumpFor(150);
-    QImage shot = QGuiApplication::primaryScreen()
-                      ->grabWindow(0, kPlace.x(), kPlace.y(), kPlace.width(), kPlace.height())
-                      .toImage();
+  // What the server shows at the window's place, once `shows` holds for it
+  // (a mask reaches the screen after it was set); the last grab when it
+  // never does, for the checks to name what is wrong.
+  QImage Grab(const QString& name, const std::function<bool(const QImage&)>& shows) {
+    QImage shot;
+    WaitFor([&] {
+      shot = QGuiApplication::primaryScreen()
+                 ->grabWindow(0, kPlace.x(), kPlace.y(), kPlace.width(), kPlace.height())
+                 .toImage();
+      return shows(shot);
+    });
     const QString dir = qEnvironmentVariable("VANTLE_SCREENSHOT_DIR");
     if (!dir.isEmpty()) shot.save(QDir(dir).filePath(name + ".png"));
     return shot;
@@ -78,7 +86,9 @@ TEST_F(ArtOnScreen, MidWayMaskShowsOnlyTheShape) {
     const QRegion region = ArtStepRegion(c.effect, c.n, kPlace.size(), 100, false).region;
     ASSERT_TRUE(region.contains(c.in) && !region.contains(c.out)) << c.effect;
     window->setMask(region);
-    const QImage shot = Grab(QStringLiteral("effect-%1-step-%2").arg(c.effect).arg(c.n));
+    const QImage shot = Grab(QStringLiteral("effect-%1-step-%2").arg(c.effect).arg(c.n), [&](const QImage& s) {
+      return Yellow(s, c.in.x(), c.in.y()) && !Yellow(s, c.out.x(), c.out.y());
+    });
     EXPECT_TRUE(Yellow(shot, c.in.x(), c.in.y())) << c.effect;
     EXPECT_FALSE(Yellow(shot, c.out.x(), c.out.y())) << c.effect;
   }
@@ -90,15 +100,23 @@ TEST_F(ArtOnScreen, ShowEndsWholeAndHideEndsGone) {
   art->SetTyp(4);
   art->StartAnimation();
   ASSERT_TRUE(WaitFor([&] { return !art->Running(); }));
-  QImage shot = Grab("shown");
-  for (QPoint p : {QPoint(1, 1), QPoint(398, 1), QPoint(1, 298), QPoint(398, 298)})
-    EXPECT_TRUE(Yellow(shot, p.x(), p.y())) << p.x() << "," << p.y();
+  const std::vector<QPoint> corners = {{1, 1}, {398, 1}, {1, 298}, {398, 298}};
+  QImage shot = Grab("shown", [&](const QImage& s) {
+    for (QPoint p : corners)
+      if (!Yellow(s, p.x(), p.y())) return false;
+    return true;
+  });
+  for (QPoint p : corners) EXPECT_TRUE(Yellow(shot, p.x(), p.y())) << p.x() << "," << p.y();
 
   art->AnimateAndWait();
   EXPECT_TRUE(art->Done());
-  shot = Grab("hidden");
-  for (QPoint p : {QPoint(1, 1), QPoint(200, 60), QPoint(398, 298)})
-    EXPECT_FALSE(Yellow(shot, p.x(), p.y())) << p.x() << "," << p.y();
+  const std::vector<QPoint> spots = {{1, 1}, {200, 60}, {398, 298}};
+  shot = Grab("hidden", [&](const QImage& s) {
+    for (QPoint p : spots)
+      if (Yellow(s, p.x(), p.y())) return false;
+    return true;
+  });
+  for (QPoint p : spots) EXPECT_FALSE(Yellow(shot, p.x(), p.y())) << p.x() << "," << p.y();
 }
 
 TEST_F(ArtOnScreen, RunningShowIsPartlyVisibleMidWay) {
@@ -107,14 +125,16 @@ TEST_F(ArtOnScreen, RunningShowIsPartlyVisibleMidWay) {
   art->SetTyp(35);  // the rectangle from the centre, turning
   art->StartAnimation();
   // Wait by steps, not by the clock: a loaded machine runs fewer per second.
-  ASSERT_TRUE(WaitFor([&] { return art->Step() >= 60; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return art->Step() >= 60; }));
   ASSERT_TRUE(art->Running());
-  const QImage shot = Grab("running-effect-35");
-  int yellow = 0;
-  for (int y = 0; y < shot.height(); y += 4)
-    for (int x = 0; x < shot.width(); x += 4) yellow += Yellow(shot, x, y);
-  const int all = (shot.height() / 4) * (shot.width() / 4);
+  int yellow = 0, all = 0;
+  Grab("running-effect-35", [&](const QImage& shot) {
+    yellow = all = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+      for (int x = 0; x < shot.width(); x += 4, ++all) yellow += Yellow(shot, x, y);
+    return yellow > 0 && yellow < all;
+  });
   EXPECT_GT(yellow, 0);
   EXPECT_LT(yellow, all);
-  ASSERT_TRUE(WaitFor([&] { return !art->Running(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !art->Running(); }));
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
+#include <QWebEngineView>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -27,8 +29,22 @@ namespace {
 
 const std::string E7 = "\xE7";
 
+// True once the view shows some dark pixels: the page's text was drawn.
+bool Painted(QWidget& view) {
+  const QImage shot = view.grab().toImage();
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2)
+      if (qGray(shot.pixel(x, y)) < 80) return true;
+  return false;
+}
+
 void Save(QWidget& w, const char* name) {
-  testsupport::PumpFor(800);  // the page paints after it loaded
+  // A page reaches its view after it loaded, once the engine has drawn it.
+  for (QWebEngineView* view : w.findChildren<QWebEngineView*>()) {
+    if (view->isVisible() && view->url().scheme().startsWith("http")) {
+      EXPECT_TRUE(testsupport::WaitFor([&] { return Painted(*view); })) << name;
+    }
+  }
   QDir().mkpath(VANTLE_BINARY_DIR "/tests/screenshots");
   const QString path = QString(VANTLE_BINARY_DIR "/tests/screenshots/") + name + ".png";
   QImage shot = w.grab().toImage();

@@ -111,15 +111,14 @@ TEST(Tguidemefrm, ShowsItsNotesAndLoadsAPageAgainOnlyForAnotherUrl) {
     w.FormInit(server.Url(s.path), "", "", "");
     ASSERT_TRUE(WaitFor([&] { return server.Requests("/guide/") == s.guide && server.Requests("/other") == s.other; }))
         << s.path;
-    testsupport::PumpFor(200);
+    testsupport::RunEventsFor(200);
     EXPECT_EQ(server.Requests("/guide/"), s.guide) << s.path;
     EXPECT_EQ(server.Requests("/other"), s.other) << s.path;
   }
 
   // Home goes to the URL as the click gave it.
   w.FormInit(server.Url("/other"), "", "", "");
-  testsupport::PumpFor(200);
-  EXPECT_EQ(server.Requests("/other"), 2);
+  EXPECT_TRUE(WaitFor([&] { return server.Requests("/other") == 2 && !w.View().page()->isLoading(); }));
   loads.Clear();
   w.btnhome->click();
   ASSERT_TRUE(loads.WaitForUrl("/other"));
@@ -243,7 +242,7 @@ TEST(Tguidemefrm, TheClickKeepsOneWindowAndWaitsForIt) {
   EXPECT_EQ(windows[0], windows[1]);
   EXPECT_EQ(windows[0], main.findChild<web::Tguidemefrm*>());
   EXPECT_EQ(dialogs.modalTitles[0], "VedivIv Browser");
-  testsupport::PumpFor(200);
+  testsupport::RunEventsFor(200);
   EXPECT_EQ(server.Requests("/kept/"), 1);
 }
 

@@ -44,7 +44,7 @@ TEST(Twebintfrm, SameUrlLoadsOnceAndCloseYesLoadsAgain) {
   t.WebIntFormInit(true, {url, "", "CLOSE:YES", ""});
   EXPECT_EQ(main.findChildren<web::Twebintfrm*>().size(), 1u);  // the same kept window
   EXPECT_EQ(w->windowTitle(), "Web Connection");
-  testsupport::PumpFor(300);
+  testsupport::RunEventsFor(300);
   EXPECT_EQ(server.Requests("/a"), 1);
 
   // Closed with CLOSE:YES the page is blanked and the URL forgotten.
@@ -113,7 +113,7 @@ TEST(Twebintfrm, APageThatNeverAnswersDoesNotHoldTheWindow) {
   // A redirect loop ends in the browser's own error page.
   w.FormInit(server.Url("/loop"), "", "", "");
   ASSERT_TRUE(WaitFor([&] { return server.Requests("/loop") > 1 && !w.View().page()->isLoading(); }));
-  testsupport::PumpFor(200);
+  testsupport::RunEventsFor(200);
   EXPECT_LT(server.Requests("/loop"), 100);
 }
 

@@ -38,7 +38,7 @@ class Loads {
                      [this](bool) { urls_.push_back(w_.View().url().toString().toStdString()); });
   }
   void Clear() { urls_.clear(); }
-  bool WaitForUrl(const std::string& suffix, int ms = 20000) {
+  bool WaitForUrl(const std::string& suffix, int ms = testsupport::kHangMs) {
     bool found = testsupport::WaitFor(
         [&] {
           for (const std::string& u : urls_)
@@ -67,7 +67,7 @@ inline QString Eval(web::TBrowserBase& w, const QString& script) {
     answer->text = v.toString();
     answer->done = true;
   });
-  testsupport::WaitFor([&] { return answer->done; }, 10000);
+  testsupport::WaitFor([&] { return answer->done; });
   return answer->text;
 }
 
@@ -99,7 +99,7 @@ CertificateOutcome LoadBehindBadCertificate(web::TBrowserBase& w, Open open) {
     out.ok = ok;
   });
   open();
-  testsupport::WaitFor([&] { return out.finished; }, 20000);
+  testsupport::WaitFor([&] { return out.finished; });
   out.title = Eval(w, "document.title");
   out.text = Eval(w, "document.documentElement.innerText");
   return out;

@@ -85,7 +85,7 @@ TEST(WiredWidgets, TheAnimatorCyclesBookPicturesAndAClickClosesIt) {
     // Red, blue, then red again: each step after the one-second interval.
     for (int step = 0; step < 2; ++step) {
       QRgb before = colour();
-      EXPECT_TRUE(testsupport::WaitFor([&] { return colour() != before; }, 2500)) << step;
+      EXPECT_TRUE(testsupport::WaitFor([&] { return colour() != before; })) << step;
       seen.push_back(colour());
     }
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), a->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,

@@ -24,6 +24,7 @@
 #include <tuple>
 
 #include "base/cp1252.h"
+#include "base/savefile.h"
 #include "base/wildcard.h"
 #include "platform/base/archivelimits.h"
 #include "platform/base/tradcipher.h"
@@ -816,6 +817,30 @@ void ZipArchive::ExtractWithLibzip(int index, base::Stream& out) {
   }
 }
 
+namespace {
+
+// The extraction's output going straight into a saver: it only ever writes.
+class SaverStream : public base::Stream {
+ public:
+  explicit SaverStream(base::FileSaver& saver) : saver_(saver) {}
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t count) override {
+    if (!saver_.Write({static_cast<const char*>(buffer), count})) return 0;
+    written_ += static_cast<int64_t>(count);
+    return count;
+  }
+  int64_t Seek(int64_t offset, base::SeekOrigin origin) override {
+    return offset == 0 && origin != base::SeekOrigin::Begin ? written_ : -1;
+  }
+  int64_t Size() override { return written_; }
+
+ private:
+  base::FileSaver& saver_;
+  int64_t written_ = 0;
+};
+
+}  // namespace
+
 void EnsureDiskRoom(const std::string& target, uint64_t bytes) {
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
@@ -837,19 +862,13 @@ void ZipArchive::ExtractToFile(int index, const std::string& target) {
     throw ArchiveError("\"" + name + "\" is too large to write: the book archive declares " + Mb(size) +
                        " for it, more than the " + Mb(kind.maxBytes) + " a " + kind.kind + " member may have");
   EnsureDiskRoom(target, size);
-  // Written beside the target and renamed, so a failed write never leaves a
-  // partial file under the name later runs take as complete.
-  const std::string temp = target + ".part" + std::to_string(getpid());
-  try {
-    base::FileStream file(temp, base::FileStream::Mode::Create);
-    if (!file.IsOpen()) throw ArchiveError("Cannot write \"" + target + "\"");
-    Extract(index, file);
-    file.Close();
-    if (std::rename(temp.c_str(), target.c_str()) != 0) throw ArchiveError("Cannot write \"" + target + "\"");
-  } catch (...) {
-    std::remove(temp.c_str());
-    throw;
-  }
+  // Saved whole or not at all: a failed write never leaves a partial file
+  // under the name later runs take as complete.
+  base::FileSaver saver(target);
+  if (!saver.IsOpen()) throw ArchiveError("Cannot write \"" + target + "\"");
+  SaverStream file(saver);
+  Extract(index, file);
+  if (!saver.Commit()) throw ArchiveError("Cannot write \"" + target + "\"");
 }
 
 }  // namespace platform

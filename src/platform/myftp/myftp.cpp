@@ -10,18 +10,17 @@
 #include "platform/myftp/myftp.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "base/cp1252.h"
 #include "base/numbers.h"
+#include "base/savefile.h"
 
 namespace myftp {
 
@@ -205,24 +204,6 @@ bool HasUnsafePath(const std::string& reply) {
   return HasControlBytes(reply.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
 }
 
-// The process's file creation mask, read without changing it: umask() would
-// briefly widen it for every other thread of the program.
-mode_t CurrentUmask() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  mode_t mask = 022;
-  if (!f) return mask;
-  char line[256];
-  while (std::fgets(line, sizeof line, f)) {
-    unsigned value = 0;
-    if (std::sscanf(line, "Umask: %o", &value) == 1) {
-      mask = static_cast<mode_t>(value);
-      break;
-    }
-  }
-  std::fclose(f);
-  return mask;
-}
-
 // Replaces the password in a server's text. A long password goes wherever it
 // appears; a short one only where it stands as a word of its own, so that a
 // password "ok" does not mangle every reply.
@@ -340,8 +321,9 @@ struct TFtp::Session {
 };
 
 struct TFtp::Sink {
-  std::FILE* file = nullptr;
+  base::FileSaver* file = nullptr;
   std::string* memory = nullptr;
+  std::string* head = nullptr;  // the first kHeadBytes of a file's body
   std::string eventName;
   TFtp* owner = nullptr;
   int64_t total = 0;
@@ -361,10 +343,12 @@ struct TFtp::Sink {
         return 0;
       }
       if (s->file) {
-        if (std::fwrite(data + done, 1, len, s->file) != len) {
+        if (!s->file->Write({data + done, len})) {
           s->writeFailed = true;
           return 0;
         }
+        if (s->head && s->head->size() < kHeadBytes)
+          s->head->append(data + done, std::min(len, kHeadBytes - s->head->size()));
       } else {
         s->memory->append(data + done, len);
       }
@@ -759,62 +743,37 @@ int64_t TFtp::HttpGet(const std::string& url, std::string& body) {
   return result;
 }
 
-int64_t TFtp::HttpDownload(const std::string& url, const std::string& localFile) {
-  // The temporary file sits beside the target so that the rename stays on
-  // one file system.
-  size_t slash = localFile.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : localFile.substr(0, slash == 0 ? 1 : slash);
-  std::string name = slash == std::string::npos ? localFile : localFile.substr(slash + 1);
-  if (name.empty()) return kHttpCreateFailed;
-  // Keep the temporary name within the file system's name limit.
-  std::string temp = (folder == "/" ? "" : folder) + "/." + name.substr(0, 200) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return kHttpCreateFailed;
-  fchmod(fd, 0666 & ~CurrentUmask());
-  std::FILE* file = fdopen(fd, "w+b");
-  if (!file) {
-    close(fd);
-    unlink(temp.c_str());
-    return kHttpCreateFailed;
-  }
-
+int64_t TFtp::HttpDownloadInto(const std::string& url, base::FileSaver& saver, const std::string& eventName,
+                               std::string& head) {
+  head.clear();
+  if (!saver.IsOpen()) return kHttpCreateFailed;
   Sink sink;
-  sink.file = file;
-  sink.eventName = localFile;
-  int64_t result = Fetch(url, sink);
-  bool closed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-  closed = std::fclose(file) == 0 && closed;
-  if (result >= 0 && !closed) result = kHttpWriteFailed;
-  // A whole error page is kept for the caller to read, as a "404 not found"
-  // page is below, but never in place of a file that was there before.
-  bool errorPage = result == kHttpOpenFailed && httpStatus_ >= 400 && closed;
-  if (errorPage && access(localFile.c_str(), F_OK) != 0 && std::rename(temp.c_str(), localFile.c_str()) == 0)
-    return result;
-  if (result < 0) {
-    unlink(temp.c_str());
-    return result;
-  }
+  sink.file = &saver;
+  sink.head = &head;
+  sink.eventName = eventName;
+  return Fetch(url, sink);
+}
 
-  // An error page stays for the caller to read, but never in place of a
-  // file that was there before.
+int64_t TFtp::HttpDownload(const std::string& url, const std::string& localFile) {
+  size_t slash = localFile.rfind('/');
+  if (localFile.empty() || slash == localFile.size() - 1) return kHttpCreateFailed;
+  base::FileSaver saver(localFile);
   std::string head;
-  if (std::FILE* f = std::fopen(temp.c_str(), "rb")) {
-    char buf[1024];
-    size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    head.assign(buf, n);
-    size_t zero = head.find('\0');
-    if (zero != std::string::npos) head.resize(zero);
+  int64_t result = HttpDownloadInto(url, saver, localFile, head);
+  if (result == kHttpCreateFailed) return result;
+  // An error page stays for the caller to read, as a "404 not found" page
+  // does below, but never in place of a file that was there before.
+  const bool there = base::FileExists(localFile);
+  if (result == kHttpOpenFailed && httpStatus_ >= 400) {
+    if (!there) saver.Commit();
+    return result;
   }
+  if (result < 0) return result;
+  size_t zero = head.find('\0');
+  if (zero != std::string::npos) head.resize(zero);
   bool notFound = base::LowerCase(head).find("404 not found") != std::string::npos;
-  if (notFound && access(localFile.c_str(), F_OK) == 0) {
-    unlink(temp.c_str());
-    return kHttpOpenFailed;
-  }
-  if (std::rename(temp.c_str(), localFile.c_str()) != 0) {
-    unlink(temp.c_str());
-    return kHttpWriteFailed;
-  }
+  if (notFound && there) return kHttpOpenFailed;
+  if (!saver.Commit()) return kHttpWriteFailed;
   return notFound ? kHttpOpenFailed : result;
 }
 

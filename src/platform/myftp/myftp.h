@@ -26,9 +26,9 @@
 //    are left out;
 //  - a listing larger than kMaxListingBytes is not read: the list fails
 //    with kListingTooLargeText;
-//  - HttpDownload writes to a temporary file beside the target and renames it
-//    only when the transfer completed: a failure never leaves a partial file
-//    under the final name and never destroys a file already there.
+//  - HttpDownload saves through base::FileSaver, only when the transfer
+//    completed: a failure never leaves a partial file under the final name
+//    and never destroys a file already there.
 //
 // Operations block the calling thread. AbortTransfer may be called from
 // OnProcessMessages (the GUI's event loop) or from another thread.
@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "base/savefile.h"
 #include "base/streams.h"
 #include "base/strings.h"
 #include "platform/myftp/finddata.h"
@@ -75,6 +76,8 @@ constexpr const char* kListingTooLargeText = "000 The folder's listing is larger
 constexpr int kConnectTimeoutMs = 10000;
 constexpr size_t kMaxListingBytes = 32u << 20;
 constexpr size_t kHttpBlockSize = 2048;
+// How much of a downloaded body is kept to look for "404 not found".
+constexpr size_t kHeadBytes = 1024;
 
 class TFtp {
  public:
@@ -126,6 +129,12 @@ class TFtp {
   // A page with an error status, or one saying "404 not found", is left in
   // `localFile` when no file was there before. Does not clear Aborted first.
   int64_t HttpDownload(const std::string& url, const std::string& localFile);
+  // The transfer alone, for a caller with its own rule for what may take a
+  // file's place: the body goes into `saver`, which the caller commits or
+  // drops; the words rule above is not applied. `head` receives the body's
+  // first kHeadBytes; OnHttpDownload reports `eventName`.
+  int64_t HttpDownloadInto(const std::string& url, base::FileSaver& saver, const std::string& eventName,
+                           std::string& head);
   // The same into memory; the file results do not occur. `body` is replaced
   // only on success.
   int64_t HttpGet(const std::string& url, std::string& body);

@@ -1,11 +1,9 @@
 #include "web/logic/seccodec.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 
 #include "base/filenames.h"
+#include "base/savefile.h"
 #include "base/streams.h"
 #include "base/strings.h"
 
@@ -80,12 +78,7 @@ Snippets LoadSectionValues(const std::string& path) {
 }
 
 bool SaveSectionValues(const std::string& path, const Snippets& values) {
-  std::string temp = path + ".part" + std::to_string(getpid());
-  if (!base::WriteWholeFile(temp, EncodeSec(values)) || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return base::ReplaceWholeFile(path, EncodeSec(values));
 }
 
 }  // namespace web

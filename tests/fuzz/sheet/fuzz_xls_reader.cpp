@@ -7,7 +7,7 @@
 // kept as the file wrote them move their references in their tokens. The record
 // stream is also read in small parts at once (the rest of the first byte
 // sizes them) and must give what one reading gives. Seeds:
-// tests/fuzz/sheet/seeds.
+// tests/fuzz/sheet/corpus/fuzz_xls_reader.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

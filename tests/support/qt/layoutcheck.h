@@ -106,11 +106,11 @@ inline std::vector<std::string> LayoutProblems(QWidget& window) {
 // build/screenshots/<name>-<screen width>x<screen height>.png.
 inline QImage ShootFramed(QWidget& w, const QString& name) {
   w.show();
-  WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }, 10000);
+  WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); });
   // The frame arrives a moment after the window is mapped; what Qt reports
   // of it meanwhile can be a dot, so a margin wide enough for any title bar
   // and border is taken around the window instead.
-  PumpFor(500);
+  RunEventsFor(500);
   QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
   const QRect frame = w.geometry().adjusted(-12, -40, 12, 12).intersected(screen->geometry());
   QImage image = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
