@@ -3,11 +3,11 @@
 #include "dbase/dbf4.h"
 #include "dbase/tzndx.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "base/cp1252.h"
@@ -175,7 +175,7 @@ void Engine::CloseArea() {
         break;
       }
       if (waited >= settings.closeLockWaitMs) break;
-      ::usleep(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (locked) RefreshRecordCount(*a);
     else a->table.state = HeaderState::kUnchanged;

@@ -107,6 +107,9 @@ class Engine {
   void EraseFiles(const std::string& pattern);
   // A new empty file "TZP..." in the temporary folder; "" on failure.
   std::string UniqueFilename();
+  // The same, kept open for reading and writing; nullptr on failure
+  // (reported).
+  std::unique_ptr<FileIo> CreateUniqueFile(std::string& path);
   bool FileDateIsToday(const std::string& path);
   // DOS date stamp of the file's modification time; 0 on failure.
   uint32_t FileDateStamp(const std::string& path);

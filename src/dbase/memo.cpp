@@ -2,14 +2,14 @@
 // release and pack.
 #include "dbase/memo.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "base/cp1252.h"
 #include "base/oem437.h"
@@ -230,7 +230,7 @@ bool LockMemo(Engine& engine) {
       m.locked = true;
       return true;
     }
-    ::usleep(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
 }

@@ -1,9 +1,11 @@
 // POSIX file shim: pread/pwrite, flock for sharing modes, OFD locks.
 #include "dbase/tzfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +129,50 @@ static std::unique_ptr<FileIo> PosixCreate(const std::string& path, uint16_t& co
   return std::make_unique<PosixFile>(fd);
 }
 
+static std::unique_ptr<FileIo> PosixCreateUnique(const std::string& folder, const std::string& prefix,
+                                                  std::string& path, uint16_t& code) {
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+  pattern += prefix + "XXXXXX";
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    code = DosCodeOfErrno(errno);
+    return nullptr;
+  }
+  path = pattern;
+  code = 0;
+  return std::make_unique<PosixFile>(fd);
+}
+
+static uint16_t PosixFacts(const std::string& path, FileFacts& facts) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return DosCodeOfErrno(errno);
+  facts.kind = S_ISREG(st.st_mode) ? FileKind::kFile : S_ISDIR(st.st_mode) ? FileKind::kFolder : FileKind::kOther;
+  facts.size = st.st_size;
+  facts.modified = st.st_mtime;
+  return 0;
+}
+
+static uint16_t PosixList(const std::string& folder, std::vector<std::string>& names) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return DosCodeOfErrno(errno);
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const int failure = errno;
+  ::closedir(dir);
+  return failure == 0 ? 0 : DosCodeOfErrno(failure);
+}
+
+static uint16_t PosixFreeSpace(const std::string& path, int64_t& bytes) {
+  struct statvfs vfs;
+  if (::statvfs(path.empty() ? "." : path.c_str(), &vfs) != 0) return DosCodeOfErrno(errno);
+  bytes = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  return 0;
+}
+
 namespace {
 class Posix : public FileSystem {
  public:
@@ -140,6 +186,15 @@ class Posix : public FileSystem {
   uint16_t Remove(const std::string& path) override {
     return ::unlink(path.c_str()) == 0 ? 0 : DosCodeOfErrno(errno);
   }
+  std::unique_ptr<FileIo> CreateUnique(const std::string& folder, const std::string& prefix, std::string& path,
+                                       uint16_t& code) override {
+    return PosixCreateUnique(folder, prefix, path, code);
+  }
+  uint16_t Facts(const std::string& path, FileFacts& facts) override { return PosixFacts(path, facts); }
+  uint16_t List(const std::string& folder, std::vector<std::string>& names) override {
+    return PosixList(folder, names);
+  }
+  uint16_t FreeSpace(const std::string& path, int64_t& bytes) override { return PosixFreeSpace(path, bytes); }
 };
 
 FileSystem* current = nullptr;

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dbase {
 
@@ -39,6 +41,14 @@ class FileIo {
   virtual uint16_t LockRange(bool unlock, int64_t offset, int64_t length) = 0;
 };
 
+// What a name stands for, links followed.
+enum class FileKind { kFile, kFolder, kOther };
+struct FileFacts {
+  FileKind kind = FileKind::kOther;
+  int64_t size = 0;
+  std::time_t modified = 0;
+};
+
 // The operations on file names. The engine reaches the disk only through
 // this layer and the FileIo it hands out, so a test can put a layer
 // underneath that fails a write, a rename or a sync and then check that
@@ -55,6 +65,19 @@ class FileSystem {
   virtual uint16_t Rename(const std::string& from, const std::string& to) = 0;
   // Deletes `path`; 0 or the DOS code.
   virtual uint16_t Remove(const std::string& path) = 0;
+  // Creates a file that did not exist, named `prefix` and six more
+  // characters, in `folder`, readable and writable by its owner only;
+  // `path` is its name. nullptr and the DOS code on failure.
+  virtual std::unique_ptr<FileIo> CreateUnique(const std::string& folder, const std::string& prefix,
+                                               std::string& path, uint16_t& code) = 0;
+  // What `path` is; 0 or the DOS code (2 when nothing has that name).
+  virtual uint16_t Facts(const std::string& path, FileFacts& facts) = 0;
+  // The names in `folder`, "." and ".." left out, in no set order; 0 or the
+  // DOS code.
+  virtual uint16_t List(const std::string& folder, std::vector<std::string>& names) = 0;
+  // Bytes that an unprivileged writer may still put on the volume of
+  // `path`; 0 or the DOS code.
+  virtual uint16_t FreeSpace(const std::string& path, int64_t& bytes) = 0;
 };
 
 // The operating system's files.

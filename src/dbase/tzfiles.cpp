@@ -1,16 +1,11 @@
 // File helpers that report through the engine: erasing, unique temporary
 // names and file dates.
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
+#include "base/wildcard.h"
 #include "dbase/engine.h"
+#include "dbase/tzfile.h"
 #include "dbase/tzutils.h"
 
 namespace dbase {
@@ -33,42 +28,41 @@ void Engine::EraseFiles(const std::string& pattern) {
   SplitPath parts = FSplit(FExpand(pattern));
   const std::string mask = parts.name + parts.ext;
   int failed = 0;
-  if (DIR* dir = ::opendir(parts.dir.empty() ? "." : parts.dir.c_str())) {
-    std::vector<std::string> matches;
-    while (dirent* entry = ::readdir(dir)) {
-      std::string path = parts.dir + entry->d_name;
-      struct stat st;
-      if (::fnmatch(mask.c_str(), entry->d_name, FNM_CASEFOLD) == 0 && ::stat(path.c_str(), &st) == 0 &&
-          S_ISREG(st.st_mode))
-        matches.push_back(path);
-    }
-    ::closedir(dir);
-    for (const auto& path : matches)
-      if (EraseFile(path) != 0) ++failed;
+  std::vector<std::string> names;
+  Files().List(parts.dir, names);  // an unreadable folder has nothing to erase
+  for (const auto& name : names) {
+    const std::string path = parts.dir + name;
+    FileFacts facts;
+    if (base::WildcardMatch(name, mask, true) && Files().Facts(path, facts) == 0 && facts.kind == FileKind::kFile &&
+        EraseFile(path) != 0)
+      ++failed;
   }
   if (failed > 0) SetError(err::kAccessDenied, "Could not erase " + std::to_string(failed) + " files like " + pattern);
 }
 
+std::unique_ptr<FileIo> Engine::CreateUniqueFile(std::string& path) {
+  std::error_code ec;
+  const std::string folder = std::filesystem::temp_directory_path(ec).string();
+  uint16_t code = ec ? DosCodeOfErrno(ec.value()) : 0;
+  auto file = ec ? nullptr : Files().CreateUnique(folder, "TZP", path, code);
+  if (!file) SetError(code, "Error requesting unique file name [UniqueFilename]");
+  return file;
+}
+
 std::string Engine::UniqueFilename() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "TZPXXXXXX").string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    SetError(DosCodeOfErrno(errno), "Error requesting unique file name [UniqueFilename]");
-    return {};
-  }
-  ::close(fd);
-  return pattern;
+  std::string path;
+  return CreateUniqueFile(path) ? path : std::string();
 }
 
 uint32_t Engine::FileDateStamp(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    searchResult_ = DosCodeOfErrno(errno);
+  FileFacts facts;
+  if (uint16_t code = Files().Facts(path, facts)) {
+    searchResult_ = code;
     return 0;
   }
   searchResult_ = 0;
   std::tm tm{};
-  localtime_r(&st.st_mtime, &tm);
+  localtime_r(&facts.modified, &tm);
   uint32_t date = uint32_t(std::max(tm.tm_year + 1900 - 1980, 0)) << 9 | uint32_t(tm.tm_mon + 1) << 5 | uint32_t(tm.tm_mday);
   uint32_t time = uint32_t(tm.tm_hour) << 11 | uint32_t(tm.tm_min) << 5 | uint32_t(tm.tm_sec / 2);
   return date << 16 | time;

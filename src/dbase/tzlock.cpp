@@ -1,9 +1,9 @@
 // Append and record locks, the semaphore byte and reopening a table.
 #include "dbase/tzlock.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace dbase {
 
@@ -18,7 +18,7 @@ void Engine::WaitSeconds(int n) {
     uint64_t now = clock_.TickMs();
     if (now < start || now - start >= uint64_t(n) * 1000) return;
     gui_.PumpEvents();
-    ::usleep(10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

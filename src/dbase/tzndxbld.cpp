@@ -2,10 +2,8 @@
 // large tables, through runs in a temporary file merged back; the B-tree is
 // then written bottom-up, one node per level at a time.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <queue>
 
 #include "base/oem437.h"
@@ -173,34 +171,34 @@ class Runs {
  public:
   explicit Runs(Engine& engine) : engine_(engine) {}
   ~Runs() {
-    if (file_) std::fclose(file_);
-    if (!path_.empty()) std::remove(path_.c_str());
+    if (!file_) return;
+    file_.reset();
+    RemoveFile(path_);
   }
+  Runs(const Runs&) = delete;
+  Runs& operator=(const Runs&) = delete;
+
   bool Write(const SortArea& area) {
     if (!file_) {
-      path_ = engine_.UniqueFilename();
-      if (path_.empty()) return false;
-      file_ = std::fopen(path_.c_str(), "w+b");
-      if (!file_) {
-        engine_.SetError(DosCodeOfErrno(errno), " [MakeIndex]");
-        return false;
-      }
+      file_ = engine_.CreateUniqueFile(path_);
+      if (!file_) return false;
     }
-    starts_.push_back(std::ftell(file_));
+    starts_.push_back(end_);
     counts_.push_back(area.count);
-    if (std::fwrite(area.bytes.data(), area.width, area.count, file_) != area.count) {
-      engine_.SetError(err::kDiskWrite, " [MakeIndex]");
+    const size_t bytes = area.count * area.width;
+    if (uint16_t code = file_->WriteAt(end_, area.bytes.data(), bytes)) {
+      engine_.SetError(code, " [MakeIndex]");
       return false;
     }
+    end_ += int64_t(bytes);
     return true;
   }
   bool Any() const { return file_ != nullptr; }
 
   template <typename Sink>
   bool Merge(const SortArea& area, Sink&& sink) {
-    std::fflush(file_);
     struct Cursor {
-      long start;
+      int64_t start;
       size_t left;
       std::vector<uint8_t> buf;
       size_t pos = 0, have = 0;
@@ -211,11 +209,12 @@ class Runs {
     auto fill = [&](Cursor& c) -> bool {
       size_t take = std::min(share, c.left);
       c.buf.resize(take * width);
-      if (std::fseek(file_, c.start, SEEK_SET) != 0 || std::fread(c.buf.data(), width, take, file_) != take) {
+      size_t got = 0;
+      if (file_->ReadAt(c.start, c.buf.data(), c.buf.size(), got) != 0 || got != c.buf.size()) {
         engine_.SetError(err::kDiskRead, " [MakeIndex]");
         return false;
       }
-      c.start += long(take * width);
+      c.start += int64_t(take * width);
       c.left -= take;
       c.pos = 0;
       c.have = take;
@@ -250,8 +249,9 @@ class Runs {
  private:
   Engine& engine_;
   std::string path_;
-  std::FILE* file_ = nullptr;
-  std::vector<long> starts_;
+  std::unique_ptr<FileIo> file_;
+  int64_t end_ = 0;
+  std::vector<int64_t> starts_;
   std::vector<size_t> counts_;
 };
 
@@ -356,10 +356,9 @@ bool AddIndexTag(Builder& b, const TagDefinition& def) {
   {
     double needed = double(t.recordCount) * (tag.keyLength + 4) + 1024;
     for (int64_t n = t.recordCount; n > 0; n /= tag.maxKeys) needed += double(n) * 1024;
-    std::error_code ec;
-    const auto space = std::filesystem::space(std::filesystem::path(b.name).parent_path(), ec);
-    if (!ec && double(space.available) / 1024 < needed / 1024)
-      return b.Fail(227, "Available disk space: " + std::to_string(space.available / 1024) + " KBytes;" +
+    int64_t available = 0;
+    if (Files().FreeSpace(FSplit(b.name).dir, available) == 0 && double(available) / 1024 < needed / 1024)
+      return b.Fail(227, "Available disk space: " + std::to_string(available / 1024) + " KBytes;" +
                              "needed: " + std::to_string(int64_t(needed / 1024)) + " KBytes [MakeIndex]");
   }
   // Keys of every record (deleted ones too), sorted.

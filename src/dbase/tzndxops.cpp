@@ -2,7 +2,6 @@
 // work-area commands call.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <set>
 
 #include "base/oem437.h"
@@ -179,8 +178,7 @@ bool SetIndexTo(Engine& engine, const std::string& given) {
   WorkArea& a = *engine.Area();
   CloseIndexes(engine);
   const std::string name = ResolveIndexName(engine, given);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(name, ec)) {
+  if (!FileExistsShort(name)) {
     engine.SetError(err::kFileNotFound, "SetIndexTo(" + name + ")");
     return false;
   }

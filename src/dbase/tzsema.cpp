@@ -3,7 +3,6 @@
 #include "dbase/tzsema.h"
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "dbase/engine.h"
@@ -84,8 +83,8 @@ bool Semaphore::Login(const std::string& tablePath) {
   if (!tableLocked)
     return Fail(1202, "Cannot lock database for: " + name_ + " Action=" + kAction + " [Database Semaphore]");
   auto unlockTable = [&] { engine_.LockRange(true, table, engine_.settings.lockBase, 1); };
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(name_, ec);
+  FileFacts facts;
+  const bool exists = Files().Facts(name_, facts) == 0;
   bool inUse = exists && engine_.FileDateIsToday(name_);
   uint16_t code = 0;
   if (!inUse && exists) {

@@ -1,19 +1,16 @@
 // Text, number-text and file-name helpers of the engine.
 #include "dbase/tzutils.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "base/cp1252.h"
+#include "dbase/tzfile.h"
 
 namespace dbase {
 
@@ -314,9 +311,9 @@ SplitPath FSplit(std::string_view path) {
 std::string FExpand(std::string_view path) {
   std::string p(path);
   if (p.empty() || p[0] == '/') return p;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return p;
-  std::string full(cwd);
+  std::error_code ec;
+  std::string full = std::filesystem::current_path(ec).string();
+  if (ec || full.empty()) return p;
   if (full.back() != '/') full += '/';
   return full + p;
 }
@@ -324,8 +321,8 @@ std::string FExpand(std::string_view path) {
 std::string NameWithExt(std::string_view path) { return std::string(path.substr(NameStart(path))); }
 
 bool FileExistsShort(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  FileFacts facts;
+  return Files().Facts(path, facts) == 0 && facts.kind == FileKind::kFile;
 }
 
 std::string ExtensionInCaseOf(const std::string& path, std::string_view extension) {
@@ -338,31 +335,22 @@ std::string FindSibling(const std::string& path, std::string_view extension) {
   SplitPath parts = FSplit(path);
   std::string wanted = parts.dir + parts.name + "." + ExtensionInCaseOf(path, extension);
   if (FileExistsShort(wanted)) return wanted;
-  std::string folder = parts.dir.empty() ? "." : parts.dir;
   std::string target = parts.name + "." + std::string(extension);
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    std::string found;
-    while (dirent* entry = ::readdir(dir)) {
-      if (base::SameText(entry->d_name, target)) {
-        found = parts.dir + entry->d_name;
-        break;
-      }
-    }
-    ::closedir(dir);
-    if (!found.empty()) return found;
-  }
+  std::vector<std::string> names;
+  Files().List(parts.dir, names);  // an unreadable folder has no siblings to offer
+  for (const auto& name : names)
+    if (base::SameText(name, target)) return parts.dir + name;
   return wanted;
 }
 
 std::string ShortPathName(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+  FileFacts facts;
+  return Files().Facts(path, facts) == 0 ? path : std::string();
 }
 
 int64_t DiskFreeKB(const std::string& path) {
-  struct statvfs vfs;
-  if (::statvfs(path.empty() ? "." : path.c_str(), &vfs) != 0) return 2147483647;
-  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize) / 1024;
+  int64_t bytes = 0;
+  return Files().FreeSpace(path, bytes) == 0 ? bytes / 1024 : 2147483647;
 }
 
 uint32_t SwapBytes32(uint32_t v) { return __builtin_bswap32(v); }

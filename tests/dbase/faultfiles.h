@@ -25,6 +25,11 @@ class FaultFiles : public FileSystem {
   // asked for is listed.
   std::function<uint16_t(const std::string& path)> removeFails;
   std::vector<std::string> removed;
+  // A non-zero code fails the creation of unique files with that code;
+  // every unique file made is listed, and its writes are counted like those
+  // of `writeSuffix` files.
+  uint16_t createUniqueFails = 0;
+  std::vector<std::string> madeUnique;
   // Writes to files whose name ends with `writeSuffix` (any case) are
   // counted from 1 once `countWrites` is set; write number `failWrite`
   // fails with 101 (disk write error).
@@ -52,6 +57,24 @@ class FaultFiles : public FileSystem {
       if (uint16_t code = removeFails(path)) return code;
     }
     return PosixFileSystem().Remove(path);
+  }
+  std::unique_ptr<FileIo> CreateUnique(const std::string& folder, const std::string& prefix, std::string& path,
+                                       uint16_t& code) override {
+    if (createUniqueFails) {
+      code = createUniqueFails;
+      return nullptr;
+    }
+    auto file = PosixFileSystem().CreateUnique(folder, prefix, path, code);
+    if (!file) return file;
+    madeUnique.push_back(path);
+    return std::make_unique<Counted>(*this, std::move(file));
+  }
+  uint16_t Facts(const std::string& path, FileFacts& facts) override { return PosixFileSystem().Facts(path, facts); }
+  uint16_t List(const std::string& folder, std::vector<std::string>& names) override {
+    return PosixFileSystem().List(folder, names);
+  }
+  uint16_t FreeSpace(const std::string& path, int64_t& bytes) override {
+    return PosixFileSystem().FreeSpace(path, bytes);
   }
 
  private:

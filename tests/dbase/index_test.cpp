@@ -331,16 +331,19 @@ TEST_F(Index, RandomAppendsAndReplacesKeepEveryTagSound) {
   EXPECT_EQ(int(Order().size()), records - 1);
 }
 
+// A table of one N8 field, too many rows to sort in memory, in no order.
+std::string UnsortedNumbers() {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 20000; ++i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%8d", (i * 7919) % 20011 - 10000);
+    rows.push_back(buf);
+  }
+  return BuildTable(0x03, {{"N", 'N', 8, 0}}, rows);
+}
+
 TEST_F(Index, BuildThroughRunsOfTheExternalSort) {
-  WriteFile(dir.File("big.dbf"), [] {
-    std::vector<std::string> rows;
-    for (int i = 0; i < 20000; ++i) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "%8d", (i * 7919) % 20011 - 10000);
-      rows.push_back(buf);
-    }
-    return BuildTable(0x03, {{"N", 'N', 8, 0}}, rows);
-  }());
+  WriteFile(dir.File("big.dbf"), UnsortedNumbers());
   engine.Select(2);
   ASSERT_TRUE(engine.Use(dir.File("big.dbf") + " EXCLUSIVE"));
   ASSERT_TRUE(MakeIndex(engine, "", {{"N", "N", "", false, false}, {"ND", "N", "", true, false}}));
@@ -350,6 +353,37 @@ TEST_F(Index, BuildThroughRunsOfTheExternalSort) {
   auto desc = TagEntries(engine, 2);
   ASSERT_EQ(desc.size(), 20000u);
   EXPECT_EQ(entries.front().first, desc.back().first);
+}
+
+// The sort runs go to a temporary file made through the file layer: a
+// failure to make it or to write it fails the build with its code, and the
+// file made is always removed.
+TEST_F(Index, SortRunFileFailuresAreReported) {
+  WriteFile(dir.File("big.dbf"), UnsortedNumbers());
+  engine.Select(2);
+  ASSERT_TRUE(engine.Use(dir.File("big.dbf") + " EXCLUSIVE"));
+  struct Case {
+    uint16_t createFails;
+    int failWrite;
+    uint16_t code;
+  };
+  for (const Case& c : {Case{4, 0, 4}, Case{0, 1, 101}, Case{0, 2, 101}, Case{0, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.createFails << " " << c.failWrite);
+    FaultFiles files;
+    files.createUniqueFails = c.createFails;
+    files.countWrites = c.failWrite > 0;
+    files.failWrite = c.failWrite;
+    engine.SetErrorCode(0);
+    EXPECT_EQ(MakeIndex(engine, "", {{"N", "N", "", false, false}}), c.code == 0);
+    EXPECT_EQ(engine.ErrorCode(), c.code) << engine.LastErrorText();
+    EXPECT_EQ(files.madeUnique.empty(), c.createFails != 0);
+    for (const auto& path : files.madeUnique) {
+      EXPECT_NE(std::find(files.removed.begin(), files.removed.end(), path), files.removed.end());
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
+  }
+  EXPECT_EQ(CheckIndexes(engine), "");
+  EXPECT_EQ(TagEntries(engine, 1).size(), 20000u);
 }
 
 // ---- hand-built files
