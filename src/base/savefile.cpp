@@ -30,12 +30,12 @@ std::string TemporaryName(const std::string& path) {
 
 }  // namespace
 
-FileSaver::FileSaver(std::string path) : path_(std::move(path)) {
+FileSaver::FileSaver(std::string path, unsigned newFileMode) : path_(std::move(path)) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = TemporaryName(path_);
-    // 0666 through the umask: the usual rights of a new file, set by the
-    // kernel without touching the process-wide umask.
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Through the umask: the rights of a new file, set by the kernel without
+    // touching the process-wide umask.
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(newFileMode & 07777));
     if (fd_ >= 0 || errno != EEXIST) break;
   }
   if (fd_ < 0) {

@@ -8,7 +8,9 @@
 // dropped or fails removes its temporary file.
 //
 // The saved file keeps the old file's permission bits; a new file gets the
-// usual ones (0666 less the process's umask), not a temporary file's 0600.
+// usual ones (0666 less the process's umask), not a temporary file's 0600,
+// unless the saver is given others: a file that holds a login is made 0600
+// from its first byte.
 #pragma once
 
 #include <string>
@@ -18,8 +20,10 @@ namespace base {
 
 class FileSaver {
  public:
-  // Creates the temporary file beside `path`; IsOpen() tells whether that worked.
-  explicit FileSaver(std::string path);
+  // Creates the temporary file beside `path`; IsOpen() tells whether that
+  // worked. It has `newFileMode` less the umask, which the file keeps when
+  // `path` did not exist before.
+  explicit FileSaver(std::string path, unsigned newFileMode = 0666);
   ~FileSaver();
   FileSaver(const FileSaver&) = delete;
   FileSaver& operator=(const FileSaver&) = delete;

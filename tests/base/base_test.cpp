@@ -203,6 +203,24 @@ TEST(SaveFile, ReplacesWholeOrLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   only_target_left(file);
 
+  // Owner-only rights asked for: a new file has them from before its first
+  // byte; a file that is there keeps its own.
+  const fs::path login = dir / "login.ini";
+  {
+    FileSaver saver(login.string(), 0600);
+    ASSERT_TRUE(saver.IsOpen());
+    EXPECT_EQ(fs::status(saver.TempPath()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(saver.Write("User=ann") && saver.Commit());
+  }
+  EXPECT_EQ(fs::status(login).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(login, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  {
+    FileSaver saver(login.string(), 0600);
+    ASSERT_TRUE(saver.Write("User=bob") && saver.Commit());
+  }
+  EXPECT_EQ(fs::status(login).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::remove(login);
+
   // A saver dropped before its commit, or one whose writer used the path,
   // leaves the old bytes or the new ones and nothing else.
   {

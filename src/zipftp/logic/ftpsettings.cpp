@@ -1,8 +1,6 @@
 // "ftpsettings.ini" and its protected password; the rules are in ftpsettings.h.
 #include "zipftp/logic/ftpsettings.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -45,11 +43,9 @@ std::string OneLine(std::string value) {
 
 // Replaces `path` with `bytes` whole; "" or the system's reason.
 std::string ReplaceWhole(const std::string& path, const std::string& bytes) {
-  base::FileSaver saver(path);
   // Only the reader's own account reads a new file; one that is there keeps
   // the rights the reader gave it.
-  struct stat st;
-  if (saver.IsOpen() && stat(path.c_str(), &st) != 0) chmod(saver.TempPath().c_str(), 0600);
+  base::FileSaver saver(path, 0600);
   if (saver.Write(bytes) && saver.Commit()) return {};
   return std::strerror(saver.Error() ? saver.Error() : EIO);
 }
