@@ -1,11 +1,7 @@
 // The text of the day's round; the rules are numbered in textdayorder.h.
 #include "trackers/textdayorder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +10,7 @@
 #include "base/filenames.h"
 #include "base/savefile.h"
 #include "base/streams.h"
+#include "platform/base/files.h"
 
 namespace trackers {
 namespace {
@@ -80,11 +77,8 @@ class RoundWriter {
 // then copied on as they stand.
 class LineReader {
  public:
-  explicit LineReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~LineReader() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool IsOpen() const { return fd_ >= 0; }
+  explicit LineReader(const std::string& path) { file_.Open(path); }
+  bool IsOpen() const { return file_.IsOpen(); }
   bool Failed() const { return failed_; }
 
   // The next line without its end; false at the end of the file. A line is
@@ -118,16 +112,15 @@ class LineReader {
  private:
   bool Fill() {
     at_ = have_ = 0;
-    for (;;) {
-      ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failed_ = true;
-      if (n <= 0) return false;
-      have_ = static_cast<size_t>(n);
-      return true;
-    }
+    const int64_t n = file_.ReadAt(offset_, buffer_.data(), buffer_.size());
+    if (n < 0) failed_ = true;
+    if (n <= 0) return false;
+    have_ = static_cast<size_t>(n);
+    offset_ += n;
+    return true;
   }
-  int fd_;
+  platform::FileReader file_;
+  int64_t offset_ = 0;
   std::vector<char> buffer_ = std::vector<char>(kPiece);
   size_t at_ = 0, have_ = 0;
   bool failed_ = false;

@@ -72,6 +72,14 @@ constexpr uint16_t kFlagEncrypted = 1 << 0;
 constexpr uint16_t kFlagDataDescriptor = 1 << 3;
 constexpr uint16_t kFlagStrongEncryption = 1 << 6;
 
+// External attributes: the MS-DOS attributes in the low byte (0x10 a
+// folder); an archive made on a Unix host (made by's high byte 3) keeps the
+// file's mode in the high half, its type in the mode's top four bits.
+constexpr uint32_t kDosFolder = 0x10;
+constexpr int kHostUnix = 3;
+constexpr uint32_t kUnixType = 0170000;
+constexpr uint32_t kUnixFolder = 0040000;
+
 inline uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);

@@ -2,15 +2,12 @@
 // are in zipdirectory.h and platform/zipformat.h.
 #include "zipftp/logic/zipdirectory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "base/oem437.h"
+#include "platform/base/files.h"
 #include "platform/base/zipformat.h"
 
 namespace zipftp {
@@ -136,9 +133,8 @@ Encryption MethodOf(uint16_t flags, uint16_t method, int aesStrength) {
 
 bool IsFolder(const std::string& storedName, uint16_t madeBy, uint32_t attributes) {
   if (!storedName.empty() && storedName.back() == '/') return true;
-  constexpr int kHostUnix = 3;
-  if ((madeBy >> 8) == kHostUnix && S_ISDIR(attributes >> 16)) return true;
-  return (attributes & 0x10) != 0;  // the MS-DOS folder attribute, in every system's low byte
+  if ((madeBy >> 8) == zf::kHostUnix && ((attributes >> 16) & zf::kUnixType) == zf::kUnixFolder) return true;
+  return (attributes & zf::kDosFolder) != 0;  // in every system's low byte
 }
 
 std::string Quoted(const std::string& shown) { return "\"" + shown + "\""; }
@@ -281,30 +277,17 @@ std::string ReadZipListing(int64_t fileSize, const ReadAt& readAt, ZipListing& o
 std::string ReadZipListingFile(const std::string& path, ZipListing& out, int& systemError) {
   out = ZipListing();
   systemError = 0;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    systemError = errno;
+  platform::FileReader file;
+  if (int error = file.Open(path)) {
+    systemError = error;
     return {};
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return "It is not a file.";
-  }
-  ReadAt readAt = [fd](int64_t at, size_t n, std::string& bytes) {
+  if (!file.IsPlainFile()) return "It is not a file.";
+  ReadAt readAt = [&file](int64_t at, size_t n, std::string& bytes) {
     bytes.resize(n);
-    size_t done = 0;
-    while (done < n) {
-      ssize_t got = pread(fd, bytes.data() + done, n - done, at + static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      done += static_cast<size_t>(got);
-    }
-    return true;
+    return file.ReadExactAt(at, bytes.data(), n);
   };
-  std::string reason = ReadZipListing(st.st_size, readAt, out);
-  ::close(fd);
-  return reason;
+  return ReadZipListing(file.Size(), readAt, out);
 }
 
 }  // namespace zipftp

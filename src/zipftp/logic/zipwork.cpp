@@ -1,9 +1,6 @@
 // The ZIP widget's archive work; the rules are numbered in zipwork.h.
 #include "zipftp/logic/zipwork.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -13,9 +10,12 @@
 #include <memory>
 
 #include "base/savefile.h"
+#include "platform/base/files.h"
+#include "platform/base/zipformat.h"
 
 namespace zipftp {
 namespace fs = std::filesystem;
+namespace zf = platform::zipformat;
 
 namespace {
 
@@ -96,9 +96,9 @@ Archive OpenArchive(const std::string& path, int flags, std::string& reason) {
 // libzip replaces the archive by a rename, which a read-only file does not
 // stop: the file's own write bits are asked first, as the reader set them.
 std::string WritableReason(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return ReasonOfSystem(errno);
-  if ((st.st_mode & 0222) == 0) return ReasonOfSystem(EROFS);
+  uint32_t bits = 0;
+  if (int error = platform::PermissionBitsOf(path, bits)) return ReasonOfSystem(error);
+  if ((bits & 0222) == 0) return ReasonOfSystem(EROFS);
   return {};
 }
 
@@ -209,8 +209,8 @@ std::string ZipWork::AddFolder(const std::string& folder) {
   std::string prefix = root.filename().string();
   if (!prefix.empty()) prefix += "/";
   auto modeOf = [](const fs::path& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_mode & 07777) : 0755u;
+    uint32_t bits = 0;
+    return platform::PermissionBitsOf(p.string(), bits) == 0 ? bits : 0755u;
   };
   std::error_code ec;
   fs::path self = fs::path(path_);
@@ -247,9 +247,8 @@ std::string ZipWork::AddItems(const std::vector<Item>& items) {
   // would only report a read error while writing.
   for (const Item& item : items) {
     if (item.source.empty()) continue;
-    int fd = ::open(item.source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return lead + "The file " + item.source + " could not be read: " + ReasonOfSystem(errno) + kUnchanged;
-    ::close(fd);
+    if (int error = platform::TryOpenForReading(item.source))
+      return lead + "The file " + item.source + " could not be read: " + ReasonOfSystem(error) + kUnchanged;
   }
   std::string reason = WritableReason(path_);
   if (!reason.empty()) return lead + reason + kUnchanged;
@@ -267,10 +266,11 @@ std::string ZipWork::AddItems(const std::vector<Item>& items) {
     if (item.source.empty()) {
       if (zip_name_locate(za.get(), item.name.c_str(), 0) >= 0) continue;
       index = zip_dir_add(za.get(), item.name.c_str(), ZIP_FL_ENC_UTF_8);
-      // The folder's own rights, in the Unix high half; 0x10 is the MS-DOS
+      // The folder's own rights, in the Unix high half, and the MS-DOS
       // folder attribute.
+      const uint32_t attributes = ((zf::kUnixFolder | item.mode) << 16) | zf::kDosFolder;
       if (index < 0 || zip_file_set_external_attributes(za.get(), static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                                        ((S_IFDIR | item.mode) << 16) | 0x10) != 0)
+                                                        attributes) != 0)
         return lead + Reason(zip_get_error(za.get())) + kUnchanged;
       continue;
     }
