@@ -1,15 +1,13 @@
 #include "sheet/parts.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
+
+#include "platform/base/system.h"
 
 namespace sheet::detail {
 
@@ -113,22 +111,15 @@ void RunParts(size_t n, const void* fn, void (*call)(const void*, size_t)) { Wor
 namespace sheet {
 
 void PrepareMemory(void* block, size_t bytes, size_t parts) {
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t page = platform::PageSize();
   const uintptr_t from = (uintptr_t(block) + page - 1) / page * page, to = (uintptr_t(block) + bytes) / page * page;
   if (parts < 2 || to <= from || to - from < (1u << 20)) return;
+  if (platform::MostlyInMemory(reinterpret_cast<void*>(from), to - from)) return;
   const uintptr_t pages = (to - from) / page;
-  std::vector<unsigned char> there(pages);
-  if (mincore(reinterpret_cast<void*>(from), to - from, there.data()) == 0 &&
-      size_t(std::count_if(there.begin(), there.end(), [](unsigned char c) { return c & 1; })) * 2 > pages)
-    return;
   RunParts(parts, [&](size_t k) {
     const uintptr_t a = from + pages * k / parts * page, b = from + pages * (k + 1) / parts * page;
-    if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+    if (b > a) platform::PrefaultPages(reinterpret_cast<void*>(a), b - a);
   });
-#else
-  (void)block, (void)bytes, (void)parts;
-#endif
 }
 
 }  // namespace sheet

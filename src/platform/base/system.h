@@ -2,6 +2,7 @@
 // for, so that those layers make no system call of their own.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -12,5 +13,15 @@ bool OnReadOnlyVolume(const std::string& folder);
 
 // True when the program runs with the super-user's rights.
 bool RunsAsSuperUser();
+
+// The size of a memory page in bytes.
+size_t PageSize();
+// True when more than half of the whole pages within `bytes` bytes from
+// `block` are in memory already (false too when the system cannot tell).
+bool MostlyInMemory(const void* block, size_t bytes);
+// Has the system back the whole pages within `bytes` bytes from `block`
+// with writable memory now, so that the first writes to them take no page
+// faults one at a time. A hint: false when the system does not take it.
+bool PrefaultPages(void* block, size_t bytes);
 
 }  // namespace platform
