@@ -15,6 +15,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -53,12 +54,14 @@ enum : uint8_t { Open = 1, Done = 2, Circular = 4 };
 // The moment of a recalculation as a day count of the 1900 system, local
 // time: every NOW and TODAY of one recalculation sees the same.
 double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  using Clock = std::chrono::system_clock;
+  const Clock::time_point now = Clock::now();
+  const std::time_t seconds = Clock::to_time_t(now);
+  const double fraction = std::chrono::duration<double>(now - Clock::from_time_t(seconds)).count();
   std::tm tm{};
-  localtime_r(&ts.tv_sec, &tm);
+  localtime_r(&seconds, &tm);
   auto day = fn::SerialOfDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, false);
-  return day.value_or(0) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + ts.tv_nsec / 1e9) / 86400;
+  return day.value_or(0) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + fraction) / 86400;
 }
 
 // The formula cells of each sheet in key order; a formula cell's number is
