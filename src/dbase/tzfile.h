@@ -1,7 +1,8 @@
 // The file shim under the table layer: positioned reads and writes, size,
-// truncation, flushing, sharing modes and byte-range locks. The table layer
-// sees only FileIo, so tests and fuzzers can put memory or a failing file
-// underneath.
+// truncation, flushing, sharing modes and byte-range locks, and by name:
+// renames, deletions, unique new files, what a name stands for, folder
+// listings and free space. The table layer sees only FileIo and FileSystem,
+// so tests and fuzzers can put memory or a failing file underneath.
 //
 // Sharing modes use flock (deny-all opens take it exclusive, the others
 // shared); byte-range locks are open-file-description locks, which belong to
