@@ -29,6 +29,12 @@ function(vantle_add_test)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${T_NAME} PRIVATE -Werror=dangling-else)
   endif()
+  # A test's own code is built with light optimisation whatever the build
+  # type: the code under test keeps the build's flags, and the test programs,
+  # nearly half of the build, compile in about two thirds of the time.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     VANTLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VANTLE_BINARY_DIR="${PROJECT_BINARY_DIR}")
