@@ -254,37 +254,58 @@ bool SheetEditor::Borders(const Range& whole, int item) {
   const Range r = Clip(whole);
   const BorderPreset& p = kPresets[item];
   return Format(r, [&](CellStyle&) {}) && [&] {
-    // Format made every cell; now set the edges cell by cell.
+    // Format made every cell; now set the edges cell by cell. An edge the
+    // tool draws is drawn anew, in the engine's colour.
+    auto draw = [](Edge& edge, uint8_t& colour, PresetEdge e) {
+      edge = ToEdge(e);
+      colour = kEdgeColour;
+    };
     Sheet& s = Active();
     for (int row = r.top; row <= r.bottom; ++row)
       for (int col = r.left; col <= r.right; ++col) {
         Cell& c = s.At(row, col);
         CellStyle st = wb_.StyleOf(c);
-        if (p.inner != P::Keep) st.left = st.top = st.right = st.bottom = ToEdge(p.inner);
-        if (p.left != P::Keep && col == r.left) st.left = ToEdge(p.left);
-        if (p.top != P::Keep && row == r.top) st.top = ToEdge(p.top);
-        if (p.right != P::Keep && col == r.right) st.right = ToEdge(p.right);
-        if (p.bottom != P::Keep && row == r.bottom) st.bottom = ToEdge(p.bottom);
+        if (p.inner != P::Keep) {
+          draw(st.left, st.leftColour, p.inner);
+          draw(st.top, st.topColour, p.inner);
+          draw(st.right, st.rightColour, p.inner);
+          draw(st.bottom, st.bottomColour, p.inner);
+        }
+        if (p.left != P::Keep && col == r.left) draw(st.left, st.leftColour, p.left);
+        if (p.top != P::Keep && row == r.top) draw(st.top, st.topColour, p.top);
+        if (p.right != P::Keep && col == r.right) draw(st.right, st.rightColour, p.right);
+        if (p.bottom != P::Keep && row == r.bottom) draw(st.bottom, st.bottomColour, p.bottom);
         c.style = wb_.StyleIndex(st);
       }
     return true;
   }();
 }
 
-Edge SheetEditor::LineRightOf(const Workbook& wb, const Sheet& s, int row, int col) {
+namespace {
+// The heavier of two edges that meet, the first on a tie, with its colour.
+Edge Heavier(Edge e1, uint8_t c1, Edge e2, uint8_t c2, uint8_t* colour) {
+  const bool second = EdgeWeight(e2) > EdgeWeight(e1);
+  if (colour) *colour = second ? c2 : c1;
+  return second ? e2 : e1;
+}
+}  // namespace
+
+Edge SheetEditor::LineRightOf(const Workbook& wb, const Sheet& s, int row, int col, uint8_t* colour) {
   const Cell* a = s.Find(row, col);
   const Cell* b = col + 1 < kMaxCols ? s.Find(row, col + 1) : nullptr;
-  Edge e1 = a ? wb.StyleOf(*a).right : Edge::Default;
-  Edge e2 = b ? wb.StyleOf(*b).left : Edge::Default;
-  return EdgeWeight(e2) > EdgeWeight(e1) ? e2 : e1;
+  static const CellStyle none;
+  const CellStyle& sa = a ? wb.StyleOf(*a) : none;
+  const CellStyle& sb = b ? wb.StyleOf(*b) : none;
+  return Heavier(sa.right, sa.rightColour, sb.left, sb.leftColour, colour);
 }
 
-Edge SheetEditor::LineBelow(const Workbook& wb, const Sheet& s, int row, int col) {
+Edge SheetEditor::LineBelow(const Workbook& wb, const Sheet& s, int row, int col, uint8_t* colour) {
   const Cell* a = s.Find(row, col);
   const Cell* b = row + 1 < kMaxRows ? s.Find(row + 1, col) : nullptr;
-  Edge e1 = a ? wb.StyleOf(*a).bottom : Edge::Default;
-  Edge e2 = b ? wb.StyleOf(*b).top : Edge::Default;
-  return EdgeWeight(e2) > EdgeWeight(e1) ? e2 : e1;
+  static const CellStyle none;
+  const CellStyle& sa = a ? wb.StyleOf(*a) : none;
+  const CellStyle& sb = b ? wb.StyleOf(*b) : none;
+  return Heavier(sa.bottom, sa.bottomColour, sb.top, sb.topColour, colour);
 }
 
 bool SheetEditor::Merge(const Range& r) {

@@ -74,11 +74,14 @@ class SheetEditor {
   bool Redo();
 
   // The line between two cells as it is drawn: the stronger of the two
-  // cells' edges that meet there (a right edge is the next column's left).
-  Edge LineRightOf(int row, int col) const { return LineRightOf(wb_, Active(), row, col); }
-  Edge LineBelow(int row, int col) const { return LineBelow(wb_, Active(), row, col); }
-  static Edge LineRightOf(const Workbook& wb, const Sheet& s, int row, int col);
-  static Edge LineBelow(const Workbook& wb, const Sheet& s, int row, int col);
+  // cells' edges that meet there (a right edge is the next column's left),
+  // and in `colour` that edge's colour.
+  Edge LineRightOf(int row, int col, uint8_t* colour = nullptr) const {
+    return LineRightOf(wb_, Active(), row, col, colour);
+  }
+  Edge LineBelow(int row, int col, uint8_t* colour = nullptr) const { return LineBelow(wb_, Active(), row, col, colour); }
+  static Edge LineRightOf(const Workbook& wb, const Sheet& s, int row, int col, uint8_t* colour = nullptr);
+  static Edge LineBelow(const Workbook& wb, const Sheet& s, int row, int col, uint8_t* colour = nullptr);
 
  private:
   struct Snapshot {

@@ -26,8 +26,9 @@ int EdgeWeight(Edge e) {
 }
 
 bool CellStyle::operator<(const CellStyle& o) const {
-  return std::tie(font, align, left, top, right, bottom, format, fill) <
-         std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom, o.format, o.fill);
+  return std::tie(font, align, left, top, right, bottom, leftColour, topColour, rightColour, bottomColour, format, fill) <
+         std::tie(o.font, o.align, o.left, o.top, o.right, o.bottom, o.leftColour, o.topColour, o.rightColour,
+                  o.bottomColour, o.format, o.fill);
 }
 
 namespace {

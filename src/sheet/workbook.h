@@ -60,6 +60,10 @@ struct Fill {
   }
 };
 
+// The colour of an edge the engine draws: the palette's first place, black
+// unless the file changed it.
+inline constexpr uint8_t kEdgeColour = 8;
+
 // The patterns a fill may have, as files number them.
 enum FillPattern : uint8_t {
   kNoFill = 0, kSolid = 1, kGrey50 = 2, kGrey75 = 3, kGrey25 = 4, kThickHorizontal = 5, kThickVertical = 6,
@@ -72,6 +76,9 @@ struct CellStyle {
   Font font;
   HAlign align = HAlign::General;
   Edge left = Edge::Default, top = Edge::Default, right = Edge::Default, bottom = Edge::Default;
+  // Each edge's colour, numbered as Fill numbers colours; an edge without
+  // a line keeps kEdgeColour, so that styles differing only there are one.
+  uint8_t leftColour = kEdgeColour, topColour = kEdgeColour, rightColour = kEdgeColour, bottomColour = kEdgeColour;
   std::string format;     // number format code (numformat.h); "" is General
   Fill fill;
   bool operator==(const CellStyle&) const = default;

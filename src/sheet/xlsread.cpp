@@ -469,6 +469,13 @@ class Reader {
           s.right = EdgeFrom((border >> 4) & 0xF);
           s.top = EdgeFrom((border >> 8) & 0xF);
           s.bottom = EdgeFrom((border >> 12) & 0xF);
+          // Left and right colours above the styles, top and bottom at the
+          // foot of the next dword, under the diagonal and the pattern.
+          auto colour = [](Edge e, uint32_t bits) { return e == Edge::Default ? kEdgeColour : uint8_t(bits & 0x7F); };
+          s.leftColour = colour(s.left, border >> 16);
+          s.rightColour = colour(s.right, border >> 23);
+          s.topColour = colour(s.top, colours);
+          s.bottomColour = colour(s.bottom, colours >> 7);
           const uint8_t pattern = uint8_t(colours >> 26);
           if (c.ok() && pattern != kNoFill && pattern <= kLastPattern)
             s.fill = Fill{pattern, uint8_t(fill & 0x7F), uint8_t((fill >> 7) & 0x7F)};

@@ -115,10 +115,10 @@ std::string XfRecord(uint16_t font, bool styleXf, const CellStyle* s, uint16_t f
   uint32_t border = 0, colours = 0;
   if (s) {
     border = EdgeCode(s->left) | (EdgeCode(s->right) << 4) | (EdgeCode(s->top) << 8) | (EdgeCode(s->bottom) << 12);
-    if (s->left != Edge::Default) border |= 8u << 16;
-    if (s->right != Edge::Default) border |= 8u << 23;
-    if (s->top != Edge::Default) colours |= 8u;
-    if (s->bottom != Edge::Default) colours |= 8u << 7;
+    if (s->left != Edge::Default) border |= uint32_t(s->leftColour & 0x7F) << 16;
+    if (s->right != Edge::Default) border |= uint32_t(s->rightColour & 0x7F) << 23;
+    if (s->top != Edge::Default) colours |= uint32_t(s->topColour & 0x7F);
+    if (s->bottom != Edge::Default) colours |= uint32_t(s->bottomColour & 0x7F) << 7;
   }
   uint16_t fill = 0x20C0;                         // pattern colours: automatic
   if (s && s->fill.pattern != kNoFill) {

@@ -21,9 +21,12 @@ Range R(const char* text) { return *ParseRangeName(text); }
 
 }  // namespace
 
+// Each preset draws its edges anew in the engine's colour and leaves the
+// others as they were, colour and all; undo brings back what it replaced.
 TEST(Borders, TwelvePresetsGiveTheirEdges) {
   using E = Edge;
-  constexpr E K = E(255);   // the edge was left alone (stays Double from before)
+  constexpr E K = E(255);   // the edge was left alone (stays red Double from before)
+  constexpr uint8_t kRed = 10;
   struct Case {
     int item;
     E left, top, right, bottom, inner;
@@ -46,22 +49,34 @@ TEST(Borders, TwelvePresetsGiveTheirEdges) {
     Workbook wb;
     SheetEditor ed(wb);
     const Range sel = R("B2:C3");
-    ed.Format(sel, [](CellStyle& s) { s.left = s.top = s.right = s.bottom = Edge::Double; });
+    ed.Format(sel, [](CellStyle& s) {
+      s.left = s.top = s.right = s.bottom = Edge::Double;
+      s.leftColour = s.topColour = s.rightColour = s.bottomColour = kRed;
+    });
     ASSERT_TRUE(ed.Borders(sel, c.item));
-    auto want = [](E e) { return e == K ? E::Double : e; };
+    // The line right of (below) a cell: its style and colour.
+    auto check = [&](bool right, int row, int col, E want, const char* which) {
+      uint8_t colour = 0;
+      const E got = right ? ed.LineRightOf(row, col, &colour) : ed.LineBelow(row, col, &colour);
+      EXPECT_EQ(got, want == K ? E::Double : want) << "item " << c.item << " " << which;
+      EXPECT_EQ(colour, want == K ? kRed : kEdgeColour) << "item " << c.item << " " << which;
+    };
     for (int row : {1, 2}) {
-      EXPECT_EQ(ed.LineRightOf(row, 0), want(c.left)) << "item " << c.item << " left";
-      EXPECT_EQ(ed.LineRightOf(row, 2), want(c.right)) << "item " << c.item << " right";
-      EXPECT_EQ(ed.LineRightOf(row, 1), want(c.inner)) << "item " << c.item << " inner";
+      check(true, row, 0, c.left, "left");
+      check(true, row, 2, c.right, "right");
+      check(true, row, 1, c.inner, "inner");
     }
     for (int col : {1, 2}) {
-      EXPECT_EQ(ed.LineBelow(0, col), want(c.top)) << "item " << c.item << " top";
-      EXPECT_EQ(ed.LineBelow(2, col), want(c.bottom)) << "item " << c.item << " bottom";
-      EXPECT_EQ(ed.LineBelow(1, col), want(c.inner)) << "item " << c.item << " inner";
+      check(false, 0, col, c.top, "top");
+      check(false, 2, col, c.bottom, "bottom");
+      check(false, 1, col, c.inner, "inner");
     }
     // Nothing outside the selection changed.
     EXPECT_EQ(wb.sheets[0].Find(0, 0), nullptr);
     EXPECT_EQ(wb.sheets[0].Find(3, 3), nullptr);
+    ASSERT_TRUE(ed.Undo());
+    check(true, 1, 0, K, "left after undo");
+    check(false, 2, 2, K, "bottom after undo");
   }
 }
 

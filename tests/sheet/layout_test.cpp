@@ -137,9 +137,10 @@ TEST(SheetLayout, LibreOfficeTitleRowKeepsItsHeight) {
   EXPECT_EQ(DisplayText(wb.sheets[0].Find(0, 0)->value), "Price list");
 }
 
-// Every line style a cell's edge may have is read as it is stored, kept,
-// and written back as it was: a peer reads the same styles from our file.
-TEST(SheetLayout, EveryEdgeStyleIsReadAndWrittenAsStored) {
+// Every line style a cell's edge may have, and each edge's colour, is read
+// as it is stored, kept, and written back as it was: a peer reads the same
+// styles and colours from our file.
+TEST(SheetLayout, EveryEdgeStyleAndColourIsReadAndWrittenAsStored) {
   TempDir dir;
   const std::string theirs = dir / "theirs.xls", ours = dir / "ours.xls";
   ASSERT_EQ(RunCommand("perl " + kPeers + "make_borders.pl " + theirs), "");
@@ -151,8 +152,14 @@ TEST(SheetLayout, EveryEdgeStyleIsReadAndWrittenAsStored) {
     ASSERT_NE(c, nullptr) << style;
     const CellStyle& s = wb.StyleOf(*c);
     for (Edge e : {s.left, s.top, s.right, s.bottom}) EXPECT_EQ(int(e), style);
-    const std::string n = std::to_string(style);
-    want += std::to_string(style - 1) + ",1 " + n + " " + n + " " + n + " " + n + "\n";
+    const int colours[4] = {8 + style, 21 + style, 34 + style, 50 + style};   // left, top, right, bottom
+    EXPECT_EQ(s.leftColour, colours[0]) << style;
+    EXPECT_EQ(s.topColour, colours[1]) << style;
+    EXPECT_EQ(s.rightColour, colours[2]) << style;
+    EXPECT_EQ(s.bottomColour, colours[3]) << style;
+    want += std::to_string(style - 1) + ",1";
+    for (int colour : colours) want += " " + std::to_string(style) + "/" + std::to_string(colour);
+    want += "\n";
   }
   EXPECT_EQ(RunCommand("/usr/bin/python3 " + kPeers + "borders_xlrd.py " + theirs), want);
   ASSERT_TRUE(SaveXls(wb, ours).ok);

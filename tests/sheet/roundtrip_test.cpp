@@ -3,8 +3,8 @@
 // Spreadsheet::WriteExcel and by LibreOffice (from a flat ODS file, when
 // LibreOffice is installed) are opened, saved, and read before and after by
 // python3-xlrd, Spreadsheet::ParseExcel and LibreOffice; formulas, fills,
-// names, comments, links, validation and conditional formats must read the
-// same. Only the results of formulas may differ: the engine calculates
+// coloured edges, names, comments, links, validation and conditional
+// formats must read the same. Only the results of formulas may differ: the engine calculates
 // what the writer left uncalculated.
 #include <gtest/gtest.h>
 
@@ -100,6 +100,8 @@ TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
       {"writeexcel", "xlrd", "sheet Prices visible=0 frozen=1,1,0"},
       {"writeexcel", "xlrd", "2,0 fill=5/0000ff/ffffff"},
       {"writeexcel", "parseexcel", "1,2 fill=2/808080/c0c0c0"},
+      {"writeexcel", "xlrd", "0,0 fill=1/ffff00/auto edges=0/- 1/0000ff 0/- 2/ff0000 "},
+      {"writeexcel", "parseexcel", "1,1 fill=1/00ff00/auto edges=1/008000 0/- 4/ff00ff 0/- "},
       {"writeexcel", "libreoffice", "validation of:cell-content-is-whole-number() and cell-content-is-between(1,100)"},
       {"writeexcel", "libreoffice", "formula Calc!0,0 of:=SUMPRODUCT([$Prices.B2:.B5];[$Prices.C2:.C5])"},
       {"writeexcel", "libreoffice", "formula Calc!9,0 of:=ROUND(SUM(Prices);1)"},

@@ -262,6 +262,59 @@ TEST(SheetGrid, EachEdgeIsOneLineInItsStoredStyle) {
   }
 }
 
+// Each edge is drawn in its own colour, as the workbook's palette gives it,
+// on the screen and on paper; where two edges meet, the colour is the
+// heavier one's.
+TEST(SheetGrid, EachEdgeIsDrawnInItsColour) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* name;
+    uint32_t place2;   // the palette's place 2, which colour 10 names
+    QRgb want;
+  } cases[] = {
+      {"red", 0xFF0000, qRgb(255, 0, 0)},
+      {"the palette's own", 0x008080, qRgb(0, 128, 128)},
+  };
+  for (const Case& c : cases) {
+    Grid g;
+    g.wb.palette[2] = c.place2;
+    // A thick right edge in colour 10 over a thin blue left edge of its
+    // neighbour; a thick bottom edge in colour 10.
+    g.ed.Format(Range{2, 1, 2, 1}, [](CellStyle& s) {
+      s.right = s.bottom = Edge::Thick;
+      s.rightColour = s.bottomColour = 10;
+    });
+    g.ed.Format(Range{2, 2, 2, 2}, [](CellStyle& s) {
+      s.left = Edge::Thin;
+      s.leftColour = 12;
+    });
+    const QImage image = g.Paint();
+    const QRect cell = g.Cell(2, 1);
+    for (int d : {-1, 0, 1}) {
+      EXPECT_EQ(image.pixel(cell.right() + 1 + d, cell.center().y()), c.want) << c.name << " right " << d;
+      EXPECT_EQ(image.pixel(cell.center().x(), cell.bottom() + 1 + d), c.want) << c.name << " below " << d;
+    }
+    // On paper: the same edges in the same colour.
+    QPrinter printer(QPrinter::HighResolution);
+    sheetwindow::SetUpPrinter(printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = dir.File("edges.pdf");
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_EQ(sheetwindow::PrintSheet(printer, g.wb, 0), 1);
+    ASSERT_EQ(testsupport::Run({"pdftoppm", "-r", "72", "-png", "-singlefile", pdf, dir.File("edges")}), 0);
+    const QImage paper(QString::fromStdString(dir.File("edges.png")));
+    ASSERT_FALSE(paper.isNull());
+    int coloured = 0;
+    for (int y = 0; y < paper.height() / 3; ++y)
+      for (int x = 0; x < paper.width(); ++x) {
+        const QRgb p = paper.pixel(x, y);
+        coloured += std::abs(qRed(p) - qRed(c.want)) + std::abs(qGreen(p) - qGreen(c.want)) +
+                        std::abs(qBlue(p) - qBlue(c.want)) < 40;
+      }
+    EXPECT_GT(coloured, 20) << c.name << " on paper";
+  }
+}
+
 // Every style boxing a cell of its own, and texts running on, captured for a
 // look (build/tests/sheet-edges.png).
 TEST(SheetGrid, EdgesAndRunningTextsForALook) {

@@ -39,13 +39,14 @@ QColor PaletteColour(const Workbook& wb, int place) {
   return QColor(int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF);
 }
 
+QColor NumberedColour(const Workbook& wb, int number, uint32_t automatic) {
+  const uint32_t c = wb.ColourOf(number, automatic);
+  return QColor(int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF);
+}
+
 void PaintFill(QPainter& p, const QRectF& r, const Workbook& wb, const Fill& fill) {
   if (fill.pattern == kNoFill || fill.pattern > kLastPattern) return;
-  auto colour = [&](int number, uint32_t automatic) {
-    uint32_t c = wb.ColourOf(number, automatic);
-    return QColor(int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF);
-  };
-  const QColor fore = colour(fill.fore, 0x000000), back = colour(fill.back, 0xFFFFFF);
+  const QColor fore = NumberedColour(wb, fill.fore, 0x000000), back = NumberedColour(wb, fill.back, 0xFFFFFF);
   if (fill.pattern == kSolid) {
     p.fillRect(r, fore);
     return;
@@ -173,10 +174,10 @@ const EdgeLook& LookOf(Edge e) {
   return looks[at < size_t(kEdgeStyles) ? at : 1];
 }
 
-void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical, qreal unit) {
+void DrawEdge(QPainter& p, Edge e, QPointF a, QPointF b, bool vertical, qreal unit, const QColor& ink) {
   if (e == Edge::Default) return;
   const EdgeLook& look = LookOf(e);
-  QPen pen(Qt::black);
+  QPen pen(ink);
   pen.setCapStyle(Qt::FlatCap);
   if (look.twin) {
     pen.setWidthF(unit);
@@ -515,7 +516,8 @@ void SheetView::PaintEdges(const QRegion& dirty) {
     return cell ? &wb.StyleOf(*cell) : nullptr;
   };
   const bool rtl = !isLeftToRight();
-  const QColor ink(Qt::black), paper = viewport()->palette().color(QPalette::Base);
+  const QColor paper = viewport()->palette().color(QPalette::Base);
+  auto ink = [&](uint8_t colour) { return NumberedColour(wb, colour, 0x000000); };
   QPainter p(viewport());
   // Each line once, on the grid's pixel after its cell (right to left, the
   // table's grid stands on the cell's left pixel); the sheet's first
@@ -530,16 +532,17 @@ void SheetView::PaintEdges(const QRegion& dirty) {
       const int x0 = columnViewportPosition(c), x1 = x0 + w - 1;
       const int fromX = rtl ? x0 : c == 0 ? x0 : x0 - 1, toX = rtl && c > 0 ? x1 + 1 : x1;
       const int fromY = r == 0 ? y0 : y0 - 1;
-      if (Edge e = ed_.LineRightOf(r, c); e != Edge::Default && !inside(r, c, r, c + 1))
-        PaintEdgeLine(p, e, rtl ? x0 : x1, fromY, y1, true, false, ink, paper);
-      if (Edge e = ed_.LineBelow(r, c); e != Edge::Default && !inside(r, c, r + 1, c))
-        PaintEdgeLine(p, e, y1, fromX, toX, false, false, ink, paper);
+      uint8_t colour = kEdgeColour;
+      if (Edge e = ed_.LineRightOf(r, c, &colour); e != Edge::Default && !inside(r, c, r, c + 1))
+        PaintEdgeLine(p, e, rtl ? x0 : x1, fromY, y1, true, false, ink(colour), paper);
+      if (Edge e = ed_.LineBelow(r, c, &colour); e != Edge::Default && !inside(r, c, r + 1, c))
+        PaintEdgeLine(p, e, y1, fromX, toX, false, false, ink(colour), paper);
       if (c == 0)
         if (const CellStyle* s = own(r, 0); s && s->left != Edge::Default)
-          PaintEdgeLine(p, s->left, rtl ? x1 : x0, fromY, y1, true, !rtl, ink, paper);
+          PaintEdgeLine(p, s->left, rtl ? x1 : x0, fromY, y1, true, !rtl, ink(s->leftColour), paper);
       if (r == 0)
         if (const CellStyle* s = own(0, c); s && s->top != Edge::Default)
-          PaintEdgeLine(p, s->top, y0, fromX, toX, false, true, ink, paper);
+          PaintEdgeLine(p, s->top, y0, fromX, toX, false, true, ink(s->topColour), paper);
     }
   }
 }

@@ -204,7 +204,8 @@ struct EdgeLook {
 const EdgeLook& LookOf(sheet::Edge e);
 // Draws one edge line from a to b in the edge's style, `unit` being the
 // size of one pixel of the style (on paper, a fraction of a point).
-void DrawEdge(QPainter& p, sheet::Edge e, QPointF a, QPointF b, bool vertical, qreal unit = 1);
+void DrawEdge(QPainter& p, sheet::Edge e, QPointF a, QPointF b, bool vertical, qreal unit = 1,
+              const QColor& ink = Qt::black);
 // Paints an edge line pixel by pixel: along the grid line at `across` (an x
 // for a vertical line, a y for a horizontal one) from `from` to `to`. A
 // line at the sheet's first column or row (`inside`) keeps to the cells'
@@ -214,6 +215,9 @@ void PaintEdgeLine(QPainter& p, sheet::Edge e, int across, int from, int to, boo
 // A cell's font on the screen (points) or on paper.
 QFont CellFont(const sheet::Font& f);
 QColor PaletteColour(const sheet::Workbook& wb, int place);
+// The colour a fill's or an edge's colour number stands for (sheet::Fill);
+// `automatic` (0xRRGGBB) for the text and window colours.
+QColor NumberedColour(const sheet::Workbook& wb, int number, uint32_t automatic);
 // A cell's fill over `r`: its pattern in its colour over the colour behind.
 void PaintFill(QPainter& p, const QRectF& r, const sheet::Workbook& wb, const sheet::Fill& fill);
 

@@ -168,6 +168,7 @@ int PrintSheet(QPrinter& printer, const Workbook& wb, int sheetIndex) {
       // Each edge once, in its style, after the texts: the line between
       // two cells is the heavier of the edges that meet there. Lines inside
       // a merged area are not drawn.
+      auto ink = [&](uint8_t colour) { return NumberedColour(wb, colour, 0x000000); };
       auto inMerge = [&](int r1, int c1, int r2, int c2) {
         for (const Range& m : s.merges)
           if (m.Contains(r1, c1) && m.Contains(r2, c2)) return true;
@@ -177,20 +178,28 @@ int PrintSheet(QPrinter& printer, const Workbook& wb, int sheetIndex) {
         for (int c = cb.first; c <= cb.second; ++c) {
           const QPointF topLeft(colX(c), rowY(r)), bottomRight(colX(c + 1), rowY(r + 1));
           const QPointF topRight(bottomRight.x(), topLeft.y()), bottomLeft(topLeft.x(), bottomRight.y());
-          if (!inMerge(r, c, r, c + 1))
-            DrawEdge(p, SheetEditor::LineRightOf(wb, s, r, c), topRight, bottomRight, true, kPaperPixel);
-          if (!inMerge(r, c, r + 1, c))
-            DrawEdge(p, SheetEditor::LineBelow(wb, s, r, c), bottomLeft, bottomRight, false, kPaperPixel);
+          uint8_t colour = kEdgeColour;
+          if (!inMerge(r, c, r, c + 1)) {
+            const Edge e = SheetEditor::LineRightOf(wb, s, r, c, &colour);
+            DrawEdge(p, e, topRight, bottomRight, true, kPaperPixel, ink(colour));
+          }
+          if (!inMerge(r, c, r + 1, c)) {
+            const Edge e = SheetEditor::LineBelow(wb, s, r, c, &colour);
+            DrawEdge(p, e, bottomLeft, bottomRight, false, kPaperPixel, ink(colour));
+          }
           // The page's first column and row: the line before them too.
+          const Cell* own = s.Find(r, c);
           if (c == cb.first) {
-            const Cell* own = s.Find(r, c);
-            const Edge mine = own ? wb.StyleOf(*own).left : Edge::Default;
-            DrawEdge(p, c > 0 ? SheetEditor::LineRightOf(wb, s, r, c - 1) : mine, topLeft, bottomLeft, true, kPaperPixel);
+            Edge e = own ? wb.StyleOf(*own).left : Edge::Default;
+            colour = own ? wb.StyleOf(*own).leftColour : kEdgeColour;
+            if (c > 0) e = SheetEditor::LineRightOf(wb, s, r, c - 1, &colour);
+            DrawEdge(p, e, topLeft, bottomLeft, true, kPaperPixel, ink(colour));
           }
           if (r == rb.first) {
-            const Cell* own = s.Find(r, c);
-            const Edge mine = own ? wb.StyleOf(*own).top : Edge::Default;
-            DrawEdge(p, r > 0 ? SheetEditor::LineBelow(wb, s, r - 1, c) : mine, topLeft, topRight, false, kPaperPixel);
+            Edge e = own ? wb.StyleOf(*own).top : Edge::Default;
+            colour = own ? wb.StyleOf(*own).topColour : kEdgeColour;
+            if (r > 0) e = SheetEditor::LineBelow(wb, s, r - 1, c, &colour);
+            DrawEdge(p, e, topLeft, topRight, false, kPaperPixel, ink(colour));
           }
         }
       }

@@ -1,5 +1,6 @@
-# Prints the line styles python3-xlrd finds on each cell with a value:
-# "<row>,<col> <left> <top> <right> <bottom>".
+# Prints the line styles and colours python3-xlrd finds on each cell with a
+# value: "<row>,<col> <left> <top> <right> <bottom>", each "<style>/<colour>"
+# with the colour as the palette numbers it.
 import sys
 import xlrd
 
@@ -12,6 +13,7 @@ for s in book.sheets():
             if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
                 continue
             b = book.xf_list[cell.xf_index].border
-            out.append("%d,%d %d %d %d %d" % (r, c, b.left_line_style, b.top_line_style,
-                                             b.right_line_style, b.bottom_line_style))
+            out.append("%d,%d %d/%d %d/%d %d/%d %d/%d" % (
+                r, c, b.left_line_style, b.left_colour_index, b.top_line_style, b.top_colour_index,
+                b.right_line_style, b.right_colour_index, b.bottom_line_style, b.bottom_colour_index))
 sys.stdout.write("\n".join(out) + "\n")

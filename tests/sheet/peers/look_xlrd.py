@@ -1,5 +1,6 @@
 # Prints what python3-xlrd (formatting_info=True) finds in a workbook: each
-# cell's fill (pattern, its colour and the colour behind as RGB), font,
+# cell's fill (pattern, its colour and the colour behind as RGB), its edges
+# (line style and colour, left, top, right, bottom, when it has any), font,
 # number format and, last, its value; the defined names with their tokens;
 # comments; hyperlinks; frozen panes; column widths; the heights rows were
 # given; merged areas. Two files that print the same hold the same for xlrd.
@@ -28,6 +29,12 @@ for s in book.sheets():
             fill = ""
             if bg.fill_pattern:
                 fill = " fill=%d/%s/%s" % (bg.fill_pattern, rgb(bg.pattern_colour_index), rgb(bg.background_colour_index))
+            b = xf.border
+            lines = [(b.left_line_style, b.left_colour_index), (b.top_line_style, b.top_colour_index),
+                     (b.right_line_style, b.right_colour_index), (b.bottom_line_style, b.bottom_colour_index)]
+            if any(style for style, _ in lines):
+                # A side without a line has no colour to show.
+                fill += " edges=" + " ".join("%d/%s" % (style, rgb(colour) if style else "-") for style, colour in lines)
             if cell.ctype == xlrd.XL_CELL_EMPTY or (cell.ctype == xlrd.XL_CELL_BLANK and not fill):
                 continue
             v = cell.value

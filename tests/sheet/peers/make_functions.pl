@@ -1,17 +1,19 @@
 # Writes a workbook with Perl's Spreadsheet::WriteExcel as an office user
 # makes one: a price table with lookups, conditional sums, dates and text
 # functions, a defined name used in a formula, cell fills (solid and
-# patterned), a comment, a data validation list, a hyperlink and frozen
-# panes. The round-trip tests save it through the engine and compare.
+# patterned), coloured cell edges, a comment, a data validation list, a
+# hyperlink and frozen panes. The round-trip tests save it through the engine and compare.
 use strict;
 use Spreadsheet::WriteExcel;
 my $wb = Spreadsheet::WriteExcel->new($ARGV[0]) or die "cannot write $ARGV[0]";
 my $ws = $wb->add_worksheet('Prices');
 my $calc = $wb->add_worksheet('Calc');
-my $head = $wb->add_format(bold => 1, bg_color => 'yellow');
+my $head = $wb->add_format(bold => 1, bg_color => 'yellow', top => 1, top_color => 'blue', bottom => 2,
+                           bottom_color => 'red');
 my $stripe = $wb->add_format(pattern => 5, fg_color => 'blue', bg_color => 'white');
 my $grey = $wb->add_format(pattern => 2, fg_color => 'gray', bg_color => 'silver');
-my $money = $wb->add_format(num_format => '#,##0.00', bg_color => 'lime');
+my $money = $wb->add_format(num_format => '#,##0.00', bg_color => 'lime', left => 1, left_color => 'green',
+                            right => 4, right_color => 'magenta');
 my $date = $wb->add_format(num_format => 'yyyy-mm-dd');
 $ws->write_row('A1', ['Item', 'Price', 'Qty'], $head);
 my @rows = (['Tea', 2.5, 4], ['Coffee', 3.25, 2], ['Cake', 4, 1], ['Juice', 1.75, 6]);
