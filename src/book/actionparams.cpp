@@ -160,9 +160,8 @@ std::optional<std::string> WithStoredLink(const std::string& url, const std::str
         if (lowerBefore.size() >= n && lowerBefore.compare(lowerBefore.size() - n, n, scheme) == 0) {
           // The scheme may lie partly in what was put together already.
           std::string whole = out + before;
-          whole.resize(whole.size() - n);
           out.clear();
-          before = whole;
+          before = whole.substr(0, whole.size() - n);
           break;
         }
       }

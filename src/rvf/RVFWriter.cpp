@@ -124,7 +124,10 @@ std::string RangeWriter::Header(const TCustomRVItemInfo* item, int32_t style, in
                                 int flags, int format, bool withHint) const {
   std::string h = Join({TextStyleToRVFText(sheet_, useNames_, style), S(lines), para, S(flags & 15), S(format),
                         TagToRVFText(tagsAreStrings_, item->Tag)});
-  if (withHint && !item->Hint.empty()) h += " " + QuoteRVF(EscapeLineBreaks(item->Hint));
+  if (withHint && !item->Hint.empty()) {
+    h += ' ';
+    h += QuoteRVF(EscapeLineBreaks(item->Hint));
+  }
   return h;
 }
 

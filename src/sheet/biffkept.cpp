@@ -41,7 +41,11 @@ RefPart ReadPart(uint16_t row, uint16_t col) {
 }
 
 std::string A1(const RefPart& p) {
-  return (p.colAbs ? "$" : "") + ColumnName(p.col) + (p.rowAbs ? "$" : "") + std::to_string(p.row + 1);
+  std::string a1 = p.colAbs ? "$" : "";
+  a1 += ColumnName(p.col);
+  if (p.rowAbs) a1 += '$';
+  a1 += std::to_string(p.row + 1);
+  return a1;
 }
 
 NodePtr Piece(std::string text, KeptPiece form, std::vector<NodePtr> args = {}, bool ref = false) {

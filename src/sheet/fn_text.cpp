@@ -56,7 +56,12 @@ void Formatted(Call& c, double x, double decimals, std::string_view code) {
   c.Return(Value::Str(FormatValue(Value::Num(rounded == 0 ? 0 : rounded), code).text));
 }
 
-std::string Decimals(int places) { return places > 0 ? "." + std::string(size_t(places), '0') : ""; }
+std::string Decimals(int places) {
+  if (places <= 0) return "";
+  std::string text(size_t(places) + 1, '0');
+  text[0] = '.';
+  return text;
+}
 
 }  // namespace
 

@@ -402,10 +402,12 @@ std::string FixedHalfUp(const Decimal& y, int shift, int decimals) {
   } else {
     digits.append(size_t(keep) - digits.size(), '0');
   }
-  std::string ip = intLen > 0 ? digits.substr(0, size_t(intLen)) : "0";
-  std::string dp = intLen > 0 ? digits.substr(size_t(intLen)) : std::string(size_t(-intLen), '0') + digits;
-  if (ip.empty()) ip = "0";
-  return decimals > 0 ? ip + "." + dp.substr(0, size_t(decimals)) : ip;
+  std::string ip = intLen > 0 ? digits.substr(0, size_t(intLen)) : std::string();
+  std::string dp = intLen > 0 ? digits.substr(size_t(intLen)) : std::string(size_t(-intLen), '0').append(digits);
+  if (ip.empty()) ip.push_back('0');
+  if (decimals <= 0) return ip;
+  ip.push_back('.');
+  return ip.append(dp, 0, size_t(decimals));
 }
 
 // Digits of the integer part: placeholders right to left take the digits,
