@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <memory>
 
 #include "platform/qtext.h"
 #include "ui/placement.h"
@@ -86,7 +87,15 @@ void Tbassvideofrm::btnplayClick() {
   player_->setAudioOutput(output_.get());
   player_->setVideoOutput(video_);
   player_->setSource(QUrl::fromLocalFile(platform::PathToQ(path_)));
-  player_->play();
+  // Played once the media layer has read the file's streams: started before,
+  // the first stream of a process now and then never shows a picture.
+  QMediaPlayer* player = player_.get();
+  auto started = std::make_shared<QMetaObject::Connection>();
+  *started = connect(player, &QMediaPlayer::mediaStatusChanged, player, [player, started](QMediaPlayer::MediaStatus s) {
+    if (s != QMediaPlayer::LoadedMedia) return;
+    QObject::disconnect(*started);
+    if (player->playbackState() == QMediaPlayer::StoppedState) player->play();
+  });
   SetButtons(false, true, false, true);
 }
 
