@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include "sheet/functions.h"
+#include "base/strings.h"
 
 namespace sheet::fn {
 
@@ -264,12 +265,7 @@ std::u32string Utf32(std::string_view s) {
 std::string Utf8(std::u32string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (char32_t c : s) {
-    if (c < 0x80) out += char(c);
-    else if (c < 0x800) out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-    else if (c < 0x10000) out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-    else out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-  }
+  for (char32_t c : s) base::AppendUtf8(out, c);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/oem437.h"
+#include "base/strings.h"
 #include "platform/base/files.h"
 #include "platform/base/zipformat.h"
 
@@ -29,23 +30,6 @@ const unsigned char* U(const std::string& s, size_t at = 0) {
   return reinterpret_cast<const unsigned char*>(s.data()) + at;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // `text` as UTF-8 with every malformed sequence (an overlong form, a
 // surrogate, a code past U+10FFFF, a cut-off sequence) replaced by U+FFFD, one
@@ -71,7 +55,7 @@ bool CleanUtf8(const std::string& text, std::string& out) {
       out.append(text, i, static_cast<size_t>(extra) + 1);
       i += static_cast<size_t>(extra) + 1;
     } else {
-      AppendUtf8(out, 0xFFFD);
+      base::AppendUtf8(out, 0xFFFD);
       valid = false;
       ++i;
     }
@@ -81,7 +65,7 @@ bool CleanUtf8(const std::string& text, std::string& out) {
 
 std::string Oem437ToUtf8(const std::string& text) {
   std::string out;
-  for (unsigned char b : text) AppendUtf8(out, base::Oem437ToUnicode(b));
+  for (unsigned char b : text) base::AppendUtf8(out, base::Oem437ToUnicode(b));
   return out;
 }
 
