@@ -16,9 +16,12 @@
 
 #include "sheet/editor.h"
 #include "sheet/xlsfile.h"
+#include "scratch.h"
 
 using namespace sheet;
 namespace fs = std::filesystem;
+using sheettest::TempDir;
+using sheettest::RunCommand;
 
 namespace {
 
@@ -86,28 +89,6 @@ Workbook BuildBook(const Table& t, size_t book) {
   for (size_t i = 0; i < cases.size(); ++i) wb.SetInput(0, kFirstRow + int(i), kCaseCol, cases[i].formula);
   wb.Recalculate();
   return wb;
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/sheetfn-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const char* name) const { return (path / name).string(); }
-};
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  if (status != 0) out += "[exit " + std::to_string(status) + "]";
-  return out;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

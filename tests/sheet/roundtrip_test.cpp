@@ -15,9 +15,11 @@
 
 #include "dump.h"
 #include "sheet/xlsfile.h"
+#include "scratch.h"
 
 using namespace sheet;
 namespace fs = std::filesystem;
+using sheettest::TempDir;
 
 namespace {
 
@@ -64,15 +66,6 @@ std::string WithoutFormulaResults(const std::string& listing, const Workbook& wb
   }
   return out;
 }
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/sheetpeers-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 }  // namespace
 
