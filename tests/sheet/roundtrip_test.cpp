@@ -20,24 +20,14 @@
 using namespace sheet;
 namespace fs = std::filesystem;
 using sheettest::TempDir;
+using sheettest::RunCommand;
 
 namespace {
 
 const std::string kPeers = SHEET_TEST_DIR "/peers/";
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  if (status != 0) out += "[exit " + std::to_string(status) + "]";
-  return out;
-}
 
-bool HaveLibreOffice() { return Shell("command -v soffice >/dev/null 2>&1 && echo yes") == "yes\n"; }
+bool HaveLibreOffice() { return RunCommand("command -v soffice >/dev/null 2>&1 && echo yes") == "yes\n"; }
 
 // LibreOffice converting `files` (in `dir`) to `format` there, with a
 // profile of its own so that no other instance is disturbed.
@@ -45,7 +35,7 @@ void Convert(const fs::path& dir, const std::string& format, const std::vector<s
   std::string command = "cd " + dir.string() + " && soffice --headless --norestore -env:UserInstallation=file://" +
                         (dir / "profile").string() + " --convert-to " + format;
   for (const auto& f : files) command += " " + f;
-  Shell(command + " >/dev/null 2>&1");
+  RunCommand(command + " >/dev/null 2>&1");
 }
 
 // A peer's listing with the values of formula cells left out: lines
@@ -71,7 +61,7 @@ std::string WithoutFormulaResults(const std::string& listing, const Workbook& wb
 
 TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
   TempDir dir;
-  ASSERT_EQ(Shell("perl " + kPeers + "make_functions.pl " + (dir.path / "writeexcel.xls").string()), "");
+  ASSERT_EQ(RunCommand("perl " + kPeers + "make_functions.pl " + (dir.path / "writeexcel.xls").string()), "");
   std::vector<std::string> books = {"writeexcel"};
   const bool office = HaveLibreOffice();
   if (office) {
@@ -133,7 +123,7 @@ TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
     // The peers read the same in both, but for what the engine calculated.
     for (const auto& [peer, command] : {std::pair<std::string, std::string>{"xlrd", "/usr/bin/python3 " + kPeers + "look_xlrd.py "},
                                         {"parseexcel", "perl " + kPeers + "look_parseexcel.pl "}}) {
-      const std::string before = Shell(command + orig), after = Shell(command + ours);
+      const std::string before = RunCommand(command + orig), after = RunCommand(command + ours);
       EXPECT_EQ(WithoutFormulaResults(after, wb), WithoutFormulaResults(before, wb)) << peer;
       for (const auto& s : seen) {
         if (b == s.book && peer == s.peer) {
@@ -149,8 +139,8 @@ TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
   for (const auto& b : books) {
     SCOPED_TRACE(b);
     const std::string command = "/usr/bin/python3 " + kPeers + "look_libreoffice.py ";
-    const std::string before = Shell(command + (dir.path / (b + ".fods")).string());
-    const std::string after = Shell(command + (dir.path / (b + "-ours.fods")).string());
+    const std::string before = RunCommand(command + (dir.path / (b + ".fods")).string());
+    const std::string after = RunCommand(command + (dir.path / (b + "-ours.fods")).string());
     EXPECT_EQ(after, before);
     for (const auto& s : seen) {
       if (b == s.book && std::string(s.peer) == "libreoffice") {
