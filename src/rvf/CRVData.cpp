@@ -678,6 +678,19 @@ int InsertAfter(const List& list, std::vector<T*>& listed, T* before, const std:
   return at;
 }
 
+// Takes `items` out of `list`; returns the smallest place one of them had
+// (INT32_MAX when none was listed).
+template <class List, class T>
+int TakeOut(const List& list, std::vector<T*>& listed, const std::vector<T*>& items) {
+  int first = INT32_MAX;
+  for (T* item : items)
+    if (int at = list.IndexOf(item); at >= 0) {
+      listed.erase(listed.begin() + at);
+      first = std::min(first, at);
+    }
+  return first;
+}
+
 std::string SeqKey(const TRVSeqItemInfo* s) { return base::LowerCase(s->SeqName); }
 int32_t MarkerKey(const TRVMarkerItemInfo* m) { return m->ListNo; }
 
@@ -740,24 +753,14 @@ void TCustomRVData::UnlistItem(TCustomRVItemInfo* item, bool clearing) {
   std::vector<TRVSeqItemInfo*> seqs;
   CollectNumbered(item, seqs, 0);
   if (TRVSeqList* list = seqs.empty() ? nullptr : SeqList(false)) {
-    int first = INT32_MAX;
-    for (TRVSeqItemInfo* s : seqs)
-      if (int at = list->IndexOf(s); at >= 0) {
-        list->items_.erase(list->items_.begin() + at);
-        first = std::min(first, at);
-      }
+    const int first = TakeOut(*list, list->items_, seqs);
     if (renumber && first != INT32_MAX)
       RenumberFrom(*list, first, seqs, SeqKey, [&](int i) { list->RecalcCounters(i, this); });
   }
   std::vector<TRVMarkerItemInfo*> markers;
   CollectNumbered(item, markers, 0);
   if (TRVMarkerList* list = markers.empty() ? nullptr : MarkerList(false)) {
-    int first = INT32_MAX;
-    for (TRVMarkerItemInfo* m : markers)
-      if (int at = list->IndexOf(m); at >= 0) {
-        list->items_.erase(list->items_.begin() + at);
-        first = std::min(first, at);
-      }
+    const int first = TakeOut(*list, list->items_, markers);
     TRVStyle* sheet = StyleSheetOf();
     if (renumber && first != INT32_MAX)
       RenumberFrom(*list, first, markers, MarkerKey, [&](int i) { list->RecalcCounters(i, sheet); });
