@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/streams.h"
-#include "richview/RichView.h"
+#include "textview/TextView.h"
 #include "rtf/RTFReader.h"
 #include "rvf/RVItem.h"
 #include "rvf/RVTable.h"
@@ -139,7 +139,7 @@ long RssKb() {
 // From the bytes to the first painted page of a view 800 x 600.
 double OpenInView(const std::string& bytes, bool rtf, long* rssFirst = nullptr, long* rssAll = nullptr) {
   rvf::TRVStyle style;
-  richview::TRichText view(&style);
+  textview::TRichText view(&style);
   view.resize(800, 600);
   long before = RssKb();
   double s = Seconds([&] {

@@ -24,10 +24,11 @@ const char* const kClick[] = {
 constexpr int kOverCount = sizeof kOver / sizeof kOver[0];
 constexpr int kClickCount = sizeof kClick / sizeof kClick[0];
 
-// The part between a begin marker and the first end marker, counted as the
-// Delphi code does: it starts `skip` characters after the begin marker's
-// position (at character `skip` when there is none) and ends just before the
-// end marker (at the line's end when there is none).
+// The part between a begin marker and the first end marker, in 1-based
+// character positions as the action language counts them: it starts `skip`
+// characters after the begin marker's position (at character `skip` when there
+// is none) and ends just before the end marker (at the line's end when there is
+// none). Books rely on these exact edges, absent markers included.
 std::string PartBetween(const std::string& line, const char* begin, size_t skip, const char* end) {
   size_t b = base::Pos(begin, line);      // 1-based, 0 when absent
   size_t e = base::Pos(end, line);        // 1-based, 0 when absent

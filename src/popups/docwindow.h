@@ -1,5 +1,5 @@
 // What the document windows share: the window size rule and the audio bar's
-// Close button. Their views' settings and link rule are richview's
+// Close button. Their views' settings and link rule are textview's
 // (viewerrules.h), which other windows showing a document use too.
 //
 // Size rule of the document popups: P = 50 on a screen exactly 800 pixels

@@ -6,7 +6,7 @@
 
 #include "base/cutting.h"
 #include "platform/qtext.h"
-#include "richview/viewerrules.h"
+#include "textview/viewerrules.h"
 #include "ui/placement.h"
 
 namespace popups {
@@ -45,12 +45,12 @@ Timagetextfrm::Timagetextfrm(const ui::WindowContext& context) : QDialog(context
   QPalette white = ImageEn1->palette();
   white.setColor(QPalette::Window, Qt::white);
   ImageEn1->setPalette(white);
-  RichText1 = new richview::TRichText(&RVStyle1, bgpanel);
-  richview::SetupDocumentView(*RichText1);
+  RichText1 = new textview::TRichText(&RVStyle1, bgpanel);
+  textview::SetupDocumentView(*RichText1);
   RichText1->OnJump = [this](int id) { RichText1Jump(id); };
 }
 
-void Timagetextfrm::RichText1Jump(int jumpId) { richview::OpenJump(*RichText1, jumpId); }
+void Timagetextfrm::RichText1Jump(int jumpId) { textview::OpenJump(*RichText1, jumpId); }
 
 void Timagetextfrm::Forminit(const std::string& param, int pos) {
   std::string rest = param;

@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <string>
 
-#include "richview/RichView.h"
+#include "textview/TextView.h"
 #include "rvf/RVStyle.h"
 #include "ui/windowcontext.h"
 
@@ -38,7 +38,7 @@ class Timagetextfrm : public QDialog {
   QFrame* bgpanel = nullptr;
   QLabel* ImageEn1 = nullptr;
   rvf::TRVStyle RVStyle1;
-  richview::TRichText* RichText1 = nullptr;
+  textview::TRichText* RichText1 = nullptr;
   QSize PictureArea() const { return area_; }
 
  protected:

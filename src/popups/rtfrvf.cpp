@@ -4,7 +4,7 @@
 
 #include "popups/docwindow.h"
 #include "rtf/RTFReader.h"
-#include "richview/viewerrules.h"
+#include "textview/viewerrules.h"
 #include "ui/placement.h"
 
 namespace popups {
@@ -19,14 +19,14 @@ DocumentForm::DocumentForm(QWidget* mainForm, const char* caption) : QDialog(mai
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
   resize(560, 474);
-  rv = new richview::TRichText(&RVStyle1, this);
-  richview::SetupDocumentView(*rv);
+  rv = new textview::TRichText(&RVStyle1, this);
+  textview::SetupDocumentView(*rv);
   rv->OnJump = [this](int id) { rvJump(id); };
 }
 
 DocumentForm::~DocumentForm() = default;
 
-void DocumentForm::rvJump(int jumpId) { richview::OpenJump(*rv, jumpId); }
+void DocumentForm::rvJump(int jumpId) { textview::OpenJump(*rv, jumpId); }
 
 void DocumentForm::SizeAndPlace(bool tall, int pos) {
   resize(DocumentWindowSize(ScreenSize(), tall));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/streams.h"
-#include "richview/RichView.h"
+#include "textview/TextView.h"
 #include "rvf/RVStyle.h"
 
 namespace popups {
@@ -25,7 +25,7 @@ class DocumentForm : public QDialog {
   void rvJump(int jumpId);
 
   rvf::TRVStyle RVStyle1;
-  richview::TRichText* rv = nullptr;
+  textview::TRichText* rv = nullptr;
 
  protected:
   void SizeAndPlace(bool tall, int pos);

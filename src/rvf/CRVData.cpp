@@ -194,7 +194,7 @@ void TCustomRVData::AppendItemAsIs(std::string text, std::unique_ptr<TCustomRVIt
 }
 
 void TCustomRVData::AppendText(std::string text, int32_t styleNo, RVTag tag, int32_t paraNo) {
-  auto item = RichViewTextItemClass->Create(this);
+  auto item = DefaultTextItemClass->Create(this);
   item->StyleNo = styleNo < 0 ? 0x7FFFFFFF : styleNo;
   item->ParaNo = paraNo;
   item->Tag = std::move(tag);

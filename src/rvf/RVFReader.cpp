@@ -235,7 +235,7 @@ bool RVFReader::InsertRecord(std::string text) {
     if (editInsert_ && (sheet->TextStyles[doc_.EffectiveStyleOf(h_.Item.get())].Protection &
                         rvprRVFInsertProtect))
       return true;
-    item = RichViewTextItemClass->Create(&doc_);
+    item = DefaultTextItemClass->Create(&doc_);
     item->PrepareForReading(rvlfRVF);
     item->CopyItemProperties(*h_.Item);
     item->Tag = h_.Item->Tag;

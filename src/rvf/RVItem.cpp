@@ -37,7 +37,7 @@ const RVItemClass kBulletItemClass{"TRVBulletItemInfo", &kRectItemClass, Make<TR
 const RVItemClass kHotspotItemClass{"TRVHotspotItemInfo", &kBulletItemClass, Make<TRVHotspotItemInfo>};
 const RVItemClass kMarkerItemClass{"TRVMarkerItemInfo", &kRectItemClass, Make<TRVMarkerItemInfo>};
 
-const RVItemClass* RichViewTextItemClass = &kTextItemClass;
+const RVItemClass* DefaultTextItemClass = &kTextItemClass;
 
 bool RVItemClass::InheritsFrom(const RVItemClass& other) const {
   for (const RVItemClass* c = this; c; c = c->Parent)
@@ -92,7 +92,7 @@ void RegisterItemType(int32_t styleNo, const RVItemClass& cls) {
 std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo, TCustomRVData* doc) {
   std::unique_ptr<TCustomRVItemInfo> item;
   if (styleNo >= 0) {
-    item = RichViewTextItemClass->Create(doc);
+    item = DefaultTextItemClass->Create(doc);
   } else {
     switch (styleNo) {
       case -12: item = std::make_unique<TRVTabItemInfo>(doc); break;

@@ -366,7 +366,7 @@ std::unique_ptr<TCustomRVItemInfo> CloneItem(const TCustomRVItemInfo& source, TC
                                              bool withCheckpoint);
 
 // The class that text records instantiate.
-extern const RVItemClass* RichViewTextItemClass;
+extern const RVItemClass* DefaultTextItemClass;
 
 // Registers a kind below -9; throws ERichTextError when the kind is -9 or
 // above or registered to another class.

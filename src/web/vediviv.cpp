@@ -9,8 +9,8 @@
 #include "base/filenames.h"
 #include "base/streams.h"
 #include "book/actiontargets.h"
-#include "richview/RichView.h"
-#include "richview/viewerrules.h"
+#include "textview/TextView.h"
+#include "textview/viewerrules.h"
 #include "ui/placement.h"
 
 namespace web {
@@ -68,10 +68,10 @@ Tguidemefrm::Tguidemefrm(const ui::WindowContext& context)
   setWindowTitle("VedivIv Browser");
   setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
-  rv = new richview::TRichText(&RVStyle1, this);
+  rv = new textview::TRichText(&RVStyle1, this);
   rv->setObjectName("rv");
-  richview::SetupDocumentView(*rv);
-  rv->OnJump = [this](int id) { richview::OpenJump(*rv, id); };
+  textview::SetupDocumentView(*rv);
+  rv->OnJump = [this](int id) { textview::OpenJump(*rv, id); };
   btnimage = MakeBigButton(this, "btnimage", "Show Image", PictureIcon(), "Image");
   btnvideo = MakeBigButton(this, "btnvideo", "Show Video", style()->standardIcon(QStyle::SP_MediaPlay), "Video");
   connect(btnimage, &QToolButton::clicked, this, [this] { btnimageClick(); });

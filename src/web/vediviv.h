@@ -17,7 +17,7 @@
 
 class QToolButton;
 
-namespace richview {
+namespace textview {
 class TRichText;
 }
 
@@ -48,7 +48,7 @@ class Tguidemefrm : public TBrowserBase {
   void btnimageClick();
   void btnvideoClick();
 
-  richview::TRichText* rv = nullptr;
+  textview::TRichText* rv = nullptr;
   QToolButton *btnimage, *btnvideo;
   QToolButton *btnhome, *btnback, *btnfor, *btnreload, *btnstop, *btnclose;
   QWidget* Panel5 = nullptr;  // the page

@@ -21,7 +21,7 @@
 #include "popups/rtfrvf.h"
 #include "popups/txtrvfaudio.h"
 #include "popups/wiredocs.h"
-#include "richview/viewerrules.h"
+#include "textview/viewerrules.h"
 #include "rvf/RVItem.h"
 #include "sampledocument.h"
 #include "support/bookbuilder.h"
@@ -149,7 +149,7 @@ TEST(DocumentWindows, OnlyWebLinksReachTheShell) {
     bool web;
   } tags[] = {{"https://a", true}, {"HTTP://A", true}, {"see http:x", true}, {"mailto:a@b", false},
               {"ftp://a", false}, {"", false}, {"httpx://a", false}};
-  for (const auto& t : tags) EXPECT_EQ(richview::IsWebLink(t.tag), t.web) << t.tag;
+  for (const auto& t : tags) EXPECT_EQ(textview::IsWebLink(t.tag), t.web) << t.tag;
 }
 
 TEST(DocumentWindows, EachWindowLoadsOnlyItsExtensions) {

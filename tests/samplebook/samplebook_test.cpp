@@ -18,7 +18,7 @@
 #include "platform/shell.h"
 #include "sheet/window/xlsunit.h"
 #include "popups/imageaudio.h"
-#include "richview/RichView.h"
+#include "textview/TextView.h"
 #include "support/bookbuilder.h"
 #include "support/qt/eventwait.h"
 #include "support/qt/recording_dialogs.h"
@@ -200,7 +200,7 @@ TEST(SampleBook, TheDocumentsScreenOpensEachDocumentWindow) {
   // Each window shows its members before the test closes it.
   std::vector<std::string> shown;
   s.dialogs.onModal = [&](QDialog& d) {
-    for (auto* view : d.findChildren<richview::TRichText*>()) {
+    for (auto* view : d.findChildren<textview::TRichText*>()) {
       view->FinishFormatting();
       shown.push_back(view->PlainText().section('\n', 0, 0).toStdString());
     }

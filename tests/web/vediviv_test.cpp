@@ -17,7 +17,7 @@
 #include "media/flash/wireflash.h"
 #include "popups/imageunit.h"
 #include "popups/wirepopups.h"
-#include "richview/RichView.h"
+#include "textview/TextView.h"
 #include "rvf/RichText.h"
 #include "support/qt/recording_dialogs.h"
 #include "ui/placement.h"

@@ -7,7 +7,7 @@
 #include "base/cp1252.h"
 #include "base/filenames.h"
 #include "base/streams.h"
-#include "richview/RichView.h"
+#include "textview/TextView.h"
 #include "rtf/RTFReader.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   rvf::TRVStyle style;
-  richview::TRichText view(&style);
+  textview::TRichText view(&style);
   view.Control().Options |= rvf::rvoTagsArePChars;
   if (rtf::LooksLikeRTF(bytes)) {
     view.LoadRTF(bytes);

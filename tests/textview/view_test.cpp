@@ -18,7 +18,7 @@
 #include <QUrl>
 
 #include "base/streams.h"
-#include "richview/RichView.h"
+#include "textview/TextView.h"
 #include "rvf/RVItem.h"
 #include "rvf/RVLabelItem.h"
 #include "rvf/RVNote.h"
@@ -33,7 +33,7 @@ namespace {
 
 struct View {
   TRVStyle style;
-  richview::TRichText view{&style};
+  textview::TRichText view{&style};
   View() {
     view.Control().Options |= rvoTagsArePChars;
     view.resize(600, 500);
@@ -71,7 +71,7 @@ struct View {
   }
 };
 
-TEST(RichView, SampleDocumentShowsItsParts) {
+TEST(TextView, SampleDocumentShowsItsParts) {
   View v;
   v.LoadSample();
   v.view.Format();
@@ -120,7 +120,7 @@ TEST(RichView, SampleDocumentShowsItsParts) {
   EXPECT_EQ(cell.background().color(), QColor(0xFF, 0xF8, 0xE0));
 }
 
-TEST(RichView, LinksReachOnJumpWithTheirItem) {
+TEST(TextView, LinksReachOnJumpWithTheirItem) {
   View v;
   v.LoadSample();
   v.view.Format();
@@ -152,7 +152,7 @@ TEST(RichView, LinksReachOnJumpWithTheirItem) {
   EXPECT_FALSE(v.view.LocateJump(-1, d, item));
 }
 
-TEST(RichView, DoubleClickSelectsAWordAndCopyGivesPlainAndRichText) {
+TEST(TextView, DoubleClickSelectsAWordAndCopyGivesPlainAndRichText) {
   View v;
   v.LoadSample();
   v.view.Format();
@@ -174,7 +174,7 @@ TEST(RichView, DoubleClickSelectsAWordAndCopyGivesPlainAndRichText) {
   EXPECT_TRUE(mime->html().contains("font-weight"));
 }
 
-TEST(RichView, PicturesThatDoNotDecodeShowTheInvalidPicture) {
+TEST(TextView, PicturesThatDoNotDecodeShowTheInvalidPicture) {
   View v;
   TCustomRVData& d = v.view.RVData();
   for (const char* bytes : {"\xFF\xD8 not really a jpeg", ""}) {
@@ -199,7 +199,7 @@ TEST(RichView, PicturesThatDoNotDecodeShowTheInvalidPicture) {
   EXPECT_EQ(pictures, 2);
 }
 
-TEST(RichView, BackgroundMarginsAndPageBreaks) {
+TEST(TextView, BackgroundMarginsAndPageBreaks) {
   View v;
   TCustomRVData& d = v.view.RVData();
   d.AppendText8("first", 0, RVTag::NoString(), 0);
@@ -216,7 +216,7 @@ TEST(RichView, BackgroundMarginsAndPageBreaks) {
   EXPECT_TRUE(second.previous().blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
 }
 
-TEST(RichView, BackgroundPictureByItsStyle) {
+TEST(TextView, BackgroundPictureByItsStyle) {
   QImage red(20, 20, QImage::Format_RGB32);
   red.fill(Qt::red);
   QByteArray png;
@@ -252,7 +252,7 @@ TEST(RichView, BackgroundPictureByItsStyle) {
   }
 }
 
-TEST(RichView, TableRulesRunBetweenRowsAndColumns) {
+TEST(TextView, TableRulesRunBetweenRowsAndColumns) {
   View v;
   TCustomRVData& d = v.view.RVData();
   auto table = std::make_unique<TRVTableItemInfo>(&d);
@@ -275,7 +275,7 @@ TEST(RichView, TableRulesRunBetweenRowsAndColumns) {
   EXPECT_EQ(fmt(0, 1).rightBorder(), 0);
 }
 
-TEST(RichView, LargeDocumentShowsItsFirstPageThenTheRest) {
+TEST(TextView, LargeDocumentShowsItsFirstPageThenTheRest) {
   View v;
   v.LoadSample(400);
   v.view.Format();
@@ -292,7 +292,7 @@ TEST(RichView, LargeDocumentShowsItsFirstPageThenTheRest) {
   EXPECT_EQ(v.view.JumpCount(), 800);
 }
 
-TEST(RichView, NoteTextsFollowTheDocumentAndTheirNumbersLeadThere) {
+TEST(TextView, NoteTextsFollowTheDocumentAndTheirNumbersLeadThere) {
   View v;
   TCustomRVData& d = v.view.RVData();
   d.AppendText8("Body text", 0, RVTag::NoString(), 0);
@@ -319,7 +319,7 @@ TEST(RichView, NoteTextsFollowTheDocumentAndTheirNumbersLeadThere) {
   EXPECT_TRUE(v.doc().find("First note.").block().text().startsWith("1"));
 }
 
-TEST(RichView, LabelsAndSequencesShowTheirText) {
+TEST(TextView, LabelsAndSequencesShowTheirText) {
   View v;
   TCustomRVData& d = v.view.RVData();
   auto label = CreateItemByStyleNo(-200, &d);
@@ -344,7 +344,7 @@ TEST(RichView, LabelsAndSequencesShowTheirText) {
   EXPECT_EQ(v.FormatOf("Figure").fontWeight(), QFont::Bold);
 }
 
-TEST(RichView, NumbersInCellsFollowTheReadingOrder) {
+TEST(TextView, NumbersInCellsFollowTheReadingOrder) {
   // "<1>" before a table, "<2>" and a footnote in its first cell, "<3>" in a
   // table nested in its second cell, "<4>" and a footnote after it.
   TRVStyle style;
@@ -398,7 +398,7 @@ TEST(RichView, NumbersInCellsFollowTheReadingOrder) {
   EXPECT_TRUE(text.contains("2 After the table.")) << text.toStdString();
 }
 
-TEST(RichView, RtfAndTextLoad) {
+TEST(TextView, RtfAndTextLoad) {
   View v;
   ASSERT_TRUE(v.view.LoadRTF("{\\rtf1 {\\b Bold} and {\\field{\\*\\fldinst HYPERLINK \"http://x.org\"}{\\fldrslt x}}\\par}"));
   v.view.Format();

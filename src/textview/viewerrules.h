@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace richview {
+namespace textview {
 
 class TRichText;
 
@@ -18,4 +18,4 @@ bool OpenJump(TRichText& view, int jumpId);
 
 void SetupDocumentView(TRichText& view);
 
-}  // namespace richview
+}  // namespace textview

@@ -1,5 +1,5 @@
 // The document model as a QTextDocument.
-#include "richview/RVTextLayout.h"
+#include "textview/RVTextLayout.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -19,7 +19,7 @@
 #include "rvf/RVSeqItem.h"
 #include "rvf/RVTable.h"
 
-namespace richview {
+namespace textview {
 
 using namespace rvf;
 
@@ -537,4 +537,4 @@ QString RVTextLayout::AddImage(const RVPicture& picture) {
   return name;
 }
 
-}  // namespace richview
+}  // namespace textview

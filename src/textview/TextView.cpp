@@ -1,5 +1,5 @@
 // The rich-text view over QTextBrowser.
-#include "richview/RichView.h"
+#include "textview/TextView.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -10,7 +10,7 @@
 #include "rtf/RTFReader.h"
 #include "rtf/TextLoader.h"
 
-namespace richview {
+namespace textview {
 
 namespace {
 // What the first look converts before the window paints (milliseconds), and
@@ -137,4 +137,4 @@ void TRichText::Anchor(const QUrl& url) {
   }
 }
 
-}  // namespace richview
+}  // namespace textview

@@ -29,7 +29,7 @@
 #include "rvf/CRVData.h"
 #include "rvf/RichText.h"
 
-namespace richview {
+namespace textview {
 
 struct JumpTarget {
   rvf::TCustomRVData* document = nullptr;
@@ -89,4 +89,4 @@ class RVTextLayout {
   std::vector<Note> notes_;
 };
 
-}  // namespace richview
+}  // namespace textview

@@ -24,10 +24,10 @@
 #include <string_view>
 
 #include "base/streams.h"
-#include "richview/RVTextLayout.h"
+#include "textview/RVTextLayout.h"
 #include "rvf/RichText.h"
 
-namespace richview {
+namespace textview {
 
 class TRichText : public QTextBrowser {
   Q_OBJECT
@@ -85,4 +85,4 @@ class TRichText : public QTextBrowser {
   uint32_t rtfWarnings_ = 0;
 };
 
-}  // namespace richview
+}  // namespace textview

@@ -1,12 +1,12 @@
-#include "richview/viewerrules.h"
+#include "textview/viewerrules.h"
 
 #include "base/cp1252.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
-#include "richview/RichView.h"
+#include "textview/TextView.h"
 #include "rvf/RVItem.h"
 
-namespace richview {
+namespace textview {
 
 bool IsWebLink(const std::string& tag) {
   std::string lower = base::LowerCase(tag);
@@ -36,4 +36,4 @@ void SetupDocumentView(TRichText& view) {
   view.Control().RVFOptions = rvf::kViewerRVFOptions;
 }
 
-}  // namespace richview
+}  // namespace textview
