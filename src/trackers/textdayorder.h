@@ -23,7 +23,7 @@
 //     shuffle in memory up to kShuffledInMemory records, a keyed Feistel
 //     permutation of the smallest power of four that holds N beyond that,
 //     walked until it lands below N.
-//  5. Tables of more than kMaxRecords records are refused by the window
+//  5. Tables of more than kMaxTextDayRecords records are refused by the window
 //     before any order file is made: each opening copies the rest of the
 //     round, some 9 MB at this limit.
 #pragma once
