@@ -135,11 +135,34 @@ void TTrackerForm::BuildControls() {
   auto* main = new QVBoxLayout(bgpanel);
   main->setContentsMargins(6, 6, 6, 6);
   main->setSpacing(4);
+  main->addLayout(BuildHeading());
+  BuildPictureMenu();
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(6);
+  middle->addLayout(BuildTreeColumn(), 1);
+  // The edits take what their typical values need; the tree the rest.
+  middle->addLayout(BuildEditColumn(), 0);
+  main->addLayout(middle, 1);
+  main->addLayout(BuildButtonRow());
+  WireButtons();
+}
+
+bool TTrackerForm::EditsBesideLabels() const {
   // The people tracker's many edits sit beside their labels and take most
   // of the width; the others' few sit under theirs and share it with the tree.
-  const bool beside = kind_.edits.size() > 8;
+  return kind_.edits.size() > 8;
+}
 
-  // Title, the category under it, and the picture.
+QToolButton* TTrackerForm::SpeedButton(char glyph, const QString& hint) {
+  auto* b = new QToolButton(bgpanel);
+  b->setIcon(Glyph(glyph));
+  b->setToolTip(hint);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+// Title, the category under it, and the picture.
+QLayout* TTrackerForm::BuildHeading() {
   auto* top = new QHBoxLayout;
   auto* heading = new QVBoxLayout;
   heading->setSpacing(2);
@@ -175,8 +198,10 @@ void TTrackerForm::BuildControls() {
   img->setObjectName("img");
   pl->addWidget(img);
   top->addWidget(JvPanel1, 0, Qt::AlignTop | Qt::AlignRight);
-  main->addLayout(top);
+  return top;
+}
 
+void TTrackerForm::BuildPictureMenu() {
   imgpopup = new QMenu(this);
   AddReplaceImage1 = imgpopup->addAction("Add/Replace Image", this, [this] { AddReplaceImage1Click(); });
   RemoveImage1 = imgpopup->addAction("Remove Image", this, [this] { RemoveImage1Click(); });
@@ -187,10 +212,10 @@ void TTrackerForm::BuildControls() {
     imgpopupPopup();
     imgpopup->popup(at);
   };
+}
 
-  auto* middle = new QHBoxLayout;
-  middle->setSpacing(6);
-  // Left: (the notes tracker's category combo,) the tree, find, navigation.
+// (The notes tracker's category combo,) the tree, find, navigation.
+QLayout* TTrackerForm::BuildTreeColumn() {
   auto* left = new QVBoxLayout;
   left->setSpacing(3);
   if (!kind_.hasCategoryLabel) {
@@ -210,9 +235,14 @@ void TTrackerForm::BuildControls() {
   tvinfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvinfo->setSelectionBehavior(QAbstractItemView::SelectRows);
   tvinfo->setAllColumnsShowFocus(true);
-  tvinfo->setMinimumWidth(beside ? 100 : 150);
+  tvinfo->setMinimumWidth(EditsBesideLabels() ? 100 : 150);
   connect(tvinfo, &QTreeWidget::itemClicked, this, [this] { tvinfoClick(); });
   left->addWidget(tvinfo, 1);
+  BuildFindAndNavigation(*left);
+  return left;
+}
+
+void TTrackerForm::BuildFindAndNavigation(QVBoxLayout& column) {
   edfind = new QLineEdit(bgpanel);
   edfind->setObjectName("edfind");
   edfind->setMaxLength(100);
@@ -231,9 +261,9 @@ void TTrackerForm::BuildControls() {
   edfind->setMinimumWidth(edfind->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('x'))));
   auto* buttons = new QGridLayout;
   buttons->setSpacing(3);
-  if (beside) {
+  if (EditsBesideLabels()) {
     // The narrow column: the find edit on its own row, the buttons in pairs.
-    left->addWidget(edfind);
+    column.addWidget(edfind);
     buttons->addWidget(btnfind, 0, 0);
     buttons->addWidget(btnfindnext, 0, 1);
     buttons->addWidget(btnfirst, 1, 0);
@@ -249,14 +279,16 @@ void TTrackerForm::BuildControls() {
       b->setFixedWidth(b->minimumWidth() + 8);
       findRow->addWidget(b);
     }
-    left->addLayout(findRow);
-    int column = 0;
-    for (QPushButton* b : {btnfirst, btnprev, btnnext, btnlast}) buttons->addWidget(b, 0, column++);
+    column.addLayout(findRow);
+    int at = 0;
+    for (QPushButton* b : {btnfirst, btnprev, btnnext, btnlast}) buttons->addWidget(b, 0, at++);
   }
-  left->addLayout(buttons);
-  middle->addLayout(left, 1);
+  column.addLayout(buttons);
+}
 
-  // Right: the edits with their copy and extra buttons, then the notes.
+// The edits with their copy and extra buttons, then the notes.
+QLayout* TTrackerForm::BuildEditColumn() {
+  const bool beside = EditsBesideLabels();
   auto* right = new QVBoxLayout;
   right->setSpacing(2);
   auto* grid = new QGridLayout;
@@ -265,56 +297,57 @@ void TTrackerForm::BuildControls() {
   int row = 0;
   for (const EditDef& e : kind_.edits) {
     auto* label = new QLabel(QString::fromStdString(e.label), bgpanel);
-    auto* edit = new QLineEdit(bgpanel);
-    edit->setObjectName(QString::fromStdString(e.control));
-    edit->setMaxLength(e.maxLength);
-    edit->setReadOnly(e.readOnly);
-    if (e.masked) edit->setEchoMode(QLineEdit::Password);
-    edit->setMinimumWidth(WidthToShow(*edit, QString::fromStdString(e.sample)));
-    edits_[e.control] = edit;
-    auto* cell = new QHBoxLayout;
-    cell->setSpacing(1);
-    cell->addWidget(edit, 1);
-    for (const CopyDef& c : kind_.copies) {
-      if (c.edit != e.control) continue;
-      auto* b = new QToolButton(bgpanel);
-      b->setIcon(Glyph('c'));
-      b->setToolTip(QString::fromStdString(c.hint));
-      b->setCursor(Qt::PointingHandCursor);
-      b->setProperty("tag", c.tag);
-      connect(b, &QToolButton::clicked, this, [this, tag = c.tag] { CopyFieldToClipboard(tag); });
-      copyButtons.push_back(b);
-      cell->addWidget(b);
-    }
-    if (e.control == kind_.emailEdit) {
-      mailButton = new QToolButton(bgpanel);
-      mailButton->setObjectName("SpeedButton3");
-      mailButton->setIcon(Glyph('m'));
-      mailButton->setToolTip("Send an Email to the Email Address with your default email client");
-      mailButton->setCursor(Qt::PointingHandCursor);
-      connect(mailButton, &QToolButton::clicked, this, [this] { SendMail(); });
-      cell->addWidget(mailButton);
-    }
-    if (e.control == kind_.webEdit) {
-      siteButton = new QToolButton(bgpanel);
-      siteButton->setObjectName("SpeedButton5");
-      siteButton->setIcon(Glyph('o'));
-      siteButton->setToolTip("Open the Web Site in your default browser");
-      siteButton->setCursor(Qt::PointingHandCursor);
-      connect(siteButton, &QToolButton::clicked, this, [this] { OpenWebSite(); });
-      cell->addWidget(siteButton);
-    }
     if (beside) {
       grid->addWidget(label, row, 0);
-      grid->addLayout(cell, row, 1);
+      grid->addLayout(BuildEditCell(e), row, 1);
     } else {
       grid->addWidget(label, row * 2, 0);
-      grid->addLayout(cell, row * 2 + 1, 0);
+      grid->addLayout(BuildEditCell(e), row * 2 + 1, 0);
     }
     ++row;
   }
   right->addLayout(grid);
   right->addWidget(new QLabel("Notes:", bgpanel));
+  BuildNotesMemo();
+  right->addWidget(memonotes, 1);
+  return right;
+}
+
+QLayout* TTrackerForm::BuildEditCell(const EditDef& e) {
+  auto* edit = new QLineEdit(bgpanel);
+  edit->setObjectName(QString::fromStdString(e.control));
+  edit->setMaxLength(e.maxLength);
+  edit->setReadOnly(e.readOnly);
+  if (e.masked) edit->setEchoMode(QLineEdit::Password);
+  edit->setMinimumWidth(WidthToShow(*edit, QString::fromStdString(e.sample)));
+  edits_[e.control] = edit;
+  auto* cell = new QHBoxLayout;
+  cell->setSpacing(1);
+  cell->addWidget(edit, 1);
+  for (const CopyDef& c : kind_.copies) {
+    if (c.edit != e.control) continue;
+    QToolButton* b = SpeedButton('c', QString::fromStdString(c.hint));
+    b->setProperty("tag", c.tag);
+    connect(b, &QToolButton::clicked, this, [this, tag = c.tag] { CopyFieldToClipboard(tag); });
+    copyButtons.push_back(b);
+    cell->addWidget(b);
+  }
+  if (e.control == kind_.emailEdit) {
+    mailButton = SpeedButton('m', "Send an Email to the Email Address with your default email client");
+    mailButton->setObjectName("SpeedButton3");
+    connect(mailButton, &QToolButton::clicked, this, [this] { SendMail(); });
+    cell->addWidget(mailButton);
+  }
+  if (e.control == kind_.webEdit) {
+    siteButton = SpeedButton('o', "Open the Web Site in your default browser");
+    siteButton->setObjectName("SpeedButton5");
+    connect(siteButton, &QToolButton::clicked, this, [this] { OpenWebSite(); });
+    cell->addWidget(siteButton);
+  }
+  return cell;
+}
+
+void TTrackerForm::BuildNotesMemo() {
   memonotes = new QPlainTextEdit(bgpanel);
   memonotes->setObjectName("memonotes");
   // Typing stops at 100 characters, as the memo's edit allowed; a longer
@@ -329,11 +362,9 @@ void TTrackerForm::BuildControls() {
     }
     notesShown_ = text;
   });
-  right->addWidget(memonotes, 1);
-  // The edits take what their typical values need; the tree the rest.
-  middle->addLayout(right, 0);
-  main->addLayout(middle, 1);
+}
 
+QLayout* TTrackerForm::BuildButtonRow() {
   auto* bottom = new QHBoxLayout;
   btnadd = new QPushButton("Add New", bgpanel);
   btnsave = new QPushButton("Save", bgpanel);
@@ -348,8 +379,10 @@ void TTrackerForm::BuildControls() {
   bottom->addStretch(1);
   btnclose = new QPushButton(QString::fromStdString(kind_.closeCaption), bgpanel);
   bottom->addWidget(btnclose);
-  main->addLayout(bottom);
+  return bottom;
+}
 
+void TTrackerForm::WireButtons() {
   for (QPushButton* b : {btnfirst, btnprev, btnnext, btnlast, btnadd, btnsave, btndelete, btnclose, btnfind,
                          btnfindnext}) {
     b->setAutoDefault(false);

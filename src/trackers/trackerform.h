@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <functional>
 #include <map>
 #include <memory>
@@ -132,7 +133,19 @@ class TTrackerForm : public QDialog {
   void cbcatChange();
 
  private:
+  // The window's regions, top to bottom and left to right.
   void BuildControls();
+  bool EditsBesideLabels() const;
+  QToolButton* SpeedButton(char glyph, const QString& hint);
+  QLayout* BuildHeading();
+  void BuildPictureMenu();
+  QLayout* BuildTreeColumn();
+  void BuildFindAndNavigation(QVBoxLayout& column);
+  QLayout* BuildEditColumn();
+  QLayout* BuildEditCell(const EditDef& e);
+  void BuildNotesMemo();
+  QLayout* BuildButtonRow();
+  void WireButtons();
   bool Confirm(const QString& text);
   bool SelectedIsRecord() const;
   void SetCategoryShown(const std::string& category);
