@@ -17,7 +17,9 @@ bool TForm1::PasswordRule(int target) {
   QString typed;
   if (!platform::CurrentDialogs().InputQuery("Password required", "Enter Screen Password:", typed, true))
     return false;
-  if (platform::FromQ(typed) != password) {
+  // Compared as typed: a character the book's code page lacks must not
+  // pass for the "?" it would become.
+  if (typed != platform::ToQ(password)) {
     platform::InfoBox("Wrong Screen Password.");
     return false;
   }

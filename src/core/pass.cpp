@@ -49,7 +49,9 @@ void Tpassfrm::FormCreate() {
 }
 
 void Tpassfrm::btnokClick() {
-  if (platform::FromQ(edpass->text()) == password_) {
+  // Compared as typed: a character the book's code page lacks must not
+  // pass for the "?" it would become.
+  if (edpass->text() == platform::ToQ(password_)) {
     PasswordAccepted = true;
     accept();
   } else {

@@ -44,7 +44,7 @@ BookBuilder FourScreens() {
       .Add("pageorder.dat", "a.jpg\r\nb.jpg\r\nc.jpg\r\nd.jpg\r\n")
       .Add("a.jpg", Jpeg(Qt::white)).Add("b.jpg", Jpeg(Qt::red)).Add("c.jpg", Jpeg(Qt::green))
       .Add("d.jpg", Jpeg(Qt::blue))
-      .Add("c.cfg", "TocEntry=Locked\r\nGroup=G\r\nPassword=pw\r\n")
+      .Add("c.cfg", "TocEntry=Locked\r\nGroup=G\r\nPassword=p\xE9?\r\n")
       .Add("b.cfg", "TocEntry=Bee\r\nGroup=G\r\nURL=http://127.0.0.1/\r\nCanPrintPage=YES\r\n")
       .Add("a.act",
            "BEGINCLICK:PAGE=B.JPG:ENDCLICKBEGINOVER:TEXT=over A:ENDOVER\r\nRECT:0,0,100,100\r\n"
@@ -75,7 +75,7 @@ TEST(Navigation, StartAndTheFourButtons) {
   EXPECT_TRUE(f.btnprint->isEnabled());
   EXPECT_FALSE(f.btncopy->isEnabled());
 
-  r.dialogs.inputs = {QString("pw")};
+  r.dialogs.inputs = {QString("pé?")};
   f.btnnextClick();  // c.jpg asks its password
   EXPECT_EQ(f.CurrentPage, 2);
   f.btnlastClick();
@@ -102,19 +102,24 @@ TEST(Navigation, ScreenPasswordRightWrongCancelled) {
   f.CurrentPage = 1;
   f.DisplayPage(1);
 
-  r.dialogs.inputs = {QString("PW")};  // case matters
+  r.dialogs.inputs = {QString("PÉ?")};  // case matters
   f.btnnextClick();
   EXPECT_EQ(f.CurrentPage, 1);
   EXPECT_EQ(r.dialogs.LastText(), "Wrong Screen Password.");
   EXPECT_EQ(r.dialogs.boxes.back().kind, platform::BoxKind::Information);
 
+  r.dialogs.inputs = {QString("péł")};  // not the "?" the book's code page would make of it
+  f.btnnextClick();
+  EXPECT_EQ(f.CurrentPage, 1);
+  EXPECT_EQ(r.dialogs.boxes.size(), 2u);
+
   r.dialogs.inputs = {std::nullopt};  // cancelled
   f.btnnextClick();
   EXPECT_EQ(f.CurrentPage, 1);
-  EXPECT_EQ(r.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(r.dialogs.boxes.size(), 2u);
   EXPECT_EQ(r.dialogs.prompts.back(), "Password required|Enter Screen Password:");
 
-  r.dialogs.inputs = {QString("pw")};
+  r.dialogs.inputs = {QString("pé?")};
   f.btnnextClick();
   EXPECT_EQ(f.CurrentPage, 2);
 }

@@ -232,14 +232,15 @@ TEST(Startup, BookPassword) {
     EXPECT_TRUE(dialogs.modalTitles.empty());
   }
   BookBuilder locked;
-  locked.Add("settings.dat", "BookPassword=Secret\r\n").Add("a.kzv", "x");
+  locked.Add("settings.dat", "BookPassword=S\xE9" "cret?\r\n").Add("a.kzv", "x");
   Install install(locked);
   struct Case { std::vector<QString> typed; bool ok; size_t wrongBoxes; };
   const Case cases[] = {
-      {{"Secret"}, true, 0},
-      {{"secret", "Secret"}, true, 1},  // case matters; the window stays after a wrong one
-      {{"nope"}, false, 1},             // then closed without the right one
-      {{}, false, 0},                   // cancelled
+      {{"Sécret?"}, true, 0},
+      {{"sécret?", "Sécret?"}, true, 1},  // case matters; the window stays after a wrong one
+      {{"nope"}, false, 1},               // then closed without the right one
+      {{"Sécretł"}, false, 1},            // not the "?" the book's code page would make of it
+      {{}, false, 0},                     // cancelled
   };
   for (const auto& c : cases) {
     RecordingDialogs dialogs;
