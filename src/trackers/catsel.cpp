@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "trackers/catcal.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 #include "ui/promptwindows.h"
 
@@ -118,6 +119,8 @@ void Tcatselfrm::btnokClick() {
     platform::InfoBox(DateMode() ? "Please select or enter the date!" : "Please select or enter the category!");
     return;
   }
+  // The category goes into the tracker's table.
+  if (!ui::Keepable({catcombo->currentText()}, ui::KeptIn::OemTable, "The tracker's table")) return;
   ok_ = true;
   accept();
 }

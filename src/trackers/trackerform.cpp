@@ -22,6 +22,7 @@
 #include "trackers/catsel.h"
 #include "trackers/imgview.h"
 #include "trackers/picture.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 #include "ui/promptwindows.h"
 
@@ -567,9 +568,22 @@ void TTrackerForm::btnsaveClick() {
   SaveRecord(currentRecord_);
 }
 
+bool TTrackerForm::TableHolds(const QStringList& typed) const {
+  return ui::Keepable(typed, ui::KeptIn::OemTable, "The table of the " + windowTitle());
+}
+
+QStringList TTrackerForm::TypedTexts() const {
+  QStringList typed;
+  for (const auto& [name, edit] : edits_) typed << edit->text();
+  typed << memonotes->toPlainText();
+  if (cbcat) typed << cbcat->currentText();
+  return typed;
+}
+
 void TTrackerForm::SaveRecord(int32_t n) {
-  // A refused lock or an engine error leaves the reader's edits in the
-  // window and the tree as it was.
+  // A character the table cannot hold, a refused lock or an engine error
+  // leaves the reader's edits in the window and the tree as it was.
+  if (!TableHolds(TypedTexts())) return;
   if (table_.Save(n, RecordFromFields()) != SaveOutcome::Saved) return;
   if (n == -1) {
     LoadDatabase();
@@ -667,6 +681,9 @@ void TTrackerForm::btnfindClick() {
   const std::string text = FromQ(edfind->text());
   matchIndex_ = -1;
   btnfindnext->setEnabled(false);
+  // The table holds no character it cannot keep, so no record holds such a
+  // text; its "?" stand-ins must not match a record's own question marks.
+  if (!ui::Unkeepable(edfind->text(), ui::KeptIn::OemTable).isEmpty()) return;
   std::vector<QTreeWidgetItem*> nodes = TreeNodes();
   for (size_t i = 0; i < nodes.size(); ++i) {
     QTreeWidgetItem* node = nodes[i];
@@ -789,7 +806,7 @@ void TTrackerForm::UpdateRecord(int32_t n, const std::string&, const std::string
 }
 
 void TTrackerForm::UpdateCategoryOfRecord() {
-  if (!cbcat) return;
+  if (!cbcat || !TableHolds({cbcat->currentText()})) return;
   const std::string text = FromQ(cbcat->currentText());
   if (currentRecord_ != -1) UpdateRecord(currentRecord_, currentCategory_, text);
   currentCategory_ = text;

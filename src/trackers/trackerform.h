@@ -150,6 +150,10 @@ class TTrackerForm : public QDialog {
   bool SelectedIsRecord() const;
   void SetCategoryShown(const std::string& category);
   TrackerRecord RecordFromFields() const;
+  // The texts as the reader typed them, and whether the table can hold
+  // them (when not, the reader has been told which characters it cannot).
+  QStringList TypedTexts() const;
+  bool TableHolds(const QStringList& typed) const;
   void ShowPicture(const std::string& jpeg);
   int IndexOfNode(const QTreeWidgetItem* node) const;
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 
 namespace web {
@@ -52,6 +53,8 @@ void Tformfillereditfrm::SpeedButton1Click() {
     platform::InfoBox("You did not enter any text.");
     return;
   }
+  // The snippet file stores a line break as "ç".
+  if (!ui::Keepable({Memo1->toPlainText()}, ui::KeptIn::AnsiLineMarked, "The form filler's snippet file")) return;
   accept();
 }
 

@@ -13,6 +13,7 @@
 #include "base/strings.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 #include "widgets/widgetframe.h"
 
@@ -101,6 +102,14 @@ void Ttextclipfrm::btnloadClick() {
 }
 
 void Ttextclipfrm::btnsaveClick() {
+  // The memos' line breaks are stored as "ç": a "ç" of their own would come
+  // back as one.
+  const QString where = QString("The file ") + kFileName;
+  QStringList lines, memoLines;
+  for (QLineEdit* edit : edits) lines << edit->text();
+  for (QPlainTextEdit* memo : memos) memoLines << memo->toPlainText();
+  if (!ui::Keepable(lines, ui::KeptIn::Ansi, where) || !ui::Keepable(memoLines, ui::KeptIn::AnsiLineMarked, where))
+    return;
   if (!base::ReplaceWholeFile(FilePath(), FormatQuickForm(Texts())))
     platform::ErrorBox("Unable to save the texts in " + platform::PathToQ(FilePath()) + ".");
 }

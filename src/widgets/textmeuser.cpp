@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 #include "widgets/widgetframe.h"
 
@@ -59,6 +60,8 @@ std::string Ttextmeuserfrm::FilePath() const {
 
 void Ttextmeuserfrm::SpeedButton1Click() {
   const std::string path = FilePath();
+  const QString name = platform::ToQ(base::ExtractFileName(param_.file));
+  if (!ui::Keepable({memo1->toPlainText()}, ui::KeptIn::Ansi, name.isEmpty() ? "The file" : "The file " + name)) return;
   const std::string answer = base::ReplaceAll(platform::FromQ(memo1->toPlainText()), "\n", "\r\n");
   // The file is replaced whole: what it held, plus the new lines when adding.
   std::string bytes;

@@ -7,6 +7,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 
 namespace widgets {
@@ -63,6 +64,7 @@ void Tweblinkfrm::SpeedButton1Click() {
     platform::InfoBox("Please enter your link or site.");
     return;
   }
+  if (!ui::Keepable({edlink->text()}, ui::KeptIn::Ansi, "The web link")) return;
   LinkEntered = platform::FromQ(edlink->text());
   accept();
 }

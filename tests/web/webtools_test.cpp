@@ -20,6 +20,7 @@
 #include "platform/shell.h"
 #include "support/qt/modalwatch.h"
 #include "support/qt/recording_dialogs.h"
+#include "support/qt/typing.h"
 #include "web/formfiller.h"
 #include "web/formfilleredit.h"
 #include "web/htmledit.h"
@@ -84,6 +85,30 @@ TEST(Tformfillerfrm, PastesATwoLineSnippetIntoTheFocusedTextAreaAndKeepsIt) {
   EXPECT_EQ(w.Values()[1], "first line\r\nsecond line");
   EXPECT_EQ(w.Panel2->findChildren<QLabel*>(QRegularExpression("^FILLLABEL")).size(), 1u);
   EXPECT_EQ(server.Requests("/form"), 1);  // same URL: no reload
+}
+
+TEST(Tformfillereditfrm, NamesWhatTheSnippetFileCannotHoldAndStaysOpen) {
+  testsupport::RecordingDialogs dialogs;
+  struct Case {
+    QString typed, named;
+  };
+  // The snippet file keeps Windows-1252 and stores a line break as "ç".
+  const Case cases[] = {{"Rue de la Façade 3", "ç"}, {"Łódź\n€ 5", "Ł  ź"}};
+  for (const Case& c : cases) {
+    dialogs.boxes.clear();
+    web::Tformfillereditfrm editor(nullptr);
+    editor.FormInit("Street", "", QPoint(600, 100));
+    editor.show();
+    testsupport::Type(*editor.Memo1, c.typed);
+    editor.SpeedButton1->click();
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.LastText().startsWith("The form filler's snippet file cannot hold these characters: " +
+                                              c.named + "\n"))
+        << dialogs.LastText().toStdString();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(editor.Memo1->toPlainText(), c.typed);
+  }
 }
 
 struct ScriptInserter : ::testing::Test {
