@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
@@ -30,15 +31,21 @@ QIcon CalendarIcon() {
   return QIcon(pm);
 }
 
+constexpr int kDesignWidth = 287;
+
 }  // namespace
 
 QString ShortDateText(const QDate& date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
 
 Tcatselfrm::Tcatselfrm(QWidget* parent) : QDialog(parent, ui::kPromptWindowFlags) {
   setWindowTitle("Category Selection");
-  setFixedSize(287, 100);
   Label1 = new QLabel("Select or Enter the Category for the new Record", this);
-  Label1->setGeometry(8, 8, 271, 18);
+  // The window is as wide as its label needs, and never narrower than its
+  // design; the controls on the right keep their distance from its edge.
+  const int width = std::max(kDesignWidth, Label1->sizeHint().width() + 16);
+  const int right = width - kDesignWidth;
+  setFixedSize(width, 100);
+  Label1->setGeometry(8, 8, width - 16, std::max(18, Label1->sizeHint().height()));
   catcombo = new QComboBox(this);
   catcombo->setObjectName("catcombo");
   catcombo->setEditable(true);
@@ -50,16 +57,16 @@ Tcatselfrm::Tcatselfrm(QWidget* parent) : QDialog(parent, ui::kPromptWindowFlags
   btndate->setIcon(CalendarIcon());
   btndate->setToolTip("Select a Date from the Calendar");
   btndate->setCursor(Qt::PointingHandCursor);
-  btndate->setGeometry(255, 32, 24, 24);
+  btndate->setGeometry(255 + right, 32, 24, 24);
   btnok = new QPushButton("OK", this);
-  btnok->setGeometry(124, 66, 75, 25);
+  btnok->setGeometry(124 + right, 66, 75, 25);
   SpeedButton2 = new QPushButton("Cancel", this);
   SpeedButton2->setCursor(Qt::PointingHandCursor);
-  SpeedButton2->setGeometry(204, 66, 75, 25);
+  SpeedButton2->setGeometry(204 + right, 66, 75, 25);
   connect(btnok, &QPushButton::clicked, this, [this] { btnokClick(); });
   connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
   connect(btndate, &QToolButton::clicked, this, [this] { btndateClick(); });
-  catcombo->setGeometry(8, 32, 271, 24);
+  catcombo->setGeometry(8, 32, width - 16, 24);
   FormCreate();
 }
 

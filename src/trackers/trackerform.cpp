@@ -237,6 +237,12 @@ QLayout* TTrackerForm::BuildTreeColumn() {
   tvinfo->setSelectionBehavior(QAbstractItemView::SelectRows);
   tvinfo->setAllColumnsShowFocus(true);
   tvinfo->setMinimumWidth(EditsBesideLabels() ? 100 : 150);
+  // A node is never cut short: the column is as wide as the widest node and
+  // the tree scrolls sideways to it; each node's hint holds its whole text.
+  tvinfo->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tvinfo->header()->setStretchLastSection(false);
+  tvinfo->setTextElideMode(Qt::ElideNone);
+  tvinfo->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   connect(tvinfo, &QTreeWidget::itemClicked, this, [this] { tvinfoClick(); });
   left->addWidget(tvinfo, 1);
   BuildFindAndNavigation(*left);
@@ -461,9 +467,11 @@ void TTrackerForm::LoadDatabase() {
     categories_.push_back(c.text);
     auto* root = new QTreeWidgetItem(tvinfo, QStringList(ToQ(c.text)));
     root->setData(0, Qt::UserRole, 0);
+    root->setToolTip(0, platform::PlainToolTip(root->text(0)));
     for (const TreeRecord& r : c.records) {
       auto* node = new QTreeWidgetItem(root, QStringList(ToQ(r.text)));
       node->setData(0, Qt::UserRole, r.recNo);
+      node->setToolTip(0, platform::PlainToolTip(node->text(0)));
     }
   }
   tvinfo->expandAll();

@@ -4,6 +4,9 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QStyle>
+#include <algorithm>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -15,6 +18,11 @@
 
 namespace web {
 
+namespace {
+constexpr int kPanelWidth = 110;
+constexpr int kLabelWidth = 102;
+}  // namespace
+
 Tformfillerfrm::Tformfillerfrm(QWidget* parent, std::string dataFolder) : TBrowserBase(parent, std::move(dataFolder)) {
   setObjectName("formfillerfrm");
   setWindowTitle("FormFiller Browser");
@@ -24,24 +32,35 @@ Tformfillerfrm::Tformfillerfrm(QWidget* parent, std::string dataFolder) : TBrows
   btnstop = MakeButton(this, "btnstop", "Stop Browsing", QStyle::SP_BrowserStop);
   btnrefresh = MakeButton(this, "btnrefresh", "Reload the Current Page", QStyle::SP_BrowserReload);
   btnexit = MakeButton(this, "btnexit", "Close Browser", QStyle::SP_DialogCloseButton);
-  Panel2 = new QWidget(this);
-  Panel2->setFixedWidth(110);
+  Panel2 = new QWidget;
+  Panel2->setFixedWidth(kPanelWidth);
   Panel2->setAutoFillBackground(true);
   QPalette pal = Panel2->palette();
   pal.setColor(QPalette::Window, platform::WinColor(0x00FFF2E6));
   Panel2->setPalette(pal);
+  // Twenty snippets need more height than a small screen has: the panel
+  // scrolls, in a strip wide enough for its scroll bar beside it.
+  Panel2Scroll = new QScrollArea(this);
+  Panel2Scroll->setObjectName("Panel2Scroll");
+  Panel2Scroll->setFrameShape(QFrame::NoFrame);
+  Panel2Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Panel2Scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Panel2Scroll->setWidgetResizable(true);
+  Panel2Scroll->setWidget(Panel2);
+  Panel2Scroll->viewport()->setPalette(pal);
+  Panel2Scroll->setFixedWidth(kPanelWidth + Panel2Scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   Label1 = new QLabel(Panel2);
   Label1->setTextFormat(Qt::PlainText);
   QFont bold = Label1->font();
   bold.setBold(true);
   Label1->setFont(bold);
-  Label1->setGeometry(4, 2, 102, 16);
+  Label1->setGeometry(4, 2, kLabelWidth, std::max(16, Label1->fontMetrics().height()));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   row->addWidget(BrowserArea(), 1);
   row->addWidget(MakeSidePanel(this, 24, {btnhome, btnback, btnfor, btnstop, btnrefresh}, btnexit));
-  row->addWidget(Panel2);
+  row->addWidget(Panel2Scroll);
   WireNavigation(btnback, btnfor, btnstop, btnrefresh, btnexit);
   connect(btnhome, &QToolButton::clicked, this, [this] { Navigate(lastUrl_); });
   setSizeGripEnabled(true);
@@ -83,13 +102,19 @@ void Tformfillerfrm::SaveSectionValues() {
 }
 
 void Tformfillerfrm::SetupButtons() {
-  Label1->setText(platform::ToQ(sectionFile_));
-  int y = 20;
+  // A name too long for the panel ends in "..." and shows whole as a hint.
+  const QString file = platform::ToQ(sectionFile_);
+  Label1->setText(Label1->fontMetrics().elidedText(file, Qt::ElideRight, kLabelWidth));
+  Label1->setToolTip(platform::PlainToolTip(file));
+  int y = std::max(20, Label1->geometry().bottom() + 2);
   for (int n = 0; n < kSnippets && !labels_[n].empty(); ++n) {
     auto* label = new QLabel(platform::ToQ(labels_[n]), Panel2);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString("FILLLABEL%1").arg(n));
-    label->setGeometry(4, y, 102, label->sizeHint().height());
+    // A label longer than the panel is wide takes further lines.
+    label->setWordWrap(true);
+    label->setToolTip(platform::PlainToolTip(label->text()));
+    label->setGeometry(4, y, kLabelWidth, label->heightForWidth(kLabelWidth));
     auto* edit = new QToolButton(Panel2);
     edit->setObjectName(QString("FILLBUTTON%1").arg(n));
     edit->setText("Edit");
@@ -108,6 +133,7 @@ void Tformfillerfrm::SetupButtons() {
       w->show();
     y += label->height() + 22 + 4;
   }
+  Panel2->setMinimumHeight(y);
 }
 
 void Tformfillerfrm::RemoveAllButtons() {

@@ -12,6 +12,7 @@
 #include "web/logic/seccodec.h"
 
 class QLabel;
+class QScrollArea;
 class QToolButton;
 
 namespace web {
@@ -38,6 +39,7 @@ class Tformfillerfrm : public TBrowserBase {
 
   QToolButton *btnhome, *btnback, *btnfor, *btnstop, *btnrefresh, *btnexit;
   QWidget* Panel2;
+  QScrollArea* Panel2Scroll;  // Panel2 scrolls in it when its snippets are taller than the window
   QLabel* Label1;
 
  protected:

@@ -48,6 +48,14 @@ inline bool ShowsWhole(QLineEdit& edit) {
   return unscrolled && end - start == edit.fontMetrics().horizontalAdvance(shown);
 }
 
+// Whether `text`, drawn in `font`, stands whole in `contents`, the part of
+// a widget that shows it (a label's contents rectangle, a tree cell less its
+// text margins): as wide as the text's advance and as high as a line.
+inline bool TextStandsWhole(const QString& text, const QFont& font, const QRect& contents) {
+  const QFontMetrics metrics(font);
+  return contents.width() >= metrics.horizontalAdvance(text) && contents.height() >= metrics.height();
+}
+
 // Problems of `window` as it is laid out now: every visible label, button
 // and box must have room for its text, every visible control must lie inside
 // its parent and the window, and a label whose text looks like markup must
