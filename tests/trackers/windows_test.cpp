@@ -183,11 +183,13 @@ TEST(Layout, EveryTrackerShowsTypicalValuesWholeAtTheDefaultFont) {
   }
 
   Tcatselfrm chooser;
-  chooser.InitChoiceWithMode({"12/31/2026"}, nullptr, "DATE");
+  chooser.InitCategoryChoice({"Family"}, nullptr);
+  Tcatselfrm dateChooser;
+  dateChooser.InitChoiceWithMode({"12/31/2026"}, nullptr, "DATE");
   Tcatcalfrm calendar;
   Timgviewfrm view;
   view.Forminit(PictureBytes(120, 90, "JPG"), "Anna Lee", QRect(900, 100, 75, 75));
-  for (QWidget* w : std::initializer_list<QWidget*>{&chooser, &calendar, &view}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{&chooser, &dateChooser, &calendar, &view}) {
     w->show();
     QApplication::processEvents();
     EXPECT_EQ(testsupport::LayoutProblems(*w), std::vector<std::string>{}) << w->metaObject()->className();
