@@ -10,6 +10,7 @@
 #include "base/cp1252.h"
 #include "base/filenames.h"
 #include "base/strings.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 #include "ui/promptwindows.h"
 #include "core/layers.h"
@@ -86,6 +87,9 @@ void Taltersrform::SpeedButton2Click() {
     return;
   }
   if (rburl->isChecked()) {
+    // A character the book's code page lacks would become "?", which starts
+    // a query and leads to another page.
+    if (!ui::Keepable({edurl->text()}, ui::KeptIn::Ansi, "The web address")) return;
     std::string error = CheckAlterSearchUrl(platform::FromQ(edurl->text()));
     if (!error.empty()) {
       platform::ErrorBox(platform::ToQ(error));

@@ -189,6 +189,12 @@ TEST(AlterSearch, OkChecksWhatTheChosenSourceNeeds) {
   w.SpeedButton2Click();
   EXPECT_EQ(dialogs.boxes.back().kind, platform::BoxKind::Error);
   EXPECT_TRUE(w.Result().empty());
+  // Not "http://127.0.0.1/?ód?.txt", another page.
+  w.edurl->setText("http://127.0.0.1/łódź.txt");
+  w.SpeedButton2Click();
+  EXPECT_TRUE(dialogs.LastText().startsWith("The web address cannot hold these characters: ł  ź\n"))
+      << dialogs.LastText().toStdString();
+  EXPECT_TRUE(w.Result().empty());
 }
 
 TEST(AlterSearch, AFileChosenWithBrowseIsChangedInPlace) {
