@@ -197,7 +197,7 @@ TEST_F(Expr, Functions) {
       {"STR(3.14159, 6, 2)", "  3.14"},
       {"STR(123456, 3)", "***"},
       {"STR(42)", "        42"},
-      {"STR(2.5, 5)", "    2"},
+      {"STR(2.5, 5)", "    3"},  // half away from zero, as fields store it
       {"STUFF('abcdef', 2, 3, 'XY')", "aXYef"},
       {"STUFF('abc', 2, 9, 'X')", "aX"},
       {"STUFF('abc', 0, 1, 'X')", "Xabc"},

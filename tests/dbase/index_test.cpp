@@ -261,7 +261,7 @@ TEST_F(Index, MaintenanceSplitsAndForConditions) {
   EXPECT_EQ(CheckIndexes(engine), "");
   std::string bytes = ReadFile(dir.File("t.mdx"));
   const uint32_t counter = mdx::Get32(reinterpret_cast<const uint8_t*>(bytes.data()) + 32);
-  EXPECT_EQ(counter, uint32_t(before + 1024) / 512 + 1);
+  EXPECT_EQ(counter, uint32_t(before + 2048) / 512);  // the blocks the file has: the next free one
   {
     // The new root holds one key over the old root (32 keys) and the new
     // node (31 moved keys plus the new one).

@@ -31,7 +31,7 @@ TEST(Utils, NumberTexts) {
   }
   EXPECT_EQ(StrToIntPart("1,234.99", '.'), 1234);
   EXPECT_EQ(FloatToStrDec(10, 2, 3.14159, ','), "      3,14");
-  EXPECT_EQ(FloatToStrDec(0, 1, 2.25, '.'), "2.2");  // printf rounds to even here
+  EXPECT_EQ(FloatToStrDec(0, 1, 2.25, '.'), "2.3");  // decimal, half away from zero
   EXPECT_EQ(IntToStrWidth(42, 5), "   42");
 }
 
@@ -169,10 +169,11 @@ TEST_F(FileHelpers, UniqueNamesAndDates) {
   EXPECT_GT(DiskFreeKB(dir.Path()), 0);
 }
 
-TEST_F(FileHelpers, NoticeFormat) {
-  engine.ShowNoticeFmt("Lock failed [%s]", "people");
+// Notices are engine text (OEM) shown in ANSI.
+TEST_F(FileHelpers, NoticeText) {
+  engine.ShowNotice("Lock failed [M\x81ller]");
   ASSERT_EQ(gui.notices.size(), 1u);
-  EXPECT_EQ(gui.notices[0], "Lock failed [people]");
+  EXPECT_EQ(gui.notices[0], "Lock failed [M\xFCller]");
   EXPECT_THROW(engine.RaiseDevivError("index"), EDevivError);
 }
 
