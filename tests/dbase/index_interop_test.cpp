@@ -14,6 +14,7 @@
 #include "dbase/tzndxlow.h"
 #include "dbase/tzparser.h"
 #include "dbase/tzutils.h"
+#include "dbase/utzfds.h"
 #include "peers.h"
 #include "support.h"
 
@@ -419,6 +420,43 @@ TEST_F(IndexPeers, FreePascalAppendsToAnIndexWeBuilt) {
     EXPECT_EQ(std::count(ours.out.begin(), ours.out.end(), '\n'), 2320);
     EXPECT_EQ(theirs.out, ours.out);
   }
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// The dataset builds the index of "fnd.dbf" as "fnd.mdx", which the Free
+// Pascal dataset opens and walks in our order.
+TEST_F(IndexPeers, FreePascalOpensTheIndexTheDatasetBuilds) {
+  const std::string peer = dir.File("fpcpeer");
+  PeerResult r = RunPeer("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  engine.SetDispatchErrors(false);
+  {
+    TTzDbf d(engine);
+    d.name = "fnd";
+    d.dbfFields = {"name, C, 12, 0", "amount, N, 10, 2"};
+    d.indexList = {"NAME,F,F,NAME", ""};
+    d.SetDbfFileName(dir.File("fnd.dbf"));
+    d.Open();
+    for (const char* name : {"delta", "alpha", "charlie", "bravo"}) {
+      d.ClearRecord();
+      d.SetField("name", name);
+      d.ALock();
+      d.AppendRec();
+      d.UnLock();
+    }
+    ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+    d.Close();
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.File("fnd.mdx")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("fnd.MDX")));
+  r = RunPeer(peer + " walk " + dir.File("fnd.dbf") + " NAME");
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, "2\n4\n3\n1\n");
 }
 
 }  // namespace

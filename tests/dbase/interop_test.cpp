@@ -540,3 +540,26 @@ TEST(Dbftool, FailuresAreReported) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// python3-dbf looks for a memo file in the case of the table's extension:
+// it finds the one we make for "UP.dbf".
+TEST(Companions, PythonFindsTheMemoOfUpDotDbf) {
+  TempDir dir;
+  const std::string tool = DBFTOOL_PATH, t = dir.File("UP.dbf");
+  ASSERT_EQ(RunPeer(tool + " create --memo-type=0x83 " + Quote(t) + " NAME,C,8 NOTE,M,10").rc, 0);
+  ASSERT_EQ(RunPeer(tool + " append " + Quote(t) + " NAME=a 'NOTE=kept beside'").rc, 0);
+  PeerResult r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open()
+print([(r.name.strip(), r.note.strip()) for r in t])
+)") + " " + Quote(t));
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, "[('a', 'kept beside')]\n");
+}
+
+}  // namespace
+}  // namespace dbase::test
