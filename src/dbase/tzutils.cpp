@@ -326,7 +326,10 @@ bool WholeNumberOfText(std::string_view text, int64_t& value) {
   auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text[0] == '-') return false;
+  }
   if (text.empty() || text[0] == '+') return false;
   int64_t v = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), v);
