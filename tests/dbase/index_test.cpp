@@ -362,6 +362,10 @@ TEST_F(Index, SortRunFileFailuresAreReported) {
   WriteFile(dir.File("big.dbf"), UnsortedNumbers());
   engine.Select(2);
   ASSERT_TRUE(engine.Use(dir.File("big.dbf") + " EXCLUSIVE"));
+  // A failed build leaves the index the table had, and its flag.
+  ASSERT_TRUE(MakeIndex(engine, "", {{"OLD", "N", "", true, false}}));
+  CloseIndexes(engine);
+  const std::string former = ReadFile(dir.File("big.mdx"));
   struct Case {
     uint16_t createFails;
     int failWrite;
@@ -381,9 +385,36 @@ TEST_F(Index, SortRunFileFailuresAreReported) {
       EXPECT_NE(std::find(files.removed.begin(), files.removed.end(), path), files.removed.end());
       EXPECT_FALSE(std::filesystem::exists(path));
     }
+    EXPECT_TRUE(engine.HasProductionIndex());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("big.mdx.tmp")));
+    if (c.code != 0) {
+      EXPECT_TRUE(ReadFile(dir.File("big.mdx")) == former);
+    }
   }
   EXPECT_EQ(CheckIndexes(engine), "");
   EXPECT_EQ(TagEntries(engine, 1).size(), 20000u);
+}
+
+// A key or FOR expression is checked before anything is built: each
+// failure has its own code.
+TEST_F(Index, KeyAndConditionChecksGiveTheirCodes) {
+  struct Case {
+    const char* what;
+    std::string key, condition;
+    uint16_t code;
+  } cases[] = {
+      {"empty key", "  ", "", 359},         {"key over 220 characters", "NAME+" + std::string(216, 'X'), "", 360},
+      {"logical key", "NAME = 'x'", "", 361}, {"key syntax", "NAME +", "", 351},
+      {"numeric condition", "NAME", "AMOUNT", 362},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.SetErrorCode(0);
+    EXPECT_FALSE(MakeIndex(engine, "", {{"T", c.key, c.condition, false, false}}));
+    EXPECT_EQ(engine.ErrorCode(), c.code) << engine.LastErrorText();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t.mdx")));
+    EXPECT_FALSE(engine.HasProductionIndex());
+  }
 }
 
 // ---- hand-built files
