@@ -664,3 +664,43 @@ TEST_F(Dataset, WholeNumbersBeyond32BitsAndOverflow) {
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// SetMField then GetMField gives the lines back as they were: a last empty
+// line, a CR inside a line, a line ending in the letter that OEM writes as
+// the soft line end's byte, lines longer than a memo line.
+TEST_F(Dataset, MemoLinesComeBackAsTheyWereSet) {
+  auto d = Tracker(kTrackers[1]);
+  const std::vector<std::vector<std::string>> cases = {
+      {"first", ""},
+      {"first", "", ""},
+      {"", "after an empty first line"},
+      {"a\rb", "c\r"},
+      {"cos\xEC", "gi\xEC", "\xEC"},  // i-grave is 0x8D in OEM
+      {std::string(300, 'w') + " end", "x"},
+      {"tab\there", "\xE9t\xE9"},
+  };
+  for (const auto& lines : cases) {
+    SCOPED_TRACE(testing::PrintToString(lines));
+    Save(*d, kTrackers[1], -1, "n", "c", lines, nullptr);
+    d->Open();
+    d->Last();
+    std::vector<std::string> back;
+    d->GetMField("notes", back);
+    EXPECT_EQ(back, lines);
+    d->Close();
+  }
+  // No lines and one empty line are both the empty text: no memo.
+  for (const std::vector<std::string>& none : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+    Save(*d, kTrackers[1], -1, "n", "c", none, nullptr);
+    d->Open();
+    d->Last();
+    EXPECT_EQ(d->GetField("notes"), "");
+    d->Close();
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test

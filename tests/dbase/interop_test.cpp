@@ -563,3 +563,34 @@ print([(r.name.strip(), r.note.strip()) for r in t])
 
 }  // namespace
 }  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// dbftool's LOCATE finds what its dump shows, in names and memos, with and
+// without letter case; dates and logicals by their whole value.
+TEST(Dbftool, LocatesWhatTheDumpShows) {
+  TempDir dir;
+  const std::string tool = DBFTOOL_PATH, t = Quote(dir.File("um.dbf"));
+  auto run = [&](const std::string& args) { return RunPeer(tool + " " + args); };
+  ASSERT_EQ(run("create " + t + " NAME,C,20 NOTE,M,10 BORN,D,8 OK,L,1").rc, 0);
+  ASSERT_EQ(run("append " + t + " NAME=Müller 'NOTE=Viele Grüße' BORN=19800101 OK=F").rc, 0);
+  ASSERT_EQ(run("append " + t + " NAME=Mueller NOTE=none OK=T").rc, 0);
+  ASSERT_EQ(run("append " + t + " NAME=Ärger 'NOTE=ÄRGER über alles' BORN=20000303").rc, 0);
+  EXPECT_EQ(run("dump " + t).out,
+            "1\t \tMüller\tViele Grüße\\n\t01/01/1980\tFalse\n2\t \tMueller\tnone\\n\t\tTrue\n"
+            "3\t \tÄrger\tÄRGER über alles\\n\t03/03/2000\tFalse\n");
+  struct Case {
+    const char* args;
+    const char* found;
+  } cases[] = {
+      {"NAME Müller", "1\n"},   {"NAME müller nocase", "1\n"}, {"NAME Ärger", "3\n"},
+      {"NAME ärger nocase", "3\n"}, {"NAME müller", "not found\n"}, {"NOTE grüße nocase", "1\n"},
+      {"NOTE 'über'", "3\n"},   {"BORN ''", "2\n"},             {"OK .T.", "2\n"},
+      {"BORN 20000303", "3\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run("locate " + t + " " + c.args).out, c.found) << c.args;
+}
+
+}  // namespace
+}  // namespace dbase::test
