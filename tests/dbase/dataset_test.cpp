@@ -593,12 +593,6 @@ TEST_F(Dataset, EditErrorEventDecides) {
   }
 }
 
-}  // namespace
-}  // namespace dbase::test
-
-namespace dbase::test {
-namespace {
-
 // Whole numbers beyond 32 bits in a table another program wrote: the
 // dataset reads them whole, editing another field keeps their bytes, new
 // values go in whole (never through a double), and a value wider than its
@@ -661,12 +655,6 @@ TEST_F(Dataset, WholeNumbersBeyond32BitsAndOverflow) {
   }
   d.Close();
 }
-
-}  // namespace
-}  // namespace dbase::test
-
-namespace dbase::test {
-namespace {
 
 // SetMField then GetMField gives the lines back as they were: a last empty
 // line, a CR inside a line, a line ending in the letter that OEM writes as

@@ -369,12 +369,6 @@ TEST_F(IndexPeers, ToolTakesTheRecordsTheFileHoldsWhenCheckingAPeerIndex) {
   EXPECT_EQ(r.out, "300\n");
 }
 
-}  // namespace
-}  // namespace dbase::test
-
-namespace dbase::test {
-namespace {
-
 // The index header's block counter is the next free block to other
 // programs: the Free Pascal dataset appends 2,000 records to an index we
 // built and grew, and afterwards it and we walk every tag alike, and the
@@ -421,12 +415,6 @@ TEST_F(IndexPeers, FreePascalAppendsToAnIndexWeBuilt) {
     EXPECT_EQ(theirs.out, ours.out);
   }
 }
-
-}  // namespace
-}  // namespace dbase::test
-
-namespace dbase::test {
-namespace {
 
 // The dataset builds the index of "fnd.dbf" as "fnd.mdx", which the Free
 // Pascal dataset opens and walks in our order.

@@ -350,12 +350,6 @@ TEST_F(Interop, DbftoolPackSaysWhyItFailed) {
   engine.CloseArea();
 }
 
-}  // namespace
-}  // namespace dbase::test
-
-namespace dbase::test {
-namespace {
-
 // Numeric fields of every width from 1 to 20 keep the largest and smallest
 // values they can hold, whoever writes them: we (through dbftool) and
 // python3-dbf read back what we write; we read what python3-dbf and a
@@ -457,12 +451,6 @@ for w in range(1, 20):
   EXPECT_EQ(pythonReads("py", 19), before);
 }
 
-}  // namespace
-}  // namespace dbase::test
-
-namespace dbase::test {
-namespace {
-
 // dbftool fails where the work failed: a value too wide for its field, an
 // expression that cannot be evaluated, a table whose index is missing or
 // damaged for the commands that change it, an index build that cannot
@@ -538,12 +526,6 @@ TEST(Dbftool, FailuresAreReported) {
   }
 }
 
-}  // namespace
-}  // namespace dbase::test
-
-namespace dbase::test {
-namespace {
-
 // python3-dbf looks for a memo file in the case of the table's extension:
 // it finds the one we make for "UP.dbf".
 TEST(Companions, PythonFindsTheMemoOfUpDotDbf) {
@@ -560,12 +542,6 @@ print([(r.name.strip(), r.note.strip()) for r in t])
   EXPECT_EQ(r.rc, 0) << r.out;
   EXPECT_EQ(r.out, "[('a', 'kept beside')]\n");
 }
-
-}  // namespace
-}  // namespace dbase::test
-
-namespace dbase::test {
-namespace {
 
 // dbftool's LOCATE finds what its dump shows, in names and memos, with and
 // without letter case; dates and logicals by their whole value.
