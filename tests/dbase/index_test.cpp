@@ -395,6 +395,33 @@ TEST_F(Index, SortRunFileFailuresAreReported) {
   EXPECT_EQ(TagEntries(engine, 1).size(), 20000u);
 }
 
+// A pack whose index rebuild fails leaves no index that points at the
+// records where they were: the index file is gone, the flag stays, and
+// the index cannot be opened until it is built again.
+TEST_F(Index, PackWhoseRebuildFailsLeavesNoStaleIndex) {
+  std::string table = UnsortedNumbers();
+  WriteFile(dir.File("big.dbf"), table);
+  engine.Select(2);
+  ASSERT_TRUE(engine.Use(dir.File("big.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(MakeIndex(engine, "", {{"N", "N", "", false, false}}));
+  for (int32_t n = 1; n <= 100; ++n) {
+    engine.Go(n * 7);
+    engine.DeleteRec();
+  }
+  {
+    FaultFiles files;
+    files.createUniqueFails = 4;  // the sort runs of the rebuild
+    EXPECT_FALSE(engine.Pack());
+  }
+  EXPECT_EQ(engine.RecCount(), 19900);
+  EXPECT_TRUE(engine.HasProductionIndex());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("big.mdx")));
+  EXPECT_FALSE(SetIndexTo(engine, ""));
+  engine.SetErrorCode(0);
+  ASSERT_TRUE(MakeIndex(engine, "", {{"N", "N", "", false, false}}));
+  EXPECT_EQ(CheckIndexes(engine), "");
+}
+
 // A key or FOR expression is checked before anything is built: each
 // failure has its own code.
 TEST_F(Index, KeyAndConditionChecksGiveTheirCodes) {
