@@ -16,12 +16,18 @@
 //   dbftool eval TABLE RECNO EXPR       an expression's value
 //
 // A table whose header carries the production-index flag is opened with
-// its index, so the editing commands keep the tags up to date.
+// its index for the editing commands, which keep the tags up to date, and
+// refuse with 221 when the index cannot be opened; order and seek need it
+// too. seek reads only the nodes its walk meets; order checks the whole
+// index against the table first.
 //
 // A memo field takes 'NAME=text' as its text and 'NAME=@FILE' as the
-// file's bytes, stored unchanged.
+// file's bytes, stored unchanged. Numbers are written and shown in the
+// engine's notation ("." before decimals) whatever the locale; a value too
+// wide for its field is stored as asterisks and fails the command (201).
 // An engine error prints its "Program halted." text on stderr and ends the
-// tool with the error code.
+// tool with the error code (its low 8 bits); dump shows a memo it cannot
+// read as "<error N>", goes on, and ends with that error.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
