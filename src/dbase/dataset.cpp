@@ -1,10 +1,8 @@
 // The dataset base: states, browsing and fields over the record hooks.
 #include "dbase/dataset.h"
 
+#include <charconv>
 #include <climits>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "base/cp1252.h"
 #include "dbase/tzutils.h"
@@ -26,7 +24,7 @@ std::string Field::AsString() const {
   if (!Get(v)) return {};
   switch (def_.kind) {
     case FieldKind::kString: case FieldKind::kMemo: return v.text;
-    case FieldKind::kInteger: return std::to_string(v.integer);
+    case FieldKind::kInteger: case FieldKind::kLargeInt: return IntText(v.integer);
     case FieldKind::kBoolean: return v.boolean ? "True" : "False";
     case FieldKind::kFloat: return ShortestText(v.number);
     case FieldKind::kDate: return v.text;
@@ -36,25 +34,33 @@ std::string Field::AsString() const {
 
 void Field::SetAsString(const std::string& text) {
   FieldValue v;
-  const bool number = def_.kind == FieldKind::kInteger || def_.kind == FieldKind::kFloat;
+  const bool whole = def_.kind == FieldKind::kInteger || def_.kind == FieldKind::kLargeInt;
+  const bool number = whole || def_.kind == FieldKind::kFloat;
   const bool blank = number ? Trim(text).empty() : text.empty();
   switch (def_.kind) {
     case FieldKind::kString: case FieldKind::kMemo: case FieldKind::kDate: v.text = text; break;
-    case FieldKind::kInteger: case FieldKind::kFloat: {
+    case FieldKind::kInteger: case FieldKind::kLargeInt: {
+      // Digits only, taken whole (never through a double, which would
+      // change the 17th digit); "12.5" and "7,5" are refused.
+      if (blank) break;
+      int64_t n = 0;
+      if (!WholeNumberOfText(text, n) || (def_.kind == FieldKind::kInteger && (n < INT32_MIN || n > INT32_MAX)))
+        throw DataSetError("'" + text + "' is not a valid integer value");
+      v.integer = n;
+      v.number = double(n);
+      break;
+    }
+    case FieldKind::kFloat: {
       // Only a text that is one number whole: "1234,56" is refused, not
       // read as 1234 or 123456; the field keeps its value.
       double n = 0;
       if (blank) break;
-      if (!NumberOfText(text, n))
-        throw DataSetError("'" + text + "' is not a valid " +
-                           (def_.kind == FieldKind::kFloat ? "floating point" : "integer") + " value");
-      if (def_.kind == FieldKind::kFloat) {
-        v.number = n;
-      } else {
-        if (n != std::floor(n) || n < INT32_MIN || n > INT32_MAX)
-          throw DataSetError("'" + text + "' is not a valid integer value");
-        v.integer = int32_t(n);
-      }
+      if (!NumberOfText(text, n)) throw DataSetError("'" + text + "' is not a valid floating point value");
+      // A value the double cannot keep at the field's decimals (more
+      // digits than it holds) is refused rather than stored changed.
+      if (RoundedNumberText(text, def_.decimals) != FixedText(n, def_.decimals))
+        throw DataSetError("'" + text + "' has more digits than the field can keep");
+      v.number = n;
       break;
     }
     case FieldKind::kBoolean: v.boolean = !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y'); break;
@@ -67,25 +73,45 @@ void Field::SetAsString(const std::string& text) {
 }
 
 int32_t Field::AsInteger() const {
+  const int64_t n = AsLargeInt();
+  if (n < INT32_MIN || n > INT32_MAX) throw DataSetError(IntText(n) + " is not a valid integer value");
+  return int32_t(n);
+}
+
+void Field::SetAsInteger(int32_t n) { SetAsLargeInt(n); }
+
+int64_t Field::AsLargeInt() const {
   FieldValue v;
   if (!Get(v)) return 0;
-  if (def_.kind == FieldKind::kFloat) return int32_t(std::llround(v.number));
-  if (def_.kind == FieldKind::kString) return int32_t(std::strtol(v.text.c_str(), nullptr, 10));
+  if (def_.kind == FieldKind::kFloat) {
+    // Rounded as the field stores it: half away from zero.
+    int64_t n = 0;
+    if (!WholeNumberOfText(FixedText(v.number, 0), n)) throw DataSetError(FixedText(v.number, 0) + " is out of range");
+    return n;
+  }
+  if (def_.kind == FieldKind::kString) {
+    // The whole number the text starts with, as strtol reads it in "C".
+    std::string t = LTrim(v.text);
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    int64_t n = 0;
+    std::from_chars(t.data(), t.data() + t.size(), n);
+    return n;
+  }
   return v.integer;
 }
 
-void Field::SetAsInteger(int32_t n) {
+void Field::SetAsLargeInt(int64_t n) {
   FieldValue v;
   v.integer = n;
-  v.number = n;
-  v.text = std::to_string(n);
+  v.number = double(n);
+  v.text = IntText(n);
   Set(&v);
 }
 
 double Field::AsFloat() const {
   FieldValue v;
   if (!Get(v)) return 0;
-  if (def_.kind == FieldKind::kInteger) return v.integer;
+  if (def_.kind == FieldKind::kInteger || def_.kind == FieldKind::kLargeInt) return double(v.integer);
   if (def_.kind == FieldKind::kString) return TextToDouble(v.text);
   return v.number;
 }
@@ -93,7 +119,13 @@ double Field::AsFloat() const {
 void Field::SetAsFloat(double n) {
   FieldValue v;
   v.number = n;
-  v.integer = int32_t(std::llround(n));
+  int64_t whole = 0;
+  if (def_.kind == FieldKind::kInteger || def_.kind == FieldKind::kLargeInt) {
+    if (!WholeNumberOfText(FixedText(n, 0), whole)) throw DataSetError(FixedText(n, 0) + " is out of range");
+    if (def_.kind == FieldKind::kInteger && (whole < INT32_MIN || whole > INT32_MAX))
+      throw DataSetError(IntText(whole) + " is not a valid integer value");
+  }
+  v.integer = whole;
   Set(&v);
 }
 

@@ -19,7 +19,7 @@
 namespace dbase {
 
 enum class DataSetState { kInactive, kBrowse, kEdit, kInsert, kSetKey, kCalcFields };
-enum class FieldKind { kString, kDate, kFloat, kInteger, kBoolean, kMemo };
+enum class FieldKind { kString, kDate, kFloat, kInteger, kLargeInt, kBoolean, kMemo };
 enum class GetMode { kCurrent, kNext, kPrior };
 enum class GetResult { kOk, kBof, kEof, kError };
 
@@ -31,11 +31,12 @@ class DataSetError : public std::runtime_error {
 class DataSet;
 
 // A field's value in its native form: text, a date-time (days since
-// 1899-12-30, 0 = none), a double, an int32, a boolean or a memo block.
+// 1899-12-30, 0 = none), a double, a whole number (int32 for kInteger,
+// int64 for kLargeInt), a boolean or a memo block.
 struct FieldValue {
   std::string text;
   double number = 0;
-  int32_t integer = 0;
+  int64_t integer = 0;
   bool boolean = false;
 };
 
@@ -44,6 +45,7 @@ struct FieldDefEntry {
   FieldKind kind = FieldKind::kString;
   int size = 0;
   int fieldNo = 0;
+  int decimals = 0;  // kFloat: the decimals its text keeps
 };
 
 class Field {
@@ -56,8 +58,11 @@ class Field {
   bool IsNull() const;
   std::string AsString() const;
   void SetAsString(const std::string& text);
+  // A value outside 32 bits is a range error, not a cut value.
   int32_t AsInteger() const;
   void SetAsInteger(int32_t v);
+  int64_t AsLargeInt() const;
+  void SetAsLargeInt(int64_t v);
   double AsFloat() const;
   void SetAsFloat(double v);
   bool AsBoolean() const;

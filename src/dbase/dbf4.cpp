@@ -4,7 +4,6 @@
 #include "dbase/tzndx.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -62,7 +61,7 @@ bool Engine::Use(const std::string& command, uint8_t* buffer, uint16_t size) {
   for (size_t pos = 0; (pos = upper.find(" EXCLUSIVE", pos)) != std::string::npos;) {
     size_t after = pos + 10;
     char next = after < upper.size() ? upper[after] : ' ';
-    if (after < upper.size() && (std::isalnum(static_cast<unsigned char>(next)) || next == '_' || next == '\\' ||
+    if (after < upper.size() && ((next >= '0' && next <= '9') || next == '_' || next == '\\' ||
                                  IsAlphaFirst(std::string(1, next)))) {
       ++pos;
       continue;
@@ -487,12 +486,22 @@ void Engine::Append() {
   // record are in.
   if (!indexhook::BeginUpdate(*this)) return;
   RefreshRecordCount(a);
-  UserToRecord(*this, a.table, a.user);
+  const std::string overflow = UserToRecord(*this, a.table, a.user);
   if (!AppendDbfRecord(*this, a.table)) return indexhook::EndUpdate(*this);
   RecordToUser(*this, a.table, a.user);
   a.table.atBegin = a.table.atEnd = false;
   indexhook::AfterAppend(*this);  // the new record's keys
   indexhook::EndUpdate(*this);
+  ReportOverflow(a, overflow, "APPEND");
+}
+
+// A value wider than its field is on disk as asterisks, as the format
+// wants it, and the record with its keys is complete; the command still
+// failed to store that value, and says so.
+void Engine::ReportOverflow(WorkArea& a, const std::string& field, const char* operation) {
+  if (field.empty() || errorCode_ != 0) return;
+  SetError(err::kRangeCheck, "The value of " + field + " is too wide for its field and is stored as asterisks: record " +
+                                 std::to_string(a.table.recNo) + " of " + a.table.fileName + " [" + operation + "]");
 }
 
 void Engine::Replace() {
@@ -516,11 +525,12 @@ void Engine::Replace() {
   if (!indexhook::BeginUpdate(*this)) return;
   std::shared_ptr<void> oldKeys = indexhook::BeforeReplace(*this);
   if (errorCode_ != 0) return indexhook::EndUpdate(*this);
-  UserToRecord(*this, a.table, a.user);
+  const std::string overflow = UserToRecord(*this, a.table, a.user);
   if (!PutDbfRecord(*this, a.table, a.table.recNo)) return indexhook::EndUpdate(*this);
   RecordToUser(*this, a.table, a.user);
   indexhook::AfterReplace(*this, oldKeys);
   indexhook::EndUpdate(*this);
+  ReportOverflow(a, overflow, "REPLACE");
 }
 
 void Engine::DeleteRec() {

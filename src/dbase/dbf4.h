@@ -19,6 +19,8 @@
 //      writes its own at close.
 // After step 2, with an index open, the record's keys go into every tag or
 // into none: a key that cannot be inserted takes back those already in.
+// A numeric value too wide for its field is written as asterisks in step 2;
+// once the record and its keys are in, APPEND and REPLACE report it (201).
 //
 // Record counts stop at dbf::kMaxRecords, so "the record after the last"
 // is always a record number.

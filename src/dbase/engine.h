@@ -95,7 +95,6 @@ class Engine {
   std::string TakeErrorDetail();
   std::string LastErrorText();
   void ShowNotice(const std::string& oemText);
-  void ShowNoticeFmt(const char* format, ...) __attribute__((format(printf, 2, 3)));
   [[noreturn]] void RaiseDevivError(const std::string& text) { throw EDevivError(text); }
   bool Halting() const { return halting_; }
 
@@ -198,6 +197,7 @@ class Engine {
   bool ReadRecord(WorkArea& a, int32_t n, bool sequential = false);
   bool ValidField(int n, const std::string& operation);
   bool ReleaseRecordLock(WorkArea& a, size_t index);
+  void ReportOverflow(WorkArea& a, const std::string& field, const char* operation);
 
   EngineGui& gui_;
   Clock& clock_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +68,11 @@ void SplitLines(const std::string& data, MemoLines& lines, int limit) {
   for (size_t i = 0; i < data.size() && !full(); ++i) {
     const uint8_t c = uint8_t(data[i]);
     // 0x8D is a soft line end only before LF: alone it is a letter of the
-    // OEM code page (an i with a grave accent) and stays in the text.
-    if (c == '\r' || (c == 0x8D && i + 1 < data.size() && data[i + 1] == '\n')) {
+    // OEM code page (an i with a grave accent) and stays in the text. A CR
+    // ends a line before LF or at the end; alone it is part of the line, as
+    // the writer below keeps it.
+    const bool lf = i + 1 < data.size() && data[i + 1] == '\n';
+    if ((c == '\r' && (lf || i + 1 == data.size())) || (c == 0x8D && lf)) {
       lines.push_back({std::move(cur), c});
       cur.clear();
       if (i + 1 < data.size() && data[i + 1] == '\n') ++i;
@@ -150,7 +154,7 @@ Extents MemoBlocksInUse(Engine& engine, MemoFile& m, int32_t leaving) {
         const char* field = chunk.data() + r * t.recordLength + f->offset;
         int32_t block = 0;
         if (f->width == 4) std::memcpy(&block, field, 4);
-        else block = int32_t(std::strtol(Trim(std::string(field, f->width)).c_str(), nullptr, 10));
+        else block = BlockOfText(std::string_view(field, f->width));
         block = BlockNumber(block);
         if (block <= 0 || int64_t(block) * m.blockSize >= memoSize) continue;
         if (!left && block == leaving) {
@@ -381,7 +385,7 @@ int MemoText::Rewrite() {
   block_ = 0;
   lines_.clear();
   pending_.clear();
-  soft_ = lastCr_ = false;
+  soft_ = pendingCr_ = false;
   mode_ = 2;
   return 0;
 }
@@ -389,7 +393,7 @@ int MemoText::Rewrite() {
 int MemoText::Append() {
   oldBlock_ = block_;
   pending_.clear();
-  soft_ = lastCr_ = false;
+  soft_ = pendingCr_ = false;
   mode_ = 2;
   if (!GetMemo(engine_, block_, lines_)) return 100;
   return 0;
@@ -418,12 +422,29 @@ int MemoText::Write(std::string_view text) {
   if (mode_ != 2) return 102;
   for (char ch : text) {
     const uint8_t c = uint8_t(ch);
-    if (c == '\n' && lastCr_) {
-      lastCr_ = false;
+    // A CR ends the line when LF follows (in this piece or the next); a CR
+    // followed by anything else is a character of the line and kept, so a
+    // line holding one reads back whole.
+    // A soft line end is 0x8D right before LF, as the file keeps it; before
+    // CR LF the 0x8D is a letter (an OEM i with a grave accent) ending a
+    // hard-ended line.
+    if (pendingCr_) {
+      pendingCr_ = false;
+      if (soft_) {
+        soft_ = false;
+        Put(char(0x8D));
+      }
+      if (c == '\n') {
+        Store('\r');
+        continue;
+      }
+      Put('\r');
+    }
+    if (c == '\r') {
+      pendingCr_ = true;
       continue;
     }
-    lastCr_ = c == '\r';
-    if (c == '\r' || c == '\n') {
+    if (c == '\n') {
       Store(soft_ ? 0x8D : '\r');
       soft_ = false;
       continue;
@@ -451,8 +472,10 @@ void MemoText::Put(char ch) {
 int MemoText::Close() {
   int result = 0;
   if (mode_ == 2) {
+    // A CR that ends the text ends its last line.
     if (soft_) Put(char(0x8D));
-    soft_ = false;
+    if (pendingCr_) Store('\r');
+    soft_ = pendingCr_ = false;
     // The memo ends with its last line's end, as every line before it.
     if (!pending_.empty()) Store('\r');
     bool ok = false;
@@ -486,8 +509,16 @@ bool WriteMemoText(Engine& engine, int32_t& block, std::string_view text) {
   return t.Close() == 0;
 }
 
+int32_t BlockOfText(std::string_view fieldText) {
+  const std::string t = Trim(fieldText);
+  const size_t skip = !t.empty() && t[0] == '+' ? 1 : 0;
+  int64_t block = 0;
+  std::from_chars(t.data() + skip, t.data() + t.size(), block);
+  return int32_t(std::clamp<int64_t>(block, INT32_MIN, INT32_MAX));
+}
+
 bool MemoContains(Engine& engine, const std::string& search, const std::string& fieldText, bool caseSensitive) {
-  const int32_t block = int32_t(std::strtol(Trim(fieldText).c_str(), nullptr, 10));
+  const int32_t block = BlockOfText(fieldText);
   if (block <= 0) return false;
   MemoLines lines;
   if (!GetMemo(engine, block, lines)) return false;
@@ -497,7 +528,9 @@ bool MemoContains(Engine& engine, const std::string& search, const std::string& 
     text += l.text;
     if (l.end == '\r') text += '\n';
   }
-  if (!caseSensitive) text = base::UpperCase(text);
+  // Memo text is in the table's code page, as the search text is.
+  const WorkArea* a = engine.Area();
+  if (!caseSensitive) text = UpperCaseIn(text, a && a->table.oem);
   return text.find(search) != std::string::npos;
 }
 
@@ -820,7 +853,7 @@ bool PackMemofile(Engine& engine) {
       const bool binary = fi.width == 4;
       int32_t block = 0;
       if (binary) std::memcpy(&block, text.data(), 4);
-      else block = int32_t(std::strtol(Trim(text).c_str(), nullptr, 10));
+      else block = BlockOfText(text);
       if (block == 0) continue;
       const int32_t placed = CopyMemoData(m, sourceSize, BlockNumber(block), pack, code);
       if (placed == 0) {

@@ -184,15 +184,19 @@ class MemoText {
   size_t delivered_ = 0;
   std::string pending_;
   bool soft_ = false;
-  bool lastCr_ = false;
+  bool pendingCr_ = false;  // a CR whose LF may come with the next byte
 };
 
 // Whole-text helpers over the driver (the memo's stored code page).
 bool ReadMemoText(Engine& engine, int32_t block, std::string& text);
 // Replaces the memo at `block` by `text`; `block` receives the new number.
 bool WriteMemoText(Engine& engine, int32_t& block, std::string_view text);
-// LOCATE's memo test: a substring of some line (upper-cased unless
-// case-sensitive; `search` is given ready).
+// The block number a memo field's text holds (right-aligned digits; blanks
+// or anything else read as 0).
+int32_t BlockOfText(std::string_view fieldText);
+// LOCATE's memo test: a substring of some line (upper-cased in the table's
+// code page unless case-sensitive; `search` is given ready, in that code
+// page).
 bool MemoContains(Engine& engine, const std::string& search, const std::string& fieldText, bool caseSensitive);
 
 // ---- Blob streams

@@ -2,6 +2,7 @@
 #include "dbase/timedate.h"
 
 #include <chrono>
+#include <charconv>
 #include <cmath>
 
 #include "base/oem437.h"
@@ -88,11 +89,18 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
+// The value of a text of digits (callers check AllDigits).
+int DigitsValue(std::string_view digits) {
+  int v = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  return v;
+}
+
 // The leading number of a text, 0 when it does not start with one.
 int NumberOf(std::string_view s) {
   std::string t = Trim(s);
   if (!AllDigits(t) || t.size() > 9) return 0;
-  return std::stoi(t);
+  return DigitsValue(t);
 }
 
 char SeparatorOf(int type) {
@@ -231,7 +239,7 @@ bool Dates::ValidDate(std::string& text) const {
   if ((t.size() != 8 && t.size() != 10) || t[2] != '/' || t[5] != '/') return false;
   std::string ys = t.substr(6), ms = t.substr(0, 2), ds = t.substr(3, 2);
   if (!AllDigits(ys) || !AllDigits(ms) || !AllDigits(ds)) return false;
-  int month = std::stoi(ms), day = std::stoi(ds), year = std::stoi(ys);
+  int month = DigitsValue(ms), day = DigitsValue(ds), year = DigitsValue(ys);
   if (month < 1 || month > 12 || day < 1 || day > 31) return false;
   if (month == 2 && day > 29) return false;
   if (day == 31 && (month == 4 || month == 6 || month == 9 || month == 11)) return false;
@@ -260,7 +268,8 @@ double Dates::DateTextToDateTime(std::string_view text, bool fallBack) const {
   else m = p[0], d = p[1], y = p[2];
   if (!AllDigits(y) || !AllDigits(m) || !AllDigits(d)) return 0;
   if (y.size() <= 2) y = CenturyDigits(y) + (y.size() == 1 ? "0" + y : y);
-  int year = std::stoi(y), month = std::stoi(m), day = std::stoi(d);
+  if (y.size() > 9 || m.size() > 9 || d.size() > 9) return 0;
+  int year = DigitsValue(y), month = DigitsValue(m), day = DigitsValue(d);
   if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
   return EncodeDate(year, month, day);
 }
@@ -269,9 +278,7 @@ std::string Dates::DateTimeToDateText(double value) const {
   if (value == 0) return {};
   int y, m, d;
   DecodeDate(value, y, m, d);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-  return StoredToText(buf);
+  return StoredToText(ZeroPadded(y, 4) + ZeroPadded(m, 2) + ZeroPadded(d, 2));
 }
 
 int Dates::DowOf(std::string_view text) const {

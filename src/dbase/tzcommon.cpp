@@ -1,6 +1,4 @@
 // Error state and dispatch of the engine.
-#include <cstdarg>
-#include <cstdio>
 #include <utility>
 
 #include "base/oem437.h"
@@ -47,14 +45,5 @@ std::string Engine::LastErrorText() {
 }
 
 void Engine::ShowNotice(const std::string& oemText) { gui_.ShowNotice(base::OemToAnsi(oemText)); }
-
-void Engine::ShowNoticeFmt(const char* format, ...) {
-  char buf[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  ShowNotice(buf);
-}
 
 }  // namespace dbase

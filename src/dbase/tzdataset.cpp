@@ -30,7 +30,7 @@ uint16_t TDTField::SlotSize() const {
   switch (type) {
     case 'C': return uint16_t(width + 1);
     case 'D': return 8;
-    case 'N': case 'F': return decimals > 0 ? 8 : 4;
+    case 'N': case 'F': return Form() == NumberForm::kInt32 ? 4 : 8;
     case 'L': return 2;
     case 'M': return 4;
     default: return 0;
@@ -145,9 +145,11 @@ bool TTzDataSet::CreateTableFromDbfFields() {
     if (!ParseDbfFieldLine(line, d)) continue;
     const FieldDef given = d;
     if (NormalizeFieldDef(d)) {
-      engine_.ShowNoticeFmt("Invalid field definition for %s: %s,%c,%d,%d. Will use corrected definition: %s,%c,%d,%d",
-                            name.c_str(), given.name.c_str(), given.type, given.width, given.decimals,
-                            d.name.c_str(), d.type, d.width, d.decimals);
+      auto text = [](const FieldDef& f) {
+        return f.name + "," + std::string(1, f.type) + "," + IntText(f.width) + "," + IntText(f.decimals);
+      };
+      engine_.ShowNotice("Invalid field definition for " + name + ": " + text(given) +
+                         ". Will use corrected definition: " + text(d));
     }
     defs.push_back(d);
   }
@@ -346,8 +348,12 @@ int TTzDataSet::TziGetFieldData(const Field& field, const std::vector<uint8_t>& 
       }
       break;
     case 'N': case 'F':
-      if (f.decimals > 0) value.number = Load<double>(p);
-      else value.integer = Load<int32_t>(p), value.number = value.integer;
+      switch (f.Form()) {
+        case NumberForm::kInt32: value.integer = Load<int32_t>(p); break;
+        case NumberForm::kInt64: value.integer = Load<int64_t>(p); break;
+        case NumberForm::kDouble: value.number = Load<double>(p); break;
+      }
+      if (f.Form() != NumberForm::kDouble) value.number = double(value.integer);
       blank = false;
       break;
     case 'L':
@@ -356,7 +362,7 @@ int TTzDataSet::TziGetFieldData(const Field& field, const std::vector<uint8_t>& 
       break;
     case 'M':
       value.integer = Load<int32_t>(p);
-      value.text = MemoText(value.integer);
+      value.text = MemoText(int32_t(value.integer));
       blank = false;
       break;
   }
@@ -388,8 +394,11 @@ int TTzDataSet::TziSetFieldData(const Field& field, std::vector<uint8_t>& buffer
         break;
       }
       case 'N': case 'F':
-        if (f.decimals > 0) Store<double>(p, value->number);
-        else Store<int32_t>(p, value->integer);
+        switch (f.Form()) {
+          case NumberForm::kInt32: Store<int32_t>(p, int32_t(value->integer)); break;
+          case NumberForm::kInt64: Store<int64_t>(p, value->integer); break;
+          case NumberForm::kDouble: Store<double>(p, value->number); break;
+        }
         break;
       case 'L':
         p[0] = value->boolean ? 1 : 0;
@@ -482,7 +491,13 @@ void TTzDataSet::InternalInitFieldDefs() {
     switch (f.type) {
       case 'C': d.kind = FieldKind::kString, d.size = f.width; break;
       case 'D': d.kind = FieldKind::kDate; break;
-      case 'N': case 'F': d.kind = f.decimals > 0 ? FieldKind::kFloat : FieldKind::kInteger, d.size = f.width; break;
+      case 'N': case 'F':
+        d.kind = f.Form() == NumberForm::kInt32   ? FieldKind::kInteger
+                 : f.Form() == NumberForm::kInt64 ? FieldKind::kLargeInt
+                                                  : FieldKind::kFloat;
+        d.size = f.width;
+        d.decimals = f.decimals;
+        break;
       case 'L': d.kind = FieldKind::kBoolean; break;
       default: d.kind = FieldKind::kMemo; break;
     }
@@ -566,11 +581,8 @@ void TTzDataSet::RecordToBuffer(std::vector<uint8_t>& data) {
         break;
       }
       case 'N': case 'F':
-        if (f.decimals > 0) {
-          Store<double>(p, TextToDouble(FixedText(Load<double>(u), f.decimals)));
-        } else {
-          Store<int32_t>(p, Load<int32_t>(u));
-        }
+        if (f.Form() == NumberForm::kDouble) Store<double>(p, TextToDouble(FixedText(Load<double>(u), f.decimals)));
+        else std::memcpy(p, u, f.SlotSize());
         break;
       case 'L': p[0] = u[0]; break;
       case 'M': Store<int32_t>(p, Load<int32_t>(u)); break;
@@ -607,7 +619,7 @@ void TTzDataSet::BufferToRecord(const std::vector<uint8_t>& data, int field) {
         break;
       }
       case 'N': case 'F':
-        std::memcpy(u, p, f.decimals > 0 ? 8 : 4);
+        std::memcpy(u, p, f.SlotSize());
         break;
       case 'L': u[0] = p[0]; break;
       case 'M': std::memcpy(u, p, 4); break;

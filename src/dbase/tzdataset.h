@@ -4,12 +4,16 @@
 //
 // DbfFields line: "name, type, width, decimals" (blanks around items
 // ignored; type X skips the line). Record-data slots after the deleted
-// byte, in field order:
+// byte, in field order (numbers as the engine's user buffer holds them,
+// NumberFormOf in tzdbflow.h):
 //   TYPE              SLOT                                FIELD KIND
 //   C                 width + 1: length byte, characters  string
 //   D                 8: date-time double (0 = no date)    date
 //   N, F with dec.    8: double                            float
-//   N, F without      4: int32                             integer
+//   N, F without,
+//     width 1-9       4: int32                             integer
+//     width 10-18     8: int64                             large integer
+//     width 19-       8: double                            float
 //   L                 2: boolean in the first byte         boolean
 //   M                 4: the memo's first block            memo
 #pragma once
@@ -34,6 +38,7 @@ struct TDTField {
   uint16_t offset = 0;      // in the engine's user record buffer
   uint16_t slot = 0;        // in the dataset's record data
   uint16_t SlotSize() const;
+  NumberForm Form() const { return NumberFormOf(width, decimals); }
 };
 
 // The field list of an open table over the area's user record buffer.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "base/cp1252.h"
@@ -35,9 +34,7 @@ void PutLe32(uint8_t* p, uint32_t v) {
 }
 
 std::string DateOf(int year, int month, int day) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month % 100, day % 100);
-  return buf;
+  return ZeroPadded(year, 4) + ZeroPadded(month % 100, 2) + ZeroPadded(day % 100, 2);
 }
 
 void Abandon(Table& table) {
@@ -199,7 +196,7 @@ uint16_t FieldInfo::UserSize() const {
   switch (type) {
     case 'C': return static_cast<uint16_t>(width + 1);
     case 'D': return static_cast<uint16_t>(width + 3);
-    case 'N': case 'F': return decimals > 0 ? 8 : 4;
+    case 'N': case 'F': return Form() == NumberForm::kInt32 ? 4 : 8;
     case 'L': return 1;
     case 'M': return 4;
     default: return 0;
@@ -608,14 +605,31 @@ double ParseDouble(std::string_view s) {
   return r.ec == std::errc() ? v : 0;
 }
 
-int32_t ParseInt32(std::string_view s) {
+// The whole number at the start of a field's text (digits after a point
+// dropped), kept inside 64 bits.
+int64_t ParseWhole(std::string_view s) {
   std::string t = Trim(s);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  long long v = 0;
+  int64_t v = 0;
   auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (r.ec == std::errc::result_out_of_range) return 0;
+  if (r.ec == std::errc::result_out_of_range) return t[0] == '-' ? INT64_MIN : INT64_MAX;
   if (r.ec != std::errc()) return 0;
-  return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+  return v;
+}
+
+int32_t ParseInt32(std::string_view s) {
+  return static_cast<int32_t>(std::clamp<int64_t>(ParseWhole(s), INT32_MIN, INT32_MAX));
+}
+
+// The stored text of a numeric field is kept when the user value is the
+// one it reads as: a number, or the asterisks of an earlier overflow.
+bool KeepsStoredNumber(const FieldInfo& f, std::string_view stored, const uint8_t* u) {
+  const std::string t = Trim(stored);
+  double ignored = 0;
+  if (t.empty() || (!NumberOfText(t, ignored) && t.find_first_not_of('*') != std::string::npos)) return false;
+  uint8_t read[8] = {};
+  NumberToUser(f, stored, read);
+  return std::memcmp(read, u, f.UserSize()) == 0;
 }
 
 bool IsBlankDatePicture(const std::string& s) {
@@ -678,8 +692,7 @@ void RecordToUser(Engine& engine, const Table& table, uint8_t* user) {
         break;
       }
       case 'N': case 'F':
-        if (f.decimals > 0) Store<double>(u, ParseDouble(text));
-        else Store<int32_t>(u, ParseInt32(text));
+        NumberToUser(f, text, u);
         break;
       case 'L': {
         char c = f.width > 0 ? text[0] : ' ';
@@ -697,7 +710,25 @@ void RecordToUser(Engine& engine, const Table& table, uint8_t* user) {
   }
 }
 
-void UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
+void NumberToUser(const FieldInfo& f, std::string_view text, uint8_t* u) {
+  switch (f.Form()) {
+    case NumberForm::kInt32: Store<int32_t>(u, ParseInt32(text)); break;
+    case NumberForm::kInt64: Store<int64_t>(u, ParseWhole(text)); break;
+    case NumberForm::kDouble: Store<double>(u, ParseDouble(text)); break;
+  }
+}
+
+std::string NumberText(const FieldInfo& f, const uint8_t* u) {
+  switch (f.Form()) {
+    case NumberForm::kInt32: return IntText(Load<int32_t>(u), f.width);
+    case NumberForm::kInt64: return IntText(Load<int64_t>(u), f.width);
+    case NumberForm::kDouble: break;
+  }
+  return FixedText(Load<double>(u), f.decimals, f.width);
+}
+
+std::string UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
+  std::string overflow;
   char* raw = table.record.data();
   raw[0] = user[0] ? '*' : ' ';
   for (const auto& f : table.fields) {
@@ -716,14 +747,12 @@ void UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
         break;
       }
       case 'N': case 'F': {
-        if (f.decimals > 0) {
-          text = FixedText(Load<double>(u), f.decimals, f.width);
-        } else {
-          char buf[400];
-          std::snprintf(buf, sizeof buf, "%*d", int(f.width), Load<int32_t>(u));
-          text = buf;
+        if (KeepsStoredNumber(f, std::string_view(out, f.width), u)) continue;
+        text = NumberText(f, u);
+        if (text.size() > f.width) {
+          text.assign(f.width, '*');
+          if (overflow.empty()) overflow = f.name;
         }
-        if (text.size() > f.width) text.assign(f.width, '*');
         break;
       }
       case 'L':
@@ -736,10 +765,11 @@ void UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
           const uint32_t b = uint32_t(block);
           text.assign({char(b), char(b >> 8), char(b >> 16), char(b >> 24)});
         } else if (block != 0) {
-          char buf[400];
-          std::snprintf(buf, sizeof buf, "%*d", int(f.width), block);
-          text = buf;
-          if (text.size() > f.width) text.assign(f.width, '*');
+          text = IntText(block, f.width);
+          if (text.size() > f.width) {
+            text.assign(f.width, '*');
+            if (overflow.empty()) overflow = f.name;
+          }
         }
         break;
       }
@@ -750,6 +780,7 @@ void UserToRecord(Engine& engine, Table& table, const uint8_t* user) {
     std::memcpy(out, text.data(), n);
     std::memset(out + n, ' ', f.width - n);
   }
+  return overflow;
 }
 
 }  // namespace dbase

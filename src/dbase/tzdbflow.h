@@ -72,6 +72,17 @@ bool IsVersionByte(uint8_t v);
 inline bool IsLevel7(uint8_t v) { return v == 0x04 || v == 0x8C; }
 }  // namespace dbf
 
+// How a numeric field (N, F) is held in the user record buffer: with
+// decimals as a double; without, as an int32 up to 9 digits of width, an
+// int64 up to 18, and as a double beyond, where 64 bits cannot hold every
+// value of the width (the double keeps 15 digits exactly). The dataset's
+// record data holds them the same way.
+enum class NumberForm : uint8_t { kInt32, kInt64, kDouble };
+inline NumberForm NumberFormOf(unsigned width, unsigned decimals) {
+  if (decimals > 0 || width > 18) return NumberForm::kDouble;
+  return width <= 9 ? NumberForm::kInt32 : NumberForm::kInt64;
+}
+
 struct FieldInfo {
   std::string name;  // upper case, at most 10 characters
   char type = 'C';   // C D F L M N
@@ -80,6 +91,7 @@ struct FieldInfo {
   uint16_t offset = 0;      // in the raw record, the first field at 1
   uint16_t userOffset = 0;  // in the user record buffer, the first at 1
   uint16_t UserSize() const;
+  NumberForm Form() const { return NumberFormOf(width, decimals); }
 };
 
 // A field definition as CreateDbf takes it.
@@ -154,6 +166,17 @@ void TranslateRecord(Direction direction, bool oem, char* buffer, size_t length,
 // The table's record buffer, binary memo block numbers left as they are.
 void TranslateTableRecord(Direction direction, Table& table);
 void RecordToUser(Engine& engine, const Table& table, uint8_t* user);
-void UserToRecord(Engine& engine, Table& table, const uint8_t* user);
+// A numeric field whose user value is the one its stored text reads as
+// keeps that text byte for byte (editing one field never rewrites another,
+// whatever digits the user form cannot hold). A value wider than its field
+// is stored as asterisks; the answer names the first such field ("" when
+// every value fit), for the caller to report once the record is written.
+std::string UserToRecord(Engine& engine, Table& table, const uint8_t* user);
+// The value a numeric field's text stands for, in the field's user form
+// (UserSize bytes at `user`): blanks and other text read as 0.
+void NumberToUser(const FieldInfo& field, std::string_view text, uint8_t* user);
+// The text a numeric user value is stored as, right-aligned in the width;
+// longer than the width when the value does not fit.
+std::string NumberText(const FieldInfo& field, const uint8_t* user);
 
 }  // namespace dbase

@@ -5,7 +5,6 @@
 // the pool the compiler sized is refused (354) the way a fixed pool would.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -145,7 +144,7 @@ class Machine {
   std::string MemoOf(int area, const std::string& raw) {
     int32_t block = 0;
     if (raw.size() == 4) std::memcpy(&block, raw.data(), 4);  // binary block numbers
-    else block = int32_t(std::strtol(Trim(raw).c_str(), nullptr, 10));
+    else block = BlockOfText(raw);
     if (block <= 0) return std::string();
     const int current = engine_.CurrentArea();
     const bool other = area != 0 && area != current;
@@ -308,16 +307,10 @@ class Machine {
         return PushText(s.substr(s.size() - size_t(n)));
       }
       case Op::kRound: {
-        double n = a[0].number, whole = std::trunc(n), frac = n - whole;
-        int32_t k = Count(a[1].number);
-        if (k <= 0) return PushNumber(whole);
-        k = std::min(k, 15);
-        double scale = std::pow(10.0, k), t = frac * scale, cut = std::trunc(t);
-        // The digits beyond k are dropped, but a fraction that is only a
-        // binary hair below the next step (2.78 held as 2.7799999...) keeps it.
-        double step = t < 0 ? -1 : 1;
-        if (std::fabs(t - (cut + step)) < 1e-7) cut += step;
-        return PushNumber(whole + cut / scale);
+        // The digits beyond k are dropped, in decimal: ROUND(2.789, 2) is
+        // the number 2.78 itself and compares equal to it.
+        const int32_t k = Count(a[1].number);
+        return PushNumber(TruncatedValue(a[0].number, std::min<int32_t>(std::max<int32_t>(k, 0), 30)));
       }
       case Op::kSoundex: return PushText(Soundex(a[0].text));
       case Op::kSpace: {
@@ -418,9 +411,7 @@ double DateTextToJulian(std::string_view t) {
 std::string JulianToDateText(double julian) {
   int y, m, d;
   if (!CivilOf(julian, y, m, d)) return std::string(8, ' ');
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-  return buf;
+  return ZeroPadded(y, 4) + ZeroPadded(m, 2) + ZeroPadded(d, 2);
 }
 
 std::string JulianToSetDate(const Dates& dates, double julian) {
@@ -437,12 +428,7 @@ std::string JulianToSetDate(const Dates& dates, double julian) {
       default: return "  /  /" + yearBlanks;
     }
   }
-  char ys[8], ms[4], ds[4];
-  if (four) std::snprintf(ys, sizeof ys, "%04d", y);
-  else std::snprintf(ys, sizeof ys, "%02d", y % 100);
-  std::snprintf(ms, sizeof ms, "%02d", m);
-  std::snprintf(ds, sizeof ds, "%02d", d);
-  const std::string Y = ys, M = ms, D = ds;
+  const std::string Y = four ? ZeroPadded(y, 4) : ZeroPadded(y % 100, 2), M = ZeroPadded(m, 2), D = ZeroPadded(d, 2);
   switch (type) {
     case 1: return Y + "." + M + "." + D;
     case 2: case 8: return D + "/" + M + "/" + Y;

@@ -1,9 +1,9 @@
 // LOCATE and CONTINUE (a sequential search by one field) and raw field
 // access by record number, Peek and Poke, which bypass the record buffers.
 #include <algorithm>
-#include <cstdio>
 
 #include "base/cp1252.h"
+#include "base/oem437.h"
 #include "dbase/engine.h"
 #include "dbase/memo.h"
 #include "dbase/tzutils.h"
@@ -37,9 +37,14 @@ void Engine::LocateScan(int32_t first, int field) {
     SetError(err::kInvalidParameter, "Unrecognized field name [Locate/Count/Sum(" + std::to_string(field) + ")]");
     return;
   }
+  // The field text is compared as stored: the search text (given in ANSI)
+  // and its letter case go into the table's code page, so an OEM table
+  // finds the names it shows.
+  const bool oem = a.table.oem;
   if (first == 1) {
     if (!searchExact_) searchText_ = RTrim(searchText_);
-    if (!searchCaseSensitive_) searchText_ = base::UpperCase(searchText_);
+    if (oem) searchText_ = base::AnsiToOem(searchText_);
+    if (!searchCaseSensitive_) searchText_ = UpperCaseIn(searchText_, oem);
     searchField_ = field;
   }
   const FieldInfo& f = a.table.fields[size_t(field - 1)];
@@ -51,7 +56,7 @@ void Engine::LocateScan(int32_t first, int field) {
       match = MemoContains(*this, searchText_, text, searchCaseSensitive_);
     } else {
       if (!searchExact_ && !searchContained_ && text.size() > searchText_.size()) text.resize(searchText_.size());
-      if (!searchCaseSensitive_) text = base::UpperCase(text);
+      if (!searchCaseSensitive_) text = UpperCaseIn(text, oem);
       match = searchContained_ ? text.find(searchText_) != std::string::npos : text == searchText_;
     }
     if (match) {
@@ -76,25 +81,35 @@ bool Engine::LocateField(const std::string& name, const std::string& value, bool
   std::string n = Trim(name);
   n = n.substr(0, n.find(' '));
   if (n.empty()) return false;
-  std::string command = n + (noCase ? " NOCASE" : "") + (exact ? " EXACT" : "");
+  // Dates, numbers and logicals are searched for as the whole stored text
+  // of their value (a prefix of "        " would be every date).
+  const int found = FieldNo(n);
+  const char type = found > 0 ? Area()->table.fields[size_t(found - 1)].type : 'C';
+  const bool typed = type != 'C' && type != 'M';
+  std::string command = n + (noCase ? " NOCASE" : "") + (exact || typed ? " EXACT" : "");
   searchText_.clear();
   int field = Locate(command);
   if (field == 0) return false;
   const FieldInfo& f = Area()->table.fields[size_t(field - 1)];
   switch (f.type) {
-    case 'D':
-      searchText_ = dates.DtosOf(value);
+    case 'D': {
+      // An empty value looks for the empty date.
+      searchText_ = Trim(value).empty() ? std::string(8, ' ') : dates.DtosOf(value);
+      searchText_.resize(8, ' ');
       break;
+    }
     case 'N': case 'F': {
+      // The text the field holds for that value, rounded as it is stored.
       std::string t = value;
       NormalizeNumberText(t, settings.decimalSeparator);
-      double v = t.empty() || t == "-" ? 0 : TextToDouble(t);
-      if (f.decimals > 0) searchText_ = FixedText(v, f.decimals, f.width);
-      else searchText_ = IntToStrWidth(static_cast<long long>(v), f.width);
+      searchText_ = RoundedNumberText(t.empty() || t == "-" ? "0" : t, f.decimals);
+      if (searchText_.size() < f.width) searchText_.insert(0, f.width - searchText_.size(), ' ');
       break;
     }
     case 'L': {
-      char c = value.empty() ? 'F' : value[0];
+      // "T", ".T.", "Y", "true", "1"; the dots of ".T." are no part of it.
+      const std::string t = Trim(value);
+      const char c = t.empty() ? 'F' : t[0] == '.' && t.size() > 1 ? t[1] : t[0];
       searchText_ = (c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == '1') ? 'T' : 'F';
       break;
     }

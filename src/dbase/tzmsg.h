@@ -18,6 +18,7 @@ constexpr uint16_t kSharingViolation = 32;
 constexpr uint16_t kLockViolation = 33;
 constexpr uint16_t kDiskRead = 100;
 constexpr uint16_t kDiskWrite = 101;
+constexpr uint16_t kRangeCheck = 201;  // a numeric value wider than its field
 constexpr uint16_t kNotDbase = 210;
 constexpr uint16_t kBadFieldType = 211;
 constexpr uint16_t kBeyondRange = 212;

@@ -80,7 +80,9 @@ uint32_t MdxIndex::AppendBlock() {
   file_->Size(size);
   size = (size + mdx::kBlock - 1) / mdx::kBlock * mdx::kBlock;
   uint32_t block = uint32_t(size / mdx::kBlock);
-  mdx::Put32(header_ + 32, block + 1);
+  // The node takes two blocks: the counter tells other programs the next
+  // free one, the file's block count after the node.
+  mdx::Put32(header_ + 32, block + 2);
   headerDirty_ = true;
   return block;
 }

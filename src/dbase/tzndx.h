@@ -39,6 +39,10 @@ struct TagDefinition {
   bool unique = false;
 };
 
+// The file an index name stands for: empty is the table's own ".MDX"
+// beside it (in the case of the table's extension, or any case it exists
+// in); a name without folder lies in the table's folder.
+std::string ResolveIndexName(Engine& engine, const std::string& name);
 // Opens the index file of the current area (empty: the table's ".MDX").
 bool SetIndexTo(Engine& engine, const std::string& name);
 void CloseIndexes(Engine& engine);
@@ -64,7 +68,10 @@ struct BuildProgress {
 // Builds the index file of the current area from the definitions (a tag
 // whose name begins like an existing tag's replaces it) and opens it. A
 // shared table is reopened exclusively for the build (error 225 when
-// another user has it open).
+// another user has it open). The file is built under another name and
+// replaces the index only when every tag is built: after a failure the
+// table, its production-index flag and its former index are as they were
+// (the former index is not reopened).
 bool MakeIndex(Engine& engine, const std::string& name, const std::vector<TagDefinition>& tags,
                const BuildProgress* progress = nullptr);
 bool Reindex(Engine& engine);

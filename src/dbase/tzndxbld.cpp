@@ -14,8 +14,6 @@
 
 namespace dbase {
 
-std::string ResolveIndexName(Engine& engine, const std::string& given);
-
 namespace {
 
 constexpr size_t kSortEntries = 8189;
@@ -311,12 +309,16 @@ bool AddIndexTag(Builder& b, const TagDefinition& def) {
   Table& t = a.table;
   const std::string end = " [AddIndexTag()]";
   const std::string forText = RTrim(def.forExpr);
+  // The key's own checks first: empty (359), longer than 220 characters
+  // (360), logical or memo (361), or the compile error.
+  if (uint16_t code = CheckExpression(engine, def.keyExpr, true); code != 0)
+    return b.Fail(code, "Invalid key expression for " + def.name + end);
   if (!forText.empty()) {
     uint16_t code = CheckExpression(engine, forText, false);
     if (code != 0) return b.Fail(code, "Invalid FOR expression for " + def.name + end);
   }
-  if (def.keyExpr.size() > size_t(mdx::kMaxExpression) || forText.size() > size_t(mdx::kMaxExpression))
-    return b.Fail(300, "Key expression longer than 220 characters" + end);
+  if (forText.size() > size_t(mdx::kMaxExpression))
+    return b.Fail(expr::kKeyTooLong, "FOR expression longer than 220 characters" + end);
   if (Trim(def.name).empty() || def.name.size() > 10) return b.Fail(err::kInvalidParameter, "Invalid tag name" + end);
   Tag tag;
   tag.name = UpperCaseText(Trim(def.name));
@@ -428,7 +430,6 @@ bool AddIndexTag(Builder& b, const TagDefinition& def) {
   std::memcpy(full, tag.anchor, sizeof tag.anchor);
   uint16_t code = b.file.WriteAt(int64_t(block) * mdx::kBlock, full, sizeof full);
   if (code != 0) return b.Fail(code, " [MakeIndex]");
-  mdx::Put32(b.header + 32, root + 2);
   return true;
 }
 
@@ -465,32 +466,36 @@ bool MakeIndex(Engine& engine, const std::string& given, const std::vector<TagDe
     }
     reopened = true;
   }
-  RemoveFile(name);
+  // The index is built under a name of its own and takes the index's name
+  // only once every tag is in: a build that fails leaves the table, its
+  // production-index flag and the index it had as they were.
+  const std::string building = name + ".tmp";
   uint16_t code = 0;
-  std::unique_ptr<FileIo> file = CreateRawFile(name, code);
-  if (!file) {
-    engine.SetError(code, "Unable to create index: " + name + " [MakeIndex]");
+  std::unique_ptr<FileIo> file = CreateRawFile(building, code);
+  auto abandon = [&](uint16_t failure, const std::string& detail) {
+    if (failure != 0) engine.SetError(failure, detail);
+    file.reset();
+    RemoveFile(building);
     if (reopened) engine.ReopenTable(false);
     return false;
-  }
+  };
+  if (!file) return abandon(code, "Unable to create index: " + name + " [MakeIndex]");
   uint8_t header[mdx::kHeaderSize];
   FreshHeader(engine, header, a.table.fileName);
-  if ((code = file->WriteAt(0, header, sizeof header)) != 0) {
-    engine.SetError(code, " [MakeIndex]");
-    if (reopened) engine.ReopenTable(false);
-    return false;
-  }
+  if ((code = file->WriteAt(0, header, sizeof header)) != 0) return abandon(code, " [MakeIndex]");
   Builder b{engine, *file, header, name, progress};
-  bool ok = true;
   for (const auto& def : tags) {
     if (def.name.empty()) break;
-    ok = AddIndexTag(b, def) && ok;
+    if (!AddIndexTag(b, def)) return abandon(0, "");
   }
-  if ((code = file->WriteAt(0, header, sizeof header)) != 0) {
-    engine.SetError(code, " [MakeIndex]");
-    ok = false;
-  }
+  // Other programs take the block counter for the next free block: it
+  // holds the blocks the file has.
+  mdx::Put32(header + 32, uint32_t((b.Size() + mdx::kBlock - 1) / mdx::kBlock));
+  if ((code = file->WriteAt(0, header, sizeof header)) != 0 || (code = file->Flush()) != 0)
+    return abandon(code, " [MakeIndex]");
   file.reset();
+  if ((code = RenameFile(building, name)) != 0)
+    return abandon(code, "Unable to replace index: " + name + " [MakeIndex]");
   a.table.prolog[28] = 1;
   if (a.table.state == HeaderState::kUnchanged) a.table.state = HeaderState::kRewritten;
   if (reopened) {
@@ -501,7 +506,7 @@ bool MakeIndex(Engine& engine, const std::string& given, const std::vector<TagDe
       return false;
     }
   }
-  return ok && SetIndexTo(engine, name);
+  return SetIndexTo(engine, name);
 }
 
 bool Reindex(Engine& engine) {

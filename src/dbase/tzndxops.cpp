@@ -625,7 +625,14 @@ void AfterReplace(Engine& engine, const std::shared_ptr<void>& opaque) {
 }
 
 void AfterPack(Engine& engine) {
-  if (IndexOf(engine)) Reindex(engine);
+  MdxIndex* idx = IndexOf(engine);
+  if (!idx) return;
+  // The pack moved the records: the former index no longer describes the
+  // table. A rebuild that fails therefore takes it away, and the table,
+  // whose header still says it keeps an index, takes no change until one
+  // is built again.
+  const std::string name = idx->FilePath();
+  if (!Reindex(engine)) RemoveFile(name);
 }
 
 }  // namespace indexhook

@@ -3,7 +3,6 @@
 // operation, checking every operation's operand types as it goes.
 #include "dbase/tzparser.h"
 
-#include <cctype>
 #include <cstdlib>
 
 #include "base/keptview.h"
@@ -15,8 +14,11 @@ namespace {
 
 using expr::Op;
 
-bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
-bool IsNameChar(char c) { return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
+// Letters and digits of the C locale, whatever locale the program runs in.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsNameStart(char c) { return IsLetter(c) || c == '_' || c == '.'; }
+bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
 enum class Tok { kEnd, kNumber, kString, kName, kField, kOp, kLParen, kRParen, kComma, kOther };
@@ -91,12 +93,12 @@ class Compiler {
       Remember(0, 2);
       return;
     }
-    if (std::isdigit(static_cast<unsigned char>(c))) {
+    if (IsDigit(c)) {
       size_t start = pos_;
       bool point = false;
       while (pos_ < text_.size()) {
         char d = text_[pos_];
-        if (std::isdigit(static_cast<unsigned char>(d)) || d == 'E' || d == 'e') ++pos_;
+        if (IsDigit(d) || d == 'E' || d == 'e') ++pos_;
         else if (d == '.' && !point) point = true, ++pos_;
         else break;
       }
@@ -138,7 +140,7 @@ class Compiler {
       pos_ += 2;
       alias = name;
       name.clear();
-      while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_'))
+      while (pos_ < text_.size() && (IsLetter(text_[pos_]) || IsDigit(text_[pos_]) || text_[pos_] == '_'))
         name += Upper(text_[pos_++]);
     }
     size_t after = pos_;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "base/cp1252.h"
+#include "base/oem437.h"
 #include "dbase/tzfile.h"
 
 namespace dbase {
@@ -24,6 +25,22 @@ bool IsAlphaFirst(std::string_view text) {
 
 char CharUpper(char c) { return static_cast<char>(base::UpperCp1252(static_cast<unsigned char>(c))); }
 char CharLower(char c) { return static_cast<char>(base::LowerCp1252(static_cast<unsigned char>(c))); }
+
+std::string UpperCaseIn(std::string_view text, bool oem) {
+  if (!oem) return base::UpperCase(text);
+  std::string out(text);
+  for (char& ch : out) {
+    const auto c = static_cast<unsigned char>(ch);
+    const unsigned char ansi = base::OemToAnsiByte(c);
+    // Only letters both code pages share: a stand-in likeness ("+" for a
+    // box corner) is no letter of this text.
+    if (base::AnsiToOemByte(ansi) != c) continue;
+    const unsigned char upper = base::UpperCp1252(ansi);
+    const unsigned char back = base::AnsiToOemByte(upper);
+    if (upper != ansi && base::OemToAnsiByte(back) == upper) ch = static_cast<char>(back);
+  }
+  return out;
+}
 
 int Occurs(std::string_view part, std::string_view text) {
   if (part.empty() || text.empty()) return 0;
@@ -125,12 +142,130 @@ std::string PadLeft(std::string s, int width) {
 }
 }  // namespace
 
+namespace {
+// A number as decimal digits: value = 0.digits x 10^point, digits without
+// leading zeros (none for zero).
+struct DecimalDigits {
+  bool negative = false;
+  std::string digits;
+  int point = 0;
+};
+
+bool ParseDecimal(std::string_view text, DecimalDigits& out) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  DecimalDigits d;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) d.negative = text[i++] == '-';
+  bool seenPoint = false, anyDigit = false;
+  int before = 0;  // digits before the point, leading zeros left out
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !seenPoint) {
+      seenPoint = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    anyDigit = true;
+    if (d.digits.empty() && c == '0') {
+      if (seenPoint) --d.point;  // a zero right after the point
+      continue;
+    }
+    d.digits += c;
+    if (!seenPoint) ++before;
+  }
+  if (!anyDigit) return false;
+  d.point += before;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+    int exponent = 0;
+    auto r = std::from_chars(text.data() + i, text.data() + text.size(), exponent);
+    if (r.ec != std::errc() || r.ptr == text.data() + i || exponent > 100000) return false;
+    i = size_t(r.ptr - text.data());
+    d.point += negativeExponent ? -exponent : exponent;
+  }
+  if (i != text.size()) return false;
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits.empty()) d.point = 0;
+  out = std::move(d);
+  return true;
+}
+
+// The shortest decimal text that reads back as `value` (finite values).
+DecimalDigits DigitsOf(double value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  DecimalDigits d;
+  ParseDecimal(std::string_view(buf, size_t(r.ptr - buf)), d);
+  return d;
+}
+
+// Keeps the digits down to 10^-decimals: half away from zero when
+// `round`, else toward zero.
+void Cut(DecimalDigits& d, int decimals, bool round) {
+  const long keep = long(d.point) + decimals;
+  if (keep >= long(d.digits.size())) return;
+  const bool up = round && keep >= 0 && d.digits[size_t(keep)] >= '5';
+  d.digits.resize(size_t(std::max(keep, 0L)));
+  if (up) {
+    size_t i = d.digits.size();
+    while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
+    if (i == 0) {
+      d.digits.insert(d.digits.begin(), '1');
+      ++d.point;
+    } else {
+      ++d.digits[i - 1];
+    }
+  }
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits.empty()) d.point = 0;
+}
+
+std::string FixedOf(const DecimalDigits& d, int decimals) {
+  std::string out;
+  if (d.negative && !d.digits.empty()) out += '-';
+  auto digitAt = [&](long i) { return i >= 0 && i < long(d.digits.size()) ? d.digits[size_t(i)] : '0'; };
+  if (d.point <= 0) out += '0';
+  for (long i = 0; i < d.point; ++i) out += digitAt(i);
+  if (decimals > 0) {
+    out += '.';
+    for (long i = 0; i < decimals; ++i) out += digitAt(d.point + i);
+  }
+  return out;
+}
+}  // namespace
+
 std::string FixedText(double value, int decimals, int width) {
   decimals = std::clamp(decimals, 0, 255);
-  // 309 integer digits, the sign, the point and 255 decimals at most.
-  char buf[600];
-  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  return PadLeft(r.ec == std::errc() ? std::string(buf, r.ptr) : std::string(), width);
+  if (!std::isfinite(value)) {
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return PadLeft(r.ec == std::errc() ? std::string(buf, r.ptr) : std::string(), width);
+  }
+  DecimalDigits d = DigitsOf(value);
+  Cut(d, decimals, true);
+  return PadLeft(FixedOf(d, decimals), width);
+}
+
+std::string RoundedNumberText(std::string_view text, int decimals) {
+  decimals = std::clamp(decimals, 0, 255);
+  DecimalDigits d;
+  if (!ParseDecimal(text, d)) return std::string();
+  Cut(d, decimals, true);
+  return FixedOf(d, decimals);
+}
+
+double TruncatedValue(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  DecimalDigits d = DigitsOf(value);
+  Cut(d, std::max(decimals, 0), false);
+  const std::string text = FixedOf(d, std::max(decimals, 0));
+  double out = 0;
+  std::from_chars(text.data(), text.data() + text.size(), out);
+  return out;
 }
 
 std::string GeneralText(double value, int precision) {
@@ -185,6 +320,34 @@ bool NumberOfText(std::string_view text, double& value) {
   if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
   value = negative ? -v : v;
   return true;
+}
+
+bool WholeNumberOfText(std::string_view text, int64_t& value) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text[0] == '-') return false;
+  }
+  if (text.empty() || text[0] == '+') return false;
+  int64_t v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
+  value = v;
+  return true;
+}
+
+std::string IntText(long long n, int width) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  return PadLeft(std::string(buf, r.ptr), std::clamp(width, 0, 255));
+}
+
+std::string ZeroPadded(long long n, int digits) {
+  std::string s = IntText(n < 0 ? -n : n);
+  if (s.size() < size_t(std::max(digits, 0))) s.insert(0, size_t(digits) - s.size(), '0');
+  return n < 0 ? "-" + s : s;
 }
 
 int16_t StrToInt16(std::string_view text, char decimalSeparator) {
@@ -246,8 +409,12 @@ int32_t StrToIntPart(std::string_view text, char decimalSeparator) {
   size_t dec = s.find('.');
   if (dec != std::string::npos) s.resize(dec);
   if (s.empty() || s == "-") return 0;
-  long long v = std::strtoll(s.c_str(), nullptr, 10);
-  return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+  int64_t v = 0;
+  if (!WholeNumberOfText(s, v)) {
+    // More digits than 64 bits hold: the nearest end of the range.
+    v = s[0] == '-' ? INT64_MIN : INT64_MAX;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 std::string FloatToStrDec(int width, int decimals, double value, char decimalSeparator) {
@@ -261,11 +428,7 @@ std::string FloatToStrDec(int width, int decimals, double value, char decimalSep
   return s;
 }
 
-std::string IntToStrWidth(long long n, int width) {
-  char buf[300];
-  std::snprintf(buf, sizeof buf, "%*lld", std::clamp(width, 0, 255), n);
-  return buf;
-}
+std::string IntToStrWidth(long long n, int width) { return IntText(n, width); }
 
 namespace {
 size_t NameStart(std::string_view path) {
@@ -326,9 +489,12 @@ bool FileExistsShort(const std::string& path) {
 }
 
 std::string ExtensionInCaseOf(const std::string& path, std::string_view extension) {
-  const std::string name = FSplit(path).name;
-  bool upper = base::UpperCase(name) == name && base::LowerCase(name) != name;
-  return upper ? base::UpperCase(extension) : base::LowerCase(extension);
+  const SplitPath parts = FSplit(path);
+  auto upper = [](const std::string& s) { return base::UpperCase(s) == s && base::LowerCase(s) != s; };
+  const std::string ext = parts.ext.empty() ? std::string() : parts.ext.substr(1);
+  const bool hasLetters = base::UpperCase(ext) != base::LowerCase(ext);
+  const bool up = hasLetters ? upper(ext) : upper(parts.name);
+  return up ? base::UpperCase(extension) : base::LowerCase(extension);
 }
 
 std::string FindSibling(const std::string& path, std::string_view extension) {

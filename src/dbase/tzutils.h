@@ -13,6 +13,11 @@ std::string UpperCaseText(std::string_view text);
 bool IsAlphaFirst(std::string_view text);
 char CharUpper(char c);
 char CharLower(char c);
+// The same upper case in a table's code page: for OEM text each letter
+// becomes the OEM letter of its ANSI upper case, where code page 437 has
+// both ("\x81" u-umlaut to "\x9A"); a letter without an OEM upper case
+// stays as it is.
+std::string UpperCaseIn(std::string_view text, bool oem);
 
 int Occurs(std::string_view part, std::string_view text);
 // Position (from 1) of the n-th occurrence, 0 when fewer; negative n counts
@@ -32,8 +37,24 @@ bool RemoveKeyword(std::string_view keyword, std::string& text);
 // grouping, whatever LC_NUMERIC says. Tables, index keys and expressions are
 // read by other programs and other processes, so no conversion of the engine
 // goes through printf or strtod, whose decimal point follows the locale.
-// FixedText is "%*.*f", GeneralText "%.*g", both in the C locale.
+//
+// Rounding is decimal: a double counts as the shortest decimal text that
+// reads back as it (2.675 is "2.675", not 2.67499999...), and is rounded
+// half away from zero at the wanted decimals. Field storage, STR, index keys
+// and LOCATE all round this one way, so a value shows, stores and is found
+// alike. A result of zero carries no sign.
+//
+// FixedText is the value with `decimals` decimals, right-aligned in `width`
+// (longer texts are not cut); GeneralText "%.*g" in the C locale.
 std::string FixedText(double value, int decimals, int width = 0);
+// A number text (optional sign, digits with at most one ".", an optional
+// exponent; blanks around) rounded the same way, without width; "" for a
+// text that is no number.
+std::string RoundedNumberText(std::string_view text, int decimals);
+// `value` with every decimal beyond `decimals` dropped (toward zero), in
+// decimal: TruncatedValue(2.789, 2) is the double of "2.78". decimals <= 0
+// drops the fraction.
+double TruncatedValue(double value, int decimals);
 std::string GeneralText(double value, int precision);
 // The shortest GeneralText that reads back as the same value.
 std::string ShortestText(double value);
@@ -44,6 +65,15 @@ double TextToDouble(std::string_view text);
 // sign, digits with at most one ".", an optional exponent. False for any
 // other text ("1234,56", "12abc", "", "inf"), `value` then untouched.
 bool NumberOfText(std::string_view text, double& value);
+
+// The whole number that all of `text` is, blanks around it aside: an
+// optional sign and digits only. False for any other text or one outside
+// the range of `value`, `value` then untouched.
+bool WholeNumberOfText(std::string_view text, int64_t& value);
+// A whole number right-aligned in `width`; ZeroPadded gives at least
+// `digits` digits with leading zeros (dates, "%04d").
+std::string IntText(long long n, int width = 0);
+std::string ZeroPadded(long long n, int digits);
 
 int16_t StrToInt16(std::string_view text, char decimalSeparator);
 void NormalizeNumberText(std::string& text, char decimalSeparator);
@@ -63,14 +93,15 @@ std::string FExpand(std::string_view path);
 std::string NameWithExt(std::string_view path);
 bool FileExistsShort(const std::string& path);
 
-// `extension` in the case pattern of the file name of `path`: upper case
-// for an all-upper-case name, lower case otherwise.
+// `extension` in the case of the extension of `path`: "UP.dbf" gives
+// "dbt", "up.DBF" "DBT" (upper case for an extension whose letters are all
+// upper case, lower otherwise). A path without an extension, or with one
+// without letters, lends the case pattern of its name instead.
 std::string ExtensionInCaseOf(const std::string& path, std::string_view extension);
 
-// A sibling of `path` with another extension: the table's case pattern first
-// (upper-case extension for an upper-case name, lower otherwise), then any
-// existing file whose name matches ignoring case. The case-pattern name when
-// none exists.
+// A sibling of `path` with another extension: first in the case of the
+// path's extension (ExtensionInCaseOf), then any existing file whose name
+// matches ignoring case. The first form when none exists.
 std::string FindSibling(const std::string& path, std::string_view extension);
 
 // The path itself when it exists (this file system has no short names),

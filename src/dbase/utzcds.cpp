@@ -1,8 +1,6 @@
 // Record commands by name and number.
 #include "dbase/utzcds.h"
 
-#include <cstdio>
-
 #include "dbase/tzutils.h"
 
 namespace dbase {
@@ -26,12 +24,10 @@ std::string TTzCDataSet::GetField(const std::string& fieldName) {
   FieldValue v;
   bool blank = true;
   TziGetFieldData(f, active_, blank, v);
-  char buf[400];
   switch (d.type) {
     case 'N': case 'F':
-      if (d.decimals > 0) return FixedText(v.number, d.decimals, d.width);
-      else std::snprintf(buf, sizeof buf, "%*d", int(d.width), v.integer);
-      return buf;
+      if (d.Form() == NumberForm::kDouble) return FixedText(v.number, d.decimals, d.width);
+      return IntText(v.integer, d.width);
     case 'L': return v.boolean ? "T" : "F";
     case 'D': {
       if (v.text.size() != 8 && v.text.size() != 10) return engine_.dates.EmptyDatePicture();

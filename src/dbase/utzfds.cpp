@@ -34,7 +34,7 @@ void TTzFileDataSet::SetExclusive(bool on) {
 
 namespace {
 // The table file a name stands for: the name itself, else a file of that name
-// in the name's case pattern, then in any case ("notes.DBF" finds
+// in the case of its extension, then in any case ("notes.DBF" finds
 // "notes.dbf"); the name itself when there is none.
 std::string ExistingTableFile(const std::string& fileName) {
   if (FileExistsShort(fileName)) return fileName;
@@ -77,12 +77,9 @@ void TTzFileDataSet::PrepareIndex() {
   } else if (!engine_.HasProductionIndex()) {
     return;
   }
-  // The index beside the table that is open, in whatever case it was written.
-  std::string indexFile = ForceExtension(tableFile_, "MDX");
-  if (!FileExistsShort(indexFile)) {
-    const std::string sibling = FindSibling(tableFile_, "MDX");
-    if (FileExistsShort(sibling)) indexFile = sibling;
-  }
+  // The index beside the table that is open, in whatever case it was
+  // written; a new one in the case of the table's extension.
+  const std::string indexFile = FindSibling(tableFile_, "MDX");
   // Without the index layer there is nothing to open or build.
   if (!indexHooks.setIndexTo) return;
   if (mode == TCreateIndexType::ciNever) {
@@ -249,11 +246,13 @@ void TTzFileDataSet::SetMField(const std::string& fieldName, const std::vector<s
   BeginFieldWrite();
   const int n = CheckField("SetMField", fieldName, 'M');
   if (n == 0) return;
+  // Every line ends with CR LF, the last one too: a last empty line is a
+  // line like any other and comes back from GetMField. One empty line alone
+  // is the empty text, which is no memo.
   std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += "\r\n";
-    text += tableLanguage == TTzTableLanguage::tlOem ? base::AnsiToOem(lines[i]) : lines[i];
-  }
+  if (!(lines.size() == 1 && lines[0].empty()))
+    for (const std::string& line : lines)
+      text += (tableLanguage == TTzTableLanguage::tlOem ? base::AnsiToOem(line) : line) + "\r\n";
   int32_t block = BlockOf(n);
   if (WriteMemoText(engine_, block, text)) SetBlockOf(n, block);
   EndFieldWrite();
@@ -342,6 +341,8 @@ void TTzFileDataSet::WithLock(const char* operation, const char* noticeName, boo
     bool retry = false;
     if (append ? engine_.ALock() : engine_.RLock()) {
       write();
+      // Unlocking starts afresh: the write's failure stays the answer.
+      const uint16_t failed = engine_.ErrorCode();
       if (alwaysUnlock) {
         engine_.Unlock();
       } else {
@@ -349,10 +350,11 @@ void TTzFileDataSet::WithLock(const char* operation, const char* noticeName, boo
         engine_.EnsureVisible();
         if (engine_.RecNo() == at) engine_.Unlock();
       }
+      if (failed != 0 && engine_.ErrorCode() == 0) engine_.SetErrorCode(failed);
     } else if (failed) {
       failed(*this, retry);
     } else {
-      engine_.ShowNoticeFmt("Lock failed [%s]", noticeName);
+      engine_.ShowNotice(std::string("Lock failed [") + noticeName + "]");
     }
     if (!retry) return;
   }

@@ -104,7 +104,9 @@ class TTzFileDataSet : public TTzCDataSet {
   void UnLock();
   // Lines of the memo (ANSI for an OEM table); no lines for no memo.
   void GetMField(const std::string& fieldName, std::vector<std::string>& lines);
-  // Lines joined by CR LF (none after the last) as the field's new memo.
+  // The lines, each ended by CR LF, as the field's new memo: GetMField gives
+  // the same lines back (an empty last line, a CR inside a line too). No
+  // lines, or one empty line, leave the field without memo.
   void SetMField(const std::string& fieldName, const std::vector<std::string>& lines);
   // The bytes, unchanged, as the field's memo; no bytes empties it.
   void SetBlobField(const std::string& fieldName, const void* data, int64_t length);

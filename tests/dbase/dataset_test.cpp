@@ -131,7 +131,8 @@ TEST_F(Dataset, TrackerCallingOrdersOnEveryTable) {
     EXPECT_EQ(d->RecordCount(), 0);
     EXPECT_EQ(d->GetField("cat"), std::string(50, ' '));
     d->Close();
-    EXPECT_TRUE(std::filesystem::exists(dir.File(std::string(s.table) + ".dbt")));
+    // The dataset names the table ".DBF", and its memo file follows that case.
+    EXPECT_TRUE(std::filesystem::exists(dir.File(std::string(s.table) + ".DBT")));
 
     const std::string pic1 = Jpeg(3), pic2 = Jpeg(5);
     Save(*d, s, -1, "one", "Friends", {"first line", "caf\xE9 cos\xEC"}, &pic1);
@@ -589,6 +590,103 @@ TEST_F(Dataset, EditErrorEventDecides) {
     EXPECT_EQ(d->State(), DataSetState::kBrowse);
     d->Close();
     engine.SetErrorCode(0);
+  }
+}
+
+// Whole numbers beyond 32 bits in a table another program wrote: the
+// dataset reads them whole, editing another field keeps their bytes, new
+// values go in whole (never through a double), and a value wider than its
+// field is stored as asterisks and fails the post with error 201.
+TEST_F(Dataset, WholeNumbersBeyond32BitsAndOverflow) {
+  WriteFile(dir.File("peer.dbf"), BuildTable(0x03, {{"ID", 'N', 12, 0}, {"NAME", 'C', 8, 0}, {"AMT", 'N', 6, 2}},
+                                              {"  9999999999a         1.25", " -5000000000b        -1.00"}));
+  auto stored = [&] {
+    const std::string bytes = ReadFile(dir.File("peer.dbf"));
+    return bytes.substr(bytes.size() - 1 - 2 * 27);  // the two records and the end mark
+  };
+  TTzDbf d(engine);
+  d.name = "dbf";
+  d.SetDbfFileName(dir.File("peer.dbf"));
+  d.Open();
+  Field& id = d.FieldByName("id");
+  EXPECT_EQ(id.Kind(), FieldKind::kLargeInt);
+  d.Go(2);
+  EXPECT_EQ(id.AsString(), "-5000000000");
+  EXPECT_EQ(id.AsLargeInt(), -5000000000);
+  EXPECT_EQ(d.GetField("id"), " -5000000000");
+  EXPECT_THROW(id.AsInteger(), DataSetError);
+  d.Edit();
+  d.FieldByName("name").SetAsString("changed");
+  d.Post();
+  EXPECT_EQ(stored(), "   9999999999a         1.25  -5000000000changed  -1.00\x1A");
+
+  d.Go(1);
+  d.Edit();
+  id.SetAsString("-99999999999");
+  d.Post();
+  EXPECT_EQ(id.AsLargeInt(), -99999999999);
+  for (const char* refused : {"1.5", "7,5", "99999999999999999999"}) EXPECT_THROW(id.SetAsString(refused), DataSetError);
+  d.Cancel();
+
+  // Too wide: 13 digits in 12, 1000 in N(6,2).
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* record;
+  } wide[] = {
+      {"id", "1234567890123", " ************a         1.25  -5000000000changed  -1.00\x1A"},
+      {"amt", "1000", " ************a       ******  -5000000000changed  -1.00\x1A"},
+  };
+  for (const Case& c : wide) {
+    SCOPED_TRACE(c.field);
+    d.Go(1);
+    d.Edit();
+    d.FieldByName(c.field).SetAsString(c.value);
+    try {
+      d.Post();
+      ADD_FAILURE() << "the post succeeded";
+    } catch (const DataSetError& e) {
+      EXPECT_NE(std::string(e.what()).find("is too wide for its field and is stored as asterisks"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(engine.ErrorCode(), err::kRangeCheck);
+    d.Cancel();
+    EXPECT_EQ(" " + stored().substr(1), c.record);
+  }
+  d.Close();
+}
+
+// SetMField then GetMField gives the lines back as they were: a last empty
+// line, a CR inside a line, a line ending in the letter that OEM writes as
+// the soft line end's byte, lines longer than a memo line.
+TEST_F(Dataset, MemoLinesComeBackAsTheyWereSet) {
+  auto d = Tracker(kTrackers[1]);
+  const std::vector<std::vector<std::string>> cases = {
+      {"first", ""},
+      {"first", "", ""},
+      {"", "after an empty first line"},
+      {"a\rb", "c\r"},
+      {"cos\xEC", "gi\xEC", "\xEC"},  // i-grave is 0x8D in OEM
+      {std::string(300, 'w') + " end", "x"},
+      {"tab\there", "\xE9t\xE9"},
+  };
+  for (const auto& lines : cases) {
+    SCOPED_TRACE(testing::PrintToString(lines));
+    Save(*d, kTrackers[1], -1, "n", "c", lines, nullptr);
+    d->Open();
+    d->Last();
+    std::vector<std::string> back;
+    d->GetMField("notes", back);
+    EXPECT_EQ(back, lines);
+    d->Close();
+  }
+  // No lines and one empty line are both the empty text: no memo.
+  for (const std::vector<std::string>& none : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+    Save(*d, kTrackers[1], -1, "n", "c", none, nullptr);
+    d->Open();
+    d->Last();
+    EXPECT_EQ(d->GetField("notes"), "");
+    d->Close();
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "dbase/tzutils.h"
+#include "dbase/utzfds.h"
 #include "support.h"
 
 namespace dbase::test {
@@ -197,7 +199,7 @@ TEST_F(Expr, Functions) {
       {"STR(3.14159, 6, 2)", "  3.14"},
       {"STR(123456, 3)", "***"},
       {"STR(42)", "        42"},
-      {"STR(2.5, 5)", "    2"},
+      {"STR(2.5, 5)", "    3"},  // half away from zero, as fields store it
       {"STUFF('abcdef', 2, 3, 'XY')", "aXYef"},
       {"STUFF('abc', 2, 9, 'X')", "aX"},
       {"STUFF('abc', 0, 1, 'X')", "Xabc"},
@@ -220,6 +222,47 @@ TEST_F(Expr, Functions) {
   for (const auto& c : numbers) EXPECT_NEAR(Number(c.text), c.expected, 1e-9) << c.text;
   EXPECT_FALSE(Logical("DELETED()"));
   EXPECT_EQ(Eval("DATE()").number, JulianOf(2026, 1, 15));
+}
+
+// One decimal rule everywhere: ROUND cuts in decimal, so its result is the
+// very number it should equal (no binary hair below or above it); a field
+// stores a value as STR shows it, rounded half away from zero.
+TEST_F(Expr, RoundingIsDecimal) {
+  for (const char* text : {"ROUND(2.789, 2) = 2.78", "ROUND(-2.789, 1) = -2.7", "ROUND(0.29, 2) = 0.29",
+                           "ROUND(1.15, 2) = 1.15", "ROUND(1.005, 2) = 1", "ROUND(8.2, 1) = 8.2",
+                           "ROUND(-0.5, 0) = 0", "ROUND(123.456, 5) = 123.456"})
+    EXPECT_TRUE(Logical(text)) << text;
+  struct Case {
+    const char* value;
+    int width, decimals;
+    const char* stored;
+  } cases[] = {
+      {"2.5", 8, 0, "       3"},     {"-2.5", 8, 0, "      -3"},  {"0.25", 8, 1, "     0.3"},
+      {"0.15", 8, 1, "     0.2"},    {"1.005", 8, 2, "    1.01"},  {"2.675", 8, 2, "    2.68"},
+      {"-0.001", 8, 2, "    0.00"},  {"9.995", 5, 2, "10.00"},    {"99.995", 5, 2, "*****"},
+      {"1234567.5", 12, 0, "     1234568"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string name = dir.File("r" + std::to_string(&c - cases) + ".dbf");
+    TTzDbf d(engine);
+    d.name = "r";
+    d.dbfFields = {"n, N, " + std::to_string(c.width) + ", " + std::to_string(c.decimals)};
+    d.SetDbfFileName(name);
+    d.Open();
+    d.ClearRecord();
+    d.FieldByName("n").SetAsFloat(TextToDouble(c.value));
+    d.ALock();
+    d.AppendRec();
+    EXPECT_EQ(engine.ErrorCode(), c.stored[0] == '*' ? err::kRangeCheck : 0);
+    d.UnLock();
+    d.Close();
+    const std::string bytes = ReadFile(name);
+    EXPECT_EQ(bytes.substr(bytes.size() - 1 - size_t(c.width), size_t(c.width)), c.stored);
+    EXPECT_EQ(Text("STR(" + std::string(c.value) + ", " + std::to_string(c.width) + ", " + std::to_string(c.decimals) +
+                   ")"),
+              c.stored);
+  }
 }
 
 TEST_F(Expr, DivisionByZeroAndPoolOverflow) {

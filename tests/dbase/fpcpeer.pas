@@ -3,7 +3,10 @@
                             and the tags NAME (on NAME) and AMOUNT (on AMOUNT)
     fpcpeer walk PATH TAG   the record numbers in the tag's order
     fpcpeer memo PATH TEXT  appends a record with NAME "fpc" and the memo
-                            NOTE holding TEXT }
+                            NOTE holding TEXT
+    fpcpeer append PATH N   appends N records to a table whose first field
+                            is NAME (character) and second a number, with
+                            its index open }
 program fpcpeer;
 {$mode objfpc}{$H+}
 uses SysUtils, DB, dbf, dbf_common;
@@ -52,6 +55,19 @@ begin
     D.FieldByName('NAME').AsString := 'fpc';
     D.FieldByName('NOTE').AsString := ParamStr(3);
     D.Post;
+    D.Close;
+  end
+  else if Job = 'append' then
+  begin
+    N := StrToIntDef(ParamStr(3), 0);
+    D.Open;
+    for I := 1 to N do
+    begin
+      D.Append;
+      D.Fields[0].AsString := 'F' + IntToStr((Int64(I) * 7919) mod 100003);
+      D.Fields[1].AsFloat := ((Int64(I) * 104729) mod 20011 - 10000) / 4;
+      D.Post;
+    end;
     D.Close;
   end
   else if Job = 'walk' then

@@ -14,6 +14,7 @@
 #include "dbase/tzndxlow.h"
 #include "dbase/tzparser.h"
 #include "dbase/tzutils.h"
+#include "dbase/utzfds.h"
 #include "peers.h"
 #include "support.h"
 
@@ -212,15 +213,18 @@ TEST_F(IndexPeers, ToolIndexOrderSeekEval) {
 namespace dbase::test {
 namespace {
 
-// dbftool answers nothing from a damaged index: it fails with 222 first.
+// dbftool answers nothing wrong from a damaged index. `order` checks the
+// whole index against the table first and fails with 222; `seek` reads
+// only the nodes its walk meets and fails with 222 when one of them is
+// damaged, and otherwise answers from the sound path it walked.
 TEST_F(IndexPeers, ToolRefusesDamagedIndexes) {
   const std::string tool = DBFTOOL_PATH, t = dir.File("p.dbf");
   engine.SetDispatchErrors(false);
   ASSERT_TRUE(CreateDbf(engine, t, {{"NAME", 'C', 20, 0}}));
   ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
   for (int i = 1; i <= 200; ++i) {
-    char name[16];  // room for any int
-    std::snprintf(name, sizeof name, "R%03d", i);
+    std::string name = std::to_string(i);
+    name = "R" + std::string(3 - name.size(), '0') + name;
     engine.ClearRecord();
     SetUserText(engine.FieldAddress(1), name, 20);
     engine.Append();
@@ -233,12 +237,19 @@ TEST_F(IndexPeers, ToolRefusesDamagedIndexes) {
   const uint32_t root = mdx::Get32(u(probe) + size_t(mdx::Get32(u(probe) + 544)) * 512);
   const size_t rootAt = size_t(root) * 512;
   const size_t firstLeafAt = size_t(mdx::Get32(u(probe) + rootAt + 8)) * 512;
+  const std::string refused = "222";
   struct Case {
     const char* what;
     std::function<void(std::string&)> damage;
+    const char* seekOne;    // seek R150
+    const char* seekThree;  // seek R001 R150 R200
   } cases[] = {
-      {"root without keys", [&](std::string& s) { mdx::Put16(u(s) + rootAt, 0); }},
-      {"leaf one key short", [&](std::string& s) { mdx::Put16(u(s) + firstLeafAt, mdx::Get16(u(s) + firstLeafAt) - 1); }},
+      // Every walk starts at the root.
+      {"root without keys", [&](std::string& s) { mdx::Put16(u(s) + rootAt, 0); }, "222", "222"},
+      // The short leaf reads as a branch whose children are record numbers:
+      // the walk to R001 meets it, the walk to R150 does not.
+      {"leaf one key short", [&](std::string& s) { mdx::Put16(u(s) + firstLeafAt, mdx::Get16(u(s) + firstLeafAt) - 1); },
+       "150\n", "222"},
   };
   int rc = -1;
   for (const Case& c : cases) {
@@ -246,8 +257,16 @@ TEST_F(IndexPeers, ToolRefusesDamagedIndexes) {
     std::string bytes = good;
     c.damage(bytes);
     WriteFile(dir.File("p.mdx"), bytes);
-    for (const std::string& args : {"order " + t + " NAME", "seek " + t + " NAME R150", "seek " + t + " NAME R001 R150 R200"}) {
+    const std::pair<std::string, std::string> runs[] = {
+        {"order " + t + " NAME", refused}, {"seek " + t + " NAME R150", c.seekOne},
+        {"seek " + t + " NAME R001 R150 R200", c.seekThree}};
+    for (const auto& [args, expected] : runs) {
       PeerResult r = RunPeer(tool + " " + args);
+      if (expected != refused) {
+        EXPECT_EQ(r.rc, 0) << args;
+        EXPECT_EQ(r.out, expected) << args;
+        continue;
+      }
       EXPECT_EQ(r.rc, 222) << args;
       // Only messages: no line that is a record number.
       std::istringstream lines(r.out);
@@ -348,6 +367,84 @@ TEST_F(IndexPeers, ToolTakesTheRecordsTheFileHoldsWhenCheckingAPeerIndex) {
   r = RunPeer(tool + " seek " + t + " NAME N" + std::to_string(300 * 7919 % 100003));
   EXPECT_EQ(r.rc, 0) << r.out;
   EXPECT_EQ(r.out, "300\n");
+}
+
+// The index header's block counter is the next free block to other
+// programs: the Free Pascal dataset appends 2,000 records to an index we
+// built and grew, and afterwards it and we walk every tag alike, and the
+// whole index checks against the table.
+TEST_F(IndexPeers, FreePascalAppendsToAnIndexWeBuilt) {
+  const std::string tool = DBFTOOL_PATH, t = dir.File("o4.dbf"), mdx = dir.File("o4.mdx");
+  const std::string peer = dir.File("fpcpeer");
+  PeerResult r = RunPeer("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  auto blocks = [&] { return uint32_t(std::filesystem::file_size(mdx) / 512); };
+  auto counter = [&] {
+    std::string bytes = ReadFile(mdx);
+    return mdx::Get32(reinterpret_cast<const uint8_t*>(bytes.data()) + 32);
+  };
+  ASSERT_EQ(RunPeer(tool + " create " + t + " NAME,C,20 AMT,N,10,2 NOTE,M,10").rc, 0);
+  ASSERT_EQ(RunPeer(tool + " index " + t + " 'NAME,F,F,NAME'").rc, 0);
+  ASSERT_EQ(RunPeer(tool + " index " + t + " 'AMT,F,F,AMT'").rc, 0);
+  EXPECT_EQ(counter(), blocks()) << "after the build";
+  for (int i = 1; i <= 20; ++i)
+    ASSERT_EQ(RunPeer(tool + " append " + t + " NAME=n" + std::to_string(i) + " AMT=" + std::to_string(i) + ".5").rc, 0);
+  // Enough keys for the engine to add nodes of its own.
+  engine.SetDispatchErrors(false);
+  ASSERT_TRUE(engine.Use(t + " EXCLUSIVE"));
+  ASSERT_TRUE(SetIndexTo(engine, ""));
+  for (int i = 0; i < 300; ++i) {
+    engine.ClearRecord();
+    SetUserText(engine.FieldAddress(1), "e" + std::to_string(i * 37 % 300), 20);
+    SetUserValue<double>(engine.FieldAddress(2), double(i % 41) - 20.25);
+    engine.Append();
+    ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+  }
+  engine.CloseAll();
+  EXPECT_EQ(counter(), blocks()) << "after the appends";
+
+  r = RunPeer(peer + " append " + t + " 2000");
+  ASSERT_EQ(r.rc, 0) << r.out;
+  for (const char* tag : {"NAME", "AMT"}) {
+    SCOPED_TRACE(tag);
+    const PeerResult theirs = RunPeer(peer + " walk " + t + " " + tag);
+    ASSERT_EQ(theirs.rc, 0) << theirs.out;
+    const PeerResult ours = RunPeer(tool + " order " + t + " " + tag);  // checks the whole index first
+    ASSERT_EQ(ours.rc, 0) << ours.out;
+    EXPECT_EQ(std::count(ours.out.begin(), ours.out.end(), '\n'), 2320);
+    EXPECT_EQ(theirs.out, ours.out);
+  }
+}
+
+// The dataset builds the index of "fnd.dbf" as "fnd.mdx", which the Free
+// Pascal dataset opens and walks in our order.
+TEST_F(IndexPeers, FreePascalOpensTheIndexTheDatasetBuilds) {
+  const std::string peer = dir.File("fpcpeer");
+  PeerResult r = RunPeer("fpc -O2 -v0 -FU" + dir.Path() + " -o" + peer + " " + FPCPEER_SOURCE);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  engine.SetDispatchErrors(false);
+  {
+    TTzDbf d(engine);
+    d.name = "fnd";
+    d.dbfFields = {"name, C, 12, 0", "amount, N, 10, 2"};
+    d.indexList = {"NAME,F,F,NAME", ""};
+    d.SetDbfFileName(dir.File("fnd.dbf"));
+    d.Open();
+    for (const char* name : {"delta", "alpha", "charlie", "bravo"}) {
+      d.ClearRecord();
+      d.SetField("name", name);
+      d.ALock();
+      d.AppendRec();
+      d.UnLock();
+    }
+    ASSERT_EQ(engine.ErrorCode(), 0) << engine.LastErrorText();
+    d.Close();
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.File("fnd.mdx")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("fnd.MDX")));
+  r = RunPeer(peer + " walk " + dir.File("fnd.dbf") + " NAME");
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, "2\n4\n3\n1\n");
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST_F(Index, MaintenanceSplitsAndForConditions) {
   EXPECT_EQ(CheckIndexes(engine), "");
   std::string bytes = ReadFile(dir.File("t.mdx"));
   const uint32_t counter = mdx::Get32(reinterpret_cast<const uint8_t*>(bytes.data()) + 32);
-  EXPECT_EQ(counter, uint32_t(before + 1024) / 512 + 1);
+  EXPECT_EQ(counter, uint32_t(before + 2048) / 512);  // the blocks the file has: the next free one
   {
     // The new root holds one key over the old root (32 keys) and the new
     // node (31 moved keys plus the new one).
@@ -362,6 +362,10 @@ TEST_F(Index, SortRunFileFailuresAreReported) {
   WriteFile(dir.File("big.dbf"), UnsortedNumbers());
   engine.Select(2);
   ASSERT_TRUE(engine.Use(dir.File("big.dbf") + " EXCLUSIVE"));
+  // A failed build leaves the index the table had, and its flag.
+  ASSERT_TRUE(MakeIndex(engine, "", {{"OLD", "N", "", true, false}}));
+  CloseIndexes(engine);
+  const std::string former = ReadFile(dir.File("big.mdx"));
   struct Case {
     uint16_t createFails;
     int failWrite;
@@ -381,9 +385,63 @@ TEST_F(Index, SortRunFileFailuresAreReported) {
       EXPECT_NE(std::find(files.removed.begin(), files.removed.end(), path), files.removed.end());
       EXPECT_FALSE(std::filesystem::exists(path));
     }
+    EXPECT_TRUE(engine.HasProductionIndex());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("big.mdx.tmp")));
+    if (c.code != 0) {
+      EXPECT_TRUE(ReadFile(dir.File("big.mdx")) == former);
+    }
   }
   EXPECT_EQ(CheckIndexes(engine), "");
   EXPECT_EQ(TagEntries(engine, 1).size(), 20000u);
+}
+
+// A pack whose index rebuild fails leaves no index that points at the
+// records where they were: the index file is gone, the flag stays, and
+// the index cannot be opened until it is built again.
+TEST_F(Index, PackWhoseRebuildFailsLeavesNoStaleIndex) {
+  std::string table = UnsortedNumbers();
+  WriteFile(dir.File("big.dbf"), table);
+  engine.Select(2);
+  ASSERT_TRUE(engine.Use(dir.File("big.dbf") + " EXCLUSIVE"));
+  ASSERT_TRUE(MakeIndex(engine, "", {{"N", "N", "", false, false}}));
+  for (int32_t n = 1; n <= 100; ++n) {
+    engine.Go(n * 7);
+    engine.DeleteRec();
+  }
+  {
+    FaultFiles files;
+    files.createUniqueFails = 4;  // the sort runs of the rebuild
+    EXPECT_FALSE(engine.Pack());
+  }
+  EXPECT_EQ(engine.RecCount(), 19900);
+  EXPECT_TRUE(engine.HasProductionIndex());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("big.mdx")));
+  EXPECT_FALSE(SetIndexTo(engine, ""));
+  engine.SetErrorCode(0);
+  ASSERT_TRUE(MakeIndex(engine, "", {{"N", "N", "", false, false}}));
+  EXPECT_EQ(CheckIndexes(engine), "");
+}
+
+// A key or FOR expression is checked before anything is built: each
+// failure has its own code.
+TEST_F(Index, KeyAndConditionChecksGiveTheirCodes) {
+  struct Case {
+    const char* what;
+    std::string key, condition;
+    uint16_t code;
+  } cases[] = {
+      {"empty key", "  ", "", 359},         {"key over 220 characters", "NAME+" + std::string(216, 'X'), "", 360},
+      {"logical key", "NAME = 'x'", "", 361}, {"key syntax", "NAME +", "", 351},
+      {"numeric condition", "NAME", "AMOUNT", 362},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.SetErrorCode(0);
+    EXPECT_FALSE(MakeIndex(engine, "", {{"T", c.key, c.condition, false, false}}));
+    EXPECT_EQ(engine.ErrorCode(), c.code) << engine.LastErrorText();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t.mdx")));
+    EXPECT_FALSE(engine.HasProductionIndex());
+  }
 }
 
 // ---- hand-built files

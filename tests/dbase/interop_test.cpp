@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "base/cp1252.h"
 #include "base/oem437.h"
@@ -269,8 +271,13 @@ TEST_F(Interop, DbftoolPrintsInfoAndDump) {
   table += std::string(" one         1") + " two         2" + " 3x 9999999999" + "\x1A";
   table[4] = 3;
   WriteFile(memoTable, table);
+  // The damaged memo is shown in its place, the dump goes on, and the tool
+  // fails with the memo's error.
   r = RunPeer(std::string(DBFTOOL_PATH) + " dump " + memoTable);
-  EXPECT_EQ(r.out, "1\t \tone\tcafé\\nline\n2\t \ttwo\t<4 bytes>\n3\t \t3x\t<error 1003>\n");
+  EXPECT_NE(r.out.find("1\t \tone\tcafé\\nline\n2\t \ttwo\t<4 bytes>\n3\t \t3x\t<error 1003>\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("record 3, field M: Error # 1003 (Invalid memo address)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.rc, 1003 & 0xFF);
   r = RunPeer(std::string(DBFTOOL_PATH) + " info " + dir.File("none.dbf"));
   EXPECT_EQ(r.rc, 2);
   EXPECT_NE(r.out.find("Program halted.\nError # 2 (File not found)"), std::string::npos);
@@ -291,13 +298,13 @@ TEST(Dbftool, EditingCommands) {
   EXPECT_EQ(run("append " + t + " name=Bob").out, "2\n");
   EXPECT_EQ(run("append " + t + " name=Cy qty=-3").out, "3\n");
   EXPECT_EQ(run("replace " + t + " 2 qty=7 day=01/02/2026").rc, 0);
-  // 1.25 is stored with one decimal: half-way cases go to the even digit.
+  // 1.25 is stored with one decimal: half-way cases go away from zero.
   EXPECT_EQ(run("delete " + t + " 1").rc, 0);
-  EXPECT_EQ(run("dump " + t).out, "1\t*\tAnn\t1.2\t01/15/2026\n2\t \tBob\t7\t01/02/2026\n3\t \tCy\t-3\t\n");
+  EXPECT_EQ(run("dump " + t).out, "1\t*\tAnn\t1.3\t01/15/2026\n2\t \tBob\t7\t01/02/2026\n3\t \tCy\t-3\t\n");
   EXPECT_EQ(run("delete " + t + " 1 --recall").rc, 0);
   EXPECT_EQ(run("delete " + t + " 3").rc, 0);
   EXPECT_EQ(run("pack " + t).rc, 0);
-  EXPECT_EQ(run("dump " + t).out, "1\t \tAnn\t1.2\t01/15/2026\n2\t \tBob\t7\t01/02/2026\n");
+  EXPECT_EQ(run("dump " + t).out, "1\t \tAnn\t1.3\t01/15/2026\n2\t \tBob\t7\t01/02/2026\n");
   EXPECT_EQ(run("locate " + t + " name zz").rc, 1);
   EXPECT_EQ(run("locate " + t + " name bob nocase").out, "2\n");
   PeerResult bad = run("append " + t + " nofield=1");
@@ -341,6 +348,224 @@ TEST_F(Interop, DbftoolPackSaysWhyItFailed) {
   EXPECT_NE(busy.rc, 0);
   EXPECT_NE(busy.out.find("is another program using it?"), std::string::npos) << busy.out;
   engine.CloseArea();
+}
+
+// Numeric fields of every width from 1 to 20 keep the largest and smallest
+// values they can hold, whoever writes them: we (through dbftool) and
+// python3-dbf read back what we write; we read what python3-dbf and a
+// program writing the ends of each width put there; and editing only NAME
+// leaves the number's bytes alone. Up to 18 digits the engine holds whole
+// numbers in 64 bits; wider fields are held as doubles, which keep the
+// widest values below and refuse the ends themselves with error 201.
+TEST(WideNumbers, EveryWidthKeepsItsLargestAndSmallestValues) {
+  TempDir dir;
+  const std::string tool = DBFTOOL_PATH;
+  auto run = [&](const std::string& args) { return RunPeer(tool + " " + args); };
+  struct Width {
+    int width;
+    std::string largest, smallest;  // as we write them
+    std::string topEnd, bottomEnd;  // the ends of the width
+  };
+  std::vector<Width> widths;
+  for (int w = 1; w <= 20; ++w) {
+    Width c{w, "", "", std::string(size_t(w), '9'), w == 1 ? "0" : "-" + std::string(size_t(w - 1), '9')};
+    c.largest = w <= 18 ? c.topEnd : w == 19 ? "9999999999999998000" : "99999999999999980000";
+    c.smallest = w <= 18 ? c.bottomEnd : w == 19 ? "-999999999999999900" : "-9999999999999998000";
+    widths.push_back(c);
+  }
+  auto table = [&](const char* prefix, int w) { return dir.File(prefix + std::to_string(w) + ".dbf"); };
+  auto pad = [](const std::string& s, int w) { return std::string(size_t(w) - s.size(), ' ') + s; };
+  // python3-dbf's view of every table with one prefix: "width: n n" lines.
+  auto pythonReads = [&](const char* prefix, int last) {
+    PeerResult r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
+import dbf, sys
+for w in range(1, int(sys.argv[3]) + 1):
+    t = dbf.Table(sys.argv[1] + '/' + sys.argv[2] + str(w) + '.dbf')
+    t.open()
+    print(w, *[r.n for r in t])
+    t.close()
+)") + " " + Quote(dir.Path()) + " " + prefix + " " + std::to_string(last));
+    EXPECT_EQ(r.rc, 0) << r.out;
+    return r.out;
+  };
+
+  // Written by us.
+  std::string expected;
+  for (const Width& c : widths) {
+    SCOPED_TRACE(c.width);
+    const std::string t = Quote(table("ours", c.width));
+    ASSERT_EQ(run("create " + t + " N,N," + std::to_string(c.width) + ",0 NAME,C,4").rc, 0);
+    EXPECT_EQ(run("append " + t + " N=" + c.largest + " NAME=max").out, "1\n");
+    EXPECT_EQ(run("append " + t + " N=" + c.smallest + " NAME=min").out, "2\n");
+    if (c.width > 18) {
+      const std::string before = ReadFile(table("ours", c.width));
+      for (const std::string& end : {c.topEnd, c.bottomEnd}) {
+        PeerResult refused = run("append " + t + " N=" + end);
+        EXPECT_EQ(refused.rc, 201) << end;
+        EXPECT_NE(refused.out.find("more digits than field N can keep"), std::string::npos) << refused.out;
+      }
+      EXPECT_EQ(ReadFile(table("ours", c.width)), before);
+    }
+    EXPECT_EQ(run("dump " + t).out, "1\t \t" + c.largest + "\tmax\n2\t \t" + c.smallest + "\tmin\n");
+    expected += std::to_string(c.width) + " " + c.largest + " " + c.smallest + "\n";
+  }
+  EXPECT_EQ(pythonReads("ours", 20), expected);
+
+  // The very ends of every width, written as any program writes them; only
+  // NAME is edited, by us.
+  expected.clear();
+  for (const Width& c : widths) {
+    SCOPED_TRACE(c.width);
+    WriteFile(table("ends", c.width), BuildTable(0x03, {{"N", 'N', c.width, 0}, {"NAME", 'C', 4, 0}},
+                                                {pad(c.topEnd, c.width) + "max ", pad(c.bottomEnd, c.width) + "min "}));
+    const std::string t = Quote(table("ends", c.width));
+    EXPECT_EQ(run("replace " + t + " 1 NAME=top").rc, 0);
+    EXPECT_EQ(run("replace " + t + " 2 NAME=bot").rc, 0);
+    EXPECT_EQ(run("dump " + t).out, "1\t \t" + c.topEnd + "\ttop\n2\t \t" + c.bottomEnd + "\tbot\n");
+    expected += std::to_string(c.width) + " " + c.topEnd + " " + c.bottomEnd + "\n";
+  }
+  EXPECT_EQ(pythonReads("ends", 20), expected);
+
+  // Written by python3-dbf: its dBASE III tables go up to 19 digits, and it
+  // writes whole numbers through a double, so 15 digits at most.
+  PeerResult made = RunPeer(std::string(kPython) + " -c " + Quote(R"(
+import dbf, sys
+for w in range(1, 20):
+    t = dbf.Table(sys.argv[1] + '/py' + str(w) + '.dbf', 'n N(%d,0); name C(4)' % w, dbf_type='db3')
+    t.open(dbf.READ_WRITE)
+    digits = min(w, 15)
+    t.append((10 ** digits - 1, 'max'))
+    t.append((-(10 ** min(w - 1, 14) - 1) if w > 1 else 0, 'min'))
+    t.close()
+)") + " " + Quote(dir.Path()));
+  ASSERT_EQ(made.rc, 0) << made.out;
+  const std::string before = pythonReads("py", 19);
+  for (int w = 1; w <= 19; ++w) {
+    SCOPED_TRACE(w);
+    const std::string top(size_t(std::min(w, 15)), '9');
+    const std::string bottom = w == 1 ? "0" : "-" + std::string(size_t(std::min(w - 1, 14)), '9');
+    const std::string t = Quote(table("py", w));
+    EXPECT_EQ(run("dump " + t).out, "1\t \t" + top + "\tmax\n2\t \t" + bottom + "\tmin\n");
+    EXPECT_EQ(run("replace " + t + " 2 NAME=x").rc, 0);
+  }
+  EXPECT_EQ(pythonReads("py", 19), before);
+}
+
+// dbftool fails where the work failed: a value too wide for its field, an
+// expression that cannot be evaluated, a table whose index is missing or
+// damaged for the commands that change it, an index build that cannot
+// finish. Each leaves the files as the failure found them.
+TEST(Dbftool, FailuresAreReported) {
+  TempDir dir;
+  const std::string tool = DBFTOOL_PATH, t = dir.File("t.dbf"), mdx = dir.File("t.mdx");
+  auto run = [&](const std::string& args) { return RunPeer(tool + " " + args); };
+
+  // Too wide: stored as asterisks, and the command says so.
+  ASSERT_EQ(run("create " + t + " NAME,C,8 QTY,N,5,0 AMT,N,6,2").rc, 0);
+  PeerResult r = run("append " + t + " NAME=wide QTY=123456 AMT=1");
+  EXPECT_EQ(r.rc, 201);
+  EXPECT_NE(r.out.find("The value of QTY is too wide for its field and is stored as asterisks: record 1"),
+            std::string::npos) << r.out;
+  EXPECT_EQ(run("append " + t + " NAME=fits QTY=-9999 AMT=999.99").out, "2\n");
+  EXPECT_EQ(run("replace " + t + " 2 AMT=1000").rc, 201);
+  EXPECT_EQ(run("dump " + t).out, "1\t \twide\t*****\t1\n2\t \tfits\t-9999\t******\n");
+
+  // 1/0 goes on with 1e250 inside the engine; the tool shows no value.
+  r = run("eval " + t + " 1 '1/0'");
+  EXPECT_EQ(r.rc, 358 & 0xFF);
+  EXPECT_NE(r.out.find("Divide by 0"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("999"), std::string::npos) << r.out;
+
+  // An index build that cannot make its sort file (more keys than one
+  // sort area holds) leaves no index, no flag and no stray file behind;
+  // over an index that exists, it leaves that index as it was.
+  std::vector<std::string> rows;
+  std::string r42;  // the record holding r0042
+  for (int i = 0; i < 9000; ++i) {
+    const std::string n = std::to_string(i * 7919 % 9000);
+    rows.push_back("r" + std::string(4 - n.size(), '0') + n);
+    if (rows.back() == "r0042") r42 = std::to_string(i + 1) + "\n";
+  }
+  WriteFile(t, BuildTable(0x03, {{"NAME", 'C', 8, 0}}, rows));
+  const std::string table = ReadFile(t);
+  r = RunPeer("TMPDIR=" + dir.File("none") + " " + tool + " index " + t + " 'NAME,F,F,NAME'");
+  EXPECT_EQ(r.rc, 2) << r.out;
+  EXPECT_TRUE(ReadFile(t) == table);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "only t.dbf";
+  ASSERT_EQ(run("index " + t + " 'NAME,F,F,NAME'").rc, 0);
+  const std::string indexed = ReadFile(t), index = ReadFile(mdx);
+  r = RunPeer("TMPDIR=" + dir.File("none") + " " + tool + " index " + t + " 'UP,F,F,UPPER(NAME)'");
+  EXPECT_EQ(r.rc, 2) << r.out;
+  EXPECT_TRUE(ReadFile(t) == indexed);
+  EXPECT_TRUE(ReadFile(mdx) == index);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "t.dbf and t.mdx";
+  EXPECT_EQ(run("seek " + t + " NAME r0042").out, r42);
+
+  // The header says the table keeps an index: without a sound one, the
+  // commands that change the table refuse (221) and change nothing; those
+  // that only read still answer.
+  struct Damage {
+    const char* what;
+    std::function<void()> make;
+  } damages[] = {
+      {"index missing", [&] { std::filesystem::remove(mdx); }},
+      {"index only a header", [&] { WriteFile(mdx, index.substr(0, 2048)); }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    WriteFile(t, indexed);
+    d.make();
+    for (const std::string& args : {"append " + t + " NAME=new", "replace " + t + " 1 NAME=new", "delete " + t + " 1",
+                                    "pack " + t}) {
+      r = run(args);
+      EXPECT_EQ(r.rc, 221) << args << ": " << r.out;
+      EXPECT_NE(r.out.find("the table takes no changes until it is opened with its index"), std::string::npos) << r.out;
+      EXPECT_TRUE(ReadFile(t) == indexed) << args;
+    }
+    EXPECT_EQ(run("locate " + t + " NAME r0042").out, r42);
+  }
+}
+
+// python3-dbf looks for a memo file in the case of the table's extension:
+// it finds the one we make for "UP.dbf".
+TEST(Companions, PythonFindsTheMemoOfUpDotDbf) {
+  TempDir dir;
+  const std::string tool = DBFTOOL_PATH, t = dir.File("UP.dbf");
+  ASSERT_EQ(RunPeer(tool + " create --memo-type=0x83 " + Quote(t) + " NAME,C,8 NOTE,M,10").rc, 0);
+  ASSERT_EQ(RunPeer(tool + " append " + Quote(t) + " NAME=a 'NOTE=kept beside'").rc, 0);
+  PeerResult r = RunPeer(std::string(kPython) + " -c " + Quote(R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open()
+print([(r.name.strip(), r.note.strip()) for r in t])
+)") + " " + Quote(t));
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, "[('a', 'kept beside')]\n");
+}
+
+// dbftool's LOCATE finds what its dump shows, in names and memos, with and
+// without letter case; dates and logicals by their whole value.
+TEST(Dbftool, LocatesWhatTheDumpShows) {
+  TempDir dir;
+  const std::string tool = DBFTOOL_PATH, t = Quote(dir.File("um.dbf"));
+  auto run = [&](const std::string& args) { return RunPeer(tool + " " + args); };
+  ASSERT_EQ(run("create " + t + " NAME,C,20 NOTE,M,10 BORN,D,8 OK,L,1").rc, 0);
+  ASSERT_EQ(run("append " + t + " NAME=Müller 'NOTE=Viele Grüße' BORN=19800101 OK=F").rc, 0);
+  ASSERT_EQ(run("append " + t + " NAME=Mueller NOTE=none OK=T").rc, 0);
+  ASSERT_EQ(run("append " + t + " NAME=Ärger 'NOTE=ÄRGER über alles' BORN=20000303").rc, 0);
+  EXPECT_EQ(run("dump " + t).out,
+            "1\t \tMüller\tViele Grüße\\n\t01/01/1980\tFalse\n2\t \tMueller\tnone\\n\t\tTrue\n"
+            "3\t \tÄrger\tÄRGER über alles\\n\t03/03/2000\tFalse\n");
+  struct Case {
+    const char* args;
+    const char* found;
+  } cases[] = {
+      {"NAME Müller", "1\n"},   {"NAME müller nocase", "1\n"}, {"NAME Ärger", "3\n"},
+      {"NAME ärger nocase", "3\n"}, {"NAME müller", "not found\n"}, {"NOTE grüße nocase", "1\n"},
+      {"NOTE 'über'", "3\n"},   {"BORN ''", "2\n"},             {"OK .T.", "2\n"},
+      {"BORN 20000303", "3\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run("locate " + t + " " + c.args).out, c.found) << c.args;
 }
 
 }  // namespace

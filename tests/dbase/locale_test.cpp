@@ -75,9 +75,11 @@ TEST_P(CommaLocale, ExpressionsKeysAndLocate) {
   EXPECT_EQ(Hex(mdx::NumericKeyOf(5.5, 2).substr(0, 3)), "35 0D 55");
   EXPECT_EQ(FixedText(-1234.5, 2, 10), "  -1234.50");
   EXPECT_DOUBLE_EQ(TextToDouble(" 3.14"), 3.14);
-  
-  
-
+  EXPECT_EQ(RoundedNumberText("2.675", 2), "2.68");
+  EXPECT_EQ(TruncatedValue(2.789, 2), 2.78);
+  int64_t whole = 0;
+  EXPECT_TRUE(WholeNumberOfText("-5000000000", whole));
+  EXPECT_EQ(whole, -5000000000);
   ASSERT_TRUE(engine.LocateField("AMOUNT", "3.14", false, false)) << engine.LastErrorText();
   EXPECT_EQ(engine.RecNo(), 2);
 }
@@ -159,15 +161,18 @@ TEST(DbftoolLocales, SameBytesUnderEveryLocale) {
     const std::string t = Quote(dir.File("money.dbf"));
     Run run;
     for (const std::string& args :
-         {"create " + t + " 'NAME,C,8,0' 'AMOUNT,N,10,2' 'RATE,F,12,5' 'NOTES,M,10,0'",
-          "append " + t + " NAME=first AMOUNT=3.14 RATE=0.125 'NOTES=one and a half'",
-          "append " + t + " NAME=second AMOUNT=-12.5 RATE=1000 NOTES=x",
+         {"create " + t + " 'NAME,C,8,0' 'AMOUNT,N,10,2' 'RATE,F,12,5' 'NOTES,M,10,0' 'BIG,N,14,0'",
+          "append " + t + " NAME=first AMOUNT=3.14 RATE=0.125 'NOTES=one and a half' BIG=-9999999999999",
+          "append " + t + " NAME=second AMOUNT=-12.5 RATE=1000 NOTES=x BIG=12345678901234",
           "replace " + t + " 1 AMOUNT=5.5",
           "index " + t + " 'AMT,F,F,AMOUNT'",
           "dump " + t,
           "eval " + t + " 1 'STR(AMOUNT * 1.5, 10, 3) + STR(VAL(\"2.75\"), 6, 2)'",
+          "eval " + t + " 2 'STR(2.5, 3) + STR(ROUND(2.789, 2), 6, 3) + STR(BIG, 15)'",
+          "eval " + t + " 1 'ROUND(2.789, 2) = 2.78'",
           "seek " + t + " AMT 5.5",
-          "locate " + t + " AMOUNT -12.5"}) {
+          "locate " + t + " AMOUNT -12.5",
+          "locate " + t + " BIG 12345678901234"}) {
       PeerResult r = RunPeer("LC_ALL=" + locale + " " + tool + " " + args);
       std::string out = r.out;
       for (size_t at; (at = out.find(dir.Path())) != std::string::npos;) out.replace(at, dir.Path().size(), "DIR");
@@ -182,8 +187,10 @@ TEST(DbftoolLocales, SameBytesUnderEveryLocale) {
   const Run reference = session("C");
   EXPECT_EQ(reference.out,
             "create -> 0\nappend -> 0\n1\nappend -> 0\n2\nreplace -> 0\nindex -> 0\n"
-            "dump -> 0\n1\t \tfirst\t5.5\t0.125\tone and a half\\n\n2\t \tsecond\t-12.5\t1000\tx\\n\n"
-            "eval -> 0\n     8.250  2.75\nseek -> 0\n1\nlocate -> 0\n2\n");
+            "dump -> 0\n1\t \tfirst\t5.5\t0.125\tone and a half\\n\t-9999999999999\n"
+            "2\t \tsecond\t-12.5\t1000\tx\\n\t12345678901234\n"
+            "eval -> 0\n     8.250  2.75\neval -> 0\n  3 2.780 12345678901234\neval -> 0\n.T.\n"
+            "seek -> 0\n1\nlocate -> 0\n2\nlocate -> 0\n2\n");
   for (const char* locale : kCommaLocales) {
     if (!LocaleExists(locale)) {
       std::printf("%s is not generated here: skipped\n", locale);

@@ -2,6 +2,11 @@
 // record conversions and bad headers.
 #include "dbase/tzdbflow.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "dbase/dbf4.h"
+#include "dbase/tzndx.h"
 #include "support.h"
 
 namespace dbase::test {
@@ -432,6 +437,61 @@ TEST_F(Limits, RecordCountAtTheLimit) {
     engine.Append();
     EXPECT_EQ(engine.ErrorCode(), err::kBeyondRange);
     EXPECT_EQ(engine.RecCount(), dbf::kMaxRecords);
+    engine.CloseArea();
+  }
+}
+
+}  // namespace
+}  // namespace dbase::test
+
+namespace dbase::test {
+namespace {
+
+// Memo and index files are named in the case of the table's extension
+// (a name without extension lends its own case pattern), and an existing
+// one is found in either case.
+TEST_F(TableFile, CompanionFilesTakeTheCaseOfTheTablesExtension) {
+  engine.SetDispatchErrors(false);
+  struct Case {
+    const char* given;
+    uint8_t memoType;
+    const char* table;
+    const char* memo;
+    const char* index;
+  } cases[] = {
+      {"UP.dbf", 0x8B, "UP.dbf", "UP.dbt", "UP.mdx"},
+      {"low.DBF", 0x8B, "low.DBF", "low.DBT", "low.MDX"},
+      {"Mixed.Dbf", 0x8B, "Mixed.Dbf", "Mixed.dbt", "Mixed.mdx"},
+      {"fox.DBF", 0xF5, "fox.DBF", "fox.FPT", "fox.MDX"},
+      {"NOEXT", 0x8B, "NOEXT.DBF", "NOEXT.DBT", "NOEXT.MDX"},
+      {"noext", 0x8B, "noext.dbf", "noext.dbt", "noext.mdx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    TempDir folder;
+    engine.settings.memoType = c.memoType;
+    ASSERT_TRUE(CreateDbf(engine, folder.File(c.given), {{"NAME", 'C', 8, 0}, {"NOTE", 'M', 10, 0}}));
+    ASSERT_TRUE(engine.Use(folder.File(c.table) + " EXCLUSIVE")) << engine.LastErrorText();
+    ASSERT_TRUE(MakeIndex(engine, "", {{"NAME", "NAME", "", false, false}})) << engine.LastErrorText();
+    engine.CloseArea();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {c.table, c.memo, c.index};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    // Companions another program wrote in the other case open too.
+    auto swapCase = [](std::string name) {
+      const size_t dot = name.rfind('.');
+      for (size_t i = dot + 1; i < name.size(); ++i) name[i] = name[i] >= 'a' ? char(name[i] - 32) : char(name[i] + 32);
+      return name;
+    };
+    std::filesystem::rename(folder.File(c.memo), folder.File(swapCase(c.memo)));
+    std::filesystem::rename(folder.File(c.index), folder.File(swapCase(c.index)));
+    ASSERT_TRUE(engine.Use(folder.File(c.table) + " EXCLUSIVE")) << engine.LastErrorText();
+    EXPECT_TRUE(SetIndexTo(engine, "")) << engine.LastErrorText();
+    EXPECT_EQ(TagCount(engine), 1);
     engine.CloseArea();
   }
 }

@@ -31,8 +31,43 @@ TEST(Utils, NumberTexts) {
   }
   EXPECT_EQ(StrToIntPart("1,234.99", '.'), 1234);
   EXPECT_EQ(FloatToStrDec(10, 2, 3.14159, ','), "      3,14");
-  EXPECT_EQ(FloatToStrDec(0, 1, 2.25, '.'), "2.2");  // printf rounds to even here
+  EXPECT_EQ(FloatToStrDec(0, 1, 2.25, '.'), "2.3");  // decimal, half away from zero
   EXPECT_EQ(IntToStrWidth(42, 5), "   42");
+}
+
+// Decimal rounding of number texts: half away from zero at the decimals,
+// carries through every digit, exponents, no sign on zero; and whole numbers
+// taken from their digits alone.
+TEST(Utils, DecimalRoundingOfNumberTexts) {
+  struct Case {
+    const char* text;
+    int decimals;
+    const char* rounded;
+  } cases[] = {
+      {"2.5", 0, "3"},         {"-2.5", 0, "-3"},      {"0.05", 1, "0.1"},    {"0.049", 1, "0.0"},
+      {"-0.004", 2, "0.00"},   {"9.995", 2, "10.00"},  {"999.5", 0, "1000"},  {"1e3", 2, "1000.00"},
+      {"1.25E-1", 2, "0.13"},  {" +7 ", 1, "7.0"},      {".5", 0, "1"},        {"12345678901234567890", 0, "12345678901234567890"},
+      {"0", 3, "0.000"},       {"abc", 2, ""},         {"1,5", 1, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RoundedNumberText(c.text, c.decimals), c.rounded) << c.text;
+  // A double counts as its shortest text: 1.005 is "1.005", not 1.00499...
+  EXPECT_EQ(FixedText(1.005, 2, 6), "  1.01");
+  EXPECT_EQ(TruncatedValue(0.29, 2), 0.29);
+  EXPECT_EQ(TruncatedValue(-2.789, 1), -2.7);
+  int64_t whole = 0;
+  EXPECT_TRUE(WholeNumberOfText(" -9223372036854775808 ", whole));
+  EXPECT_EQ(whole, INT64_MIN);
+  for (const char* refused : {"9223372036854775808", "1.0", "1e3", "", "+-1", "12 3"})
+    EXPECT_FALSE(WholeNumberOfText(refused, whole)) << refused;
+}
+
+// Letter case in an OEM table: the OEM letters of the ANSI upper case,
+// where code page 437 has them.
+TEST(Utils, UpperCaseInTheTablesCodePage) {
+  EXPECT_EQ(UpperCaseIn("m\x81ller \x84rger \x87" "a", true), "M\x9ALLER \x8ERGER \x80" "A");
+  // No upper case in 437 (a-grave): the letter stays; a box corner is no letter.
+  EXPECT_EQ(UpperCaseIn("\x85\xDA", true), "\x85\xDA");
+  EXPECT_EQ(UpperCaseIn("m\xFCller", false), "M\xDCLLER");
 }
 
 // A text gives a number only when all of it is one number, in the engine's
@@ -169,10 +204,11 @@ TEST_F(FileHelpers, UniqueNamesAndDates) {
   EXPECT_GT(DiskFreeKB(dir.Path()), 0);
 }
 
-TEST_F(FileHelpers, NoticeFormat) {
-  engine.ShowNoticeFmt("Lock failed [%s]", "people");
+// Notices are engine text (OEM) shown in ANSI.
+TEST_F(FileHelpers, NoticeText) {
+  engine.ShowNotice("Lock failed [M\x81ller]");
   ASSERT_EQ(gui.notices.size(), 1u);
-  EXPECT_EQ(gui.notices[0], "Lock failed [people]");
+  EXPECT_EQ(gui.notices[0], "Lock failed [M\xFCller]");
   EXPECT_THROW(engine.RaiseDevivError("index"), EDevivError);
 }
 

@@ -16,15 +16,21 @@
 //   dbftool eval TABLE RECNO EXPR       an expression's value
 //
 // A table whose header carries the production-index flag is opened with
-// its index, so the editing commands keep the tags up to date.
+// its index for the editing commands, which keep the tags up to date, and
+// refuse with 221 when the index cannot be opened; order and seek need it
+// too. seek reads only the nodes its walk meets; order checks the whole
+// index against the table first.
 //
 // A memo field takes 'NAME=text' as its text and 'NAME=@FILE' as the
-// file's bytes, stored unchanged.
+// file's bytes, stored unchanged. Numbers are written and shown in the
+// engine's notation ("." before decimals) whatever the locale; a value too
+// wide for its field is stored as asterisks and fails the command (201).
 // An engine error prints its "Program halted." text on stderr and ends the
-// tool with the error code.
-#include <cmath>
+// tool with the error code (its low 8 bits); dump shows a memo it cannot
+// read as "<error N>", goes on, and ends with that error.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <clocale>
 #include <cstring>
 #include <fstream>
@@ -46,6 +52,8 @@ namespace {
 
 using namespace dbase;
 
+constexpr uint16_t kIndexNotOpen = 221;
+
 class StderrGui : public EngineGui {
  public:
   void ShowHalt(const std::string& caption, const std::string& text) override {
@@ -63,6 +71,15 @@ int Usage() {
 
 std::string Utf8(const std::string& ansi) { return base::Cp1252ToUtf8(ansi); }
 
+// A record number or width given on the command line; 0 for no number
+// (GO 0 then reports its error).
+int32_t RecordNumber(const std::string& text) {
+  int64_t n = 0;
+  if (!WholeNumberOfText(text, n)) return 0;
+  return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+}
+int SmallNumber(const std::string& text) { return int(std::clamp<int32_t>(RecordNumber(text), -1, 0xFFFF)); }
+
 // True when the bytes look like text (no control bytes but tab, CR, LF).
 bool IsText(const std::string& bytes) {
   for (char c : bytes) {
@@ -72,19 +89,25 @@ bool IsText(const std::string& bytes) {
   return true;
 }
 
-// A double as the platform prints it: the shortest text that reads back.
-std::string FloatText(double v) {
-  std::string s = ShortestText(v);
-  if (s.find('e') != std::string::npos) {
-    s = FixedText(v, 15);
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-  }
+// "5.50" as "5.5", "3.00" as "3".
+std::string WithoutTrailingZeros(std::string s) {
+  if (s.find('.') == std::string::npos) return s;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
   return s;
 }
 
-// A field's value as the dataset gives it as text.
-std::string FieldValueText(Engine& e, int n) {
+// A double as the platform prints it: the shortest text that reads back.
+std::string FloatText(double v) {
+  std::string s = ShortestText(v);
+  if (s.find('e') != std::string::npos) s = WithoutTrailingZeros(FixedText(v, 15));
+  return s;
+}
+
+// A field's value as the dataset gives it as text. A memo that cannot be
+// read shows "<error N>" in its place and leaves N in `failure` (the
+// first one), so the dump goes on and still fails.
+std::string FieldValueText(Engine& e, int n, uint16_t& failure) {
   const FieldInfo& f = e.Area()->table.fields[size_t(n - 1)];
   const uint8_t* u = e.FieldAddress(n);
   switch (f.type) {
@@ -95,18 +118,34 @@ std::string FieldValueText(Engine& e, int n) {
       double dt = e.dates.DateTextToDateTime(text, false);
       return dt == 0 ? std::string() : e.dates.DateTimeToDateText(dt);
     }
-    case 'N': case 'F':
-      if (f.decimals > 0) {
-        double v;
-        std::memcpy(&v, u, sizeof v);
-        // Rounded to the field's decimals, as the dataset reads it.
-        std::string t = FloatToStrDec(0, f.decimals, v, '.');
-        return FloatText(TextToDouble(t));
-      } else {
-        int32_t v;
-        std::memcpy(&v, u, sizeof v);
-        return std::to_string(v);
+    case 'N': case 'F': {
+      // A value that was too wide for its field is stored as asterisks:
+      // shown as stored, not as the 0 it reads as.
+      const std::string stored = Trim(std::string_view(e.Area()->table.record.data() + f.offset, f.width));
+      if (!stored.empty() && stored.find_first_not_of('*') == std::string::npos) return stored;
+      switch (f.Form()) {
+        case NumberForm::kInt32: {
+          int32_t v;
+          std::memcpy(&v, u, sizeof v);
+          return IntText(v);
+        }
+        case NumberForm::kInt64: {
+          int64_t v;
+          std::memcpy(&v, u, sizeof v);
+          return IntText(v);
+        }
+        case NumberForm::kDouble: break;
       }
+      double v;
+      std::memcpy(&v, u, sizeof v);
+      // The digits as stored where they read as the value (a double does
+      // not have all 20 of them), else the value rounded to the field's
+      // decimals as the dataset reads it; without the zeros that end the
+      // decimals.
+      double read = 0;
+      if (NumberOfText(stored, read) && read == v && stored[0] != '+') return WithoutTrailingZeros(stored);
+      return WithoutTrailingZeros(FixedText(v, f.decimals));
+    }
     case 'L':
       return u[0] ? "True" : "False";
     case 'M': {
@@ -120,11 +159,16 @@ std::string FieldValueText(Engine& e, int n) {
       e.SetDispatchErrors(dispatch);
       if (!read) {
         const uint16_t code = e.ErrorCode();
+        const std::string detail = e.TakeErrorDetail();
         e.SetErrorCode(0);
-        e.TakeErrorDetail();
-        return "<error " + std::to_string(code) + ">";
+        if (failure == 0) {
+          failure = code;
+          std::cerr << "dbftool: record " << IntText(e.RecNo()) << ", field " << f.name << ": "
+                    << ErrorCodeText(code) << " " << Utf8(detail) << "\n";
+        }
+        return "<error " + IntText(code) + ">";
       }
-      if (!IsText(bytes)) return '<' + std::to_string(bytes.size()) + " bytes>";
+      if (!IsText(bytes)) return '<' + IntText(int64_t(bytes.size())) + " bytes>";
       // Memo text is OEM like the table; line breaks are shown as \n.
       std::string text = e.Area()->table.oem ? base::OemToAnsi(bytes) : bytes;
       std::string shown;
@@ -171,16 +215,33 @@ bool SetFieldText(Engine& e, int n, const std::string& utf8) {
     case 'N': case 'F': {
       // One number in the engine's notation, or nothing (a blank field);
       // "1234,56" is refused, not stored as 123456.
+      const std::string t = Trim(text).empty() ? std::string("0") : Trim(text);
       double v = 0;
-      if (!Trim(text).empty() && !NumberOfText(text, v)) {
+      if (!NumberOfText(t, v)) {
         e.SetError(106, "\"" + text + "\" is not a number for field " + f.name + " [SetField]");
         return false;
       }
-      if (f.decimals > 0) {
+      if (f.Form() == NumberForm::kDouble) {
+        // The double keeps about 15 digits: a value it would change is
+        // refused rather than stored changed.
+        if (RoundedNumberText(t, f.decimals) != FixedText(v, f.decimals)) {
+          e.SetError(err::kRangeCheck, "\"" + text + "\" has more digits than field " + f.name + " can keep [SetField]");
+          return false;
+        }
         std::memcpy(u, &v, sizeof v);
-      } else {
-        int32_t i = static_cast<int32_t>(std::llround(v));
+        return true;
+      }
+      // Whole numbers go from the digits, rounded as the field stores them;
+      // one beyond the slot is held as its end, which no width of the
+      // field takes, so the write stores asterisks and reports it.
+      int64_t whole = 0;
+      const std::string digits = RoundedNumberText(t, 0);
+      if (!WholeNumberOfText(digits, whole)) whole = digits[0] == '-' ? INT64_MIN : INT64_MAX;
+      if (f.Form() == NumberForm::kInt32) {
+        const int32_t i = int32_t(std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX));
         std::memcpy(u, &i, sizeof i);
+      } else {
+        std::memcpy(u, &whole, sizeof whole);
       }
       return true;
     }
@@ -215,7 +276,7 @@ bool SetFieldText(Engine& e, int n, const std::string& utf8) {
 // Writes the raw bytes of record `recNo`'s memo `field` to `out`.
 int Blob(Engine& e, const std::vector<std::string>& args) {
   if (args.size() < 4) return Usage();
-  e.Go(std::atoi(args[1].c_str()));
+  e.Go(RecordNumber(args[1]));
   if (e.ErrorCode() != 0) return e.ErrorCode();
   const int n = e.FieldNo(args[2]);
   if (n == 0 || e.FieldType(n) != 'M') {
@@ -244,37 +305,49 @@ bool Assign(Engine& e, const std::vector<std::string>& pairs) {
   return true;
 }
 
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
 int Info(Engine& e) {
   const Table& t = e.Area()->table;
-  std::printf("version=0x%02x records=%d header=%d reclen=%d\n", t.Version(), e.RecCount(), t.headerLength,
-              t.recordLength);
+  static const char* hex = "0123456789abcdef";
+  std::string out = std::string("version=0x") + hex[t.Version() >> 4] + hex[t.Version() & 15] +
+                    " records=" + IntText(e.RecCount()) + " header=" + IntText(t.headerLength) +
+                    " reclen=" + IntText(t.recordLength) + "\n";
   for (const auto& f : t.fields)
-    std::printf("field %s %c %d %d\n", Utf8(f.name).c_str(), f.type, f.width, f.decimals);
+    out += "field " + Utf8(f.name) + " " + f.type + " " + IntText(f.width) + " " + IntText(f.decimals) + "\n";
+  Print(out);
   return 0;
 }
 
 int Dump(Engine& e) {
   const int fields = e.FieldCount();
   std::string out;
+  uint16_t failure = 0;
   const int32_t count = e.RecCount();
   for (int32_t n = 1; n <= count; ++n) {
     e.Go(n);
     if (e.ErrorCode() != 0) return e.ErrorCode();
-    out += std::to_string(n) + "\t" + (e.FieldAddress(0)[0] ? "*" : " ");
-    for (int i = 1; i <= fields; ++i) out += '\t' + FieldValueText(e, i);
+    out += IntText(n) + "\t" + (e.FieldAddress(0)[0] ? "*" : " ");
+    for (int i = 1; i <= fields; ++i) out += '\t' + FieldValueText(e, i, failure);
     out += "\n";
     if (out.size() > 1 << 16) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
+      Print(out);
       out.clear();
     }
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return 0;
+  Print(out);
+  return failure;
 }
 
 int Create(Engine& e, std::vector<std::string> args) {
   if (!args.empty() && args[0].rfind("--memo-type=", 0) == 0) {
-    e.settings.memoType = static_cast<uint8_t>(std::strtol(args[0].c_str() + 12, nullptr, 0));
+    std::string_view type = std::string_view(args[0]).substr(12);
+    int base = 10;
+    if (type.size() > 2 && type[0] == '0' && (type[1] == 'x' || type[1] == 'X')) type.remove_prefix(2), base = 16;
+    unsigned value = 0;
+    auto r = std::from_chars(type.data(), type.data() + type.size(), value, base);
+    if (r.ec != std::errc() || r.ptr != type.data() + type.size() || value > 0xFF) return Usage();
+    e.settings.memoType = static_cast<uint8_t>(value);
     args.erase(args.begin());
   }
   if (args.size() < 2) return Usage();
@@ -290,8 +363,8 @@ int Create(Engine& e, std::vector<std::string> args) {
     FieldDef d;
     d.name = items[0];
     d.type = items[1].empty() ? 'C' : items[1][0];
-    d.width = std::atoi(items[2].c_str());
-    d.decimals = items.size() > 3 ? std::atoi(items[3].c_str()) : 0;
+    d.width = SmallNumber(items[2]);
+    d.decimals = items.size() > 3 ? SmallNumber(items[3]) : 0;
     defs.push_back(d);
   }
   return CreateDbf(e, args[0], defs) ? 0 : e.ErrorCode();
@@ -342,14 +415,40 @@ int Index(Engine& e, const std::vector<std::string>& args) {
   return 0;
 }
 
-std::string ValueText(Engine& e, const Value& v) {
+std::string ValueText(const Value& v) {
   switch (v.type) {
     case 'N': return FloatText(v.number);
     case 'D': return JulianToDateText(v.number);
     case 'L': return v.logical ? ".T." : ".F.";
     default: return Utf8(v.text);
   }
-  (void)e;
+}
+
+// The commands that change the table.
+bool Edits(const std::string& command) {
+  return command == "append" || command == "replace" || command == "delete" || command == "pack";
+}
+
+// A table whose header says it keeps an index takes no change without it:
+// the change would be missing from the index that other programs read.
+// The commands that read the index need it too; the others read records
+// and leave the index alone. `index` builds it anew.
+bool OpenIndexFirst(Engine& e, const std::string& command) {
+  if (!e.HasProductionIndex() || !(Edits(command) || command == "order" || command == "seek")) return true;
+  const bool dispatch = e.SetDispatchErrors(false);
+  const bool opened = SetIndexTo(e, "");
+  e.SetDispatchErrors(dispatch);
+  if (opened) return true;
+  const uint16_t code = e.ErrorCode() ? e.ErrorCode() : err::kCorruptedIndex;
+  const std::string detail = e.TakeErrorDetail();
+  const std::string index = ResolveIndexName(e, "");
+  if (Edits(command)) {
+    e.SetError(kIndexNotOpen, "The index " + index + " could not be opened (" + ErrorCodeText(code) +
+                                  "); the table takes no changes until it is opened with its index [" + command + "]");
+  } else {
+    e.SetError(code, detail);
+  }
+  return false;
 }
 
 }  // namespace
@@ -366,48 +465,50 @@ int main(int argc, char** argv) {
   if (command == "create") return Create(e, args);
   std::string table = args[0];
   if (!e.Use(table)) return e.ErrorCode() ? e.ErrorCode() : 1;
-  if (e.HasProductionIndex() && !ListTags(e, "").empty() && !SetIndexTo(e, "")) return e.ErrorCode() ? e.ErrorCode() : 1;
+  if (!OpenIndexFirst(e, command)) return e.ErrorCode();
   int rc = 0;
   if (command == "index") {
     rc = Index(e, args);
   } else if (command == "order" || command == "seek") {
     if (args.size() < (command == "seek" ? 3u : 2u)) return Usage();
     if ((TagCount(e) == 0 && !SetIndexTo(e, "")) || !SetOrderToTag(e, args[1])) return e.ErrorCode() ? e.ErrorCode() : 1;
-    // A damaged tag would give a short or wrong answer that looks right:
-    // the whole index is checked against the table once, before any answer;
-    // each seek after it is one walk from the root.
-    const std::string problem = CheckIndexes(e);
-    if (!problem.empty()) {
-      std::cerr << "dbftool: the index of " << table << " is damaged (" << problem << ")\n";
-      return err::kCorruptedIndex;
-    }
     if (command == "seek") {
+      // Each seek walks from the root and checks every node it reads (a
+      // damaged one fails it with 222); nothing else of the index is read.
       std::string out;
       for (size_t i = 2; i < args.size(); ++i) {
         if (Find(e, base::Utf8ToCp1252(args[i]))) {
-          out += std::to_string(e.RecNo()) + "\n";
+          out += IntText(e.RecNo()) + "\n";
           continue;
         }
         if (e.ErrorCode() != 0) return e.ErrorCode();
         out += "not found\n";
         rc = 1;
       }
-      std::fwrite(out.data(), 1, out.size(), stdout);
+      Print(out);
     } else {
+      // A damaged tag would give a short or wrong order that looks right:
+      // the whole index is checked against the table before the walk.
+      const std::string problem = CheckIndexes(e);
+      if (!problem.empty()) {
+        std::cerr << "dbftool: the index of " << table << " is damaged (" << problem << ")\n";
+        return err::kCorruptedIndex;
+      }
       std::string out;
-      for (e.GoTop(); !e.dEOF() && e.ErrorCode() == 0; e.Skip(1)) out += std::to_string(e.RecNo()) + "\n";
+      for (e.GoTop(); !e.dEOF() && e.ErrorCode() == 0; e.Skip(1)) out += IntText(e.RecNo()) + "\n";
       rc = e.ErrorCode();
-      if (rc == 0) std::fwrite(out.data(), 1, out.size(), stdout);
+      if (rc == 0) Print(out);
     }
   } else if (command == "eval") {
     if (args.size() < 3) return Usage();
-    e.Go(std::atoi(args[1].c_str()));
+    e.Go(RecordNumber(args[1]));
     if (e.ErrorCode() != 0) return e.ErrorCode();
     auto expr = AssignExpr(e, base::Utf8ToCp1252(args[2]));
     if (!expr) return e.ErrorCode() ? e.ErrorCode() : 1;
     const Value& v = Evaluate(e, *expr);
-    std::printf("%s\n", ValueText(e, v).c_str());
-    rc = e.ErrorCode();
+    // A failed evaluation has no value to show (1/0 goes on with 1e250).
+    if (e.ErrorCode() != 0) return e.ErrorCode();
+    Print(ValueText(v) + "\n");
   } else if (command == "info") {
     rc = Info(e);
   } else if (command == "dump") {
@@ -421,10 +522,10 @@ int main(int argc, char** argv) {
     if (!Assign(e, std::vector<std::string>(args.begin() + 1, args.end()))) return e.ErrorCode() ? e.ErrorCode() : 2;
     e.Append();
     rc = e.ErrorCode();
-    if (rc == 0) std::printf("%d\n", e.RecNo());
+    if (rc == 0) Print(IntText(e.RecNo()) + "\n");
   } else if (command == "replace" || command == "delete") {
     if (args.size() < 2) return Usage();
-    e.Go(std::atoi(args[1].c_str()));
+    e.Go(RecordNumber(args[1]));
     if (e.ErrorCode() != 0) return e.ErrorCode();
     if (!e.RLock()) {
       std::cerr << "dbftool: record " << args[1] << " is locked\n";
@@ -458,12 +559,18 @@ int main(int argc, char** argv) {
       noCase |= args[i] == "nocase";
       exact |= args[i] == "exact";
     }
-    if (!e.LocateField(args[1], base::Utf8ToCp1252(args[2]), noCase, exact)) {
+    std::string value = base::Utf8ToCp1252(args[2]);
+    // A date may be given as it is stored (YYYYMMDD).
+    const int field = e.FieldNo(args[1]);
+    if (field > 0 && e.FieldType(field) == 'D' && value.size() == 8 &&
+        value.find_first_not_of("0123456789") == std::string::npos)
+      value = e.dates.StoredToText(value);
+    if (!e.LocateField(args[1], value, noCase, exact)) {
       if (e.ErrorCode() != 0) return e.ErrorCode();
-      std::printf("not found\n");
+      Print("not found\n");
       return 1;
     }
-    std::printf("%d\n", e.RecNo());
+    Print(IntText(e.RecNo()) + "\n");
   } else {
     return Usage();
   }

@@ -1,5 +1,5 @@
-// A table file from arbitrary bytes: its header, then every record read and
-// turned into the user buffer.
+// A table file from arbitrary bytes: its header, then every record read,
+// turned into the user buffer and back into record bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.file = std::make_unique<MemoryIo>(std::string(reinterpret_cast<const char*>(data), size));
   if (!ReadDbfHeader(engine, t)) return 0;
   std::vector<uint8_t> user(t.UserRecordSize());
-  for (int32_t n = 1; n <= std::min(t.recordCount, 200); ++n)
-    if (GetDbfRecord(engine, t, n)) RecordToUser(engine, t, user.data());
+  for (int32_t n = 1; n <= std::min(t.recordCount, 200); ++n) {
+    if (!GetDbfRecord(engine, t, n)) continue;
+    RecordToUser(engine, t, user.data());
+    UserToRecord(engine, t, user.data());
+  }
   return 0;
 }
