@@ -59,6 +59,12 @@ class AudioStream {
   void Stop();
   void Pause();
   AudioState IsActive() const;
+  // A URL stream that has been asked to play and has had no byte yet from
+  // its address (which may never answer): it plays once sound comes.
+  bool Waiting() const;
+  // The bytes of the URL's download that have reached this side so far (0
+  // for other streams).
+  int64_t Downloaded() const;
   // In milliseconds; 0 while unknown.
   int64_t Length() const;
   int64_t Position() const;
