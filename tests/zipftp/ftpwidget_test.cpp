@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -59,6 +60,14 @@ std::string Read(const std::string& path) {
   return bytes;
 }
 
+// The remote list's rows as shown.
+std::vector<std::string> Rows(const Tftpwidgetfrm& w) {
+  std::vector<std::string> rows;
+  const QAbstractItemModel* model = w.lbfiles->model();
+  for (int i = 0; i < model->rowCount(); ++i) rows.push_back(model->index(i, 0).data().toString().toStdString());
+  return rows;
+}
+
 std::vector<std::string> Items(const QListWidget* list) {
   std::vector<std::string> items;
   for (int i = 0; i < list->count(); ++i) {
@@ -104,9 +113,7 @@ class FtpWidget : public ::testing::Test {
   }
 
   void DoubleClick(Tftpwidgetfrm& w, const char* entry) {
-    auto found = w.lbfiles->findItems(entry, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << entry;
-    w.lbfiles->setCurrentItem(found[0]);
+    ASSERT_TRUE(w.SelectEntry(entry)) << entry;
     w.lbfilesDblClick();
   }
 
@@ -181,15 +188,15 @@ TEST_F(FtpWidget, BrowsesAndUploadsTheTickedMembersOfTheBook) {
   ASSERT_TRUE(w->Client().Connected()) << dialogs.LastText().toStdString();
   EXPECT_FALSE(w->btnconnect->isEnabled() || w->btnabort->isEnabled());
   EXPECT_TRUE(w->btnupload->isEnabled() && w->btndisconnect->isEnabled());
-  EXPECT_EQ(Items(w->lbfiles), (std::vector<std::string>{"incoming", "readme.txt"}));
-  EXPECT_EQ(w->lbfiles->item(0)->data(Qt::UserRole).toInt(), 0);  // folder picture
-  EXPECT_EQ(w->lbfiles->item(1)->data(Qt::UserRole).toInt(), 1);  // file picture
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"incoming", "readme.txt"}));
+  EXPECT_EQ(w->lbfiles->model()->index(0, 0).data(Qt::UserRole).toInt(), 0);  // folder picture
+  EXPECT_EQ(w->lbfiles->model()->index(1, 0).data(Qt::UserRole).toInt(), 1);  // file picture
 
   DoubleClick(*w, "readme.txt");
   EXPECT_EQ(Status(*w).back(), "Unable to change to directory readme.txt");
   DoubleClick(*w, "incoming");
   EXPECT_EQ(Status(*w).back(), "Current directory is /incoming");
-  EXPECT_EQ(Items(w->lbfiles), std::vector<std::string>{".."});
+  EXPECT_EQ(Rows(*w), std::vector<std::string>{".."});
 
   // Only the ticked member goes; then all of them.
   w->lblpart2Click();
@@ -202,7 +209,7 @@ TEST_F(FtpWidget, BrowsesAndUploadsTheTickedMembersOfTheBook) {
   EXPECT_FALSE(fs::exists(root.File("incoming/one.txt")));
   EXPECT_EQ(Read(root.File("incoming/two.bin")), two);
   // The server's list shows the new file without being asked.
-  EXPECT_EQ(Items(w->lbfiles), (std::vector<std::string>{"..", "two.bin"}));
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"..", "two.bin"}));
   w->SpeedButton5Click();
   EXPECT_EQ(Items(w->lballfiles), (std::vector<std::string>{"[x] one.txt", "[ ] two.bin"}));
   w->SpeedButton3Click();
@@ -217,10 +224,10 @@ TEST_F(FtpWidget, BrowsesAndUploadsTheTickedMembersOfTheBook) {
   EXPECT_EQ(dialogs.LastText(), "No files in your file list.");
 
   DoubleClick(*w, "..");
-  EXPECT_EQ(Items(w->lbfiles), (std::vector<std::string>{"incoming", "readme.txt"}));
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"incoming", "readme.txt"}));
   w->btndisconnectClick();
   EXPECT_FALSE(w->Client().Connected());
-  EXPECT_TRUE(w->lbfiles->count() == 0 && w->btnconnect->isEnabled() && !w->btnupload->isEnabled());
+  EXPECT_TRUE(Rows(*w).empty() && w->btnconnect->isEnabled() && !w->btnupload->isEnabled());
   EXPECT_EQ(Status(*w).back(), "Disconnected from server 127.0.0.1.");
   for (const std::string& line : Status(*w)) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
 }

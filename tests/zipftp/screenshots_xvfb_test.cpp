@@ -118,7 +118,7 @@ TEST(ZipFtpScreens, TheWidgetsAsAReaderSeesThem) {
   ftp.edpass->setText("Pa55-w0rd");
   ftp.btnconnectClick();
   ASSERT_TRUE(ftp.Client().Connected());
-  ftp.lbfiles->setCurrentItem(ftp.lbfiles->findItems("public_html", Qt::MatchExactly).front());
+  ASSERT_TRUE(ftp.SelectEntry("public_html"));
   ftp.lbfilesDblClick();
   image = Shot(ftp, "zipftp-ftp-server");
   EXPECT_GE(image.width(), 644);
