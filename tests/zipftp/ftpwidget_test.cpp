@@ -21,6 +21,7 @@
 #include "book/settings.h"
 #include "support/bookbuilder.h"
 #include "support/loopback_ftp.h"
+#include "support/scriptserver.h"
 #include "support/qt/layoutcheck.h"
 #include "support/qt/recording_dialogs.h"
 #include "zipftp/ftpwidget.h"
@@ -333,4 +334,70 @@ TEST(ZipFtpLayout, EveryTextHasRoomAtTheDefaultFont) {
     QApplication::processEvents();
     EXPECT_EQ(testsupport::LayoutProblems(*ftp), std::vector<std::string>{}) << "upload list";
   }
+}
+
+// A folder of 100,000 names: the window is served while they arrive, Abort
+// is live and stops the listing, Close takes effect at once, and the whole
+// list shows when nothing stops it.
+TEST(FtpWidgetLongListing, TheWindowAnswersWhileAFolderOfManyNamesIsListed) {
+  constexpr int kNames = 100000;
+  TempDir root, logs, data;
+  testsupport::ScriptServer server("hostile_ftp.py", {root.Path(), kUser, kPassword, logs.File("commands.log"), "",
+                                                      std::to_string(kNames * 32)});
+  ASSERT_GT(server.Port(), 0);
+  testsupport::RecordingDialogs dialogs;
+  book::TConfig config;
+  config.DataFolder = data.Path();
+  MapStore store;
+  auto window = [&] {
+    auto w = std::make_unique<Tftpwidgetfrm>(ui::WindowContext{nullptr, &config, nullptr}, &store);
+    w->Client().Port = server.Port();
+    w->FormInit("FTP:MY\xE7", -1);
+    w->edserver->setText("127.0.0.1");
+    w->eduser->setText(kUser);
+    w->edpass->setText(kPassword);
+    w->show();
+    return w;
+  };
+  int names = 0;
+  auto listed = [&](Tftpwidgetfrm& w, const std::function<void()>& once) {
+    names = 0;
+    w.Client().OnGetFileList = [&, once](const std::string&, int) {
+      if (++names == 1000) QTimer::singleShot(0, &w, once);
+    };
+  };
+
+  // The whole of it, with the window's own events served meanwhile.
+  auto w = window();
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(20);
+  bool abortLive = false;
+  listed(*w, [&] { abortLive = w->btnabort->isEnabled(); });
+  w->btnconnectClick();
+  ASSERT_TRUE(w->Client().Connected());
+  EXPECT_EQ(Rows(*w).size(), size_t{kNames});
+  EXPECT_GT(ticks, 0);
+  EXPECT_TRUE(abortLive);
+  EXPECT_FALSE(w->btnabort->isEnabled());
+  w->btndisconnectClick();
+
+  // Abort, clicked while the names arrive.
+  listed(*w, [&] { w->btnabort->click(); });
+  w->btnconnectClick();
+  EXPECT_TRUE(w->Client().Connected());
+  EXPECT_LT(names, kNames);
+  EXPECT_TRUE(Rows(*w).empty());
+  EXPECT_EQ(Items(w->lbstatus).back(), "The list of the folder / was stopped.");
+  EXPECT_FALSE(w->btnabort->isEnabled());
+  EXPECT_TRUE(w->btnupload->isEnabled() && w->btndisconnect->isEnabled());
+  w->btndisconnectClick();
+
+  // Close, clicked while the names arrive.
+  listed(*w, [&] { w->close(); });
+  w->btnconnectClick();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(w->Client().Connected());
+  EXPECT_LT(names, kNames);
 }
