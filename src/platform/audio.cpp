@@ -223,6 +223,12 @@ class UrlReader : public QIODevice {
 
 }  // namespace
 
+std::unique_ptr<QIODevice> OpenUrlDownload(const std::string& url) {
+  QUrl u(ToQ(url));
+  if (!u.isValid() || u.scheme().isEmpty()) return nullptr;
+  return std::make_unique<UrlReader>(std::make_shared<UrlDownload>(u));
+}
+
 bool AudioInit() {
   QMediaPlayer probe;
   g_audioUp = probe.isAvailable();

@@ -39,6 +39,12 @@ bool AudioInit();
 void AudioFree();
 bool AudioAvailable();
 
+// A URL's bytes as one plain download from its first byte, read in order
+// as they arrive: a device the media layer cannot seek, so it asks for no
+// byte range and plays from any plain server as the audio streams do. The
+// download ends with the device.
+std::unique_ptr<QIODevice> OpenUrlDownload(const std::string& url);
+
 class AudioStream {
  public:
   // `data` is read in place and must outlive the stream.
