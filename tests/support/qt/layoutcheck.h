@@ -48,6 +48,14 @@ inline bool ShowsWhole(QLineEdit& edit) {
   return unscrolled && end - start == edit.fontMetrics().horizontalAdvance(shown);
 }
 
+// Whether `text` stands whole in `widget`'s font within `room` pixels (the
+// widget's contents when `room` is left out): for the texts of list rows
+// and columns, which a scroll area would otherwise hide from the checks
+// below.
+inline bool StandsWhole(const QWidget& widget, const QString& text, int room = -1) {
+  return widget.fontMetrics().horizontalAdvance(text) <= (room >= 0 ? room : widget.contentsRect().width());
+}
+
 // Problems of `window` as it is laid out now: every visible label, button
 // and box must have room for its text, every visible control must lie inside
 // its parent and the window, and a label whose text looks like markup must
