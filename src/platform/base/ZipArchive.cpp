@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <condition_variable>
@@ -108,10 +109,11 @@ bool HasWildcards(const std::string& mask) { return mask.find_first_of("*?") != 
 
 int64_t Ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+// Megabytes to one decimal, with a point whatever the reader's locale.
 std::string Mb(uint64_t bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  return text;
+  auto r = std::to_chars(text, text + sizeof text, static_cast<double>(bytes) / 1e6, std::chars_format::fixed, 1);
+  return std::string(text, r.ptr) + " MB";
 }
 
 bool PreadAll(int fd, void* buf, size_t n, off_t at) {
