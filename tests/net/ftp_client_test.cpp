@@ -366,6 +366,12 @@ struct HostileServer {
         "hostile_ftp.py", std::vector<std::string>{root.Path(), kUser, kPassword, log, pwdReply,
                                                    std::to_string(listBytes), listMode});
   }
+  // A client logged in to this server.
+  void Connect(TFtp& ftp) const {
+    ASSERT_GT(server->Port(), 0);
+    ftp.Port = server->Port();
+    ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  }
   std::string Commands() const {
     std::string text;
     base::ReadWholeFile(log, text);
@@ -413,10 +419,8 @@ TEST(FtpHostileServer, AFolderNameWithLineBreaksOrNulNeverReachesACommand) {
 
 TEST(FtpHostileServer, ANameFromThisSideWithLineBreaksOrNulIsRefusedToo) {
   HostileServer server("", 0);
-  ASSERT_GT(server.server->Port(), 0);
   TFtp ftp("test agent");
-  ftp.Port = server.server->Port();
-  ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  server.Connect(ftp);
   for (const std::string& name : {std::string("sub\r\nDELE victim"), std::string("sub\rDELE victim"),
                                   std::string("sub\nDELE victim"), std::string("sub\0DELE victim", 16)}) {
     EXPECT_FALSE(ftp.ChangeRemoteDir(name));
@@ -434,10 +438,8 @@ TEST(FtpHostileServer, ANameFromThisSideWithLineBreaksOrNulIsRefusedToo) {
 
 TEST(FtpHostileServer, AListingOverThirtyTwoMegabytesFailsAndSaysSo) {
   HostileServer hostile("", 40000000);
-  ASSERT_GT(hostile.server->Port(), 0);
   TFtp ftp("test agent");
-  ftp.Port = hostile.server->Port();
-  ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  hostile.Connect(ftp);
   base::StringList list = {"left as it was"};
   EXPECT_FALSE(ftp.ListFiles("*.*", list));
   EXPECT_STREQ(ftp.ResponseText().c_str(), myftp::kListingTooLargeText);
@@ -448,10 +450,8 @@ TEST(FtpHostileServer, AListingOverThirtyTwoMegabytesFailsAndSaysSo) {
 
 TEST(FtpHostileServer, ListedNamesWithCrLfOrNulAreLeftOut) {
   HostileServer hostile("", 0, "names");
-  ASSERT_GT(hostile.server->Port(), 0);
   TFtp ftp("test agent");
-  ftp.Port = hostile.server->Port();
-  ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  hostile.Connect(ftp);
   base::StringList dirs, files;
   std::vector<std::string> events;
   ftp.OnGetFileList = [&](const std::string& name, int) { events.push_back(name); };
@@ -478,11 +478,9 @@ TEST(FtpHostileServer, AListingThatDripsOrHasNoDataConnectionFailsWithItsReason)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     HostileServer hostile("", 0, c.mode);
-    ASSERT_GT(hostile.server->Port(), 0);
     TFtp ftp("test agent");
-    ftp.Port = hostile.server->Port();
     ftp.Passive = c.passive;
-    ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+    hostile.Connect(ftp);
     ftp.DeadlineMs = c.deadlineMs;
     ftp.StallTimeoutSeconds = 2;
     base::StringList list = {"left as it was"};
@@ -497,10 +495,8 @@ TEST(FtpHostileServer, AListingThatDripsOrHasNoDataConnectionFailsWithItsReason)
 // from there ends it before its end.
 TEST(FtpHostileServer, ALongListingPumpsAndStopsOnAbort) {
   HostileServer hostile("", 8000000);
-  ASSERT_GT(hostile.server->Port(), 0);
   TFtp ftp("test agent");
-  ftp.Port = hostile.server->Port();
-  ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  hostile.Connect(ftp);
   size_t names = 0;
   ftp.OnGetFileList = [&](const std::string&, int) { ++names; };
   ftp.OnProcessMessages = [&] {

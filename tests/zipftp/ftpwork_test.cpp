@@ -181,20 +181,30 @@ TEST_F(FtpWorkTest, AnAbortEndsTheRunningUploadAndTheRest) {
   EXPECT_FALSE(client.Connected());
 }
 
-TEST(FtpWorkListing, AFolderTooLargeToListSaysSo) {
+// FtpWork on a client of hostile_ftp.py serving `root` (LIST_BYTES and
+// LIST_MODE as that script takes them); the status lines go to `lines`.
+struct HostileWork {
   TempDir root, logs;
-  // A server whose every listing is 40 MB of made-up entries.
-  testsupport::ScriptServer server("hostile_ftp.py",
-                                   {root.Path(), kUser, kPassword, logs.File("commands.log"), "", "40000000"});
-  ASSERT_GT(server.Port(), 0);
+  testsupport::ScriptServer server;
   myftp::TFtp client{"test agent"};
-  client.Port = server.Port();
   std::vector<std::string> lines;
-  FtpWork work{client, [&](const std::string& line) { lines.push_back(line); }};
-  ASSERT_TRUE(work.Connect("127.0.0.1", kUser, kPassword, true));
-  lines.clear();
-  EXPECT_TRUE(work.GetDir().empty());
-  EXPECT_EQ(lines, std::vector<std::string>{"The list of the folder / is larger than 32 MB and cannot be shown."});
+  FtpWork work{client, [this](const std::string& line) { lines.push_back(line); }};
+
+  HostileWork(const std::string& listBytes, const std::string& mode)
+      : server("hostile_ftp.py", {root.Path(), kUser, kPassword, logs.File("commands.log"), "", listBytes, mode}) {
+    client.Port = server.Port();
+  }
+  bool Connect() { return server.Port() > 0 && work.Connect("127.0.0.1", kUser, kPassword, true); }
+};
+
+TEST(FtpWorkListing, AFolderTooLargeToListSaysSo) {
+  // A server whose every listing is 40 MB of made-up entries.
+  HostileWork hostile("40000000", "");
+  ASSERT_TRUE(hostile.Connect());
+  hostile.lines.clear();
+  EXPECT_TRUE(hostile.work.GetDir().empty());
+  EXPECT_EQ(hostile.lines,
+            std::vector<std::string>{"The list of the folder / is larger than 32 MB and cannot be shown."});
 }
 
 // A list that shows nothing says why in the status list.
@@ -208,19 +218,12 @@ TEST(FtpWorkListing, AnEmptyListSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    TempDir root, logs;
-    testsupport::ScriptServer server("hostile_ftp.py",
-                                     {root.Path(), kUser, kPassword, logs.File("commands.log"), "", "0", c.mode});
-    ASSERT_GT(server.Port(), 0);
-    myftp::TFtp client{"test agent"};
-    client.Port = server.Port();
-    std::vector<std::string> lines;
-    FtpWork work{client, [&](const std::string& line) { lines.push_back(line); }};
-    work.listingDeadlineMs = 3000;
-    ASSERT_TRUE(work.Connect("127.0.0.1", kUser, kPassword, true));
-    lines.clear();
-    EXPECT_TRUE(work.GetDir().empty());
-    EXPECT_EQ(lines, std::vector<std::string>{c.line});
+    HostileWork hostile("0", c.mode);
+    hostile.work.listingDeadlineMs = 3000;
+    ASSERT_TRUE(hostile.Connect());
+    hostile.lines.clear();
+    EXPECT_TRUE(hostile.work.GetDir().empty());
+    EXPECT_EQ(hostile.lines, std::vector<std::string>{c.line});
   }
 }
 
@@ -230,17 +233,14 @@ TEST(FtpWorkListing, AnEmptyListSaysWhy) {
 TEST(FtpWorkNames, NonAsciiNamesShowAndUploadAsTheyAre) {
   for (const char* mode : {"", "cp1252"}) {
     SCOPED_TRACE(mode);
-    TempDir root, logs;
+    HostileWork hostile("0", mode);
+    TempDir& root = hostile.root;
+    std::vector<std::string>& lines = hostile.lines;
+    FtpWork& work = hostile.work;
+    myftp::TFtp& client = hostile.client;
     fs::create_directories(root.File("\xC3\x84rger dir"));  // "Ärger dir"
     base::WriteWholeFile(root.File("caf\xC3\xA9.txt"), "x");
-    testsupport::ScriptServer server("hostile_ftp.py",
-                                     {root.Path(), kUser, kPassword, logs.File("commands.log"), "", "0", mode});
-    ASSERT_GT(server.Port(), 0);
-    myftp::TFtp client{"test agent"};
-    client.Port = server.Port();
-    std::vector<std::string> lines;
-    FtpWork work{client, [&](const std::string& line) { lines.push_back(line); }};
-    ASSERT_TRUE(work.Connect("127.0.0.1", kUser, kPassword, true));
+    ASSERT_TRUE(hostile.Connect());
     EXPECT_EQ(client.Utf8Names(), std::string(mode).empty());
     std::vector<RemoteEntry> top = work.GetDir();
     EXPECT_EQ(Texts(top), (std::vector<std::string>{"[\xC3\x84rger dir]", "caf\xC3\xA9.txt"}));
