@@ -117,8 +117,10 @@ bool BookAudio::eventFilter(QObject* watched, QEvent* event) {
 
 void BookAudio::AudioButtons() {
   // The previous screen's track goes; the background comes back when the
-  // screen track had silenced it.
-  bool handBack = page_.Playing() || page_.held != 0;
+  // screen track had silenced it, whether that track still played or had
+  // ended by itself.
+  const bool handBack = bgGaveWay_;
+  bgGaveWay_ = false;
   page_.Reset();
   if (form_.Config.PageAudioStream && !form_.Config.PageAudioStream->Bytes().empty()) {
     page_.bytes = form_.Config.PageAudioStream->Bytes();
@@ -131,7 +133,7 @@ void BookAudio::AudioButtons() {
   }
   if (base::ValueOf(form_.Config.PageConfig, "AutoPlayAudio") == "YES") {
     btnplayClick();
-    return;
+    if (page_.stream) return;
   }
   btnplay->setEnabled(page_.stream != nullptr);
   btnstop->setEnabled(false);
@@ -151,6 +153,7 @@ void BookAudio::btnplayClick() {
   if (form_.btnbgaudio->isChecked() && bg_.stream) {
     bg_.stream->Stop();
     bg_.held = 0;
+    bgGaveWay_ = true;
   }
   page_.held = 0;
   page_.stream->Play(true);
@@ -164,6 +167,7 @@ void BookAudio::btnstopClick() {
   page_.held = 0;
   btnstop->setEnabled(false);
   btnplay->setEnabled(page_.stream != nullptr);
+  bgGaveWay_ = false;
   if (form_.btnbgaudio->isChecked() && bg_.stream) {
     bg_.held = 0;
     bg_.stream->Play(false);
@@ -185,6 +189,7 @@ void BookAudio::PlayBGAudio() {
     bg_.stream = platform::AudioStream::FromMemory(bg_.bytes.data(), bg_.bytes.size());
   }
   bg_.held = 0;
+  bgGaveWay_ = false;
   bg_.stream->Stop();
   bg_.stream->Play(true);
 }
@@ -193,6 +198,7 @@ void BookAudio::StopBGAudio() {
   if (!form_.HasAudio || !bg_.stream) return;
   bg_.stream->Stop();
   bg_.held = 0;
+  bgGaveWay_ = false;
 }
 
 void BookAudio::StartBackgroundAudio() {

@@ -92,6 +92,9 @@ class BookAudio : public QObject {
   Track page_;
   int popupDepth_ = 0;
   bool inBackground_ = false;
+  // The screen track silenced the background, which comes back on Stop or
+  // with the next screen.
+  bool bgGaveWay_ = false;
 };
 
 // The form's book audio, once wired.

@@ -87,15 +87,18 @@ class UrlDownload {
     request.setTransferTimeout(kStallTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     reply_ = Network().get(request);
-    QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { Take(); });
-    QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] {
+    connections_[0] = QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] { Take(); });
+    connections_[1] = QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] {
       Take();
       if (reply_->error() != QNetworkReply::NoError && Received() == 0) failed_ = true;
       finished_ = true;
     });
   }
   ~UrlDownload() {
-    QObject::disconnect(reply_, nullptr, nullptr, nullptr);
+    // Only our own handlers go: the reply's abort reaches the network
+    // thread through a connection of the reply's own, and with that cut the
+    // socket stayed open and kept receiving (a radio stream for ever).
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
     reply_->abort();
     reply_->deleteLater();
   }
@@ -141,6 +144,7 @@ class UrlDownload {
 
   QUrl url_;
   QNetworkReply* reply_ = nullptr;
+  QMetaObject::Connection connections_[2];
   QByteArray kept_;
   qint64 base_ = 0;  // the position of kept_'s first byte in the download
   bool finished_ = false;
@@ -173,6 +177,9 @@ class UrlReader : public QIODevice {
       EndWhenDrained();
     });
   }
+  // Its handlers go before its download: a download let go here aborts, and
+  // the abort reports itself at once.
+  ~UrlReader() override { Retire(); }
   bool isSequential() const override { return true; }
   qint64 bytesAvailable() const override {
     return (download_ ? download_->Received() - at_ : 0) + QIODevice::bytesAvailable();
@@ -215,6 +222,12 @@ class UrlReader : public QIODevice {
 };
 
 }  // namespace
+
+std::unique_ptr<QIODevice> OpenUrlDownload(const std::string& url) {
+  QUrl u(ToQ(url));
+  if (!u.isValid() || u.scheme().isEmpty()) return nullptr;
+  return std::make_unique<UrlReader>(std::make_shared<UrlDownload>(u));
+}
 
 bool AudioInit() {
   QMediaPlayer probe;
@@ -354,6 +367,13 @@ AudioState AudioStream::IsActive() const {
       return AudioState::Stopped;
   }
 }
+
+bool AudioStream::Waiting() const {
+  return Valid() && !stopped_ && download_ && download_->Received() == 0 && !download_->Finished() &&
+         player_->playbackState() != QMediaPlayer::PausedState;
+}
+
+int64_t AudioStream::Downloaded() const { return download_ ? download_->Received() : 0; }
 
 int64_t AudioStream::Length() const { return player_ ? player_->duration() : 0; }
 

@@ -39,6 +39,12 @@ bool AudioInit();
 void AudioFree();
 bool AudioAvailable();
 
+// A URL's bytes as one plain download from its first byte, read in order
+// as they arrive: a device the media layer cannot seek, so it asks for no
+// byte range and plays from any plain server as the audio streams do. The
+// download ends with the device.
+std::unique_ptr<QIODevice> OpenUrlDownload(const std::string& url);
+
 class AudioStream {
  public:
   // `data` is read in place and must outlive the stream.
@@ -59,6 +65,12 @@ class AudioStream {
   void Stop();
   void Pause();
   AudioState IsActive() const;
+  // A URL stream that has been asked to play and has had no byte yet from
+  // its address (which may never answer): it plays once sound comes.
+  bool Waiting() const;
+  // The bytes of the URL's download that have reached this side so far (0
+  // for other streams).
+  int64_t Downloaded() const;
   // In milliseconds; 0 while unknown.
   int64_t Length() const;
   int64_t Position() const;

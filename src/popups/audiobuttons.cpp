@@ -38,6 +38,9 @@ void AudioButtonScheme::Create(QWidget* parent) {
   QObject::connect(btnpause, &QPushButton::clicked, btnpause, [this] { Pause(); });
   QObject::connect(btnresume, &QPushButton::clicked, btnresume, [this] { Resume(); });
   QObject::connect(btnstop, &QPushButton::clicked, btnstop, [this] { Stop(); });
+  QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
+    if (!stream_ || stream_->IsActive() == platform::AudioState::Stopped) Stop();
+  });
 }
 
 void AudioButtonScheme::SetEnabled(bool play, bool pause, bool resume, bool stop) {
@@ -53,6 +56,7 @@ void AudioButtonScheme::Play() {
     stream_->Play(true);
   }
   SetEnabled(true, true, false, true);
+  if (pollMs_ > 0) poll_.start(pollMs_);
   if (onPlay) onPlay();
 }
 
@@ -67,8 +71,15 @@ void AudioButtonScheme::Resume() {
 }
 
 void AudioButtonScheme::Stop() {
+  poll_.stop();
   if (stream_) stream_->Stop();
   SetEnabled(true, false, false, false);
+}
+
+void AudioButtonScheme::Release() {
+  poll_.stop();
+  if (stream_) stream_->Stop();
+  stream_ = nullptr;
 }
 
 }  // namespace popups

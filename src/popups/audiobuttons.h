@@ -6,9 +6,14 @@
 //   Pause    pause                     off   off    on      on
 //   Resume   play on                   off   on     off     on
 //   Stop     stop                      on    off    off     off
+//
+// With an end poll (PollForEnd), Play also starts asking the stream at that
+// interval whether it has ended; a paused stream has not. When it has, Stop
+// runs, and Stop ends the poll.
 #pragma once
 
 #include <QPushButton>
+#include <QTimer>
 #include <functional>
 #include <initializer_list>
 
@@ -45,6 +50,12 @@ class AudioButtonScheme {
   void Resume();
   void Stop();
   void SetEnabled(bool play, bool pause, bool resume, bool stop);
+  // Polls for the end of the audio every `ms` after each Play.
+  void PollForEnd(int ms) { pollMs_ = ms; }
+  bool Polling() const { return poll_.isActive(); }
+  int PollMs() const { return pollMs_; }
+  // Closing: ends the poll, stops the stream and forgets it.
+  void Release();
   // Runs after Play (the audio popup starts its end-of-playback poll there).
   std::function<void()> onPlay;
 
@@ -55,6 +66,8 @@ class AudioButtonScheme {
 
  private:
   platform::AudioStream* stream_ = nullptr;
+  QTimer poll_;
+  int pollMs_ = 0;
 };
 
 }  // namespace popups

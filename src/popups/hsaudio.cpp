@@ -70,10 +70,21 @@ void Thsaudiofrm::Start(int pos, int mode) {
 }
 
 void Thsaudiofrm::Timer1Timer() {
+  // An address that has sent nothing yet shows the stopped state until
+  // sound comes; the poll goes on and shows the playing state then.
+  if (stream_ && stream_->Waiting()) {
+    buttons.SetEnabled(true, false, false, false);
+    waiting_ = true;
+    return;
+  }
   // A paused stream is still active and keeps the poll waiting.
   if (!stream_ || stream_->IsActive() == platform::AudioState::Stopped) {
     Timer1.stop();
+    waiting_ = false;
     btnstopClick();
+  } else if (waiting_) {
+    waiting_ = false;
+    buttons.SetEnabled(false, true, false, true);
   }
 }
 

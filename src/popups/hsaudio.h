@@ -57,6 +57,7 @@ class Thsaudiofrm : public QDialog {
   std::string source_;
   int mode_ = 0;
   int pos_ = -1;
+  bool waiting_ = false;  // the stopped state is shown while nothing has come
   std::unique_ptr<platform::AudioStream> stream_;
 };
 

@@ -24,9 +24,7 @@ Timageaudioform::Timageaudioform(QWidget* mainForm) : QDialog(mainForm) {
   buttons.Create(RzPanel1);
   btnclose = new SpeedButton("Close", "Close", RzPanel1);
   connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
-  connect(buttons.btnstop, &QPushButton::clicked, this, [this] { Timer1.stop(); });
-  buttons.onPlay = [this] { Timer1.start(250); };
-  connect(&Timer1, &QTimer::timeout, this, &Timageaudioform::Timer1Timer);
+  buttons.PollForEnd(250);
   ui::CenterOverForm(*this, mainForm);
 }
 
@@ -73,15 +71,6 @@ void Timageaudioform::LayoutBar() {
   KeepCloseButtonPlace(*RzPanel1, *buttons.btnplay, *btnclose);
 }
 
-void Timageaudioform::btnstopClick() {
-  Timer1.stop();
-  buttons.Stop();
-}
-
-void Timageaudioform::Timer1Timer() {
-  if (!stream_ || stream_->IsActive() == platform::AudioState::Stopped) btnstopClick();
-}
-
 void Timageaudioform::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ui::PlaceByCode(*this, pos_, ui::PlacementRule::Popup);
@@ -97,9 +86,7 @@ bool Timageaudioform::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Timageaudioform::Release() {
-  Timer1.stop();
-  buttons.SetStream(nullptr);
-  if (stream_) stream_->Stop();
+  buttons.Release();
   stream_.reset();
 }
 

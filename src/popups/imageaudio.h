@@ -11,7 +11,6 @@
 #include <QDialog>
 #include <QFrame>
 #include <QPushButton>
-#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -36,8 +35,7 @@ class Timageaudioform : public QDialog {
   void btnplayClick() { buttons.Play(); }
   void btnpauseClick() { buttons.Pause(); }
   void btnresumeClick() { buttons.Resume(); }
-  void btnstopClick();
-  void Timer1Timer();
+  void btnstopClick() { buttons.Stop(); }
 
   static constexpr int kBarHeight = 34;
   static constexpr int kBarMargin = 6, kBarGap = 5;
@@ -48,7 +46,6 @@ class Timageaudioform : public QDialog {
   QFrame* RzPanel1 = nullptr;
   AudioButtonScheme buttons;
   QPushButton* btnclose = nullptr;
-  QTimer Timer1;
   platform::AudioStream* Stream() const { return stream_.get(); }
   QSize PictureSize() const { return pictureSize_; }
 

@@ -38,10 +38,7 @@ Ttxtrvfaudiofrm::Ttxtrvfaudiofrm(QWidget* mainForm) : DocumentForm(mainForm, "Te
   btnclose->move(0, 8);
   connect(btnclose, &QPushButton::clicked, this, &QDialog::reject);
   RzPanel1->installEventFilter(this);
-  // Stop also ends the end-of-playback poll.
-  connect(buttons.btnstop, &QPushButton::clicked, this, [this] { Timer1.stop(); });
-  buttons.onPlay = [this] { Timer1.start(250); };
-  connect(&Timer1, &QTimer::timeout, this, &Ttxtrvfaudiofrm::Timer1Timer);
+  buttons.PollForEnd(250);
 }
 
 Ttxtrvfaudiofrm::~Ttxtrvfaudiofrm() { Release(); }
@@ -65,15 +62,6 @@ bool Ttxtrvfaudiofrm::LoadDocumentAndAudio(base::MemoryStream& document, base::M
   return true;
 }
 
-void Ttxtrvfaudiofrm::btnstopClick() {
-  Timer1.stop();
-  buttons.Stop();
-}
-
-void Ttxtrvfaudiofrm::Timer1Timer() {
-  if (!stream_ || stream_->IsActive() == platform::AudioState::Stopped) btnstopClick();
-}
-
 bool Ttxtrvfaudiofrm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == RzPanel1 && event->type() == QEvent::Resize)
     KeepCloseButtonPlace(*RzPanel1, *buttons.btnplay, *btnclose);
@@ -81,9 +69,7 @@ bool Ttxtrvfaudiofrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Ttxtrvfaudiofrm::Release() {
-  Timer1.stop();
-  buttons.SetStream(nullptr);
-  if (stream_) stream_->Stop();
+  buttons.Release();
   stream_.reset();
 }
 

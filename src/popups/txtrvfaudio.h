@@ -7,7 +7,6 @@
 
 #include <QFrame>
 #include <QPushButton>
-#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -32,13 +31,11 @@ class Ttxtrvfaudiofrm : public DocumentForm {
   void btnplayClick() { buttons.Play(); }
   void btnpauseClick() { buttons.Pause(); }
   void btnresumeClick() { buttons.Resume(); }
-  void btnstopClick();
-  void Timer1Timer();
+  void btnstopClick() { buttons.Stop(); }
 
   QFrame* RzPanel1 = nullptr;
   AudioButtonScheme buttons;
   QPushButton* btnclose = nullptr;
-  QTimer Timer1;
   platform::AudioStream* Stream() const { return stream_.get(); }
 
   void done(int result) override;

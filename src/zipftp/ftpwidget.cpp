@@ -6,12 +6,15 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <filesystem>
 
+#include "base/cp1252.h"
 #include "base/filenames.h"
 #include "book/settings.h"
 #include "platform/dialogs.h"
@@ -40,6 +43,37 @@ QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, int h =
 }
 
 }  // namespace
+
+// The remote list's rows: folders with picture 0, files with picture 1.
+class Tftpwidgetfrm::RemoteListModel : public QAbstractListModel {
+ public:
+  RemoteListModel(QObject* parent, QIcon folder, QIcon file)
+      : QAbstractListModel(parent), images_{std::move(folder), std::move(file)} {}
+  void SetEntries(std::vector<RemoteEntry> entries) {
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+  }
+  const std::vector<RemoteEntry>& Entries() const { return entries_; }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= static_cast<int>(entries_.size())) return {};
+    const RemoteEntry& e = entries_[static_cast<size_t>(index.row())];
+    const int image = e.directory ? kDirectoryImage : kFileImage;
+    switch (role) {
+      case Qt::DisplayRole: return QString::fromStdString(e.shown);
+      case Qt::DecorationRole: return images_[image];
+      case Qt::UserRole: return image;
+      default: return {};
+    }
+  }
+
+ private:
+  std::vector<RemoteEntry> entries_;
+  QIcon images_[2];
+};
 
 struct Tftpwidgetfrm::Busy {
   explicit Busy(Tftpwidgetfrm& w) : w(w) { ++w.busy_; }
@@ -92,8 +126,16 @@ Tftpwidgetfrm::Tftpwidgetfrm(const ui::WindowContext& context, SecretStore* stor
   lblpart2->setCursor(Qt::PointingHandCursor);
   lblpart2->installEventFilter(this);
   lblpart3 = Label(pmyftp, "", 8, 28, 10);
-  lbfiles = new QListWidget(pmyftp);
+  lbfiles = new QListView(pmyftp);
   lbfiles->setGeometry(8, 70, 480, 250);
+  lbfiles->setUniformItemSizes(true);
+  lbfiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lbfiles->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Laid out in batches between events: a long list shows at once and fills in.
+  lbfiles->setLayoutMode(QListView::Batched);
+  remote_ = new RemoteListModel(lbfiles, style()->standardIcon(QStyle::SP_DirIcon),
+                                style()->standardIcon(QStyle::SP_FileIcon));
+  lbfiles->setModel(remote_);
   Label(pmyftp, "Status:", 8, 326, 100);
   lbstatus = new QListWidget(pmyftp);
   lbstatus->setGeometry(8, 344, 628, 92);
@@ -126,7 +168,7 @@ Tftpwidgetfrm::Tftpwidgetfrm(const ui::WindowContext& context, SecretStore* stor
   connect(btndisconnect, &QPushButton::clicked, this, &Tftpwidgetfrm::btndisconnectClick);
   connect(btnyourfiles, &QPushButton::clicked, this, &Tftpwidgetfrm::btnyourfilesClick);
   connect(btnclose, &QPushButton::clicked, this, &Tftpwidgetfrm::btncloseClick);
-  connect(lbfiles, &QListWidget::itemDoubleClicked, this, &Tftpwidgetfrm::lbfilesDblClick);
+  connect(lbfiles, &QListView::doubleClicked, this, &Tftpwidgetfrm::lbfilesDblClick);
   connect(SpeedButton2, &QPushButton::clicked, this, &Tftpwidgetfrm::SpeedButton2Click);
   connect(SpeedButton3, &QPushButton::clicked, this, &Tftpwidgetfrm::SpeedButton3Click);
   connect(SpeedButton4, &QPushButton::clicked, this, &Tftpwidgetfrm::SpeedButton4Click);
@@ -220,7 +262,7 @@ bool Tftpwidgetfrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tftpwidgetfrm::Status(const std::string& text) {
-  lbstatus->addItem(platform::ToQ(text));
+  lbstatus->addItem(QString::fromStdString(text));  // UTF-8
   lbstatus->scrollToBottom();
   lbstatus->repaint();
 }
@@ -250,31 +292,54 @@ void Tftpwidgetfrm::done(int result) {
   if (FormCloseQuery()) QDialog::done(result);
 }
 
-void Tftpwidgetfrm::GetDir() {
-  lbfiles->clear();
-  lbfiles->repaint();
-  std::vector<RemoteEntry> entries;
-  {
-    Busy busy(*this);
-    ui::WaitCursor wait;
-    entries = work_.GetDir();
-  }
-  if (ClosedMeanwhile()) return;
-  ShowListing(entries);
+template <typename Work>
+auto Tftpwidgetfrm::Listing(Work&& work) {
+  Busy busy(*this);
+  ui::WaitCursor wait;
+  const bool upload = btnupload->isEnabled(), disconnect = btndisconnect->isEnabled();
+  btnupload->setEnabled(false);
+  btndisconnect->setEnabled(false);
+  btnabort->setEnabled(true);
+  auto result = work();
+  btnabort->setEnabled(false);
+  btnupload->setEnabled(upload);
+  btndisconnect->setEnabled(disconnect);
+  return result;
 }
 
-void Tftpwidgetfrm::ShowListing(const std::vector<RemoteEntry>& entries) {
-  lbfiles->clear();
-  QIcon images[] = {style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileIcon)};
-  for (const RemoteEntry& e : entries) {
-    int image = e.directory ? kDirectoryImage : kFileImage;
-    auto* item = new QListWidgetItem(images[image], platform::ToQ(e.name), lbfiles);
-    item->setData(Qt::UserRole, image);
-  }
+void Tftpwidgetfrm::btnabortClick() { ftp_->AbortTransfer(); }
+
+void Tftpwidgetfrm::GetDir() {
+  remote_->SetEntries({});
+  lbfiles->repaint();
+  std::vector<RemoteEntry> entries = Listing([this] { return work_.GetDir(); });
+  if (ClosedMeanwhile()) return;
+  ShowListing(std::move(entries));
+}
+
+void Tftpwidgetfrm::ShowListing(std::vector<RemoteEntry> entries) { remote_->SetEntries(std::move(entries)); }
+
+const std::vector<RemoteEntry>& Tftpwidgetfrm::RemoteEntries() const { return remote_->Entries(); }
+
+const RemoteEntry* Tftpwidgetfrm::CurrentEntry() const {
+  const QModelIndex at = lbfiles->currentIndex();
+  if (!at.isValid() || !lbfiles->selectionModel()->isSelected(at)) return nullptr;
+  return &remote_->Entries()[static_cast<size_t>(at.row())];
+}
+
+bool Tftpwidgetfrm::SelectEntry(const std::string& shown) {
+  const auto& entries = remote_->Entries();
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].shown == shown) {
+      lbfiles->setCurrentIndex(remote_->index(static_cast<int>(i)));
+      return true;
+    }
+  return false;
 }
 
 void Tftpwidgetfrm::btnconnectClick() {
-  std::string server = platform::FromQ(edserver->text());
+  // A host name is plain ASCII; the status lines that name it are UTF-8.
+  std::string server = edserver->text().toStdString();
   std::string user = platform::FromQ(eduser->text());
   std::string password = platform::FromQ(edpass->text());
   if (server.empty() || user.empty() || password.empty()) {
@@ -290,7 +355,7 @@ void Tftpwidgetfrm::btnconnectClick() {
   }
   if (ClosedMeanwhile()) return;
   if (!connected) {
-    platform::ErrorBox(platform::ToQ("Unable to connect to server " + server + "!"));
+    platform::ErrorBox(QString::fromStdString("Unable to connect to server " + server + "!"));
     return;
   }
   btnabort->setEnabled(false);
@@ -301,32 +366,26 @@ void Tftpwidgetfrm::btnconnectClick() {
 }
 
 void Tftpwidgetfrm::lbfilesDblClick() {
-  QListWidgetItem* item = lbfiles->currentItem();
-  if (!ftp_->Connected() || !item) return;
+  const RemoteEntry* current = CurrentEntry();
+  if (!ftp_->Connected() || !current || busy_ > 0) return;
+  const RemoteEntry entry = *current;
   std::vector<RemoteEntry> listing;
-  bool changed;
-  {
-    Busy busy(*this);
-    ui::WaitCursor wait;
-    changed = work_.ChangeDir(platform::FromQ(item->text()), listing);
-  }
+  const bool changed = Listing([&] { return work_.ChangeDir(entry, listing); });
   if (ClosedMeanwhile() || !changed) return;
-  ShowListing(listing);
+  ShowListing(std::move(listing));
 }
 
 void Tftpwidgetfrm::btnuploadClick() {
-  if (!ftp_->Connected()) return;
-  std::vector<std::string> entries;
+  if (!ftp_->Connected() || busy_ > 0) return;
+  std::vector<std::string> entries;  // UTF-8
   for (int i = 0; i < lballfiles->count(); ++i)
-    if (lballfiles->item(i)->checkState() == Qt::Checked) {
-      const QString text = lballfiles->item(i)->text();
-      entries.push_back(listGiven_ ? platform::FromQ(text) : platform::PathFromQ(text));
-    }
-  // List entries are member names; picked files are paths on disk.
+    if (lballfiles->item(i)->checkState() == Qt::Checked) entries.push_back(lballfiles->item(i)->text().toStdString());
+  // List entries are member names (in the book's code page); picked files
+  // are paths on disk.
   SourceOpener open = [this](const std::string& entry, std::string& reason) -> std::unique_ptr<base::Stream> {
     if (listGiven_) {
       auto member = std::make_unique<base::MemoryStream>();
-      if (context_.GetFromZipAsStream(base::ExtractFileName(entry), *member)) return member;
+      if (context_.GetFromZipAsStream(base::Utf8ToCp1252(base::ExtractFileName(entry)), *member)) return member;
       reason = "the book holds no such file.";
       return nullptr;
     }
@@ -348,9 +407,9 @@ void Tftpwidgetfrm::btnuploadClick() {
 }
 
 void Tftpwidgetfrm::btndisconnectClick() {
-  if (!ftp_->Connected()) return;
-  work_.Disconnect(platform::FromQ(edserver->text()));
-  lbfiles->clear();
+  if (!ftp_->Connected() || busy_ > 0) return;
+  work_.Disconnect(edserver->text().toStdString());
+  remote_->SetEntries({});
   SetConnectedButtons(false);
 }
 

@@ -9,7 +9,12 @@
 // stays live: closing during an operation sets the client's abort flag and
 // hides the window at once, and the operation's handler disconnects when the
 // client has returned. The client is released only with the window, after
-// the modal run has ended, so never while it is still working.
+// the modal run has ended, so never while it is still working. While a
+// folder is listed, Abort is live and stops the listing; the buttons that
+// would start another operation are off.
+//
+// The remote list is a view over the listing's entries (RemoteListModel),
+// so a folder of a million names shows without an item made per name.
 #pragma once
 
 #include <QDialog>
@@ -25,6 +30,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -49,7 +55,8 @@ class Tftpwidgetfrm : public QDialog {
   void btnconnectClick();
   void btndisconnectClick();
   void btnuploadClick();
-  void btnabortClick() {}  // stays disabled
+  // Stops the listing that runs; live only then.
+  void btnabortClick();
   void btncloseClick() { close(); }
   void btnyourfilesClick();
   void btnaddfilesClick();
@@ -77,7 +84,12 @@ class Tftpwidgetfrm : public QDialog {
   QLabel* lblpart1 = nullptr;
   QLabel* lblpart2 = nullptr;
   QLabel* lblpart3 = nullptr;
-  QListWidget* lbfiles = nullptr;
+  QListView* lbfiles = nullptr;
+  // The remote list's rows, and the one selected (nullptr: none).
+  const std::vector<RemoteEntry>& RemoteEntries() const;
+  const RemoteEntry* CurrentEntry() const;
+  // Selects the first row showing `shown` (UTF-8); false when there is none.
+  bool SelectEntry(const std::string& shown);
   QListWidget* lbstatus = nullptr;
   QPushButton* btnconnect = nullptr;
   QPushButton* btnupload = nullptr;
@@ -103,8 +115,11 @@ class Tftpwidgetfrm : public QDialog {
   void FormCreate();
   void PlaceSentence();
   // Fills the remote list: picture 0 for a folder, 1 for a file.
-  void ShowListing(const std::vector<RemoteEntry>& entries);
+  void ShowListing(std::vector<RemoteEntry> entries);
   void SetConnectedButtons(bool connected);
+  // Runs a listing (alone or after a folder change) with Abort live.
+  template <typename Work>
+  auto Listing(Work&& work);
   // Counts running client operations; the window may close meanwhile.
   struct Busy;
   // After an operation: true when the window closed while it ran (the
@@ -115,6 +130,8 @@ class Tftpwidgetfrm : public QDialog {
   std::unique_ptr<SecretStore> ownStore_;
   SecretStore* store_;
   std::unique_ptr<myftp::TFtp> ftp_;
+  class RemoteListModel;
+  RemoteListModel* remote_ = nullptr;
   FtpWork work_;
   bool listGiven_ = false;
   int returnPage_ = 0;

@@ -93,11 +93,12 @@ TEST_F(AudioStreamTest, FileAndUrlSourcesPlayToTheEnd) {
     auto url = AudioStream::FromUrl(http.Url(path));
     ASSERT_TRUE(url->Valid());
     EXPECT_TRUE(PlaysThenEnds(*url));
-    // A body without a length ends when the server closes the connection;
-    // on a busy machine the network layer may see that close before the
-    // bytes and send the same request once more by itself. Nothing here
-    // asks twice, and nothing asks for a range.
-    EXPECT_LE(http.Requests(path), served.page.length ? 1 : 2);
+    // The file's bytes came once, whole, and no range was asked for. (A
+    // body without a length ends when the server closes the connection; the
+    // network layer sends a request anew by itself when it sees a connection
+    // close before any answer, so the server's count of requests is not the
+    // stream's.)
+    EXPECT_EQ(url->Downloaded(), static_cast<int64_t>(ogg.size()));
     EXPECT_EQ(http.RangeRequests(path), 0);
   }
 }

@@ -112,6 +112,36 @@ TEST_F(BookAudioTest, ScreenTrackGivesWayToTheBackgroundAndHandsItBack) {
   EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Playing);
 }
 
+// A screen track that starts by itself and ends by itself silenced the
+// background: the next screen brings it back, be it a screen without a
+// track or one that asks for its own track and has none.
+TEST_F(BookAudioTest, BackgroundComesBackAfterAScreenTrackEndedByItself) {
+  BookBuilder b;
+  b.Add("settings.dat", "BookAutoPlayBGAudio=YES\r\n")
+      .Add("pageorder.dat", "s.jpg\r\nb.jpg\r\nt.jpg\r\n")
+      .Add("br_bgaudio.ogg", longOgg)
+      .Add("s.jpg", Jpeg(Qt::white)).Add("s.ogg", shortOgg).Add("s.cfg", "AutoPlayAudio=YES\r\n")
+      .Add("b.jpg", Jpeg(Qt::gray))
+      .Add("t.jpg", Jpeg(Qt::blue)).Add("t.cfg", "AutoPlayAudio=YES\r\n");
+  AudioBook book(b);
+  core::TForm1& f = *book.form;
+  core::BookAudio& a = *book.audio;
+  f.btnstartClick();
+  ASSERT_TRUE(f.btnbgaudio->isChecked());
+  for (int next : {1, 2}) {
+    SCOPED_TRACE(next);
+    f.CurrentPage = 0;
+    f.DisplayPage(0);
+    ASSERT_EQ(StateOf(a.PageAudio()), AudioState::Playing);
+    EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Stopped);
+    ASSERT_TRUE(WaitFor([&] { return StateOf(a.PageAudio()) == AudioState::Stopped; }));
+    f.CurrentPage = next;
+    f.DisplayPage(next);
+    EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Playing);
+    EXPECT_FALSE(a.btnplay->isEnabled());
+  }
+}
+
 // Around a popup exactly the tracks that were playing pause and play on; a
 // track the reader stopped stays stopped.
 TEST_F(BookAudioTest, PopupPausesAndResumesExactlyThePlayingTracks) {

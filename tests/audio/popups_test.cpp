@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QImage>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -144,6 +145,27 @@ TEST_F(PopupTest, AudioPopupPlaysAUrlHoweverAPlainServerServesIt) {
   }
 }
 
+// A live stream (a body that never ends): once the popup is closed the
+// server sees its connection closed, for each popup opened in turn.
+TEST_F(PopupTest, ClosingTheAudioPopupClosesItsLiveStream) {
+  testsupport::LoopbackHttpServer http;
+  http.SetPage("/live.ogg", testsupport::DripPage(testsupport::HttpPage::Mode::DripBody, 4096, 5, 200, ogg));
+  for (int open = 1; open <= 2; ++open) {
+    SCOPED_TRACE(open);
+    {
+      popups::Thsaudiofrm w;
+      w.PlayAudioFile(http.Url("/live.ogg"), -1, 0);
+      w.show();
+      ASSERT_TRUE(WaitFor([&] { return w.Stream()->Position() > 200; }));
+      ASSERT_EQ(http.OpenConnections("/live.ogg"), 1);
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(&w, &escape);
+      EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_TRUE(WaitFor([&] { return http.OpenConnections("/live.ogg") == 0; }));
+  }
+}
+
 TEST_F(PopupTest, AudioPopupSourceRule) {
   struct Case {
     const char* source;
@@ -172,6 +194,16 @@ TEST_F(PopupTest, AudioPopupWithBadSourcesEndsInTheStoppedState) {
     EXPECT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }));
     EXPECT_BUTTONS(w.buttons, true, false, false, false);
   }
+  // An address that never answers: the first poll shows the stopped state,
+  // and the poll goes on for sound that may still come.
+  http.SetPage("/never.ogg", testsupport::HttpPage(200, "", testsupport::HttpPage::Mode::StallBeforeHeaders));
+  popups::Thsaudiofrm w;
+  w.PlayAudioFile(http.Url("/never.ogg"), -1, 0);
+  int polls = 0;
+  QObject::connect(&w.Timer1, &QTimer::timeout, &w, [&] { ++polls; });
+  ASSERT_TRUE(WaitFor([&] { return polls >= 1; }));
+  EXPECT_BUTTONS(w.buttons, true, false, false, false);
+  EXPECT_TRUE(w.Timer1.isActive());
 }
 
 TEST_F(PopupTest, TextWithAudioPlaysOnlyOnPlayAndStopsWhenClosed) {

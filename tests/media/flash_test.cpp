@@ -50,6 +50,19 @@ std::string MakeSwf(const testsupport::TempDir& dir, const std::string& name, st
   return testsupport::Run(argv) == 0 ? path : std::string();
 }
 
+// A Flash video of `frames` test pictures at 15 a second, made by
+// GStreamer's tools ("" when they failed).
+std::string MakeFlv(const testsupport::TempDir& dir, int frames) {
+  const std::string path = dir.File("clip.flv");
+  std::string flv;
+  if (testsupport::Run({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=" + std::to_string(frames), "!",
+                        "video/x-raw,width=160,height=120,framerate=15/1", "!", "videoconvert", "!", "avenc_flv",
+                        "!", "flvmux", "!", "filesink", "location=" + path}) != 0 ||
+      !base::ReadWholeFile(path, flv))
+    return {};
+  return flv;
+}
+
 long RssKiB(const std::string& pid = "self", const char* file = "status", const char* field = "VmRSS:") {
   std::ifstream f("/proc/" + pid + "/" + file);
   std::string key;
@@ -353,14 +366,15 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
   server.SetPage("/stall.swf", testsupport::HttpPage(200, movie, testsupport::HttpPage::Mode::StallBeforeHeaders));
   // Forminit returns while the movie is still on its way: had it waited for
   // the server, the transfer would have failed by then.
+  // The wait shows as loading, and the load deadline ends it with a word.
   media::Tpreviewfrm stalled(context);
+  stalled.loadDeadlineMs = 1500;
   stalled.Forminit("1" + S + "320x240" + S + server.Url("/stall.swf") + S, -1);
-  EXPECT_GE(stalled.flash->ReadyState(), 0);
-  EXPECT_LT(stalled.flash->ReadyState(), 4);
+  EXPECT_EQ(stalled.windowTitle(), "Vantle Flash Content - Loading...");
   stalled.show();
   ASSERT_TRUE(WaitFor([&] { return server.Requests("/stall.swf") == 1; }));
-  EXPECT_GE(stalled.flash->ReadyState(), 0);
-  EXPECT_LT(stalled.flash->ReadyState(), 4);
+  EXPECT_TRUE(WaitFor([&] { return stalled.windowTitle() == "Vantle Flash Content - Could not be loaded."; }))
+      << stalled.windowTitle().toStdString();
   stalled.reject();
 
   media::Tpreviewfrm absent(context);
@@ -370,15 +384,10 @@ TEST_F(Flash, PreviewPlaysASwfFromTheBookAndFromAUrl) {
 
 TEST(FlashVideo, PreviewPlaysAFlvFromTheBookThroughTheMediaLayer) {
   testsupport::TempDir dir;
-  std::string path = dir.File("clip.flv");
   // Twenty seconds: the clip must still play when a loaded machine has taken
   // its time to show the first frames.
-  ASSERT_EQ(testsupport::Run({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=300", "!",
-                              "video/x-raw,width=160,height=120,framerate=15/1", "!", "videoconvert", "!",
-                              "avenc_flv", "!", "flvmux", "!", "filesink", "location=" + path}),
-            0);
-  std::string flv;
-  ASSERT_TRUE(base::ReadWholeFile(path, flv));
+  std::string flv = MakeFlv(dir, 300);
+  ASSERT_FALSE(flv.empty());
   testsupport::BookBuilder().Add("clip.flv", flv).Build(dir.File("book.zip"), "");
   book::BookArchive archive(dir.File("book.zip"), "");
   media::Tpreviewfrm w(ui::WindowContext{nullptr, nullptr, &archive});
@@ -400,6 +409,46 @@ TEST(FlashVideo, PreviewPlaysAFlvFromTheBookThroughTheMediaLayer) {
   EXPECT_EQ(w.Player()->playbackState(), QMediaPlayer::PlayingState);
   w.reject();
   EXPECT_EQ(w.Player(), nullptr);
+}
+
+// A video from an address plays, started once the media layer has loaded
+// it; a damaged video, or an address that never answers, says it could not
+// be loaded.
+TEST(FlashVideo, PreviewPlaysAFlvFromAnAddressAndSaysWhenItCannot) {
+  testsupport::TempDir dir;
+  std::string flv = MakeFlv(dir, 150);
+  ASSERT_FALSE(flv.empty());
+  testsupport::LoopbackHttpServer server;
+  server.SetPage("/clip.flv", testsupport::HttpPage(200, flv, testsupport::HttpPage::Mode::Normal, 0,
+                                                     "Content-Type: video/x-flv\r\n"));
+  server.SetPage("/never.flv", testsupport::HttpPage(200, flv, testsupport::HttpPage::Mode::StallBeforeHeaders));
+  testsupport::BookBuilder().Add("damaged.flv", "FLV" + std::string(5000, '\x13')).Build(dir.File("book.zip"), "");
+  book::BookArchive archive(dir.File("book.zip"), "");
+  ui::WindowContext context{nullptr, nullptr, &archive};
+  {
+    media::Tpreviewfrm w(context);
+    w.Forminit("1" + S + "320x240" + S + server.Url("/clip.flv") + S, -1);
+    int frames = 0;
+    QObject::connect(w.video->videoSink(), &QVideoSink::videoFrameChanged, &w,
+                     [&](const QVideoFrame& f) { frames += f.isValid(); });
+    w.show();
+    ASSERT_TRUE(WaitFor([&] { return frames >= 3; })) << w.windowTitle().toStdString();
+    EXPECT_EQ(server.RangeRequests("/clip.flv"), 0);
+    w.reject();
+  }
+  struct Case {
+    std::string param;
+  } cases[] = {{"0" + S + "320x240" + S + "damaged.flv" + S}, {"1" + S + "320x240" + S + server.Url("/never.flv") + S}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param);
+    media::Tpreviewfrm w(context);
+    w.loadDeadlineMs = 1500;
+    w.Forminit(c.param, -1);
+    w.show();
+    EXPECT_TRUE(WaitFor([&] { return w.windowTitle() == "Vantle Flash Content - Could not be loaded."; }))
+        << w.windowTitle().toStdString();
+    w.reject();
+  }
 }
 
 }  // namespace

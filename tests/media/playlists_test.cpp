@@ -178,6 +178,39 @@ TEST_F(Playlists, AUrlThatNeverAnswersIsPassedOverAfterTheStallTime) {
   EXPECT_GE(clock.elapsed(), w.stallMs) << "the silent entry was not given its stall time";
 }
 
+// Live streams (bodies that never end) as rows: Stop, a move to the next
+// row and closing the window each leave no connection open at the server.
+TEST_F(Playlists, LeftLiveStreamsCloseTheirConnections) {
+  testsupport::LoopbackHttpServer server;
+  std::string one;
+  ASSERT_TRUE(base::ReadWholeFile(dir.File("one.ogg"), one));
+  for (const char* path : {"/a.ogg", "/b.ogg"})
+    server.SetPage(path, testsupport::DripPage(testsupport::HttpPage::Mode::DripBody, 4096, 5, 200, one));
+  testsupport::BookBuilder().Add("live.txt", server.Url("/a.ogg") + "\r\n" + server.Url("/b.ogg") + "\r\n").Build(
+      dir.File("live.zip"), "");
+  book::BookArchive live(dir.File("live.zip"), "");
+  auto open = [&] { return server.OpenConnections("/a.ogg") + server.OpenConnections("/b.ogg"); };
+  {
+    media::Tmultiaudiofrm w(ui::WindowContext{nullptr, nullptr, &live});
+    w.FormInit("live.txt", -1);
+    w.btnplayClick();
+    ASSERT_TRUE(WaitFor([&] { return w.Stream() && w.Stream()->Position() > 200; }));
+    w.btnstopClick();
+    EXPECT_TRUE(WaitFor([&] { return open() == 0; }));
+    // Playing the second row lets go of the first.
+    w.btnplayClick();
+    ASSERT_TRUE(WaitFor([&] { return server.OpenConnections("/a.ogg") == 1; }));
+    w.lv->setCurrentItem(w.lv->topLevelItem(1));
+    w.lv->setEnabled(true);
+    w.btnplayClick();
+    ASSERT_TRUE(WaitFor([&] { return w.Stream() && w.Stream()->Position() > 200; }));
+    EXPECT_TRUE(WaitFor([&] { return server.OpenConnections("/a.ogg") == 0; }));
+    EXPECT_EQ(server.OpenConnections("/b.ogg"), 1);
+    w.reject();
+  }
+  EXPECT_TRUE(WaitFor([&] { return open() == 0; }));
+}
+
 // URL entries served by plain web servers (byte ranges honoured, ignored,
 // refused; no length): each one plays in its turn, none is passed over.
 TEST_F(Playlists, UrlEntriesPlayHoweverAPlainServerServesThem) {

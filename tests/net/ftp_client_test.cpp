@@ -25,6 +25,7 @@ const char* kPassword = "s3cret-Pa55";
 //   readme.txt  .profile  odd:name.txt  what?.txt  notes.md
 //   pub/  a.txt  deep/
 //   .hidden/   bad:dir/   link -> pub
+//   names with a CR or an LF inside: dir<CR>cr/  c<CR>d.txt  l<LF>f.txt
 class FtpClient : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,6 +37,10 @@ class FtpClient : public ::testing::Test {
     fs::create_directories(r + "/pub/deep");
     fs::create_directories(r + "/.hidden");
     fs::create_directories(r + "/bad:dir");
+    // A server in text mode may send a CR inside a name as a line end.
+    fs::create_directories(r + "/dir\rcr");
+    base::WriteWholeFile(r + "/c\rd.txt", "cr");
+    base::WriteWholeFile(r + "/l\nf.txt", "lf");
     base::WriteWholeFile(r + "/pub/a.txt", "a");
     fs::create_directory_symlink(r + "/pub", r + "/link");
     server_ = std::make_unique<LoopbackFtpServer>(r, kUser, kPassword);
@@ -355,11 +360,17 @@ struct HostileServer {
   std::string log = logs.Path() + "/commands.log";
   std::unique_ptr<testsupport::ScriptServer> server;
 
-  HostileServer(const std::string& pwdReply, int64_t listBytes) {
+  HostileServer(const std::string& pwdReply, int64_t listBytes, const std::string& listMode = "") {
     base::WriteWholeFile(root.Path() + "/victim", "still here");
     server = std::make_unique<testsupport::ScriptServer>(
-        "hostile_ftp.py",
-        std::vector<std::string>{root.Path(), kUser, kPassword, log, pwdReply, std::to_string(listBytes)});
+        "hostile_ftp.py", std::vector<std::string>{root.Path(), kUser, kPassword, log, pwdReply,
+                                                   std::to_string(listBytes), listMode});
+  }
+  // A client logged in to this server.
+  void Connect(TFtp& ftp) const {
+    ASSERT_GT(server->Port(), 0);
+    ftp.Port = server->Port();
+    ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
   }
   std::string Commands() const {
     std::string text;
@@ -408,10 +419,8 @@ TEST(FtpHostileServer, AFolderNameWithLineBreaksOrNulNeverReachesACommand) {
 
 TEST(FtpHostileServer, ANameFromThisSideWithLineBreaksOrNulIsRefusedToo) {
   HostileServer server("", 0);
-  ASSERT_GT(server.server->Port(), 0);
   TFtp ftp("test agent");
-  ftp.Port = server.server->Port();
-  ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  server.Connect(ftp);
   for (const std::string& name : {std::string("sub\r\nDELE victim"), std::string("sub\rDELE victim"),
                                   std::string("sub\nDELE victim"), std::string("sub\0DELE victim", 16)}) {
     EXPECT_FALSE(ftp.ChangeRemoteDir(name));
@@ -429,14 +438,79 @@ TEST(FtpHostileServer, ANameFromThisSideWithLineBreaksOrNulIsRefusedToo) {
 
 TEST(FtpHostileServer, AListingOverThirtyTwoMegabytesFailsAndSaysSo) {
   HostileServer hostile("", 40000000);
-  ASSERT_GT(hostile.server->Port(), 0);
   TFtp ftp("test agent");
-  ftp.Port = hostile.server->Port();
-  ASSERT_TRUE(ftp.Connect("127.0.0.1", kUser, kPassword)) << ftp.ResponseText();
+  hostile.Connect(ftp);
   base::StringList list = {"left as it was"};
   EXPECT_FALSE(ftp.ListFiles("*.*", list));
   EXPECT_STREQ(ftp.ResponseText().c_str(), myftp::kListingTooLargeText);
   EXPECT_EQ(list, base::StringList{"left as it was"});
   // The session goes on.
   EXPECT_EQ(ftp.GetRemoteDir(), "/");
+}
+
+TEST(FtpHostileServer, ListedNamesWithCrLfOrNulAreLeftOut) {
+  HostileServer hostile("", 0, "names");
+  TFtp ftp("test agent");
+  hostile.Connect(ftp);
+  base::StringList dirs, files;
+  std::vector<std::string> events;
+  ftp.OnGetFileList = [&](const std::string& name, int) { events.push_back(name); };
+  ASSERT_TRUE(ftp.ListEntries("*.*", dirs, files));
+  EXPECT_EQ(dirs, base::StringList{"plain"});
+  EXPECT_EQ(files, base::StringList{"plain.txt"});
+  EXPECT_EQ(events, (std::vector<std::string>{"/plain", "/plain.txt"}));
+}
+
+// Listings that never end or never start fail, and say why.
+TEST(FtpHostileServer, AListingThatDripsOrHasNoDataConnectionFailsWithItsReason) {
+  // The drip is cut off by the operation's deadline; a data connection
+  // never made ends with the connect and accept time-outs.
+  struct Case {
+    const char* mode;
+    bool passive;
+    int64_t deadlineMs;
+    const char* text;
+  } cases[] = {
+      {"drip", true, 4000, myftp::kListingTimedOutText},
+      {"nopasv", true, 0, myftp::kDataConnectionText},
+      {"noconnect", false, 0, myftp::kDataConnectionText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    HostileServer hostile("", 0, c.mode);
+    TFtp ftp("test agent");
+    ftp.Passive = c.passive;
+    hostile.Connect(ftp);
+    ftp.DeadlineMs = c.deadlineMs;
+    ftp.StallTimeoutSeconds = 2;
+    base::StringList list = {"left as it was"};
+    EXPECT_FALSE(ftp.ListFiles("*.*", list));
+    EXPECT_TRUE(ftp.ListFailed());
+    EXPECT_STREQ(ftp.ResponseText().c_str(), c.text);
+    EXPECT_EQ(list, base::StringList{"left as it was"});
+  }
+}
+
+// A long listing lets the window be served while it arrives, and an abort
+// from there ends it before its end.
+TEST(FtpHostileServer, ALongListingPumpsAndStopsOnAbort) {
+  HostileServer hostile("", 8000000);
+  TFtp ftp("test agent");
+  hostile.Connect(ftp);
+  size_t names = 0;
+  ftp.OnGetFileList = [&](const std::string&, int) { ++names; };
+  ftp.OnProcessMessages = [&] {
+    if (names > 0) ftp.AbortTransfer();
+  };
+  base::StringList dirs, files;
+  EXPECT_FALSE(ftp.ListEntries("*.*", dirs, files));
+  EXPECT_TRUE(ftp.ListFailed());
+  EXPECT_GT(names, 0u);
+  EXPECT_LT(names, 8000000u / 32) << "the abort did not end the listing";
+  EXPECT_TRUE(files.empty());
+  // The whole of it, without an abort: every name, each once.
+  ftp.OnProcessMessages = nullptr;
+  EXPECT_TRUE(ftp.ListEntries("*.*", dirs, files));
+  EXPECT_EQ(files.size(), 8000000u / 32);
+  EXPECT_EQ(files.front(), "00000000000");
 }

@@ -228,19 +228,18 @@ TEST(DocumentWindows, AudioBarButtonsAndEndPoll) {
   };
   EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
   EXPECT_EQ(w.RzPanel1->palette().color(QPalette::Window), QColor(0xFF, 0x72, 0x72));
-  EXPECT_FALSE(w.Timer1.isActive());
+  EXPECT_FALSE(w.buttons.Polling());
   w.buttons.btnplay->click();
-  EXPECT_TRUE(w.Timer1.isActive());
-  EXPECT_EQ(w.Timer1.interval(), 250);
+  EXPECT_TRUE(w.buttons.Polling());
+  EXPECT_EQ(w.buttons.PollMs(), 250);
   w.buttons.btnpause->click();
   EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true}));
   w.buttons.btnstop->click();
-  EXPECT_FALSE(w.Timer1.isActive());
+  EXPECT_FALSE(w.buttons.Polling());
   EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));
   // Audio that cannot play ends at the first poll: the Stop handling runs.
   w.buttons.btnplay->click();
-  w.Timer1Timer();
-  EXPECT_FALSE(w.Timer1.isActive());
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !w.buttons.Polling(); }));
   EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));
   // Close keeps its distance from the right edge as Play from the left.
   w.resize(500, 300);
@@ -250,7 +249,7 @@ TEST(DocumentWindows, AudioBarButtonsAndEndPoll) {
   EXPECT_EQ(w.RzPanel1->width() - w.btnclose->geometry().right() - 1, w.buttons.btnplay->x());
   w.buttons.btnplay->click();
   w.reject();
-  EXPECT_FALSE(w.Timer1.isActive());
+  EXPECT_FALSE(w.buttons.Polling());
   EXPECT_EQ(w.Stream(), nullptr);
 }
 
@@ -334,9 +333,9 @@ TEST(PictureWithAudio, ClosingWhilePlayingStopsTheAudioFirst) {
   Timageaudioform w;
   w.LoadImageAndAudio(picture, audio, -1, "YELLOW", ".jpg");
   w.buttons.btnplay->click();
-  ASSERT_TRUE(w.Timer1.isActive());
+  ASSERT_TRUE(w.buttons.Polling());
   bool stoppedBeforeEffect = false;
-  WindowEffects().hide = [&](QWidget&) { stoppedBeforeEffect = w.Stream() == nullptr && !w.Timer1.isActive(); };
+  WindowEffects().hide = [&](QWidget&) { stoppedBeforeEffect = w.Stream() == nullptr && !w.buttons.Polling(); };
   w.reject();
   EXPECT_TRUE(stoppedBeforeEffect);
   WindowEffects() = WindowEffectHooks();

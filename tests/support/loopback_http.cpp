@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace testsupport {
@@ -136,6 +137,12 @@ int LoopbackHttpServer::RangeRequests(const std::string& path) const {
   return it == rangeRequests_.end() ? 0 : it->second;
 }
 
+int LoopbackHttpServer::OpenConnections(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = open_.find(path);
+  return it == open_.end() ? 0 : it->second;
+}
+
 void LoopbackHttpServer::AcceptLoop() {
   while (!stopping_) {
     pollfd p{listenFd_, POLLIN, 0};
@@ -180,10 +187,22 @@ void LoopbackHttpServer::Serve(int fd) {
   const std::string range = Header(request, "Range");
 
   HttpPage page;
+  // Counted open from the request until the socket is closed below.
+  struct OpenCount {
+    LoopbackHttpServer& server;
+    std::string path;
+    ~OpenCount() {
+      std::lock_guard<std::mutex> lock(server.mutex_);
+      --server.open_[path];
+    }
+  };
+  std::unique_ptr<OpenCount> counted;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     lastAgent_ = agent;
     ++requests_[path];
+    ++open_[path];
+    counted.reset(new OpenCount{*this, path});
     if (!range.empty()) ++rangeRequests_[path];
     auto it = pages_.find(path);
     if (it != pages_.end()) {

@@ -96,6 +96,10 @@ class LoopbackHttpServer {
   std::string LastAgent() const;
   int Requests(const std::string& path) const;
   int RangeRequests(const std::string& path) const;
+  // How many connections that asked for `path` are open now: the server
+  // closes its side only when it is done or sees the client gone (a page
+  // that drips for ever notices within one drip).
+  int OpenConnections(const std::string& path) const;
 
  private:
   void AcceptLoop();
@@ -113,6 +117,7 @@ class LoopbackHttpServer {
   std::map<std::string, HttpPage> pages_;
   std::map<std::string, int> requests_;
   std::map<std::string, int> rangeRequests_;
+  std::map<std::string, int> open_;
   std::string lastAgent_;
   std::thread acceptor_;
   std::vector<std::thread> workers_;

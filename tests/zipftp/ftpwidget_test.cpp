@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -20,6 +21,7 @@
 #include "book/settings.h"
 #include "support/bookbuilder.h"
 #include "support/loopback_ftp.h"
+#include "support/scriptserver.h"
 #include "support/qt/layoutcheck.h"
 #include "support/qt/recording_dialogs.h"
 #include "zipftp/ftpwidget.h"
@@ -57,6 +59,14 @@ std::string Read(const std::string& path) {
   std::string bytes;
   base::ReadWholeFile(path, bytes);
   return bytes;
+}
+
+// The remote list's rows as shown.
+std::vector<std::string> Rows(const Tftpwidgetfrm& w) {
+  std::vector<std::string> rows;
+  const QAbstractItemModel* model = w.lbfiles->model();
+  for (int i = 0; i < model->rowCount(); ++i) rows.push_back(model->index(i, 0).data().toString().toStdString());
+  return rows;
 }
 
 std::vector<std::string> Items(const QListWidget* list) {
@@ -104,9 +114,7 @@ class FtpWidget : public ::testing::Test {
   }
 
   void DoubleClick(Tftpwidgetfrm& w, const char* entry) {
-    auto found = w.lbfiles->findItems(entry, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << entry;
-    w.lbfiles->setCurrentItem(found[0]);
+    ASSERT_TRUE(w.SelectEntry(entry)) << entry;
     w.lbfilesDblClick();
   }
 
@@ -181,15 +189,15 @@ TEST_F(FtpWidget, BrowsesAndUploadsTheTickedMembersOfTheBook) {
   ASSERT_TRUE(w->Client().Connected()) << dialogs.LastText().toStdString();
   EXPECT_FALSE(w->btnconnect->isEnabled() || w->btnabort->isEnabled());
   EXPECT_TRUE(w->btnupload->isEnabled() && w->btndisconnect->isEnabled());
-  EXPECT_EQ(Items(w->lbfiles), (std::vector<std::string>{"incoming", "readme.txt"}));
-  EXPECT_EQ(w->lbfiles->item(0)->data(Qt::UserRole).toInt(), 0);  // folder picture
-  EXPECT_EQ(w->lbfiles->item(1)->data(Qt::UserRole).toInt(), 1);  // file picture
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"incoming", "readme.txt"}));
+  EXPECT_EQ(w->lbfiles->model()->index(0, 0).data(Qt::UserRole).toInt(), 0);  // folder picture
+  EXPECT_EQ(w->lbfiles->model()->index(1, 0).data(Qt::UserRole).toInt(), 1);  // file picture
 
   DoubleClick(*w, "readme.txt");
   EXPECT_EQ(Status(*w).back(), "Unable to change to directory readme.txt");
   DoubleClick(*w, "incoming");
   EXPECT_EQ(Status(*w).back(), "Current directory is /incoming");
-  EXPECT_EQ(Items(w->lbfiles), std::vector<std::string>{".."});
+  EXPECT_EQ(Rows(*w), std::vector<std::string>{".."});
 
   // Only the ticked member goes; then all of them.
   w->lblpart2Click();
@@ -202,7 +210,7 @@ TEST_F(FtpWidget, BrowsesAndUploadsTheTickedMembersOfTheBook) {
   EXPECT_FALSE(fs::exists(root.File("incoming/one.txt")));
   EXPECT_EQ(Read(root.File("incoming/two.bin")), two);
   // The server's list shows the new file without being asked.
-  EXPECT_EQ(Items(w->lbfiles), (std::vector<std::string>{"..", "two.bin"}));
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"..", "two.bin"}));
   w->SpeedButton5Click();
   EXPECT_EQ(Items(w->lballfiles), (std::vector<std::string>{"[x] one.txt", "[ ] two.bin"}));
   w->SpeedButton3Click();
@@ -217,10 +225,10 @@ TEST_F(FtpWidget, BrowsesAndUploadsTheTickedMembersOfTheBook) {
   EXPECT_EQ(dialogs.LastText(), "No files in your file list.");
 
   DoubleClick(*w, "..");
-  EXPECT_EQ(Items(w->lbfiles), (std::vector<std::string>{"incoming", "readme.txt"}));
+  EXPECT_EQ(Rows(*w), (std::vector<std::string>{"incoming", "readme.txt"}));
   w->btndisconnectClick();
   EXPECT_FALSE(w->Client().Connected());
-  EXPECT_TRUE(w->lbfiles->count() == 0 && w->btnconnect->isEnabled() && !w->btnupload->isEnabled());
+  EXPECT_TRUE(Rows(*w).empty() && w->btnconnect->isEnabled() && !w->btnupload->isEnabled());
   EXPECT_EQ(Status(*w).back(), "Disconnected from server 127.0.0.1.");
   for (const std::string& line : Status(*w)) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
 }
@@ -326,4 +334,70 @@ TEST(ZipFtpLayout, EveryTextHasRoomAtTheDefaultFont) {
     QApplication::processEvents();
     EXPECT_EQ(testsupport::LayoutProblems(*ftp), std::vector<std::string>{}) << "upload list";
   }
+}
+
+// A folder of 100,000 names: the window is served while they arrive, Abort
+// is live and stops the listing, Close takes effect at once, and the whole
+// list shows when nothing stops it.
+TEST(FtpWidgetLongListing, TheWindowAnswersWhileAFolderOfManyNamesIsListed) {
+  constexpr int kNames = 100000;
+  TempDir root, logs, data;
+  testsupport::ScriptServer server("hostile_ftp.py", {root.Path(), kUser, kPassword, logs.File("commands.log"), "",
+                                                      std::to_string(kNames * 32)});
+  ASSERT_GT(server.Port(), 0);
+  testsupport::RecordingDialogs dialogs;
+  book::TConfig config;
+  config.DataFolder = data.Path();
+  MapStore store;
+  auto window = [&] {
+    auto w = std::make_unique<Tftpwidgetfrm>(ui::WindowContext{nullptr, &config, nullptr}, &store);
+    w->Client().Port = server.Port();
+    w->FormInit("FTP:MY\xE7", -1);
+    w->edserver->setText("127.0.0.1");
+    w->eduser->setText(kUser);
+    w->edpass->setText(kPassword);
+    w->show();
+    return w;
+  };
+  int names = 0;
+  auto listed = [&](Tftpwidgetfrm& w, const std::function<void()>& once) {
+    names = 0;
+    w.Client().OnGetFileList = [&, once](const std::string&, int) {
+      if (++names == 1000) QTimer::singleShot(0, &w, once);
+    };
+  };
+
+  // The whole of it, with the window's own events served meanwhile.
+  auto w = window();
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(20);
+  bool abortLive = false;
+  listed(*w, [&] { abortLive = w->btnabort->isEnabled(); });
+  w->btnconnectClick();
+  ASSERT_TRUE(w->Client().Connected());
+  EXPECT_EQ(Rows(*w).size(), size_t{kNames});
+  EXPECT_GT(ticks, 0);
+  EXPECT_TRUE(abortLive);
+  EXPECT_FALSE(w->btnabort->isEnabled());
+  w->btndisconnectClick();
+
+  // Abort, clicked while the names arrive.
+  listed(*w, [&] { w->btnabort->click(); });
+  w->btnconnectClick();
+  EXPECT_TRUE(w->Client().Connected());
+  EXPECT_LT(names, kNames);
+  EXPECT_TRUE(Rows(*w).empty());
+  EXPECT_EQ(Items(w->lbstatus).back(), "The list of the folder / was stopped.");
+  EXPECT_FALSE(w->btnabort->isEnabled());
+  EXPECT_TRUE(w->btnupload->isEnabled() && w->btndisconnect->isEnabled());
+  w->btndisconnectClick();
+
+  // Close, clicked while the names arrive.
+  listed(*w, [&] { w->close(); });
+  w->btnconnectClick();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(w->Client().Connected());
+  EXPECT_LT(names, kNames);
 }

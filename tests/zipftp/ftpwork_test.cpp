@@ -30,7 +30,7 @@ std::string Read(const std::string& path) {
 
 std::vector<std::string> Texts(const std::vector<RemoteEntry>& entries) {
   std::vector<std::string> out;
-  for (const RemoteEntry& e : entries) out.push_back((e.directory ? "[" : "") + e.name + (e.directory ? "]" : ""));
+  for (const RemoteEntry& e : entries) out.push_back((e.directory ? "[" : "") + e.shown + (e.directory ? "]" : ""));
   return out;
 }
 
@@ -87,21 +87,23 @@ TEST_F(FtpWorkTest, ListsWithDotDotBelowTheRootAndChangesFolders) {
 
   lines.clear();
   std::vector<RemoteEntry> listing;
-  ASSERT_TRUE(work.ChangeDir("pub", listing));
+  ASSERT_TRUE(work.ChangeDir({"pub", "pub"}, listing));
   EXPECT_EQ(Texts(listing), (std::vector<std::string>{"[..]", "[deep]", "a.txt"}));
   EXPECT_EQ(lines, std::vector<std::string>{"Current directory is /pub"});
 
-  ASSERT_TRUE(work.ChangeDir("deep", listing));
-  EXPECT_EQ(Texts(listing), std::vector<std::string>{"[..]"});  // an empty folder
-  ASSERT_TRUE(work.ChangeDir("..", listing));
-  ASSERT_TRUE(work.ChangeDir("..", listing));
+  lines.clear();
+  ASSERT_TRUE(work.ChangeDir({"deep", "deep"}, listing));
+  EXPECT_EQ(Texts(listing), std::vector<std::string>{"[..]"});
+  EXPECT_EQ(lines, (std::vector<std::string>{"The folder /pub/deep is empty.", "Current directory is /pub/deep"}));
+  ASSERT_TRUE(work.ChangeDir({"..", ".."}, listing));
+  ASSERT_TRUE(work.ChangeDir({"..", ".."}, listing));
   EXPECT_EQ(Texts(listing).size(), 3u);
   EXPECT_EQ(lines.back(), "Current directory is /");
 
   // A file entry cannot be entered: a status line, nothing else changes.
   lines.clear();
   listing.clear();
-  EXPECT_FALSE(work.ChangeDir("readme.txt", listing));
+  EXPECT_FALSE(work.ChangeDir({"readme.txt", "readme.txt"}, listing));
   EXPECT_TRUE(listing.empty());
   EXPECT_EQ(lines, std::vector<std::string>{"Unable to change to directory readme.txt"});
   EXPECT_EQ(client.GetRemoteDir(), "/");
@@ -129,7 +131,7 @@ TEST_F(FtpWorkTest, UploadsEveryReadableEntryByteForByteAndReportsTheOthers) {
   };
   ASSERT_TRUE(Connect());
   std::vector<RemoteEntry> listing;
-  ASSERT_TRUE(work.ChangeDir("incoming", listing));
+  ASSERT_TRUE(work.ChangeDir({"incoming", "incoming"}, listing));
   lines.clear();
 
   EXPECT_EQ(work.Upload({}, open), FtpWork::UploadResult::NothingTicked);
@@ -179,18 +181,81 @@ TEST_F(FtpWorkTest, AnAbortEndsTheRunningUploadAndTheRest) {
   EXPECT_FALSE(client.Connected());
 }
 
-TEST(FtpWorkListing, AFolderTooLargeToListSaysSo) {
+// FtpWork on a client of hostile_ftp.py serving `root` (LIST_BYTES and
+// LIST_MODE as that script takes them); the status lines go to `lines`.
+struct HostileWork {
   TempDir root, logs;
-  // A server whose every listing is 40 MB of made-up entries.
-  testsupport::ScriptServer server("hostile_ftp.py",
-                                   {root.Path(), kUser, kPassword, logs.File("commands.log"), "", "40000000"});
-  ASSERT_GT(server.Port(), 0);
+  testsupport::ScriptServer server;
   myftp::TFtp client{"test agent"};
-  client.Port = server.Port();
   std::vector<std::string> lines;
-  FtpWork work{client, [&](const std::string& line) { lines.push_back(line); }};
-  ASSERT_TRUE(work.Connect("127.0.0.1", kUser, kPassword, true));
-  lines.clear();
-  EXPECT_TRUE(work.GetDir().empty());
-  EXPECT_EQ(lines, std::vector<std::string>{"The list of the folder / is larger than 32 MB and cannot be shown."});
+  FtpWork work{client, [this](const std::string& line) { lines.push_back(line); }};
+
+  HostileWork(const std::string& listBytes, const std::string& mode)
+      : server("hostile_ftp.py", {root.Path(), kUser, kPassword, logs.File("commands.log"), "", listBytes, mode}) {
+    client.Port = server.Port();
+  }
+  bool Connect() { return server.Port() > 0 && work.Connect("127.0.0.1", kUser, kPassword, true); }
+};
+
+TEST(FtpWorkListing, AFolderTooLargeToListSaysSo) {
+  // A server whose every listing is 40 MB of made-up entries.
+  HostileWork hostile("40000000", "");
+  ASSERT_TRUE(hostile.Connect());
+  hostile.lines.clear();
+  EXPECT_TRUE(hostile.work.GetDir().empty());
+  EXPECT_EQ(hostile.lines,
+            std::vector<std::string>{"The list of the folder / is larger than 32 MB and cannot be shown."});
+}
+
+// A list that shows nothing says why in the status list.
+TEST(FtpWorkListing, AnEmptyListSaysWhy) {
+  struct Case {
+    const char* mode;
+    const char* line;
+  } cases[] = {
+      {"drip", "The server did not finish the list of the folder / within 3 seconds; it is not shown."},
+      {"nopasv", "The list of the folder / could not be read: The connection for the folder's listing could not be made."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    HostileWork hostile("0", c.mode);
+    hostile.work.listingDeadlineMs = 3000;
+    ASSERT_TRUE(hostile.Connect());
+    hostile.lines.clear();
+    EXPECT_TRUE(hostile.work.GetDir().empty());
+    EXPECT_EQ(hostile.lines, std::vector<std::string>{c.line});
+  }
+}
+
+// Names with letters beyond ASCII show as they are and go up under their
+// own name: against a server that names in UTF-8 (and says so), and one
+// that says nothing and names in Windows-1252.
+TEST(FtpWorkNames, NonAsciiNamesShowAndUploadAsTheyAre) {
+  for (const char* mode : {"", "cp1252"}) {
+    SCOPED_TRACE(mode);
+    HostileWork hostile("0", mode);
+    TempDir& root = hostile.root;
+    std::vector<std::string>& lines = hostile.lines;
+    FtpWork& work = hostile.work;
+    myftp::TFtp& client = hostile.client;
+    fs::create_directories(root.File("\xC3\x84rger dir"));  // "Ärger dir"
+    base::WriteWholeFile(root.File("caf\xC3\xA9.txt"), "x");
+    ASSERT_TRUE(hostile.Connect());
+    EXPECT_EQ(client.Utf8Names(), std::string(mode).empty());
+    std::vector<RemoteEntry> top = work.GetDir();
+    EXPECT_EQ(Texts(top), (std::vector<std::string>{"[\xC3\x84rger dir]", "caf\xC3\xA9.txt"}));
+    std::vector<RemoteEntry> inside;
+    lines.clear();
+    ASSERT_TRUE(work.ChangeDir(top[0], inside));
+    EXPECT_EQ(lines.back(), "Current directory is /\xC3\x84rger dir");
+    SourceOpener open = [](const std::string&, std::string&) -> std::unique_ptr<base::Stream> {
+      return std::make_unique<base::MemoryStream>("size");
+    };
+    lines.clear();
+    EXPECT_EQ(work.Upload({"/home/r/gr\xC3\xB6\xC3\x9F" "e.txt"}, open), FtpWork::UploadResult::Done);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Preparing upload...", "Uploading gr\xC3\xB6\xC3\x9F" "e.txt",
+                                               "Upload complete."}));
+    EXPECT_EQ(Read(root.File("\xC3\x84rger dir/gr\xC3\xB6\xC3\x9F" "e.txt")), "size");
+    EXPECT_EQ(Texts(work.GetDir()), (std::vector<std::string>{"[..]", "gr\xC3\xB6\xC3\x9F" "e.txt"}));
+  }
 }

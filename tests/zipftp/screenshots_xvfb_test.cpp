@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
@@ -42,6 +43,9 @@ QImage Shot(QWidget& w, const std::string& name) {
   EXPECT_EQ(testsupport::LayoutProblems(w), std::vector<std::string>{}) << name;
   return image;
 }
+
+// What a list's cell gives its text less than its width, on each side.
+constexpr int kCellPadding = 4;
 
 // More than a blank window: many pixels differ from the first one.
 bool Drawn(const QImage& image) {
@@ -78,7 +82,7 @@ TEST(ZipFtpScreens, TheWidgetsAsAReaderSeesThem) {
     props.tbcompression->setValue(6);
     props.edpw->setText("secret");
     QImage image = Shot(props, "zipftp-properties");
-    EXPECT_GE(image.width(), props.width());
+    EXPECT_TRUE(testsupport::ShowsWhole(*props.edpw));
     EXPECT_TRUE(Drawn(image));
     props.SpeedButton1Click();
     return props.result();
@@ -90,9 +94,15 @@ TEST(ZipFtpScreens, TheWidgetsAsAReaderSeesThem) {
   zip.btnaddfilesClick();
   zip.lvzip->topLevelItem(1)->setSelected(true);
   QImage image = Shot(zip, "zipftp-zip-widget");
-  EXPECT_GE(image.width(), 744);
   EXPECT_TRUE(Drawn(image));
   EXPECT_EQ(zip.lvzip->topLevelItemCount(), 4);
+  // Every cell's text whole in its column, a cell's padding on each side.
+  for (int row = 0; row < zip.lvzip->topLevelItemCount(); ++row)
+    for (int column = 0; column < zip.lvzip->columnCount(); ++column) {
+      const QString text = zip.lvzip->topLevelItem(row)->text(column);
+      EXPECT_TRUE(testsupport::StandsWhole(*zip.lvzip, text, zip.lvzip->columnWidth(column) - 2 * kCellPadding))
+          << text.toStdString() << " in column " << column;
+    }
   zip.close();
 
   // The FTP widget connected to a server, then its upload list.
@@ -118,11 +128,24 @@ TEST(ZipFtpScreens, TheWidgetsAsAReaderSeesThem) {
   ftp.edpass->setText("Pa55-w0rd");
   ftp.btnconnectClick();
   ASSERT_TRUE(ftp.Client().Connected());
-  ftp.lbfiles->setCurrentItem(ftp.lbfiles->findItems("public_html", Qt::MatchExactly).front());
+  ASSERT_TRUE(ftp.SelectEntry("public_html"));
   ftp.lbfilesDblClick();
   image = Shot(ftp, "zipftp-ftp-server");
-  EXPECT_GE(image.width(), 644);
   EXPECT_TRUE(Drawn(image));
+  // The status lines and the server's names whole in their lists (a name
+  // beside its picture).
+  for (int i = 0; i < ftp.lbstatus->count(); ++i) {
+    const QString line = ftp.lbstatus->item(i)->text();
+    EXPECT_TRUE(testsupport::StandsWhole(*ftp.lbstatus, line, ftp.lbstatus->viewport()->width() - 2 * kCellPadding))
+        << line.toStdString();
+  }
+  const QAbstractItemModel* rows = ftp.lbfiles->model();
+  ASSERT_GT(rows->rowCount(), 0);
+  for (int i = 0; i < rows->rowCount(); ++i) {
+    const QString name = rows->index(i, 0).data().toString();
+    const int room = ftp.lbfiles->viewport()->width() - ftp.lbfiles->iconSize().width() - 4 * kCellPadding;
+    EXPECT_TRUE(testsupport::StandsWhole(*ftp.lbfiles, name, room)) << name.toStdString();
+  }
   ftp.lblpart2Click();
   ftp.lballfiles->item(2)->setCheckState(Qt::Unchecked);
   image = Shot(ftp, "zipftp-ftp-upload-list");

@@ -720,3 +720,67 @@ TEST_F(ZipWorkTest, AFailedChangeLeavesTheArchiveAsItWas) {
   }
   fs::permissions(dir.File("ro"), fs::perms(0755));
 }
+
+// Archives whose entry "b.txt" is told of twice, in its local header and in
+// the list of entries, and unzip -t passes them: where the two accounts
+// differ, deleting another row would copy one of them and lose the other,
+// so the delete is refused and the archive stays as it was. Where they
+// agree (sizes and checksum after the data, as a streaming writer puts
+// them) the delete goes through.
+TEST_F(ZipWorkTest, DeleteRefusesWhereAKeptEntryCannotBeCopiedExactly) {
+  Write(dir.File("files/a.txt"), std::string(300, 'a'));
+  Write(dir.File("files/b.txt"), std::string(300, 'b'));
+  Write(dir.File("files/c.txt"), std::string(300, 'c'));
+  std::string out;
+  ASSERT_EQ(testsupport::Run({"sh", "-c", "cd \"$0\" && zip -q \"$1\" a.txt b.txt c.txt", dir.File("files"),
+                              dir.File("made.zip")}, &out), 0) << out;
+  // Variants of made.zip, or entries written byte by byte with a data
+  // descriptor after b.txt's data: MODE NAME.
+  const std::string script =
+      "import sys, struct, zlib\n"
+      "mode, made, out = sys.argv[1:4]\n"
+      "data = bytearray(open(made, 'rb').read())\n"
+      "b = [i for i in range(len(data)) if data[i:i+4] == b'PK\\x03\\x04' and data[i+30:i+35] == b'b.txt'][0]\n"
+      "if mode == 'local-packed-size':\n"
+      "    data[b+18:b+22] = struct.pack('<I', struct.unpack('<I', data[b+18:b+22])[0] + 7)\n"
+      "else:\n"
+      "    local, central = b'', b''\n"
+      "    for name, body, described in ((b'a.txt', b'a' * 300, False), (b'b.txt', b'b' * 300, True),\n"
+      "                                  (b'c.txt', b'c' * 300, False)):\n"
+      "        crc = zlib.crc32(body)\n"
+      "        flags = 8 if described else 0\n"
+      "        head = (0, 0, 0) if described else (crc, len(body), len(body))\n"
+      "        at = len(local)\n"
+      "        local += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, flags, 0, 0x6000, 0x5022, *head, len(name), 0)\n"
+      "        local += name + body\n"
+      "        if described:\n"
+      "            told = 0 if mode == 'checksum-in-directory-only' else crc\n"
+      "            local += struct.pack('<IIII', 0x08074b50, told, len(body), len(body))\n"
+      "        central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, flags, 0, 0x6000, 0x5022, crc,\n"
+      "                               len(body), len(body), len(name), 0, 0, 0, 0, 0, at) + name\n"
+      "    data = local + central + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 3, 3, len(central), len(local), 0)\n"
+      "open(out, 'wb').write(data)\n";
+  struct Case {
+    const char* mode;
+    bool refused;
+  } cases[] = {{"local-packed-size", true}, {"checksum-in-directory-only", true}, {"described-after-data", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string path = dir.File(std::string(c.mode) + ".zip");
+    Python(script, {c.mode, dir.File("made.zip"), path});
+    ASSERT_EQ(Peer({"unzip", "-t", path}, &out), 0) << out;
+    const std::string before = Read(path);
+    ZipWork zip;
+    ASSERT_EQ(zip.Open(path, 6, ""), "");
+    const std::string message = zip.Delete(RowsNamed(zip, {"a.txt"}));
+    if (c.refused) {
+      EXPECT_NE(message.find("The entry \"b.txt\" says one thing"), std::string::npos) << message;
+      EXPECT_NE(message.find("The archive was not changed."), std::string::npos) << message;
+      EXPECT_EQ(Read(path), before);
+    } else {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(Names(zip), (std::vector<std::string>{"b.txt", "c.txt"}));
+    }
+    EXPECT_EQ(Peer({"unzip", "-t", path}, &out), 0) << out;
+  }
+}

@@ -137,7 +137,7 @@ void FlashHost::LoadBytes(const std::string& movie, const std::string& base) {
 // do); the engine fetches the movie itself and hands over the bytes, with
 // the address as the base for what the movie loads.
 void FlashHost::LoadUrl(const std::string& url) {
-  ready_ = 0;
+  SetReady(0);  // the wait for the server shows as loading
   if (reply_) reply_->abort();
   QUrl u(platform::ToQ(url));
   if (!u.isValid() || u.scheme().isEmpty()) return SetReady(-1);

@@ -2,6 +2,7 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "base/filenames.h"
 #include "base/streams.h"
 #include "media/flash/flashhost.h"
+#include "platform/audio.h"
 #include "platform/qtext.h"
 #include "ui/placement.h"
 #include "ui/waitcursor.h"
@@ -41,7 +43,14 @@ Tpreviewfrm::Tpreviewfrm(const ui::WindowContext& context) : QDialog(context.mai
   // A movie that does not load leaves the area empty, not the player's own
   // error page.
   connect(flash, &FlashHost::readyStateChanged, this, [this](int state) {
-    if (state < 0) flash->Unload();
+    if (state < 0) CouldNotLoad();
+  });
+  loadTimer_.setSingleShot(true);
+  connect(&loadTimer_, &QTimer::timeout, this, [this] {
+    const bool loaded = player_ ? player_->mediaStatus() != QMediaPlayer::LoadingMedia &&
+                                      player_->mediaStatus() != QMediaPlayer::NoMedia
+                                : flash->ReadyState() >= 2;
+    if (!loaded) CouldNotLoad();
   });
   setFixedSize(419, 388);
 }
@@ -84,8 +93,10 @@ void Tpreviewfrm::Forminit(const std::string& param, int) {
 }
 
 void Tpreviewfrm::PlaySWFFromURL(const std::string& url) {
+  failed_ = false;
   area->setCurrentWidget(flash);
   flash->Unload();
+  loadTimer_.start(loadDeadlineMs);
   const VideoSite* site = FindVideoSite(url);
   std::string player = site ? site->player(url) : std::string();
   if (!player.empty())
@@ -95,6 +106,7 @@ void Tpreviewfrm::PlaySWFFromURL(const std::string& url) {
 }
 
 void Tpreviewfrm::PlaySWFFromStream(std::string movie) {
+  failed_ = false;
   area->setCurrentWidget(flash);
   flash->Unload();
   flash->LoadBytes(movie);  // the bytes go with this call
@@ -106,15 +118,35 @@ void Tpreviewfrm::PlaySWFFromFile(const std::string& path) {
 }
 
 void Tpreviewfrm::StartVideo() {
+  failed_ = false;
+  startPending_ = true;
   area->setCurrentWidget(video);
   player_ = std::make_unique<QMediaPlayer>();
   output_ = std::make_unique<QAudioOutput>();
   player_->setAudioOutput(output_.get());
   player_->setVideoOutput(video);
+  loadTimer_.start(loadDeadlineMs);
   connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
     switch (s) {
       case QMediaPlayer::LoadingMedia: return ReadyStateChange(0);
-      case QMediaPlayer::LoadedMedia: return ReadyStateChange(2);
+      case QMediaPlayer::InvalidMedia:
+        // Not from within the player's own signal: the player goes.
+        QMetaObject::invokeMethod(this, [this] { CouldNotLoad(); }, Qt::QueuedConnection);
+        return;
+      case QMediaPlayer::LoadedMedia:
+        // Played once the media layer has read the streams: started before,
+        // a video from an address now and then never showed a picture.
+        // Asked after the media layer has finished telling of the load: a
+        // play asked from within that call is not heard.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              if (!startPending_ || !player_) return;
+              startPending_ = false;
+              if (tag_ == 0) player_->play();
+            },
+            Qt::QueuedConnection);
+        return ReadyStateChange(2);
       case QMediaPlayer::BufferingMedia:
       case QMediaPlayer::StalledMedia: return ReadyStateChange(3);
       case QMediaPlayer::BufferedMedia: return ReadyStateChange(4);
@@ -130,25 +162,28 @@ void Tpreviewfrm::PlayFLVFromStream(std::string bytes) {
   buffer_.setData(QByteArray::fromRawData(flv_.data(), static_cast<qsizetype>(flv_.size())));
   buffer_.open(QIODevice::ReadOnly);
   player_->setSourceDevice(&buffer_, QUrl(QStringLiteral("memory:video.flv")));
-  player_->play();
 }
 
+// Through one plain download read in order, as the archive's video is read
+// from memory: left to the media layer, an address's video was read with
+// byte ranges a plain server does not give, and now and then never played.
 void Tpreviewfrm::PlayFLVFromURL(const std::string& url) {
   Release();
   StartVideo();
-  player_->setSource(QUrl(platform::ToQ(url)));
-  player_->play();
+  download_ = platform::OpenUrlDownload(url);
+  if (download_) player_->setSourceDevice(download_.get(), QUrl(QStringLiteral("download:video.flv")));
+  else QMetaObject::invokeMethod(this, [this] { CouldNotLoad(); }, Qt::QueuedConnection);
 }
 
 void Tpreviewfrm::PlayFLVFromFile(const std::string& path) {
   Release();
   StartVideo();
   player_->setSource(QUrl::fromLocalFile(platform::PathToQ(path)));
-  player_->play();
 }
 
 void Tpreviewfrm::btnpauseClick() {
   bool flv = IsFlv();
+  startPending_ = false;  // Resume plays it from here on
   if (tag_ == 0) {
     if (flv && player_) player_->pause();
     if (!flv) flash->Stop();
@@ -162,7 +197,20 @@ void Tpreviewfrm::btnpauseClick() {
   }
 }
 
+// The media layer tells a video it cannot read (InvalidMedia) at once; an
+// address that never answers, or a movie whose bytes never come, only the
+// deadline tells.
+void Tpreviewfrm::CouldNotLoad() {
+  loadTimer_.stop();
+  failed_ = true;
+  if (player_) Release();
+  else flash->Unload();
+  setWindowTitle(QString(kCaption) + " - Could not be loaded.");
+}
+
 void Tpreviewfrm::ReadyStateChange(int state) {
+  if (failed_) return;  // emptying the area reports loading again
+  if (state >= 2) loadTimer_.stop();
   switch (state) {
     case 0: return setWindowTitle(QString(kCaption) + " - Loading...");
     case 2: return setWindowTitle(QString(kCaption) + " - Loaded.");
@@ -187,6 +235,7 @@ void Tpreviewfrm::Release() {
   }
   player_.reset();
   output_.reset();
+  download_.reset();
   buffer_.close();
   buffer_.setData(QByteArray());
   flv_.clear();
@@ -194,6 +243,7 @@ void Tpreviewfrm::Release() {
 }
 
 void Tpreviewfrm::done(int result) {
+  loadTimer_.stop();
   if (flash->IsPlaying()) flash->Stop();
   flash->Unload();
   Release();

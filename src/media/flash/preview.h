@@ -11,7 +11,9 @@
 //   the book out of memory (the bytes are released when the window closes),
 //   or from a URL or a file.
 // The caption follows the ready state: "Vantle Flash Content - Loading...",
-// "... - Loaded.", "... - Buffering...", then "Vantle Flash Content".
+// "... - Loaded.", "... - Buffering...", then "Vantle Flash Content". A
+// video starts once the media layer has loaded it. What is not loaded by
+// the load deadline, or cannot be read, says "... - Could not be loaded."
 // A member the book does not hold, or a URL that does not load, leaves the
 // area empty; no message is shown.
 #pragma once
@@ -20,6 +22,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -56,6 +59,8 @@ class Tpreviewfrm : public QDialog {
   void btnpauseClick();
   // Sets the caption for a ready state (0, 2, 3, 4; others leave it).
   void ReadyStateChange(int state);
+  static constexpr int kLoadDeadlineMs = 30000;
+  int loadDeadlineMs = kLoadDeadlineMs;  // tests shorten it
 
   const TFlashFile& File() const { return file_; }
   bool IsFlv() const { return FlashKind(file_.Source) == ".flv"; }
@@ -76,14 +81,19 @@ class Tpreviewfrm : public QDialog {
  private:
   void StartVideo();
   void Release();
+  void CouldNotLoad();
 
   ui::WindowContext context_;
   TFlashFile file_;
   int tag_ = 0;  // 0 playing, 1 paused
   std::string flv_;  // the video from the book, played from memory
   QBuffer buffer_;
+  std::unique_ptr<QIODevice> download_;  // the video from an address
   std::unique_ptr<QAudioOutput> output_;
   std::unique_ptr<QMediaPlayer> player_;
+  QTimer loadTimer_;
+  bool failed_ = false;  // the caption says it could not be loaded
+  bool startPending_ = false;  // the video plays once it is loaded
 };
 
 }  // namespace media

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <condition_variable>
@@ -108,10 +109,11 @@ bool HasWildcards(const std::string& mask) { return mask.find_first_of("*?") != 
 
 int64_t Ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+// Megabytes to one decimal, with a point whatever the reader's locale.
 std::string Mb(uint64_t bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  return text;
+  auto r = std::to_chars(text, text + sizeof text, static_cast<double>(bytes) / 1e6, std::chars_format::fixed, 1);
+  return std::string(text, r.ptr) + " MB";
 }
 
 bool PreadAll(int fd, void* buf, size_t n, off_t at) {
@@ -537,99 +539,127 @@ void ZipArchive::Extract(int index, base::Stream& out) {
   if (!ExtractOwn(index, out)) ExtractWithLibzip(index, out);
 }
 
-// Stored or deflated, plain or with the traditional password method: read,
-// decrypted, inflated and checked here, a piece at a time. False, with
-// nothing read, for any other kind of entry.
-bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
-  const zf::Entry& e = dir_->entries[static_cast<size_t>(index)];
-  const std::string& name = dir_->names[static_cast<size_t>(index)];
-  const bool encrypted = e.flags & zf::kFlagEncrypted;
-  if (e.method != zf::kMethodStored && e.method != zf::kMethodDeflated) return false;
-  if (encrypted && (e.flags & zf::kFlagStrongEncryption)) return false;
-  auto fail = [&](const std::string& why) {
-    throw ArchiveError("Cannot extract \"" + name + "\" from the book archive: " + why);
-  };
-  auto damaged = [&](const std::string& why) {
-    throw ArchiveError("Cannot extract \"" + name + "\": the book archive is damaged or its offsets are wrong (" +
-                       why + ")");
-  };
-  if (encrypted && password_.empty()) fail("No password provided");
+namespace {
 
-  // The local header, its name and (for a small entry) the data in one read.
-  const int64_t length = dir_->length;
-  const int64_t local = static_cast<int64_t>(std::min<uint64_t>(e.localOffset, uint64_t{1} << 62)) + dir_->end.shift;
-  if (local < 0 || local > length - zf::kLocalSize) damaged("the entry lies outside the file");
+[[noreturn]] void CannotExtract(const std::string& name, const std::string& why) {
+  throw ArchiveError("Cannot extract \"" + name + "\" from the book archive: " + why);
+}
+
+[[noreturn]] void Damaged(const std::string& name, const std::string& why) {
+  throw ArchiveError("Cannot extract \"" + name + "\": the book archive is damaged or its offsets are wrong (" + why +
+                     ")");
+}
+
+// An entry's compressed bytes, a piece at a time: first what the read of its
+// local header brought along, then reads of at most kChunk.
+class PieceReader {
+ public:
+  PieceReader(int fd, const std::string& name, std::string first, size_t at, int64_t next, int64_t dataAt,
+              uint64_t left)
+      : fd_(fd), name_(name), piece_(std::move(first)), at_(at), next_(next), dataAt_(dataAt), left_(left) {}
+
+  void Next(const unsigned char*& p, size_t& n) {
+    if (at_ >= piece_.size()) {
+      if (dataAt_ > next_) next_ = dataAt_;  // a local extra field longer than guessed
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(left_, kChunk));
+      piece_.resize(want);
+      if (!PreadAll(fd_, piece_.data(), want, static_cast<off_t>(next_))) CannotExtract(name_, "cannot read the file");
+      next_ += static_cast<int64_t>(want);
+      at_ = 0;
+    }
+    n = static_cast<size_t>(std::min<uint64_t>(piece_.size() - at_, left_));
+    p = reinterpret_cast<unsigned char*>(piece_.data()) + at_;
+    at_ += n;
+    left_ -= n;
+  }
+  // Gives back the last `k` bytes of the piece just taken.
+  void Unread(size_t k) {
+    at_ -= k;
+    left_ += k;
+  }
+  uint64_t Left() const { return left_; }
+
+ private:
+  int fd_;
+  const std::string& name_;
+  std::string piece_;
+  size_t at_;
+  int64_t next_;
+  int64_t dataAt_;
+  uint64_t left_;
+};
+
+// The local header of `e` (at `local`, in a file of `length` bytes) must be
+// there and name the same entry, and the directory's sizes must fit the
+// bytes there; read with it, in one read, the start of the data (all of it
+// for a small entry). The reader of the entry's compressed bytes.
+PieceReader CheckLocalHeader(int fd, int64_t length, int64_t local, const zf::Entry& e, const std::string& name,
+                             uint64_t passwordHeader) {
+  if (local < 0 || local > length - zf::kLocalSize) Damaged(name, "the entry lies outside the file");
   const size_t headerGuess = zf::kLocalSize + name.size() + 64;
-  std::string piece(static_cast<size_t>(std::min<uint64_t>(
-                        static_cast<uint64_t>(length - local),
-                        headerGuess + std::min<uint64_t>(e.compressedSize, kChunk))),
+  std::string piece(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length - local),
+                                                           headerGuess + std::min<uint64_t>(e.compressedSize, kChunk))),
                     '\0');
-  if (!PreadAll(fd_, piece.data(), piece.size(), static_cast<off_t>(local))) fail("cannot read the file");
+  if (!PreadAll(fd, piece.data(), piece.size(), static_cast<off_t>(local))) CannotExtract(name, "cannot read the file");
   const auto* h = reinterpret_cast<const unsigned char*>(piece.data());
   const uint64_t dataOffset = zf::LocalDataOffset(h, piece.size());
-  if (dataOffset == 0) damaged("no entry where its directory says");
+  if (dataOffset == 0) Damaged(name, "no entry where its directory says");
   if (zf::Le16(h + 26) != name.size() || piece.compare(zf::kLocalSize, name.size(), name) != 0)
-    damaged("another entry where its directory says");
+    Damaged(name, "another entry where its directory says");
   const int64_t dataAt = local + static_cast<int64_t>(dataOffset);
   if (e.compressedSize > static_cast<uint64_t>(length - std::min(dataAt, length)))
-    damaged("the entry runs past the end of the file");
-  const uint64_t header = encrypted ? 12 : 0;
-  if (e.compressedSize < header) damaged("the entry is too short");
+    Damaged(name, "the entry runs past the end of the file");
+  if (e.compressedSize < passwordHeader) Damaged(name, "the entry is too short");
   // A size deflate cannot produce from these bytes is a damaged directory.
-  if ((e.method == zf::kMethodStored && e.size != e.compressedSize - header) ||
-      (e.method == zf::kMethodDeflated && e.size > (e.compressedSize - header) * 1032 + 1024))
-    damaged("its size does not fit its data");
+  if ((e.method == zf::kMethodStored && e.size != e.compressedSize - passwordHeader) ||
+      (e.method == zf::kMethodDeflated && e.size > (e.compressedSize - passwordHeader) * 1032 + 1024))
+    Damaged(name, "its size does not fit its data");
+  const size_t at = static_cast<size_t>(std::min<uint64_t>(dataOffset, piece.size()));
+  const int64_t next = local + static_cast<int64_t>(piece.size());
+  return PieceReader(fd, name, std::move(piece), at, next, dataAt, e.compressedSize);
+}
 
-  // The compressed bytes, a piece at a time: what the first read brought,
-  // then further reads.
-  uint64_t left = e.compressedSize;
-  size_t pieceAt = static_cast<size_t>(std::min<uint64_t>(dataOffset, piece.size()));
-  int64_t next = local + static_cast<int64_t>(piece.size());
-  auto nextPiece = [&](const unsigned char*& p, size_t& n) {
-    if (pieceAt >= piece.size()) {
-      if (dataAt > next) next = dataAt;  // a local extra field longer than guessed
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
-      piece.resize(want);
-      if (!PreadAll(fd_, piece.data(), want, static_cast<off_t>(next))) fail("cannot read the file");
-      next += static_cast<int64_t>(want);
-      pieceAt = 0;
-    }
-    n = static_cast<size_t>(std::min<uint64_t>(piece.size() - pieceAt, left));
-    p = reinterpret_cast<unsigned char*>(piece.data()) + pieceAt;
-    pieceAt += n;
-    left -= n;
-  };
-
-  std::optional<TradCipher> cipher;
-  unsigned char pending[12];
-  size_t pendingN = 0;
-  if (encrypted) {
-    // The keys after the password are the same for every entry.
-    thread_local std::string keyedFor;
-    thread_local std::optional<TradCipher> keyed;
-    if (!keyed || keyedFor != password_) {
-      keyed.emplace(password_);
-      keyedFor = password_;
-    }
-    cipher = *keyed;
-    while (pendingN < 12) {
-      const unsigned char* p;
-      size_t n;
-      nextPiece(p, n);
-      size_t take = std::min(n, 12 - pendingN);
-      std::memcpy(pending + pendingN, p, take);
-      pendingN += take;
-      pieceAt -= n - take;
-      left += n - take;
-    }
-    cipher->Decrypt(pending, 12);
-    // Writers that stream their data (bit 3) check against the time instead.
-    const unsigned char check = pending[11];
-    if (check != static_cast<unsigned char>(e.crc >> 24) && check != static_cast<unsigned char>(e.dosTime >> 8))
-      fail("Wrong password provided");
+// Reads and decrypts the 12-byte password header and checks its last byte:
+// the cipher, keyed for the data that follows.
+TradCipher PassPasswordHeader(PieceReader& reader, const std::string& password, const zf::Entry& e,
+                              const std::string& name) {
+  // The keys after the password are the same for every entry.
+  thread_local std::string keyedFor;
+  thread_local std::optional<TradCipher> keyed;
+  if (!keyed || keyedFor != password) {
+    keyed.emplace(password);
+    keyedFor = password;
   }
+  TradCipher cipher = *keyed;
+  unsigned char header[12];
+  size_t have = 0;
+  while (have < 12) {
+    const unsigned char* p;
+    size_t n;
+    reader.Next(p, n);
+    const size_t take = std::min(n, 12 - have);
+    std::memcpy(header + have, p, take);
+    have += take;
+    reader.Unread(n - take);
+  }
+  cipher.Decrypt(header, 12);
+  // Writers that stream their data (bit 3) check against the time instead.
+  const unsigned char check = header[11];
+  if (check != static_cast<unsigned char>(e.crc >> 24) && check != static_cast<unsigned char>(e.dosTime >> 8))
+    CannotExtract(name, "Wrong password provided");
+  return cipher;
+}
 
-  Sink sink(out, e.size);
+// Inflates (or, stored, copies) the plain bytes, piece by piece, into the
+// sink, never past the size the directory declares: a bomb stops there, and
+// only the stream's end may follow. Then the size and the checksum must be
+// the directory's.
+void Unpack(const ReadAhead::Produce& nextPlain, uint64_t toTake, const zf::Entry& e, Sink& sink,
+            const std::string& name) {
+  auto invalid = [&] {
+    sink.Finish();
+    CannotExtract(name, "Compressed data invalid");
+  };
   // One inflater per thread, reset for each entry: a book's many small
   // members then cost no allocation of zlib's window each.
   thread_local struct Inflater {
@@ -643,27 +673,14 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
   if (inflating) {
     if (!inflater.ready) inflater.ready = inflateInit2(&inflater.z, -MAX_WBITS) == Z_OK;
     else if (inflateReset(&inflater.z) != Z_OK) inflater.ready = false;
-    if (!inflater.ready) fail("cannot inflate");
+    if (!inflater.ready) CannotExtract(name, "cannot inflate");
   }
   z_stream& z = inflater.z;
   bool finished = !inflating && e.size == 0;
-  // The decrypted bytes, a piece at a time: made here, or for a long entry
-  // on a thread of its own while the pieces before are inflated.
-  auto plainPiece = [&](const unsigned char*& p, size_t& n) {
-    nextPiece(p, n);
-    if (cipher) cipher->Decrypt(const_cast<unsigned char*>(p), n);
-  };
-  // Once the thread runs, `left` and the pieces are its own.
-  uint64_t toTake = left;
-  std::optional<ReadAhead> ahead;
-  if (cipher && left >= kAheadBytes) ahead.emplace(plainPiece, left);
   while (toTake > 0 && !finished) {
     const unsigned char* p;
     size_t n;
-    if (ahead)
-      ahead->Next(p, n);
-    else
-      plainPiece(p, n);
+    nextPlain(p, n);
     toTake -= n;
     auto* data = const_cast<unsigned char*>(p);
     if (!inflating) {
@@ -672,7 +689,7 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
       for (size_t done = 0; done < n;) {
         size_t k = std::min(room, n - done);
         std::memcpy(to, data + done, k);
-        if (!sink.Commit(to, k)) fail("cannot store the data");
+        if (!sink.Commit(to, k)) CannotExtract(name, "cannot store the data");
         done += k;
         to = sink.Space(room);
       }
@@ -683,17 +700,12 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
     while (z.avail_in > 0 || z.avail_out == 0) {
       size_t room;
       unsigned char* to = sink.Space(room);
-      // Never more than the directory declares: a bomb stops here. Only the
-      // stream's end may follow.
       if (room == 0 || sink.Written() >= e.size) {
         unsigned char probe;
         z.next_out = &probe;
         z.avail_out = 1;
         int rc = inflate(&z, Z_NO_FLUSH);
-        if (z.avail_out == 0 || (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_in == 0))) {
-          sink.Finish();
-          fail("Compressed data invalid");
-        }
+        if (z.avail_out == 0 || (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_in == 0))) invalid();
         if (rc == Z_STREAM_END) finished = true;
         if (finished || z.avail_in == 0) break;
         continue;
@@ -702,26 +714,58 @@ bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
       z.avail_out = static_cast<uInt>(std::min<uint64_t>({room, e.size - sink.Written(), uint64_t{1} << 30}));
       const uInt before = z.avail_out;
       int rc = inflate(&z, Z_NO_FLUSH);
-      if (!sink.Commit(to, before - z.avail_out)) fail("cannot store the data");
+      if (!sink.Commit(to, before - z.avail_out)) CannotExtract(name, "cannot store the data");
       if (rc == Z_STREAM_END) {
         finished = true;
         break;
       }
-      if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        sink.Finish();
-        fail("Compressed data invalid");
-      }
+      if (rc != Z_OK && rc != Z_BUF_ERROR) invalid();
       if (z.avail_in == 0 && z.avail_out > 0) break;  // wants more input
-      if (rc == Z_BUF_ERROR && z.avail_in > 0) {
-        sink.Finish();
-        fail("Compressed data invalid");
-      }
+      if (rc == Z_BUF_ERROR && z.avail_in > 0) invalid();
     }
   }
   sink.Finish();
-  if (inflating && !finished) fail("Compressed data invalid");
-  if (sink.Written() != e.size) fail("Compressed data invalid");
-  if (sink.Crc() != e.crc) fail("CRC error");
+  if (inflating && !finished) CannotExtract(name, "Compressed data invalid");
+  if (sink.Written() != e.size) CannotExtract(name, "Compressed data invalid");
+  if (sink.Crc() != e.crc) CannotExtract(name, "CRC error");
+}
+
+}  // namespace
+
+// Two ways to extract. Stored or deflated entries, plain or with the
+// traditional password method (what a book holds), are read here: a piece
+// at a time straight from the file, decrypted on a thread of their own
+// while earlier pieces inflate, into the caller's stream without a copy;
+// book start-up reads many members and libzip's way (an archive object, a
+// source chain, a second copy) cost several times as much per member.
+// Every other kind (AES, other methods) goes to libzip, which knows them.
+// False, with nothing read, for an entry of such another kind.
+bool ZipArchive::ExtractOwn(int index, base::Stream& out) {
+  const zf::Entry& e = dir_->entries[static_cast<size_t>(index)];
+  const std::string& name = dir_->names[static_cast<size_t>(index)];
+  const bool encrypted = e.flags & zf::kFlagEncrypted;
+  if (e.method != zf::kMethodStored && e.method != zf::kMethodDeflated) return false;
+  if (encrypted && (e.flags & zf::kFlagStrongEncryption)) return false;
+  if (encrypted && password_.empty()) CannotExtract(name, "No password provided");
+
+  const int64_t local = static_cast<int64_t>(std::min<uint64_t>(e.localOffset, uint64_t{1} << 62)) + dir_->end.shift;
+  PieceReader reader = CheckLocalHeader(fd_, dir_->length, local, e, name, encrypted ? 12 : 0);
+  std::optional<TradCipher> cipher;
+  if (encrypted) cipher = PassPasswordHeader(reader, password_, e, name);
+
+  // The decrypted bytes, a piece at a time: made here, or for a long entry
+  // on a thread of its own while the pieces before are inflated. Once the
+  // thread runs, the reader is its own.
+  ReadAhead::Produce plainPiece = [&](const unsigned char*& p, size_t& n) {
+    reader.Next(p, n);
+    if (cipher) cipher->Decrypt(const_cast<unsigned char*>(p), n);
+  };
+  const uint64_t toTake = reader.Left();
+  std::optional<ReadAhead> ahead;
+  if (cipher && toTake >= kAheadBytes) ahead.emplace(plainPiece, toTake);
+  Sink sink(out, e.size);
+  Unpack(ahead ? ReadAhead::Produce([&](const unsigned char*& p, size_t& n) { ahead->Next(p, n); }) : plainPiece,
+         toTake, e, sink, name);
   return true;
 }
 

@@ -172,15 +172,26 @@ std::optional<FindData> ParseListLine(std::string_view line) {
   return ParseUnixLine(line);
 }
 
+std::optional<FindData> ListingReader::ParseEntryLine(std::string_view line) {
+  if (line.empty()) return std::nullopt;
+  if (line[0] >= '0' && line[0] <= '9') return ParseDosLine(line);
+  return ParseUnixLine(line);
+}
+
+bool ListingReader::TakeLine() {
+  const bool crlf = line_.size() >= 2 && line_[line_.size() - 2] == '\r';
+  if (end_ == End::Unknown) end_ = crlf ? End::CrLf : End::Lf;
+  if (end_ == End::CrLf && !crlf) return false;
+  line_.resize(line_.size() - (crlf ? 2 : 1));
+  return true;
+}
+
 std::vector<FindData> ParseListing(std::string_view reply) {
   std::vector<FindData> entries;
-  size_t pos = 0;
-  while (pos < reply.size()) {
-    size_t end = reply.find('\n', pos);
-    if (end == std::string_view::npos) end = reply.size();
-    if (auto entry = ParseListLine(reply.substr(pos, end - pos))) entries.push_back(*entry);
-    pos = end + 1;
-  }
+  ListingReader reader;
+  auto keep = [&entries](const FindData& e) { entries.push_back(e); };
+  reader.Feed(reply, keep);
+  reader.Finish(keep);
   return entries;
 }
 

@@ -62,6 +62,57 @@ bool SymbolicLink(const FindData& data);
 // nothing.
 std::optional<FindData> ParseListLine(std::string_view line);
 
+// A LIST reply read as it arrives, a line at a time, so that only the line
+// being received is held. Lines end where the listing's first line ended:
+// with CR LF, or with a bare LF when the first line did; in a CR LF listing
+// a bare LF, and in either form a CR, is part of a name and stays in it for
+// the caller to refuse.
+//
+// A name with a line break may also reach us already split: curl turns
+// every CR of a listing into a line end. The piece after such a break is
+// no listing line, so an entry followed by a line that is not one (nor
+// empty) is left out with that line: its name went on past the break.
+class ListingReader {
+ public:
+  // Feeds the next bytes; `entry` is called for each entry in them.
+  template <typename OnEntry>
+  void Feed(std::string_view bytes, OnEntry&& entry) {
+    for (char c : bytes) {
+      line_ += c;
+      if (c != '\n' || !TakeLine()) continue;
+      Line(entry);
+      line_.clear();
+    }
+  }
+  // The last line when the reply did not end with a line end.
+  template <typename OnEntry>
+  void Finish(OnEntry&& entry) {
+    while (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (!line_.empty()) Line(entry);
+    line_.clear();
+    if (pending_) entry(*pending_);
+    pending_.reset();
+  }
+
+ private:
+  template <typename OnEntry>
+  void Line(OnEntry& entry) {
+    if (line_.empty()) return;
+    std::optional<FindData> parsed = ParseEntryLine(line_);
+    if (parsed && pending_) entry(*pending_);
+    pending_ = std::move(parsed);
+  }
+  // Whether line_ (ending in LF) is a whole line; cuts its line end off when
+  // so.
+  bool TakeLine();
+  static std::optional<FindData> ParseEntryLine(std::string_view line);
+
+  enum class End { Unknown, Lf, CrLf };
+  End end_ = End::Unknown;
+  std::string line_;
+  std::optional<FindData> pending_;  // the last entry, until the next line shows it whole
+};
+
 // Every entry of a LIST reply.
 std::vector<FindData> ParseListing(std::string_view reply);
 

@@ -14,6 +14,7 @@
 #include <net/if.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -194,6 +195,24 @@ std::string QuotedPath(const std::string& reply) {
   return {};
 }
 
+// A FEAT reply (211, one feature a line, each after a blank) that names
+// UTF8.
+bool AnnouncesUtf8(const std::vector<std::string>& replies) {
+  for (const std::string& reply : replies) {
+    if (CodeOf(reply) != 211) continue;
+    size_t at = 0;
+    while ((at = reply.find('\n', at)) != std::string::npos) {
+      ++at;
+      size_t from = reply.find_first_not_of(' ', at);
+      if (from == std::string::npos || from == at) continue;
+      size_t to = reply.find_first_of("\r\n ", from);
+      if (base::SameText(reply.substr(from, to == std::string::npos ? std::string::npos : to - from), "UTF8"))
+        return true;
+    }
+  }
+  return false;
+}
+
 // A 257 reply whose quoted path holds a line break or a zero byte.
 bool HasUnsafePath(const std::string& reply) {
   size_t open = reply.find('"');
@@ -229,18 +248,6 @@ std::string TFtp::Redact(std::string text, const std::string& password) {
   }
   return text;
 }
-
-namespace {
-
-size_t AppendToString(char* data, size_t size, size_t count, void* user) {
-  auto* out = static_cast<std::string*>(user);
-  size_t n = size * count;
-  if (out->size() + n > kMaxListingBytes) return 0;
-  out->append(data, n);
-  return n;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // The FTP session: the connection cache, the login and the folder we are in.
@@ -444,6 +451,10 @@ bool TFtp::Connect(const std::string& server, const std::string& userName,
   std::string url = "ftp://" + session_->host + ":" + std::to_string(session_->port) + "/";
   curl_easy_setopt(session_->easy.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(session_->easy.get(), CURLOPT_NOBODY, 1L);
+  // What the server can do; a server that knows no FEAT is not refused.
+  Commands feat;
+  feat.Add("*FEAT");
+  curl_easy_setopt(session_->easy.get(), CURLOPT_QUOTE, feat.List());
   bool stopped = false;
   CURLcode rc = RunTransfer(session_->multi.get(), session_->easy.get(), aborted_,
                             OnProcessMessages, stopped);
@@ -463,8 +474,47 @@ bool TFtp::Connect(const std::string& server, const std::string& userName,
     return false;
   }
   session_->cwd = (entry && *entry == '/') ? entry : "/";
-  SetResponse(session_->ReplyWithCode(230));
+  const std::string loggedIn = session_->ReplyWithCode(230);
+  utf8_ = AnnouncesUtf8(session_->replies);
+  if (utf8_) {
+    // Servers that announce UTF-8 names may still wait to be asked for them.
+    session_->Prepare(agent_, StallTimeoutSeconds, DeadlineMs);
+    Commands opts;
+    opts.Add("*OPTS", "UTF8 ON");
+    curl_easy_setopt(session_->easy.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(session_->easy.get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(session_->easy.get(), CURLOPT_QUOTE, opts.List());
+    RunTransfer(session_->multi.get(), session_->easy.get(), aborted_, OnProcessMessages, stopped);
+  }
+  SetResponse(loggedIn);
   connected_ = true;
+  return true;
+}
+
+std::string TFtp::NameToText(const std::string& name) const {
+  return utf8_ || IsUtf8(name) ? name : base::Cp1252ToUtf8(name);
+}
+
+std::string TFtp::TextToName(const std::string& text) const {
+  return utf8_ ? text : base::Utf8ToCp1252(text);
+}
+
+bool TFtp::IsUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = p[i];
+    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || n - i <= static_cast<size_t>(extra)) return false;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (p[i + k] & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += static_cast<size_t>(extra) + 1;
+  }
   return true;
 }
 
@@ -474,6 +524,7 @@ void TFtp::Disconnect() {
     session_.reset();  // curl says QUIT and closes the connection
   }
   connected_ = false;
+  utf8_ = false;
 }
 
 std::string TFtp::GetRemoteDir() {
@@ -553,22 +604,71 @@ bool TFtp::ChangeRemoteDir(const std::string& directory) {
 
 bool TFtp::ListDirs(const std::string& mask, base::StringList& list, bool reload) {
   (void)reload;  // nothing is cached between listings
-  return List(mask, list, true);
+  return List(mask, &list, nullptr);
 }
 
-bool TFtp::ListFiles(const std::string& mask, base::StringList& list) {
-  return List(mask, list, false);
+bool TFtp::ListFiles(const std::string& mask, base::StringList& list) { return List(mask, nullptr, &list); }
+
+bool TFtp::ListEntries(const std::string& mask, base::StringList& dirs, base::StringList& files) {
+  return List(mask, &dirs, &files);
 }
 
-bool TFtp::List(const std::string& mask, base::StringList& list, bool dirs) {
+namespace {
+
+// The listing as it arrives: each line is parsed as it completes and only
+// the names taken are kept, so a listing costs what its names cost.
+struct ListingSink {
+  ListingReader reader;
+  std::function<bool(const FindData&)> onEntry;  // false: stop
+  size_t received = 0;
+  bool tooLarge = false;
+  bool stopped = false;
+
+  static size_t OnBytes(char* data, size_t size, size_t count, void* user) {
+    auto* s = static_cast<ListingSink*>(user);
+    const size_t n = size * count;
+    if (s->received + n > kMaxListingBytes) {
+      s->tooLarge = true;
+      return 0;
+    }
+    s->received += n;
+    s->reader.Feed(std::string_view(data, n), [s](const FindData& e) {
+      if (!s->stopped && !s->onEntry(e)) s->stopped = true;
+    });
+    return s->stopped ? 0 : n;
+  }
+};
+
+// Why a listing that got no reply of the server's own to tell it failed.
+const char* ListingFailure(CURLcode rc) {
+  switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT: return kListingTimedOutText;
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_FTP_PORT_FAILED:
+      return kDataConnectionText;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool TFtp::List(const std::string& mask, base::StringList* dirs, base::StringList* files) {
   aborted_ = false;
+  listFailed_ = false;
   if (!session_) {
     NoSession();
+    listFailed_ = true;
     return false;
   }
   if (HasControlBytes(mask)) {
     responseText_ = kInvalidNameText;
     responseCode_ = 0;
+    listFailed_ = true;
     return false;
   }
   Session& s = *session_;
@@ -577,53 +677,74 @@ bool TFtp::List(const std::string& mask, base::StringList& list, bool dirs) {
   std::string folderPart = slash == std::string::npos ? std::string() : mask.substr(0, slash);
   std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
   std::string folder = (slash == 0) ? std::string("/") : Resolve(s.cwd, folderPart);
+  const std::string eventFolder = ExtractRemoteDir(mask);
+
+  base::StringList takenDirs, takenFiles;
+  size_t found = 0;
+  auto lastPump = std::chrono::steady_clock::now();
+  ListingSink sink;
+  sink.onEntry = [&](const FindData& entry) {
+    if (!MatchesMask(pattern, entry.Name())) return true;
+    ++found;
+    if (!SymbolicLink(entry)) {
+      const std::string name = entry.Name();
+      const bool usable = !HasControlBytes(name) && !HasInvalidChars(name);
+      if (usable && dirs && entry.IsDirectory() && name[0] != '.') {
+        takenDirs.push_back(name);
+        if (OnGetFileList) OnGetFileList(eventFolder + "/" + name, 1);
+      } else if (usable && files && !entry.IsDirectory()) {
+        takenFiles.push_back(name);
+        if (OnGetFileList) OnGetFileList(eventFolder + "/" + name, 0);
+      }
+    }
+    if (aborted_.load()) return false;
+    // The window is served now and then, not for every one of a million
+    // names.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPump >= std::chrono::milliseconds(kPollSliceMs)) {
+      lastPump = now;
+      Pump();
+    }
+    return !aborted_.load();
+  };
 
   s.Prepare(agent_, StallTimeoutSeconds, DeadlineMs);
-  std::string reply;
   std::string url = s.Url(folder);
   curl_easy_setopt(s.easy.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(s.easy.get(), CURLOPT_WRITEFUNCTION, &AppendToString);
-  curl_easy_setopt(s.easy.get(), CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(s.easy.get(), CURLOPT_WRITEFUNCTION, &ListingSink::OnBytes);
+  curl_easy_setopt(s.easy.get(), CURLOPT_WRITEDATA, &sink);
   bool stopped = false;
   CURLcode rc = RunTransfer(s.multi.get(), s.easy.get(), aborted_, OnProcessMessages, stopped);
-  // Only the listing's own sink refuses to write, and only past its cap.
-  if (rc == CURLE_WRITE_ERROR) {
+  if (rc == CURLE_OK) sink.reader.Finish([&](const FindData& e) { sink.onEntry(e); });
+  if (stopped || sink.stopped || aborted_.load()) {
+    SetResponse(s.LastReply());
+    listFailed_ = true;
+    return false;
+  }
+  if (sink.tooLarge) {
     responseText_ = kListingTooLargeText;
     responseCode_ = 0;
+    listFailed_ = true;
     return false;
   }
   if (rc != CURLE_OK) {
-    SetResponse(s.LastReply());
-    return false;
-  }
-  std::vector<FindData> found;
-  for (FindData& entry : ParseListing(reply))
-    if (MatchesMask(pattern, entry.Name())) found.push_back(entry);
-  if (found.empty()) {
-    SetResponse(s.LastReply());
-    return false;
-  }
-
-  list.clear();
-  std::string eventFolder = ExtractRemoteDir(mask);
-  for (const FindData& entry : found) {
-    if (SymbolicLink(entry)) continue;
-    std::string name = entry.Name();
-    bool take = !HasControlBytes(name) &&
-                (dirs ? (entry.IsDirectory() && name[0] != '.' && !HasInvalidChars(name))
-                      : (!entry.IsDirectory() && !HasInvalidChars(name)));
-    if (take) {
-      list.push_back(name);
-      if (OnGetFileList) OnGetFileList(eventFolder + "/" + name, dirs ? 1 : 0);
-    }
-    if (!dirs) Pump();
-    bool stop = aborted_.load();
-    Pump();
-    if (stop || aborted_.load()) {
+    // A time-out before the first byte is a data connection that never came.
+    if (const char* why = rc == CURLE_OPERATION_TIMEDOUT && sink.received == 0 ? kDataConnectionText
+                                                                               : ListingFailure(rc)) {
+      responseText_ = why;
+      responseCode_ = 0;
+    } else {
       SetResponse(s.LastReply());
-      return false;
     }
+    listFailed_ = true;
+    return false;
   }
+  if (found == 0) {
+    SetResponse(s.LastReply());
+    return false;
+  }
+  if (dirs) dirs->swap(takenDirs);
+  if (files) files->swap(takenFiles);
   if (dirs)
     SetResponse(s.LastReply());
   else

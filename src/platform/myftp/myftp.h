@@ -25,7 +25,11 @@
 //    a connection whose home folder has one fails, and listed names with one
 //    are left out;
 //  - a listing larger than kMaxListingBytes is not read: the list fails
-//    with kListingTooLargeText;
+//    with kListingTooLargeText; a listing is read as it arrives and only
+//    the names taken are kept, and it lets the caller's window be served
+//    every 50 ms however many names it holds;
+//  - a listed name with a line break is left out whole, never listed cut
+//    short at the break (finddata.h: ListingReader);
 //  - HttpDownload saves through base::FileSaver, only when the transfer
 //    completed: a failure never leaves a partial file under the final name
 //    and never destroys a file already there.
@@ -39,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/savefile.h"
@@ -72,6 +77,8 @@ constexpr const char* kInvalidNameText = "000 Invalid name!";
 constexpr const char* kUnsafeNameText =
     "000 The server named a folder with a line break or a zero byte in it; the name was refused.";
 constexpr const char* kListingTooLargeText = "000 The folder's listing is larger than 32 MB and was not read.";
+constexpr const char* kListingTimedOutText = "000 The server did not finish the folder's listing in the time allowed.";
+constexpr const char* kDataConnectionText = "000 The connection for the folder's listing could not be made.";
 
 constexpr int kConnectTimeoutMs = 10000;
 constexpr size_t kMaxListingBytes = 32u << 20;
@@ -121,6 +128,12 @@ class TFtp {
   std::string GetRemoteDir();
   bool ListDirs(const std::string& mask, base::StringList& list, bool reload);
   bool ListFiles(const std::string& mask, base::StringList& list);
+  // Both at once, from one listing: the folders as ListDirs takes them and
+  // the files as ListFiles does. No event names a folder twice.
+  bool ListEntries(const std::string& mask, base::StringList& dirs, base::StringList& files);
+  // Whether the last listing failed for another reason than finding no
+  // name that fits its mask (ResponseText says which).
+  bool ListFailed() const { return listFailed_; }
   bool ChangeRemoteDir(const std::string& directory);
   bool UploadStream(base::Stream* stream, const std::string& remoteName);
   void AbortTransfer() { aborted_.store(true); }
@@ -139,6 +152,17 @@ class TFtp {
   // only on success.
   int64_t HttpGet(const std::string& url, std::string& body);
 
+  // Names on the server are bytes. A server that announced UTF8 in its
+  // FEAT reply (and was asked for it with OPTS UTF8 ON) names everything in
+  // UTF-8; any other server in its own code page, taken as Windows-1252,
+  // unless a name's bytes are valid UTF-8. NameToText gives a name as UTF-8
+  // text; TextToName gives the bytes to send for a name of the reader's.
+  // A name taken from a listing goes back as it came.
+  bool Utf8Names() const { return utf8_; }
+  std::string NameToText(const std::string& name) const;
+  std::string TextToName(const std::string& text) const;
+  static bool IsUtf8(std::string_view bytes);
+
   // Helpers with the given names.
   static bool HasInvalidChars(const std::string& name);
   static std::string ExtractRemoteDir(const std::string& path);
@@ -153,7 +177,7 @@ class TFtp {
   void ClearResponse();
   void NoSession();
   void SetResponse(const std::string& text);
-  bool List(const std::string& mask, base::StringList& list, bool dirs);
+  bool List(const std::string& mask, base::StringList* dirs, base::StringList* files);
   int64_t Fetch(const std::string& url, Sink& sink);
   std::string RedactPassword(std::string text) const;
   void Pump();
@@ -163,6 +187,8 @@ class TFtp {
   int responseCode_ = 0;
   int httpStatus_ = 0;
   bool connected_ = false;
+  bool listFailed_ = false;
+  bool utf8_ = false;
   std::atomic<bool> aborted_{false};
   std::unique_ptr<Session> session_;
 };

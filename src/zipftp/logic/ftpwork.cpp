@@ -20,7 +20,7 @@ bool FtpWork::Connect(const std::string& server, const std::string& user, const 
     return false;
   }
   Status("Connected to server " + server + ".");
-  Status("Current Directory is " + client_.GetRemoteDir());
+  Status("Current Directory is " + Text(client_.GetRemoteDir()));
   Status("Getting File and Directory List from server...");
   return true;
 }
@@ -28,29 +28,53 @@ bool FtpWork::Connect(const std::string& server, const std::string& user, const 
 std::vector<RemoteEntry> FtpWork::GetDir() {
   if (client_.OnProcessMessages) client_.OnProcessMessages();
   std::string dir = client_.GetRemoteDir();
-  // A listing that finds nothing fails and leaves its list as it was.
+  const std::string shownDir = Text(dir);
+  // A listing that finds nothing fails and leaves its lists as they were.
   base::StringList dirs, files;
   std::vector<RemoteEntry> entries;
-  if (dir != "/") entries.push_back({"..", true});
-  if (!client_.ListDirs("*.*", dirs, false) && client_.ResponseText() == myftp::kListingTooLargeText) {
+  if (dir != "/") entries.push_back({"..", "..", true});
+  const int64_t deadline = client_.DeadlineMs;
+  client_.DeadlineMs = listingDeadlineMs;
+  const bool listed = client_.ListEntries("*.*", dirs, files);
+  client_.DeadlineMs = deadline;
+  if (!listed) {
     // The way back up stays; the folder itself is not shown.
-    Status("The list of the folder " + dir + " is larger than 32 MB and cannot be shown.");
+    const std::string& why = client_.ResponseText();
+    if (client_.Aborted())
+      Status("The list of the folder " + shownDir + " was stopped.");
+    else if (why == myftp::kListingTooLargeText)
+      Status("The list of the folder " + shownDir + " is larger than 32 MB and cannot be shown.");
+    else if (why == myftp::kListingTimedOutText)
+      Status("The server did not finish the list of the folder " + shownDir + " within " +
+             std::to_string(listingDeadlineMs / 1000) + " seconds; it is not shown.");
+    else if (client_.ListFailed())
+      Status("The list of the folder " + shownDir + " could not be read: " +
+             Text(why.rfind("000 ", 0) == 0 ? why.substr(4) : why));
+    else
+      Status("The folder " + shownDir + " is empty.");
     return entries;
   }
-  client_.ListFiles("*.*", files);
-  for (const std::string& d : dirs) entries.push_back({d, true});
-  for (const std::string& f : files) entries.push_back({f, false});
+  entries.reserve(entries.size() + dirs.size() + files.size());
+  for (std::string& d : dirs) {
+    std::string shown = Text(d);
+    entries.push_back({std::move(d), std::move(shown), true});
+  }
+  base::StringList().swap(dirs);
+  for (std::string& f : files) {
+    std::string shown = Text(f);
+    entries.push_back({std::move(f), std::move(shown), false});
+  }
   return entries;
 }
 
-bool FtpWork::ChangeDir(const std::string& entry, std::vector<RemoteEntry>& listing) {
+bool FtpWork::ChangeDir(const RemoteEntry& entry, std::vector<RemoteEntry>& listing) {
   if (client_.OnProcessMessages) client_.OnProcessMessages();
-  if (!client_.ChangeRemoteDir(entry)) {
-    Status("Unable to change to directory " + entry);
+  if (!client_.ChangeRemoteDir(entry.name)) {
+    Status("Unable to change to directory " + entry.shown);
     return false;
   }
   listing = GetDir();
-  Status("Current directory is " + client_.GetRemoteDir());
+  Status("Current directory is " + Text(client_.GetRemoteDir()));
   return true;
 }
 
@@ -66,10 +90,10 @@ FtpWork::UploadResult FtpWork::Upload(const std::vector<std::string>& entries, c
       Status("Unable to upload " + name + ": " + reason);
       continue;
     }
-    bool sent = client_.UploadStream(source.get(), name);
+    bool sent = client_.UploadStream(source.get(), client_.TextToName(name));
     if (client_.Aborted()) return UploadResult::Aborted;
     if (!sent) {
-      std::string response = client_.ResponseText();
+      std::string response = Text(client_.ResponseText());
       Status("Unable to upload " + name + ": " + (response.empty() ? "the transfer failed." : response));
     }
   }

@@ -241,6 +241,18 @@ std::string ReadZipListing(int64_t fileSize, const ReadAt& readAt, ZipListing& o
       continue;
     }
 
+    DirectoryEntry facts;
+    facts.index = index;
+    facts.storedName = row.storedName;
+    facts.shown = shown;
+    facts.flags = flags;
+    facts.method = method;
+    facts.crc = zf::Le32(h + 16);
+    facts.packed = packed;
+    facts.size = size;
+    facts.localAt = static_cast<int64_t>(offset) + end.shift;
+    out.entries.push_back(std::move(facts));
+
     row.encryption = MethodOf(flags, method, extras.aesStrength);
     row.encrypted = row.encryption != Encryption::None;
     if (row.encrypted && out.firstEncryption == Encryption::None) out.firstEncryption = row.encryption;
@@ -258,6 +270,75 @@ std::string ReadZipListing(int64_t fileSize, const ReadAt& readAt, ZipListing& o
   return {};
 }
 
+namespace {
+
+constexpr uint32_t kDescriptorSignature = 0x08074b50;
+
+// The 64-bit sizes of a local header's zip64 field (uncompressed, then
+// compressed: both stand there whenever the field is there).
+bool LocalZip64Sizes(const unsigned char* x, size_t len, uint64_t& size, uint64_t& packed) {
+  const unsigned char* end = x + len;
+  while (end - x >= 4) {
+    const uint16_t id = zf::Le16(x), n = zf::Le16(x + 2);
+    if (n > end - (x + 4)) return false;
+    if (id == kExtraZip64 && n >= 16) {
+      size = zf::Le64(x + 4);
+      packed = zf::Le64(x + 12);
+      return true;
+    }
+    x += 4 + n;
+  }
+  return false;
+}
+
+// The data descriptor after the entry's data: an optional signature, the
+// checksum, then both sizes in 4 or 8 bytes each.
+bool DescriptorAgrees(const DirectoryEntry& e, int64_t at, const ReadAt& readAt) {
+  std::string d;
+  if (!readAt(at, 4, d)) return false;
+  if (zf::Le32(U(d)) == kDescriptorSignature) at += 4;
+  if (!readAt(at, 12, d)) return false;
+  if (zf::Le32(U(d)) != e.crc) return false;
+  if (zf::Le32(U(d, 4)) == e.packed && zf::Le32(U(d, 8)) == e.size) return true;
+  return readAt(at, 20, d) && zf::Le64(U(d, 4)) == e.packed && zf::Le64(U(d, 12)) == e.size;
+}
+
+bool LocalHeaderAgrees(const DirectoryEntry& e, const ReadAt& readAt) {
+  std::string h;
+  if (e.localAt < 0 || !readAt(e.localAt, zf::kLocalSize, h) || zf::Le32(U(h)) != zf::kLocalSignature) return false;
+  const uint16_t flags = zf::Le16(U(h, 6)), method = zf::Le16(U(h, 8));
+  const size_t nameLen = zf::Le16(U(h, 26)), extraLen = zf::Le16(U(h, 28));
+  std::string tail;
+  if (!readAt(e.localAt + zf::kLocalSize, nameLen + extraLen, tail)) return false;
+  if (method != e.method || tail.compare(0, nameLen, e.storedName) != 0) return false;
+  if ((flags & zf::kFlagDataDescriptor) != (e.flags & zf::kFlagDataDescriptor)) return false;
+  const int64_t dataAt = e.localAt + zf::kLocalSize + static_cast<int64_t>(nameLen + extraLen);
+  if (flags & zf::kFlagDataDescriptor) return DescriptorAgrees(e, dataAt + static_cast<int64_t>(e.packed), readAt);
+  uint64_t packed = zf::Le32(U(h, 18)), size = zf::Le32(U(h, 22));
+  if ((packed == kUnset32 || size == kUnset32) &&
+      !LocalZip64Sizes(U(tail, nameLen), extraLen, size, packed))
+    return false;
+  return zf::Le32(U(h, 14)) == e.crc && packed == e.packed && size == e.size;
+}
+
+}  // namespace
+
+const DirectoryEntry* DisagreeingEntry(const std::vector<DirectoryEntry>& entries,
+                                       const std::vector<uint64_t>& leaving, const ReadAt& readAt) {
+  for (const DirectoryEntry& e : entries) {
+    if (std::find(leaving.begin(), leaving.end(), e.index) != leaving.end()) continue;
+    if (!LocalHeaderAgrees(e, readAt)) return &e;
+  }
+  return nullptr;
+}
+
+ReadAt FileReadAt(const platform::FileReader& file) {
+  return [&file](int64_t at, size_t n, std::string& bytes) {
+    bytes.resize(n);
+    return file.ReadExactAt(at, bytes.data(), n);
+  };
+}
+
 std::string ReadZipListingFile(const std::string& path, ZipListing& out, int& systemError) {
   out = ZipListing();
   systemError = 0;
@@ -267,11 +348,7 @@ std::string ReadZipListingFile(const std::string& path, ZipListing& out, int& sy
     return {};
   }
   if (!file.IsPlainFile()) return "It is not a file.";
-  ReadAt readAt = [&file](int64_t at, size_t n, std::string& bytes) {
-    bytes.resize(n);
-    return file.ReadExactAt(at, bytes.data(), n);
-  };
-  return ReadZipListing(file.Size(), readAt, out);
+  return ReadZipListing(file.Size(), FileReadAt(file), out);
 }
 
 }  // namespace zipftp

@@ -31,6 +31,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class FileReader;
+}
+
 namespace zipftp {
 
 enum class Encryption { None, Traditional, Aes128, Aes192, Aes256, Other };
@@ -52,8 +56,23 @@ struct ZipRow {
   std::string ratio;    // percent saved, as CompressionRatio gives it ("0%")
 };
 
+// What the directory says of an entry (folders too) that its local header
+// must repeat for the entry to be copied as it stands into a new archive.
+struct DirectoryEntry {
+  uint64_t index = 0;
+  std::string storedName;
+  std::string shown;  // UTF-8, for messages
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint32_t crc = 0;
+  uint64_t packed = 0;       // compressed bytes, the password's own included
+  uint64_t size = 0;
+  int64_t localAt = 0;       // the local header's real position in the file
+};
+
 struct ZipListing {
   std::vector<ZipRow> rows;           // file entries in directory order; folders are left out
+  std::vector<DirectoryEntry> entries;  // every readable entry, folders included
   std::vector<std::string> problems;  // one sentence each, UTF-8
   // The method of the first encrypted entry, None when none is encrypted.
   Encryption firstEncryption = Encryption::None;
@@ -62,12 +81,23 @@ struct ZipListing {
 // `n` bytes at `at` into `out`; false when the file does not hold them.
 using ReadAt = std::function<bool(int64_t at, size_t n, std::string& out)>;
 
+// Reads from an open file, exactly the bytes asked for.
+ReadAt FileReadAt(const platform::FileReader& file);
+
 // Reads the directory of an archive of `fileSize` bytes. Returns "" or, when
 // no entry can be read at all, why (UTF-8).
 std::string ReadZipListing(int64_t fileSize, const ReadAt& readAt, ZipListing& out);
 // The same for the file at `path`; when the file cannot be read,
 // `systemError` is its errno and the text is empty.
 std::string ReadZipListingFile(const std::string& path, ZipListing& out, int& systemError);
+
+// The first of `entries` outside `leaving` whose local header does not say
+// what the directory says of it: its signature, name, method, and (unless
+// its flag says they follow the data, where the descriptor must say them)
+// checksum and sizes. A ZIP writer copying the entry would write one of the
+// two accounts and keep bytes that fit the other. nullptr when all agree.
+const DirectoryEntry* DisagreeingEntry(const std::vector<DirectoryEntry>& entries,
+                                       const std::vector<uint64_t>& leaving, const ReadAt& readAt);
 
 // The percentage saved, with its "%", as unzip -v shows it: rounded to tenths
 // of a percent and then to whole percents, halves away from zero; "0%" for an

@@ -290,12 +290,35 @@ std::string ZipWork::AddItems(const std::vector<Item>& items) {
   return {};
 }
 
+// The kept entries go into the new archive as they stand, local header and
+// data; libzip writes the header anew from the directory's account. Where the
+// two accounts of an entry differ, one of them is lost and the entry no
+// longer checks out, so nothing is changed.
+std::string ZipWork::KeptEntriesCopyExactly(const std::vector<ZipRow>& rows) const {
+  ZipListing listing;
+  int systemError = 0;
+  std::string reason = ReadZipListingFile(path_, listing, systemError);
+  if (systemError) return ReasonOfSystem(systemError);
+  if (!reason.empty()) return reason;
+  platform::FileReader file;
+  if (int error = file.Open(path_)) return ReasonOfSystem(error);
+  std::vector<uint64_t> leaving;
+  for (const ZipRow& row : rows) leaving.push_back(row.index);
+  const DirectoryEntry* e = DisagreeingEntry(listing.entries, leaving, FileReadAt(file));
+  if (!e) return {};
+  return "The entry \"" + e->shown +
+         "\" says one thing of its size or checksum in its own header and another in the archive's list of "
+         "entries, so it could not be copied exactly.";
+}
+
 std::string ZipWork::Delete(const std::vector<ZipRow>& rows) {
   const std::string lead = "The entries could not be deleted from the archive " + path_ + ".\n";
   if (!open_) return lead + "No archive is open.";
   if (!damage_.empty()) return lead + "It is damaged and can only be read." + kUnchanged;
   if (rows.empty()) return {};
   std::string reason = WritableReason(path_);
+  if (!reason.empty()) return lead + reason + kUnchanged;
+  reason = KeptEntriesCopyExactly(rows);
   if (!reason.empty()) return lead + reason + kUnchanged;
   Archive za = OpenArchive(path_, 0, reason);
   if (!za) return lead + reason + kUnchanged;

@@ -21,7 +21,9 @@
 //  5. Delete removes exactly the rows it is given: each names an entry by its
 //     place in the directory and its stored name's bytes, and both must still
 //     match, or nothing is deleted. Two entries whose names read alike, or
-//     are the same, stay two rows.
+//     are the same, stay two rows. Every kept entry is copied byte for byte;
+//     one whose local header disagrees with the directory about its name,
+//     method, checksum or sizes cannot be, and then nothing is deleted.
 //  6. Names are stored as UTF-8 with the general-purpose flag that says so.
 //     A folder entry carries the folder's own permission bits.
 //  7. An archive whose directory is damaged in part (an entry that cannot be
@@ -82,6 +84,8 @@ class ZipWork {
   // Reads the directory again and checks that libzip takes the archive;
   // sets damage_. "" or why nothing at all can be read.
   std::string Survey(ZipListing& listing);
+  // "" when every entry but `rows` can be copied as it stands, else why not.
+  std::string KeptEntriesCopyExactly(const std::vector<ZipRow>& rows) const;
 
   bool open_ = false;
   std::string path_;

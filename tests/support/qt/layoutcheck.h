@@ -56,6 +56,15 @@ inline bool TextStandsWhole(const QString& text, const QFont& font, const QRect&
   return contents.width() >= metrics.horizontalAdvance(text) && contents.height() >= metrics.height();
 }
 
+// Whether `text` stands whole in `widget`'s font within `room` pixels (the
+// widget's contents when `room` is left out): for the texts of list rows
+// and columns, which a scroll area would otherwise hide from the checks
+// below.
+inline bool StandsWhole(const QWidget& widget, const QString& text, int room = -1) {
+  const int width = room >= 0 ? room : widget.contentsRect().width();
+  return TextStandsWhole(text, widget.font(), QRect(0, 0, width, QFontMetrics(widget.font()).height()));
+}
+
 // Problems of `window` as it is laid out now: every visible label, button
 // and box must have room for its text, every visible control must lie inside
 // its parent and the window, and a label whose text looks like markup must
