@@ -223,8 +223,10 @@ bool RVFReader::InsertRecord(std::string text) {
       return true;
     }
     item = std::move(h_.Item);
+    // Unlike a text item's style, a link has no "paragraph default" value:
+    // the largest number is checked like any other.
     int32_t link = item->TextStyleLink();
-    if (link >= 0 && link != 0x7FFFFFFF) {
+    if (link >= 0) {
       bool drop;
       MapTextStyle(link, drop);
       if (drop) return true;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/streams.h"
 #include "fixture_lang.h"
@@ -126,6 +128,44 @@ TEST(RVFReader, OutOfRangeStylesFailWithoutTheConversionOption) {
   EXPECT_FALSE(v.Load(Lines({"-8 1 3", "0 1 0 0 0 0", "kept", "5 1 0 0 0 0", "x"})));
   EXPECT_EQ(v.d().CountItems(), 1);
   EXPECT_EQ(v.rich.ReadWarnings, rvfwConvUnknownStyles);
+}
+
+// Items drawn in a text style of their own (tabs, labels, sequences, notes,
+// note references) name it by a link the reader checks like a text item's
+// style, the largest number included.
+TEST(RVFReader, TextStyleLinksOutsideTheSheetBecomeStyleZero) {
+  struct Case {
+    const char* kind;
+    std::vector<std::string> record;  // the record, its link written as LINK
+  };
+  const Case cases[] = {
+      {"tab", {"-12 0 -1 0 0 0 LINK"}},
+      {"label", {"-200 6 -1 0 0 0 0", "L", "LINK", "0", "0", "no-protect", "l"}},
+      {"sequence", {"-202 10 -1 0 0 0 0", "s", "0", "0", "1", "LINK", "0", "0", "no-protect", "q", ""}},
+      {"footnote", {"-203 8 -1 0 0 0 0", "LINK", "0", "0", "no-protect", "0", "1", "n", ""}},
+      {"endnote", {"-204 8 -1 0 0 0 0", "LINK", "0", "0", "no-protect", "0", "1", "n", ""}},
+      {"note reference", {"-205 5 -1 0 0 0 0", "LINK", "0", "0", "no-protect", "r"}},
+  };
+  for (const Case& c : cases)
+    for (const char* link : {"2147483647", "6"}) {
+      std::string record;
+      for (std::string line : c.record) {
+        if (size_t at = line.find("LINK"); at != std::string::npos) line.replace(at, 4, link);
+        record += line + "\r\n";
+      }
+      const std::string doc = Lines({"-8 1 3", "0 1 0 0 0 0", "before"}) + record + Lines({"0 1 -1 0 0 0", "after"});
+      Viewer v;
+      ASSERT_TRUE(v.Load(doc)) << c.kind << " " << link;
+      ASSERT_EQ(v.d().CountItems(), 3) << c.kind << " " << link;
+      EXPECT_EQ(v.d().ItemObject(1)->TextStyleLink(), 0) << c.kind << " " << link;
+      EXPECT_EQ(v.rich.ReadWarnings, rvfwConvUnknownStyles) << c.kind << " " << link;
+      // Without the conversion the item is dropped and reading goes on.
+      Viewer strict;
+      strict.rich.RVFOptions &= ~uint32_t(rvfoConvUnknownStylesToZero);
+      ASSERT_TRUE(strict.Load(doc)) << c.kind << " " << link;
+      EXPECT_EQ(strict.d().CountItems(), 2) << c.kind << " " << link;
+      EXPECT_EQ(strict.d().TextOfItem(1), "after") << c.kind << " " << link;
+    }
 }
 
 TEST(RVFReader, TagsAreIntegersForTheNotesViewer) {
