@@ -130,6 +130,10 @@ class TRVDocumentOwner {
   // below 256). The straight apostrophe is not one: "don't" is one word.
   std::string Delimiters = " \t.;,:!?()[]{}<>\"/\\-+*=\x91\x92\x93\x94\x96\x97";
   TRVBiDiMode BiDiMode = rvbdUnspecified;
+  // Whether the last read left out note texts or cells nested deeper than
+  // reads go (TCustomRVData::kMaxNesting): the document is shown cut short.
+  // Reset with the warnings at the start of every read.
+  bool ReadCut = false;
   TRVFReaderStyleMode RVFTextStylesReadMode = rvf_sInsertMerge;
   TRVFReaderStyleMode RVFParaStylesReadMode = rvf_sInsertMerge;
   std::unique_ptr<TRVDocParameters> DocParameters;
@@ -485,7 +489,8 @@ class TCustomRVData {
                                   bool editInsert, bool& fullReformat, int& newListNo);
 
   // Nesting depth of RVF reads through this document's items (note texts,
-  // cells); deeper reads fail.
+  // cells): a document nested deeper is left empty, the read goes on, and
+  // the owner's ReadCut says so.
   static constexpr int kMaxNesting = 16;
 
  protected:

@@ -626,13 +626,22 @@ bool TCustomRVData::ReadRVF(base::Stream& s, int& index, int firstParaNo, bool l
   firstItemJoined = false;
   // A nested read (a note's text) adds to the warnings of the read around it.
   const bool nested = g_readDepth > 0;
-  if (!nested) SetReadWarnings(0);
+  if (!nested) {
+    SetReadWarnings(0);
+    Owner()->ReadCut = false;
+  }
   if (loading && !nested)
     if (auto* props = DocProperties()) props->clear();
   bool result = false;
   DepthGuard depth;
+  if (g_readDepth > kMaxNesting) {
+    // Deeper documents stay empty, so that the stack stays bounded; what
+    // encloses them reads on, and the document says it was cut.
+    Owner()->ReadCut = true;
+    DoneReading();
+    return true;
+  }
   try {
-    if (g_readDepth > kMaxNesting) throw ERichTextError(kErrInvalidFormat);
     // The whole rest of the stream is parsed from one buffer; a memory
     // stream lends its own bytes, any other stream is read into a copy (as
     // far as it goes when it reports more than it gives).

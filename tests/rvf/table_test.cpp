@@ -5,6 +5,7 @@
 
 #include "base/streams.h"
 #include "fixture_lang.h"
+#include "nested_docs.h"
 #include "support/deadline.h"
 #include "rvf/RVError.h"
 #include "rvf/RVFMisc.h"
@@ -106,6 +107,30 @@ TEST(RVFTable, SizeCapsBoundTheWork) {
   EXPECT_FALSE(over.ok);
   Loaded negativeCols(TableDoc(Int(1) + Int(-1) + "\x01" + std::string(1, '\0')));
   EXPECT_FALSE(negativeCols.ok);
+}
+
+TEST(RVFTable, TablesNestedPastTheCapKeepTheOuterOnesAndWhatFollows) {
+  for (int depth : {TCustomRVData::kMaxNesting - 1, TCustomRVData::kMaxNesting}) {
+    Loaded l(rvftest::NestedTablesRVF(depth));
+    ASSERT_TRUE(l.ok) << depth;
+    const bool cut = depth >= TCustomRVData::kMaxNesting;
+    EXPECT_EQ(l.rich.ReadCut, cut) << depth;
+    ASSERT_EQ(l.rich.RVData().CountItems(), 2) << depth;
+    EXPECT_EQ(l.rich.RVData().TextOfItem(1), "after") << depth;
+    // Every table down to the cap; the cell of the last one is left empty.
+    TCustomRVData* d = &l.rich.RVData();
+    int tables = 0;
+    while (d->CountItems() > 0 && d->ItemObject(0)->StyleNo == -60) {
+      d = static_cast<TRVTableItemInfo*>(d->ItemObject(0))->Cell(0, 0);
+      ASSERT_NE(d, nullptr);
+      ++tables;
+    }
+    EXPECT_EQ(tables, depth) << depth;
+    if (cut)
+      EXPECT_EQ(d->CountItems(), 0) << depth;
+    else
+      EXPECT_EQ(d->TextOfItem(0), "innermost") << depth;
+  }
 }
 
 TEST(RVFTable, BodyBytes) {
