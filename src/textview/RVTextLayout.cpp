@@ -8,6 +8,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/qtext.h"
 #include "rvf/RVCodePage.h"
@@ -41,6 +42,20 @@ QString FromCodePage(const std::string& text, int cp) {
 constexpr int kMaxTableDepth = 16;
 thread_local int tableDepth = 0;
 
+// Room above and below a horizontal line, in pixels.
+constexpr int kLineMargin = 6;
+
+enum class Edge { Top, Left, Bottom, Right };
+void SetEdge(QTextTableCellFormat& f, Edge edge, qreal width, const QColor& color, QTextFrameFormat::BorderStyle style) {
+  const QBrush brush(color);
+  switch (edge) {
+    case Edge::Top: f.setTopBorder(width), f.setTopBorderBrush(brush), f.setTopBorderStyle(style); break;
+    case Edge::Left: f.setLeftBorder(width), f.setLeftBorderBrush(brush), f.setLeftBorderStyle(style); break;
+    case Edge::Bottom: f.setBottomBorder(width), f.setBottomBorderBrush(brush), f.setBottomBorderStyle(style); break;
+    case Edge::Right: f.setRightBorder(width), f.setRightBorderBrush(brush), f.setRightBorderStyle(style); break;
+  }
+}
+
 }  // namespace
 
 RVTextLayout::RVTextLayout(TCustomRichText& control, QTextDocument& out)
@@ -63,6 +78,7 @@ void RVTextLayout::Begin() {
   notes_.clear();
   charFormats_.assign(size_t(std::max(0, sheet_.TextStyles.Count())), QTextCharFormat());
   charReady_.assign(charFormats_.size(), false);
+  reported_ = 0;
   images_.clear();
   imageCount_ = 0;
 }
@@ -96,13 +112,46 @@ int RVTextLayout::AddJump(TCustomRVData* doc, int itemNo) {
 
 // ---------------------------------------------------------------- formats
 
+int RVTextLayout::TextStyle(int32_t styleNo, int32_t paraNo) {
+  int32_t s = styleNo;
+  if (s == 0x7FFFFFFF) {
+    // The default text style of the item's paragraph.
+    const int para = ParaStyle(paraNo);
+    s = para >= 0 ? sheet_.ParaStyles[para].DefStyleNo : 0;
+    if (s < 0) s = 0;
+  }
+  const int count = int(charFormats_.size());
+  if (s >= 0 && s < count) return s;
+  Report(kTextStyleFault, "text style " + std::to_string(s) + " is not in the style sheet");
+  return count > 0 ? 0 : -1;
+}
+
+int RVTextLayout::ParaStyle(int32_t paraNo) {
+  const int count = sheet_.ParaStyles.Count();
+  if (paraNo >= 0 && paraNo < count) return paraNo;
+  Report(kParaStyleFault, "paragraph style " + std::to_string(paraNo) + " is not in the style sheet");
+  return count > 0 ? 0 : -1;
+}
+
+const TRVListLevel* RVTextLayout::ListLevel(const TRVMarkerItemInfo& m) {
+  // A marker of no list (the sheet had none when it was read) is no fault.
+  if (m.ListNo < 0) return nullptr;
+  const TRVListLevel* level = FindListLevel(&sheet_, m.ListNo, m.Level);
+  if (!level)
+    Report(kListFault, "list " + std::to_string(m.ListNo) + " has no level " + std::to_string(m.Level));
+  return level;
+}
+
+void RVTextLayout::Report(Fault fault, const std::string& what) {
+  if (reported_ & fault) return;
+  reported_ |= fault;
+  std::fprintf(stderr, "textview: %s; drawn with the default\n", what.c_str());
+}
+
 const QTextCharFormat& RVTextLayout::CharFormat(int style) {
   static const QTextCharFormat none;
-  if (style < 0) return none;
-  if (size_t(style) >= charFormats_.size()) {
-    charFormats_.resize(size_t(style) + 1);
-    charReady_.resize(size_t(style) + 1, false);
-  }
+  // Indexes come checked (TextStyle); -1 stands for a sheet without styles.
+  if (style < 0 || size_t(style) >= charFormats_.size()) return none;
   QTextCharFormat& f = charFormats_[size_t(style)];
   if (charReady_[size_t(style)]) return f;
   charReady_[size_t(style)] = true;
@@ -128,8 +177,9 @@ const QTextCharFormat& RVTextLayout::CharFormat(int style) {
 }
 
 QTextBlockFormat RVTextLayout::BlockFormat(int para) const {
-  const TParaInfo& p = sheet_.ParaStyles[para];
   QTextBlockFormat b;
+  if (para < 0) return b;
+  const TParaInfo& p = sheet_.ParaStyles[para];
   switch (p.Alignment) {
     case rvaRight: b.setAlignment(Qt::AlignRight); break;
     case rvaCenter: b.setAlignment(Qt::AlignHCenter); break;
@@ -163,10 +213,10 @@ QTextBlockFormat RVTextLayout::BlockFormat(int para) const {
 
 // ---------------------------------------------------------------- items
 
-QString RVTextLayout::TextOf(TCustomRVData& doc, int i) {
+QString RVTextLayout::TextOf(TCustomRVData& doc, int i, int style) {
   const RVItemEntry& e = doc.Items[size_t(i)];
   if (e.Item->ItemFlags & rvifUnicode) return FromUnicodeBytes(e.Text);
-  return FromCodePage(e.Text, doc.CodePageOfStyle(doc.EffectiveStyleOf(e.Item.get())));
+  return FromCodePage(e.Text, doc.CodePageOfStyle(style));
 }
 
 void RVTextLayout::LeaveBorder(Ctx& c) {
@@ -180,9 +230,9 @@ void RVTextLayout::LeaveBorder(Ctx& c) {
 
 void RVTextLayout::StartParagraph(Ctx& c, int i) {
   TCustomRVItemInfo* item = c.doc->Items[size_t(i)].Item.get();
-  const int para = item->ParaNo;
-  const TParaInfo& p = sheet_.ParaStyles[para];
-  const bool bordered = p.Border.Style != rvbNone && p.Border.Width > 0;
+  const int para = ParaStyle(item->ParaNo);
+  const TParaInfo& p = sheet_.ParaStyles[std::max(para, 0)];
+  const bool bordered = para >= 0 && p.Border.Style != rvbNone && p.Border.Width > 0;
   // A paragraph that leaves a bordered run steps out of its frame.
   if (c.border && (!bordered || c.borderPara != para)) LeaveBorder(c);
   if (c.doc->ItemPageBreak(i)) {
@@ -240,9 +290,8 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
   if (c.doc->ItemPageBreak(i)) b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
   // A list marker sets the indents of its level.
   if (item->StyleNo == -11) {
-    auto* m = static_cast<TRVMarkerItemInfo*>(item);
-    if (m->ListNo >= 0 && m->ListNo < sheet_.ListStyles.Count() && !sheet_.ListStyles[m->ListNo].Levels.empty()) {
-      const TRVListLevel& level = MarkerListLevel(&sheet_, m->ListNo, m->Level);
+    if (const TRVListLevel* found = ListLevel(*static_cast<TRVMarkerItemInfo*>(item))) {
+      const TRVListLevel& level = *found;
       b.setLeftMargin(std::max(0, level.LeftIndent));
       b.setTextIndent(qreal(level.MarkerIndent) - qreal(level.LeftIndent));
       QList<QTextOption::Tab> tabs;
@@ -268,35 +317,14 @@ void RVTextLayout::Item(Ctx& c, int i) {
     return;
   }
   if (kind == -1) {
-    auto* line = static_cast<TRVBreakItemInfo*>(item);
-    QTextBlockFormat rule;
-    rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
-    if (!IsNone(line->Color)) rule.setForeground(platform::WinColor(line->Color));
-    LeaveBorder(c);
-    if (c.fresh) c.cursor.setBlockFormat(rule);
-    else c.cursor.insertBlock(rule);
-    c.fresh = false;
-    // What follows a line starts a block of its own.
-    c.cursor.insertBlock(QTextBlockFormat());
-    c.fresh = true;
+    Line(c, *static_cast<TRVBreakItemInfo*>(item));
     return;
   }
   if (doc.StartsPara(i) || c.fresh) StartParagraph(c, i);
   else if (item->StartsNewLine()) c.cursor.insertText(QString(QChar::LineSeparator));
 
   if (kind >= 0) {
-    int style = doc.EffectiveStyleOf(item);
-    const TFontInfo& fi = sheet_.TextStyles[style];
-    QString text = TextOf(doc, i);
-    if (fi.Jump) {
-      QTextCharFormat f = CharFormat(style);
-      f.setAnchor(true);
-      f.setAnchorHref(QStringLiteral("rvjump:%1").arg(AddJump(&doc, i)));
-      if (!item->Hint.empty()) f.setToolTip(platform::ToQ(item->Hint));
-      c.cursor.insertText(text, f);
-    } else {
-      c.cursor.insertText(text, CharFormat(style));
-    }
+    Text(c, i);
     return;
   }
   switch (kind) {
@@ -327,20 +355,20 @@ void RVTextLayout::Item(Ctx& c, int i) {
     }
     case -12: {
       auto* tab = static_cast<TRVTabItemInfo*>(item);
-      c.cursor.insertText(QStringLiteral("\t"), CharFormat(tab->TextStyleNo));
+      c.cursor.insertText(QStringLiteral("\t"), CharFormat(TextStyle(tab->TextStyleNo, item->ParaNo)));
       return;
     }
     case -11: {
       auto* m = static_cast<TRVMarkerItemInfo*>(item);
       QString shown = platform::ToQ(m->DisplayString);
       QTextCharFormat f;
-      int textStyle = 0;
+      int32_t textStyle = 0;
       if (i + 1 < doc.CountItems() && doc.Items[size_t(i + 1)].Item->StyleNo >= 0)
-        textStyle = doc.EffectiveStyleOf(doc.Items[size_t(i + 1)].Item.get());
-      f = CharFormat(textStyle);
+        textStyle = doc.Items[size_t(i + 1)].Item->StyleNo;
+      f = CharFormat(TextStyle(textStyle, item->ParaNo));
       f.setFontUnderline(false);
-      if (m->ListNo >= 0 && m->ListNo < sheet_.ListStyles.Count() && !sheet_.ListStyles[m->ListNo].Levels.empty()) {
-        const TRVListLevel& level = MarkerListLevel(&sheet_, m->ListNo, m->Level);
+      if (const TRVListLevel* found = ListLevel(*m)) {
+        const TRVListLevel& level = *found;
         if (level.HasFont) {
           f.setFontFamilies({platform::ToQ(level.Font.Name)});
           if (level.Font.Height < 0) f.setFontPointSize(std::clamp(-double(level.Font.Height) * 72.0 / 96.0, 1.0, 1000.0));
@@ -362,13 +390,13 @@ void RVTextLayout::Item(Ctx& c, int i) {
     case -202:
     case -205: {
       auto* label = static_cast<TRVLabelItemInfo*>(item);
-      c.cursor.insertText(platform::ToQ(label->Text), CharFormat(label->TextStyleNo));
+      c.cursor.insertText(platform::ToQ(label->Text), CharFormat(TextStyle(label->TextStyleNo, item->ParaNo)));
       return;
     }
     case -203:
     case -204: {
       auto* note = static_cast<TCustomRVNoteItemInfo*>(item);
-      QTextCharFormat f = CharFormat(note->TextStyleNo);
+      QTextCharFormat f = CharFormat(TextStyle(note->TextStyleNo, item->ParaNo));
       QString number = platform::ToQ(note->Text);
       if (note->Document()) {
         notes_.push_back({note->Document(), number});
@@ -381,6 +409,72 @@ void RVTextLayout::Item(Ctx& c, int i) {
     default:
       return;  // controls and image-list items have nothing to draw here
   }
+}
+
+void RVTextLayout::Text(Ctx& c, int i) {
+  TCustomRVData& doc = *c.doc;
+  TCustomRVItemInfo* item = doc.Items[size_t(i)].Item.get();
+  const int style = TextStyle(item->StyleNo, item->ParaNo);
+  const QString text = TextOf(doc, i, style);
+  if (style >= 0 && sheet_.TextStyles[style].Jump) {
+    QTextCharFormat f = CharFormat(style);
+    f.setAnchor(true);
+    f.setAnchorHref(QStringLiteral("rvjump:%1").arg(AddJump(&doc, i)));
+    if (!item->Hint.empty()) f.setToolTip(platform::ToQ(item->Hint));
+    c.cursor.insertText(text, f);
+  } else {
+    c.cursor.insertText(text, CharFormat(style));
+  }
+}
+
+// A horizontal line is a one-cell table as wide as the text: its edges draw
+// the line (Qt's own rule has one colour and one width), and its empty cell
+// is as high as the shape needs.
+void RVTextLayout::Line(Ctx& c, const TRVBreakItemInfo& line) {
+  LeaveBorder(c);
+  if (!c.fresh) c.cursor.insertBlock(QTextBlockFormat());
+  const int width = std::max(1, int(line.LineWidth));
+  QColor color = IsNone(line.Color) ? (sheet_.TextStyles.Count() > 0 ? platform::WinColor(sheet_.TextStyles[0].Color)
+                                                                      : QColor(Qt::black))
+                                    : platform::WinColor(line.Color);
+  QTextTableFormat tf;
+  tf.setBorderCollapse(true);
+  tf.setBorder(0);
+  tf.setCellSpacing(0);
+  tf.setCellPadding(0);
+  tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+  tf.setTopMargin(kLineMargin);
+  tf.setBottomMargin(kLineMargin);
+  QTextTable* table = c.cursor.insertTable(1, 1, tf);
+  QTextTableCell cell = table->cellAt(0, 0);
+  QTextTableCellFormat cf = cell.format().toTableCellFormat();
+  const auto solid = QTextFrameFormat::BorderStyle_Solid;
+  int inner = 0;  // the height inside the edges
+  switch (line.Style) {
+    case 1:    // a rectangle outline
+    case 2: {  // a sunken rectangle: shadow above and left, light below and right
+      const bool sunken = line.Style == 2;
+      const QColor dark = sunken ? QColor(128, 128, 128) : color, light = sunken ? QColor(Qt::white) : color;
+      SetEdge(cf, Edge::Top, 1, dark, solid);
+      SetEdge(cf, Edge::Left, 1, dark, solid);
+      SetEdge(cf, Edge::Bottom, 1, light, solid);
+      SetEdge(cf, Edge::Right, 1, light, solid);
+      inner = std::max(0, width - 2);
+      break;
+    }
+    case 3: SetEdge(cf, Edge::Top, width, color, QTextFrameFormat::BorderStyle_Dotted); break;
+    case 4: SetEdge(cf, Edge::Top, width, color, QTextFrameFormat::BorderStyle_Dashed); break;
+    default: SetEdge(cf, Edge::Top, width, color, solid); break;  // a line, a bar when wider
+  }
+  cell.setFormat(cf);
+  QTextCursor in = cell.firstCursorPosition();
+  QTextBlockFormat empty;
+  empty.setLineHeight(inner, QTextBlockFormat::FixedHeight);
+  in.setBlockFormat(empty);
+  // Go on after the line, in the block Qt keeps there.
+  c.cursor.setPosition(table->lastPosition());
+  c.cursor.movePosition(QTextCursor::NextBlock);
+  c.fresh = true;
 }
 
 void RVTextLayout::Table(Ctx& c, int i) {
@@ -500,8 +594,7 @@ void RVTextLayout::Notes() {
     for (int i = 0; i < d.CountItems(); ++i) {
       // The note's first paragraph continues the number's line.
       if (i == 0 && d.StartsPara(0) && d.Items[0].Item->StyleNo >= 0) {
-        int style = d.EffectiveStyleOf(d.Items[0].Item.get());
-        c.cursor.insertText(TextOf(d, 0), CharFormat(style));
+        Text(c, 0);
         continue;
       }
       Item(c, i);
