@@ -13,10 +13,13 @@
 //   FORMAT  0 hex bodies, 1 no body, 2 last line is a binary block, 3 16-bit text as hex
 //   TAG     integer or string; quoted only from version 1.3 on
 // The version record is "-8 VERSION SUBVERSION" and has no other fields.
-// One-line values (8-bit text lines, item and checkpoint names, label texts,
-// sequence names and formats, "name=value" properties, document properties,
-// and the quoted tags, hints and style names of header lines) are written
-// with CR as the byte 0x01 and LF as 0x02, and read back with both restored.
+// One-line values (item and checkpoint names, label texts, sequence names
+// and formats, "name=value" properties, document properties, and the quoted
+// tags, hints and style names of header lines) are written with CR as the
+// byte 0x01 and LF as 0x02, and read back with both restored. Text lines
+// stand as written (8-bit up to CR or LF; 16-bit saved binary up to U+2029
+// or U+0000), or, with FORMAT 3, as hexadecimal: 16-bit text not saved
+// binary, and text of either width that holds what would end its line.
 // Kinds: -2 checkpoint (tail: raise-event, persistent), -7 background (tail:
 // style, colour), -9 section (tail: section kind), -1 .. -205 items; any
 // other negative kind is skipped with its lines.

@@ -267,14 +267,14 @@ bool RVFReader::InsertRecord(std::string text) {
   }
 
   if (kind >= 0) {
-    // 8-bit text is written as a one-line value; 16-bit text lines are
-    // hexadecimal or end with U+2029.
-    if (!(item->ItemFlags & rvifUnicode)) text = UnescapeLineBreaks(text);
+    // Text lines stand as written, or, in format 3, as hexadecimal: 16-bit
+    // text saved so, and text of either width holding what would end its
+    // line as it stands.
+    if (h_.DataFormat == 3) text = HexToString(text);
     int32_t actual = doc_.EffectiveStyleOf(item.get());
     const TFontInfo& style = sheet->TextStyles[actual];
     int cp = doc_.CodePageOfStyle(actual);
     if (item->ItemFlags & rvifUnicode) {
-      if (h_.DataFormat == 3) text = HexToString(text);
       if (!style.Unicode) {
         text = UnicodeBytesToAnsi(text, cp);
         item->ItemFlags &= uint8_t(~rvifUnicode);
