@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "base/streams.h"
 #include "fixture_lang.h"
@@ -87,6 +89,55 @@ TEST(RVFTable, MergesFollowTheRule) {
   // Negative spans beside a 1 do nothing.
   Loaded negative(TableDoc(Int(1) + Int(1) + "\x01" + Entry(-3, 1) + std::string(1, '\0')));
   EXPECT_TRUE(negative.ok);
+}
+
+// The merge rule, checked the plain way against random tables: a cell's
+// rectangle (clamped to the table) is merged when no earlier merged cell
+// reaches into it.
+TEST(RVFTable, MergesOfRandomTablesFollowTheRule) {
+  unsigned seed = 7;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 16) % unsigned(n));
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int nr = 1 + next(6), nc = 1 + next(6);
+    struct Rect { int r, c, rs, cs; };
+    std::vector<Rect> merged;
+    std::vector<bool> covered(size_t(nr * nc));
+    std::vector<std::pair<int, int>> expected(size_t(nr * nc), {0, 0});  // spans; 0 0 for no cell
+    std::string entries;
+    for (int r = 0; r < nr; ++r)
+      for (int c = 0; c < nc; ++c) {
+        if (covered[size_t(r * nc + c)]) continue;
+        const int cs = 1 + next(4), rs = 1 + next(4);
+        entries += Entry(cs, rs);
+        const int crs = std::min(rs, nr - r), ccs = std::min(cs, nc - c);
+        expected[size_t(r * nc + c)] = {1, 1};
+        if (crs == 1 && ccs == 1) continue;
+        const bool free = std::none_of(merged.begin(), merged.end(), [&](const Rect& m) {
+          return m.r < r + crs && r < m.r + m.rs && m.c < c + ccs && c < m.c + m.cs;
+        });
+        if (!free) continue;
+        merged.push_back({r, c, crs, ccs});
+        expected[size_t(r * nc + c)] = {crs, ccs};
+        for (int y = r; y < r + crs; ++y)
+          for (int x = c; x < c + ccs; ++x)
+            if (y != r || x != c) covered[size_t(y * nc + x)] = true;
+      }
+    Loaded l(TableDoc(Int(nr) + Int(nc) + "\x01" + entries + std::string(1, '\0')));
+    ASSERT_TRUE(l.ok) << round;
+    for (int r = 0; r < nr; ++r)
+      for (int c = 0; c < nc; ++c) {
+        TRVTableCellData* cell = l.Table()->Cell(r, c);
+        const auto [rs, cs] = expected[size_t(r * nc + c)];
+        ASSERT_EQ(cell != nullptr, rs > 0) << round << " at " << r << "," << c;
+        if (cell) {
+          EXPECT_EQ(cell->RowSpan, rs) << round << " at " << r << "," << c;
+          EXPECT_EQ(cell->ColSpan, cs) << round << " at " << r << "," << c;
+        }
+      }
+  }
 }
 
 TEST(RVFTable, SizeCapsBoundTheWork) {
