@@ -80,6 +80,9 @@ class RVFReader {
   bool pendingIsDocs_ = false;
   std::string bgClass_;
   std::unique_ptr<TCustomRVItemInfo> textTemplate_;
+  // Quoted style names of headers, looked up in the sheet as it stands
+  // (reset whenever a section changes it).
+  StyleNameIndex names_;
 };
 
 std::unique_ptr<TRVCPInfo> RVFReader::TakePending() {
@@ -101,13 +104,13 @@ bool RVFReader::ParseHeader(std::string_view line) {
   h_.Item.reset();
   h_.ItemName.clear();
   h_.SectionKind = 0;
-  if (!ReadRVFStyleNo(sheet, c, h_.StyleNo)) return false;
+  if (!ReadRVFStyleNo(sheet, c, h_.StyleNo, &names_)) return false;
   const int32_t kind = h_.StyleNo;
   if (kind == -8) {
     h_.DataCount = 0;
     return ReadRVFInteger(c, h_.Version) && ReadRVFInteger(c, h_.SubVersion);
   }
-  if (!ReadRVFInteger(c, h_.DataCount) || !ReadRVFParaNo(sheet, c, h_.ParaNo)) return false;
+  if (!ReadRVFInteger(c, h_.DataCount) || !ReadRVFParaNo(sheet, c, h_.ParaNo, &names_)) return false;
   if (kind >= 0 && textTemplate_) {
     // Text records only use their header item as a template: reuse it.
     h_.Item = std::move(textTemplate_);
@@ -355,10 +358,19 @@ bool RVFReader::StyleSection(std::string_view line) {
   auto hook = [](void* ctx) { static_cast<TCustomRVData*>(ctx)->AddWarning(rvfwUnknownStyleProperties); };
   TRVStyle* sheet = doc_.StyleSheetOf();
   bool mapOnly = mode == rvf_sInsertMap;
+  // A merge compares every read style with every sheet style: past the cap
+  // the styles are left out (their numbers then count as unknown).
+  auto capForMerge = [&](auto& read) {
+    if (loading_ || read.Count() <= kMaxStylesMerged) return;
+    read.Items().resize(size_t(kMaxStylesMerged));
+    doc_.AddWarning(rvfwUnknownStyleProperties);
+  };
+  names_.Reset();
   if (k == 1) {
     TFontInfos read;
     ReadFontInfos(collection, read, hook, &doc_);
     if (read.Count() == 0 || maps_.Text) return true;
+    capForMerge(read);
     if (loading_) {
       sheet->TextStyles = TFontInfos();
       for (auto& s : read.Items()) sheet->TextStyles.Add(s);
@@ -370,6 +382,7 @@ bool RVFReader::StyleSection(std::string_view line) {
     TParaInfos read;
     ReadParaInfos(collection, read, hook, &doc_);
     if (read.Count() == 0 || maps_.Para) return true;
+    capForMerge(read);
     if (loading_) {
       sheet->ParaStyles = TParaInfos();
       for (auto& s : read.Items()) sheet->ParaStyles.Add(s);
@@ -381,6 +394,7 @@ bool RVFReader::StyleSection(std::string_view line) {
     TRVListInfos read;
     ReadListInfos(collection, read, hook, &doc_);
     if (read.Count() == 0 || maps_.List) return true;
+    capForMerge(read);
     if (loading_) {
       sheet->ListStyles = TRVListInfos();
       for (auto& s : read.Items()) sheet->ListStyles.Add(s);

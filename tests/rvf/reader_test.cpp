@@ -168,6 +168,48 @@ TEST(RVFReader, TextStyleLinksOutsideTheSheetBecomeStyleZero) {
     }
 }
 
+// A loaded document keeps every style of its sections; an inserted one
+// merges as many as merging compares (kMaxStylesMerged), and its text in a
+// style left out takes style 0 with the warnings.
+TEST(RVFReader, ManyStylesLoadWholeAndInsertionsMergeTheFirst) {
+  const int count = kMaxStylesMerged + 904;
+  TRVStyle many;
+  many.TextStyles.Clear();
+  for (int i = 0; i < count; ++i) many.TextStyles.Add().Size = 1 + i;  // each its own
+  TCustomRichText source(&many);
+  source.Options |= rvoTagsArePChars;
+  source.RVData().AppendText8("first style", 0, RVTag::NoString(), 0);
+  source.RVData().AppendText8("last style", count - 1, RVTag::NoString(), 0);
+  base::MemoryStream saved;
+  ASSERT_TRUE(source.SaveRVFStream(saved));
+
+  Viewer loaded;
+  ASSERT_TRUE(loaded.Load(saved.Bytes()));
+  EXPECT_EQ(loaded.style.TextStyles.Count(), count);
+  EXPECT_EQ(loaded.d().ItemObject(1)->StyleNo, count - 1);
+  EXPECT_EQ(loaded.rich.ReadWarnings, 0);
+
+  Viewer inserted;
+  ASSERT_TRUE(inserted.Insert(saved.Bytes(), 0));
+  ASSERT_EQ(inserted.d().CountItems(), 2);
+  EXPECT_EQ(inserted.d().ItemObject(1)->StyleNo, 0);
+  EXPECT_EQ(inserted.rich.ReadWarnings, rvfwConvUnknownStyles | rvfwUnknownStyleProperties);
+  EXPECT_LE(inserted.style.TextStyles.Count(), 6 + kMaxStylesMerged);
+}
+
+// Quoted style names in headers find the first style of that name.
+TEST(RVFReader, StyleNamesInHeadersFindTheirStyles) {
+  Viewer v;
+  v.style.TextStyles[2].StyleName = "Twin";
+  v.style.TextStyles[4].StyleName = "Twin";
+  v.style.ParaStyles[1].StyleName = "Centred";
+  ASSERT_TRUE(v.Load(Lines({"-8 1 3", "\"Twin\" 1 \"Centred\" 0 0 0", "a", "\"Nobody\" 1 \"Nothing\" 0 0 0", "b"})));
+  EXPECT_EQ(v.d().ItemObject(0)->StyleNo, 2);
+  EXPECT_EQ(v.d().ItemObject(0)->ParaNo, 1);
+  EXPECT_EQ(v.d().ItemObject(1)->StyleNo, 0);
+  EXPECT_EQ(v.d().ItemObject(1)->ParaNo, 0);
+}
+
 TEST(RVFReader, TagsAreIntegersForTheNotesViewer) {
   Viewer v(false);
   ASSERT_TRUE(v.Load(Lines({"-8 1 3", "0 1 0 0 0 42", "x"})));
