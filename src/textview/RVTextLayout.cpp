@@ -45,6 +45,18 @@ thread_local int tableDepth = 0;
 // Room above and below a horizontal line, in pixels.
 constexpr int kLineMargin = 6;
 
+// A one-cell table as wide as the text, drawing no edges of its own: its
+// cell draws the edges of a bordered paragraph or of a horizontal line.
+QTextTableFormat BoxFormat() {
+  QTextTableFormat tf;
+  tf.setBorderCollapse(true);
+  tf.setBorder(0);
+  tf.setCellSpacing(0);
+  tf.setCellPadding(0);
+  tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+  return tf;
+}
+
 enum class Edge { Top, Left, Bottom, Right };
 void SetEdge(QTextTableCellFormat& f, Edge edge, qreal width, const QColor& color, QTextFrameFormat::BorderStyle style) {
   const QBrush brush(color);
@@ -245,12 +257,7 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
   }
   if (bordered && !c.border) {
     // A one-cell table: its cell has a border of its own on each side.
-    QTextTableFormat tf;
-    tf.setBorderCollapse(true);
-    tf.setBorder(0);
-    tf.setCellSpacing(0);
-    tf.setCellPadding(0);
-    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QTextTableFormat tf = BoxFormat();
     tf.setLeftMargin(std::max(0, p.LeftIndent));
     tf.setRightMargin(std::max(0, p.RightIndent));
     if (!c.fresh) c.cursor.insertBlock(QTextBlockFormat());
@@ -437,12 +444,7 @@ void RVTextLayout::Line(Ctx& c, const TRVBreakItemInfo& line) {
   QColor color = IsNone(line.Color) ? (sheet_.TextStyles.Count() > 0 ? platform::WinColor(sheet_.TextStyles[0].Color)
                                                                       : QColor(Qt::black))
                                     : platform::WinColor(line.Color);
-  QTextTableFormat tf;
-  tf.setBorderCollapse(true);
-  tf.setBorder(0);
-  tf.setCellSpacing(0);
-  tf.setCellPadding(0);
-  tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+  QTextTableFormat tf = BoxFormat();
   tf.setTopMargin(kLineMargin);
   tf.setBottomMargin(kLineMargin);
   QTextTable* table = c.cursor.insertTable(1, 1, tf);

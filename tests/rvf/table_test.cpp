@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <vector>
 
 #include "base/streams.h"
@@ -15,14 +14,10 @@
 #include "rvf/RichText.h"
 
 using namespace rvf;
-namespace fs = std::filesystem;
 
 namespace {
 std::string Fixture(const std::string& name) {
-  std::string src;
-  EXPECT_TRUE(base::ReadWholeFile(
-      (fs::path(VANTLE_SOURCE_DIR) / "tests/rvf/fixtures" / (name + ".rvft")).string(), src));
-  return rvftest::CompileFixture(src);
+  return rvftest::CompileFixtureFile(VANTLE_SOURCE_DIR "/tests/rvf/fixtures", name);
 }
 
 std::string Short(std::string_view s) { return std::string(1, char(s.size())) + std::string(s); }

@@ -10,7 +10,6 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,16 +22,11 @@
 #include "textview/TextView.h"
 
 using namespace rvf;
-namespace fs = std::filesystem;
 
 namespace {
 
 std::string Fixture(const std::string& name) {
-  std::string src;
-  EXPECT_TRUE(base::ReadWholeFile(
-      (fs::path(VANTLE_SOURCE_DIR) / "tests/textview/fixtures" / (name + ".rvft")).string(), src))
-      << name;
-  return rvftest::CompileFixture(src);
+  return rvftest::CompileFixtureFile(VANTLE_SOURCE_DIR "/tests/textview/fixtures", name);
 }
 
 struct View {
