@@ -78,10 +78,10 @@ void RVTextLayout::Begin() {
   out_.setUndoRedoEnabled(false);
   out_.setDocumentMargin(0);
   QTextFrameFormat ff = out_.rootFrame()->frameFormat();
-  ff.setLeftMargin(std::max(0, control_.LeftMargin));
-  ff.setRightMargin(std::max(0, control_.RightMargin));
-  ff.setTopMargin(std::max(0, control_.TopMargin));
-  ff.setBottomMargin(std::max(0, control_.BottomMargin));
+  ff.setLeftMargin(ViewLength(control_.LeftMargin));
+  ff.setRightMargin(ViewLength(control_.RightMargin));
+  ff.setTopMargin(ViewLength(control_.TopMargin));
+  ff.setBottomMargin(ViewLength(control_.BottomMargin));
   out_.rootFrame()->setFrameFormat(ff);
   root_ = Ctx{&control_.RVData(), QTextCursor(&out_), true};
   next_ = 0;
@@ -198,11 +198,11 @@ QTextBlockFormat RVTextLayout::BlockFormat(int para) const {
     case rvaJustify: b.setAlignment(Qt::AlignJustify); break;
     default: b.setAlignment(Qt::AlignLeft); break;
   }
-  b.setLeftMargin(std::max(0, p.LeftIndent));
-  b.setRightMargin(std::max(0, p.RightIndent));
-  b.setTextIndent(p.FirstIndent);
-  b.setTopMargin(std::max(0, p.SpaceBefore));
-  b.setBottomMargin(std::max(0, p.SpaceAfter));
+  b.setLeftMargin(ViewLength(p.LeftIndent));
+  b.setRightMargin(ViewLength(p.RightIndent));
+  b.setTextIndent(ViewLength(p.FirstIndent, -kMaxViewLength));
+  b.setTopMargin(ViewLength(p.SpaceBefore));
+  b.setBottomMargin(ViewLength(p.SpaceAfter));
   if (p.LineSpacingType == rvlsSpaceBetween)
     b.setLineHeight(std::clamp(p.LineSpacing, 0, 1000), QTextBlockFormat::LineDistanceHeight);
   else if (p.LineSpacing > 0 && p.LineSpacing != 100)
@@ -211,11 +211,11 @@ QTextBlockFormat RVTextLayout::BlockFormat(int para) const {
   if (p.Options & rvpaoNoWrap) b.setNonBreakableLines(true);
   // Tab stops, and the stop a hanging indent makes where its lines start.
   QList<QTextOption::Tab> tabs;
-  for (const TRVTabInfo& t : p.Tabs) tabs << QTextOption::Tab(std::max(0, t.Position), QTextOption::LeftTab);
+  for (const TRVTabInfo& t : p.Tabs) tabs << QTextOption::Tab(ViewLength(t.Position), QTextOption::LeftTab);
   if (p.FirstIndent < 0 && std::none_of(p.Tabs.begin(), p.Tabs.end(), [&](const TRVTabInfo& t) {
         return t.Position <= p.LeftIndent;
       }))
-    tabs << QTextOption::Tab(std::max(0, p.LeftIndent), QTextOption::LeftTab);
+    tabs << QTextOption::Tab(ViewLength(p.LeftIndent), QTextOption::LeftTab);
   std::sort(tabs.begin(), tabs.end(), [](const QTextOption::Tab& a, const QTextOption::Tab& b) {
     return a.position < b.position;
   });
@@ -258,8 +258,8 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
   if (bordered && !c.border) {
     // A one-cell table: its cell has a border of its own on each side.
     QTextTableFormat tf = BoxFormat();
-    tf.setLeftMargin(std::max(0, p.LeftIndent));
-    tf.setRightMargin(std::max(0, p.RightIndent));
+    tf.setLeftMargin(ViewLength(p.LeftIndent));
+    tf.setRightMargin(ViewLength(p.RightIndent));
     if (!c.fresh) c.cursor.insertBlock(QTextBlockFormat());
     QTextTable* box = c.cursor.insertTable(1, 1, tf);
     QTextTableCell cell = box->cellAt(0, 0);
@@ -278,10 +278,10 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
     cf.setBorderStyle(p.Border.Style == rvbDouble ? QTextFrameFormat::BorderStyle_Double
                                                   : QTextFrameFormat::BorderStyle_Solid);
     const TRVRect& o = p.Border.BorderOffsets;
-    cf.setLeftPadding(std::max(1, o.Left));
-    cf.setTopPadding(std::max(1, o.Top));
-    cf.setRightPadding(std::max(1, o.Right));
-    cf.setBottomPadding(std::max(1, o.Bottom));
+    cf.setLeftPadding(ViewLength(o.Left, 1));
+    cf.setTopPadding(ViewLength(o.Top, 1));
+    cf.setRightPadding(ViewLength(o.Right, 1));
+    cf.setBottomPadding(ViewLength(o.Bottom, 1));
     if (!IsNone(p.Background.Color)) cf.setBackground(platform::WinColor(p.Background.Color));
     cell.setFormat(cf);
     c.cursor = cell.firstCursorPosition();
@@ -299,11 +299,10 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
   if (item->StyleNo == -11) {
     if (const TRVListLevel* found = ListLevel(*static_cast<TRVMarkerItemInfo*>(item))) {
       const TRVListLevel& level = *found;
-      b.setLeftMargin(std::max(0, level.LeftIndent));
-      b.setTextIndent(qreal(level.MarkerIndent) - qreal(level.LeftIndent));
+      b.setLeftMargin(ViewLength(level.LeftIndent));
+      b.setTextIndent(ViewLength(int64_t(level.MarkerIndent) - level.LeftIndent, -kMaxViewLength));
       QList<QTextOption::Tab> tabs;
-      tabs << QTextOption::Tab(std::max<qreal>(0, qreal(level.LeftIndent) + qreal(level.FirstIndent)),
-                               QTextOption::LeftTab);
+      tabs << QTextOption::Tab(ViewLength(int64_t(level.LeftIndent) + level.FirstIndent), QTextOption::LeftTab);
       b.setTabPositions(tabs);
     }
   }
@@ -343,8 +342,8 @@ void RVTextLayout::Item(Ctx& c, int i) {
       QImage img = PictureImage(g->HasImage ? g->Image : sheet_.InvalidPicture);
       int w = g->ImageWidth > 0 ? g->ImageWidth : img.width();
       int h = g->ImageHeight > 0 ? g->ImageHeight : img.height();
-      if (w > 0) f.setWidth(w);
-      if (h > 0) f.setHeight(h);
+      if (w > 0) f.setWidth(ViewLength(w));
+      if (h > 0) f.setHeight(ViewLength(h));
       if (g->VAlign == 1) f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
       else if (g->VAlign == 2) f.setVerticalAlignment(QTextCharFormat::AlignTop);
       if (!g->Alt.empty()) f.setToolTip(platform::ToQ(g->Alt));
@@ -494,13 +493,13 @@ void RVTextLayout::Table(Ctx& c, int i) {
   if (!c.fresh) c.cursor.insertBlock(QTextBlockFormat());
   QTextTableFormat tf;
   tf.setBorderCollapse(true);
-  tf.setBorder(std::max(0, t->CellBorderWidth));
+  tf.setBorder(ViewLength(t->CellBorderWidth));
   tf.setBorderBrush(platform::WinColor(t->CellBorderColor));
   tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-  tf.setCellSpacing(std::max(0, t->CellHSpacing));
-  tf.setCellPadding(std::max(0, t->CellHPadding));
+  tf.setCellSpacing(ViewLength(t->CellHSpacing));
+  tf.setCellPadding(ViewLength(t->CellHPadding));
   tf.setAlignment(Qt::AlignLeft);
-  if (t->BestWidth > 0) tf.setWidth(QTextLength(QTextLength::FixedLength, t->BestWidth));
+  if (t->BestWidth > 0) tf.setWidth(QTextLength(QTextLength::FixedLength, ViewLength(t->BestWidth)));
   else if (t->BestWidth < 0) tf.setWidth(QTextLength(QTextLength::PercentageLength, std::min<qreal>(100, -qreal(t->BestWidth))));
   if (!IsNone(t->Color) && t->Color != clWindow) tf.setBackground(platform::WinColor(t->Color));
   // Column widths from cells that span one column.
@@ -510,7 +509,7 @@ void RVTextLayout::Table(Ctx& c, int i) {
     QTextLength w(QTextLength::VariableLength, 0);
     for (int r = 0; r < rows; ++r)
       if (TRVTableCellData* cell = t->Cell(r, col); cell && cell->ColSpan == 1 && cell->BestWidth != 0) {
-        w = cell->BestWidth > 0 ? QTextLength(QTextLength::FixedLength, cell->BestWidth)
+        w = cell->BestWidth > 0 ? QTextLength(QTextLength::FixedLength, ViewLength(cell->BestWidth))
                                 : QTextLength(QTextLength::PercentageLength, std::min<qreal>(100, -qreal(cell->BestWidth)));
         anyWidth = true;
         break;
@@ -533,7 +532,7 @@ void RVTextLayout::Table(Ctx& c, int i) {
       if (!IsNone(cell->Color)) cf.setBackground(platform::WinColor(cell->Color));
       if (t->CellBorderWidth > 0) {
         QBrush brush(platform::WinColor(IsNone(cell->BorderColor) ? t->CellBorderColor : cell->BorderColor));
-        qreal w = t->CellBorderWidth;
+        qreal w = ViewLength(t->CellBorderWidth);
         cf.setLeftBorder(cell->VisibleBorders.Left ? w : 0);
         cf.setTopBorder(cell->VisibleBorders.Top ? w : 0);
         cf.setRightBorder(cell->VisibleBorders.Right ? w : 0);

@@ -29,6 +29,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +41,13 @@
 #include "rvf/RichText.h"
 
 namespace textview {
+
+// Lengths a document gives in pixels (margins, indents, spacing, widths)
+// are drawn at most this long: more than any screen, and far inside the
+// range Qt's text layout computes in (values near 2^31 make it loop for
+// good).
+inline constexpr int kMaxViewLength = 1 << 15;
+inline int ViewLength(int64_t v, int64_t least = 0) { return int(std::clamp<int64_t>(v, least, kMaxViewLength)); }
 
 struct JumpTarget {
   rvf::TCustomRVData* document = nullptr;

@@ -98,11 +98,11 @@ void TRichText::ApplyBackground() {
 
 void TRichText::ApplyTextWidth() {
   // The root frame's margins lie inside the document's width.
-  const int margins = std::max(0, control_.LeftMargin) + std::max(0, control_.RightMargin);
+  const int margins = ViewLength(control_.LeftMargin) + ViewLength(control_.RightMargin);
   const int available = viewport()->width() - margins;
   int text = available;
-  if (control_.MaxTextWidth > 0) text = std::min(text, int(control_.MaxTextWidth));
-  if (control_.MinTextWidth > 0) text = std::max(text, int(control_.MinTextWidth));
+  if (control_.MaxTextWidth > 0) text = std::min(text, ViewLength(control_.MaxTextWidth));
+  if (control_.MinTextWidth > 0) text = std::max(text, ViewLength(control_.MinTextWidth));
   if (text == available) {
     if (lineWrapMode() != QTextEdit::WidgetWidth) setLineWrapMode(QTextEdit::WidgetWidth);
   } else if (lineWrapMode() != QTextEdit::FixedPixelWidth || lineWrapColumnOrWidth() != text + margins) {

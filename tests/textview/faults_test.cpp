@@ -1,7 +1,7 @@
 // Documents the readers accept although their items name what the style
 // sheet does not hold (a style dropped by a later section, a paragraph's
-// default that is not there, a list level of -1), or that nest as deep as
-// the reader goes: the view lays each out and paints it without an
+// default that is not there, a list level of -1), give lengths no screen
+// holds, or nest as deep as the reader goes: the view lays each out and paints it without an
 // exception, shows what was read, draws the faulty items with the default
 // and reports each kind of fault once on stderr.
 #include <gtest/gtest.h>
@@ -45,9 +45,13 @@ struct Shown {
     view.Format();
     view.FinishFormatting();
     painted = view.viewport()->grab().toImage();
+    // The whole document, laid out as for a page of its own.
+    view.document()->setTextWidth(320);
+    laidOut = view.document()->size();
     said = testing::internal::GetCapturedStderr();
   }
   QImage painted;
+  QSizeF laidOut;
   QTextCharFormat FormatOf(const QString& text) {
     QTextCursor c = view.document()->find(text);
     EXPECT_FALSE(c.isNull()) << text.toStdString();
@@ -81,6 +85,8 @@ TEST(ViewFaults, EveryCraftedDocumentLaysOutAndPaints) {
       {"a paragraph default outside the sheet", Fixture("para-default-style-outside"), true,
        "in the paragraph's default style", {"text style 99 is not in the style sheet"}},
       {"lines of every style", Fixture("lines-every-style"), true, "below", {}},
+      {"margins and text widths of the largest number", Fixture("layout-lengths-largest"), true,
+       "text inside the largest margins", {}},
       {"notes nested past the bound", rvftest::NestedNotesRVF(deeper), true, "after", {}},
       {"tables nested past the bound", rvftest::NestedTablesRVF(deeper), true, "after", {}},
   };
@@ -90,6 +96,7 @@ TEST(ViewFaults, EveryCraftedDocumentLaysOutAndPaints) {
     EXPECT_NE(s.view.PlainText().indexOf(QString::fromUtf8(c.shows)), -1)
         << c.what << ": " << s.view.PlainText().toStdString();
     EXPECT_FALSE(s.painted.isNull()) << c.what;
+    EXPECT_GT(s.laidOut.height(), 0) << c.what;
     for (const std::string& report : c.reports) EXPECT_EQ(Count(s.said, report), 1) << c.what << ": " << s.said;
     EXPECT_EQ(Count(s.said, "textview: "), int(c.reports.size())) << c.what << ": " << s.said;
   }
