@@ -459,6 +459,8 @@ void Reader::StartNote() {
   f.depth = stack_.size();
   f.outerTables = std::move(tables_);
   tables_.clear();
+  f.outerRowDefs = std::move(rowDefs_);
+  rowDefs_.clear();
   notes_.push_back(std::move(f));
   // The note's text is a story of its own: its paragraphs stand in no table
   // until they say so.
@@ -471,6 +473,7 @@ void Reader::EndNote() {
   NoteFrame f = std::move(notes_.back());
   notes_.pop_back();
   tables_ = std::move(f.outerTables);
+  rowDefs_ = std::move(f.outerRowDefs);
   auto* note = static_cast<TCustomRVNoteItemInfo*>(f.item.get());
   if (note->Document()->CountItems() == 0) {
     auto item = CreateItemByStyleNo(0, note->Document());

@@ -181,7 +181,10 @@ class Reader {
     std::unique_ptr<TCustomRVItemInfo> item;
     DocState state;
     size_t depth = 0;
+    // The tables open around the note and their row definitions, which the
+    // note's own tables must not overwrite.
     std::vector<std::unique_ptr<TableBuilder>> outerTables;
+    std::vector<RowDef> outerRowDefs;
   };
   std::vector<NoteFrame> notes_;
   void StartNote();
@@ -190,7 +193,8 @@ class Reader {
   // in a note's text, every note and table around it. The document being
   // filled lies as deep as this plus the open tables.
   int OuterDepth() const;
-  // Row definitions per nesting level (index 0 for level 1).
+  // Row definitions per nesting level (index 0 for level 1) of the text
+  // being read.
   std::vector<RowDef> rowDefs_;
   int borderSide_ = -1;      // 0 top, 1 left, 2 bottom, 3 right, 4 all
   bool borderOfCell_ = false;

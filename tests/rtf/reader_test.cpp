@@ -280,9 +280,14 @@ TEST(RtfReader, TablesInFootnotesAreTablesOfTheNoteText) {
     Doc doc(rtf);
     ASSERT_TRUE(doc.ok) << rtf;
     EXPECT_EQ(doc.warnings, 0u) << rtf;
-    // The footnote: in the outer table's cell, or in the text.
+    // The footnote: in the outer table's cell, or in the text. The outer
+    // row keeps its own definition (\cellx3000: 200 pixels).
     TCustomRVData* holder = &doc.d();
-    if (TRVTableItemInfo* outer = doc.Table()) holder = outer->Cell(0, 0);
+    if (TRVTableItemInfo* outer = doc.Table()) {
+      ASSERT_EQ(outer->ColCount(), 1) << rtf;
+      EXPECT_EQ(outer->Cell(0, 0)->BestWidth, 200) << rtf;
+      holder = outer->Cell(0, 0);
+    }
     ASSERT_NE(holder, nullptr) << rtf;
     TCustomRVNoteItemInfo* note = nullptr;
     for (int i = 0; i < holder->CountItems(); ++i)
