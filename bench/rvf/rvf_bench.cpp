@@ -3,6 +3,13 @@
 // through Qt's HTML import; prints both times and their ratio. The peer is
 // a yardstick, not a like-for-like peer: it parses more bytes (HTML markup)
 // into a heavier model (a laid-out text document), and the output says so.
+//
+// Then tables of merged cells: a 512 x 512 table whose cells are merged in
+// pairs (131,072 merges) against a 512 x 256 table of as many cells without
+// merges, and against a 256 x 256 table merged alike. Checking merges in one
+// pass keeps the first ratio near 1 and the second near 4 (the cells), where
+// checking each merge against the earlier ones would make both grow with
+// the merges.
 #include <QGuiApplication>
 #include <QTextDocument>
 
@@ -68,6 +75,47 @@ double BestSeconds(int runs, S setup, F timed, T teardown) {
   return best;
 }
 
+// A table of rows x cols positions as one binary table record; with
+// `merged`, each cell of an even column spans two columns.
+std::string TableDocument(int rows, int cols, bool merged) {
+  auto shortString = [](std::string_view t) { return std::string(1, char(t.size())) + std::string(t); };
+  // Integers in the smallest form, as the writer puts them.
+  auto integer = [](int32_t v) {
+    const int size = v >= -128 && v <= 127 ? 1 : v >= -32768 && v <= 32767 ? 2 : 4;
+    std::string out(1, char(size == 1 ? 2 : size == 2 ? 3 : 4));
+    for (int k = 0; k < size; ++k) out += char((uint32_t(v) >> (8 * k)) & 0xFF);
+    return out;
+  };
+  std::string body = "TPF0" + shortString("TRVTableSW") + shortString("") + shortString("C") + integer(rows) +
+                     integer(cols) + "\x01";
+  const std::string cell = shortString("TD") + shortString("") + std::string(2, '\0');
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; c += merged ? 2 : 1) body += integer(merged ? 2 : 1) + integer(1) + cell;
+  body += std::string(3, '\0');
+  std::string doc = "-8 1 3\r\n-60 3 0 0 2 0\r\nt\r\n1\r\n";
+  for (int k = 0; k < 4; ++k) doc += char((uint32_t(body.size()) >> (8 * k)) & 0xFF);
+  return doc + body;
+}
+
+double LoadSeconds(const std::string& bytes) {
+  rvf::TRVStyle style;
+  std::unique_ptr<rvf::TCustomRichText> rich;
+  std::unique_ptr<base::MemoryStream> stream;
+  return BestSeconds(
+      3,
+      [&] {
+        rich = std::make_unique<rvf::TCustomRichText>(&style);
+        stream = std::make_unique<base::MemoryStream>(bytes);
+      },
+      [&] {
+        if (!rich->LoadRVFStream(*stream)) std::fprintf(stderr, "table load failed\n");
+      },
+      [&] {
+        rich.reset();
+        stream.reset();
+      });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,5 +162,17 @@ int main(int argc, char** argv) {
               "      instead of RVF) into a heavier model (a QTextDocument); the ratio\n"
               "      flatters us and does not compare like with like.\n",
               100.0 * (double(html.size()) / double(rvfBytes.size()) - 1.0));
+
+  const std::string merged = TableDocument(512, 512, true), plain = TableDocument(512, 256, false),
+                    small = TableDocument(256, 256, true);
+  const double mergedTime = LoadSeconds(merged), plainTime = LoadSeconds(plain), smallTime = LoadSeconds(small);
+  std::printf("\ntable 512 x 512, cells merged in pairs (%.1f MB): %8.3f s\n", merged.size() / 1048576.0,
+              mergedTime);
+  std::printf("table 512 x 256, as many cells, no merges (%.1f MB): %8.3f s\n", plain.size() / 1048576.0,
+              plainTime);
+  std::printf("table 256 x 256, cells merged in pairs:          %8.3f s\n", smallTime);
+  std::printf("ratio (merged / without merges):     %8.2f   (near 1: merges cost no more than cells)\n",
+              mergedTime / plainTime);
+  std::printf("ratio (512 merged / 256 merged):     %8.2f   (near 4: linear in the cells)\n", mergedTime / smallTime);
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <QVBoxLayout>
 
 #include "popups/docwindow.h"
-#include "rtf/RTFReader.h"
 #include "textview/viewerrules.h"
 #include "ui/placement.h"
 
@@ -50,7 +49,7 @@ Trtfrvffrm::Trtfrvffrm(QWidget* mainForm) : DocumentForm(mainForm, "RTF/RVF Disp
   layout->addWidget(lblcut);
 }
 
-bool Trtfrvffrm::DocumentCut() const { return rv->RTFReadWarnings() & rtf::rtfwGroupsTooDeep; }
+bool Trtfrvffrm::DocumentCut() const { return rv->DocumentCut(); }
 
 bool Trtfrvffrm::LoadDocument(base::MemoryStream& document, const std::string& ext, bool tall, int pos) {
   SizeAndPlace(tall, pos);

@@ -41,8 +41,8 @@ class Trtfrvffrm : public DocumentForm {
   explicit Trtfrvffrm(QWidget* mainForm = nullptr);
   // ".rtf" loads RTF, ".rvf" RVF; anything else leaves the view empty.
   bool LoadDocument(base::MemoryStream& document, const std::string& ext, bool tall, int pos);
-  // Whether the shown document is cut short (RTF nested deeper than the
-  // reader goes); a line under the view then tells the reader.
+  // Whether the shown document is cut short (RTF or RVF nested deeper than
+  // its reader goes); a line under the view then tells the reader.
   bool DocumentCut() const;
 
   QLabel* lblcut = nullptr;

@@ -30,7 +30,11 @@ bool Reader::Destination(std::string_view n) {
   }
   if (n == "fldinst") { s.dest = Dest::FieldInst; return true; }
   if (n == "footnote") {
-    if (s.dest != Dest::Normal || notes_.size() >= kMaxNoteNesting) {
+    if (s.dest != Dest::Normal) {
+      s.dest = Dest::Skip;
+    } else if (OuterDepth() + int(tables_.size()) >= TCustomRVData::kMaxNesting) {
+      // The note's text would lie deeper than the model reads back.
+      warnings_ |= rtfwNestingTooDeep;
       s.dest = Dest::Skip;
     } else {
       StartNote();
@@ -422,7 +426,7 @@ void Reader::Word(const Token& t) {
   if (w == "row") { FlushBytes(); EndRow(1); return; }
   if (w == "nestrow") {
     FlushBytes();
-    EndRow(std::max(int(tables_.size()) + Base(), 2));
+    EndRow(std::max(int(tables_.size()), 2));
     return;
   }
   char16_t special = 0;

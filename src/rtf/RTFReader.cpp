@@ -311,10 +311,19 @@ void Reader::AppendToTarget(std::string text, std::unique_ptr<TCustomRVItemInfo>
   doc.AppendItem(std::move(text), std::move(item));
 }
 
+int Reader::OuterDepth() const {
+  int depth = 1;
+  for (const NoteFrame& f : notes_) depth += int(f.outerTables.size()) + 1;
+  return depth;
+}
+
 void Reader::SyncTableLevel(int level) {
-  // Inside a note, the tables around the note do not count.
-  if (!notes_.empty()) level = std::max(0, level - notes_.back().baseLevel);
-  level = std::min(level, kMaxTableNesting);
+  // Every cell is a document: the tables go as deep as the model reads back.
+  const int room = std::max(0, std::min(kMaxTableNesting, TCustomRVData::kMaxNesting - OuterDepth()));
+  if (level > room) {
+    warnings_ |= rtfwNestingTooDeep;
+    level = room;
+  }
   while (int(tables_.size()) > level) CloseTable();
   while (int(tables_.size()) < level) {
     FlushRun();
@@ -411,7 +420,8 @@ void Reader::EndRow(int level) {
   FlushRun();
   SyncTableLevel(std::max(level, 1));
   if (tables_.empty()) return;
-  if (Target().paraStart >= 0) EndCell(int(tables_.size()) + Base());
+  // Text after the last \cell, its paragraph ended or not, is the row's last cell.
+  if (Target().paraStart >= 0 || Target().doc->CountItems() > 0) EndCell(int(tables_.size()));
   size_t k = tables_.size() - 1;
   RowDef def = k < rowDefs_.size() ? rowDefs_[k] : RowDef();
   tables_.back()->EndRow(def, [this](int i) { return ColorOf(i, clNone); },
@@ -420,7 +430,7 @@ void Reader::EndRow(int level) {
 
 void Reader::CloseTable() {
   // Cells after the last \row (a truncated table) make a last row.
-  if (tables_.back()->HasOpenCell()) EndRow(int(tables_.size()) + Base());
+  if (tables_.back()->HasOpenCell()) EndRow(int(tables_.size()));
   std::unique_ptr<TableBuilder> t = std::move(tables_.back());
   tables_.pop_back();
   std::unique_ptr<TRVTableItemInfo> table = t->Finish();
@@ -447,10 +457,15 @@ void Reader::StartNote() {
   note->Document()->DropItems(0, note->Document()->CountItems());
   f.state = DocState{note->Document()};
   f.depth = stack_.size();
-  f.baseLevel = int(tables_.size()) + (notes_.empty() ? 0 : notes_.back().baseLevel);
   f.outerTables = std::move(tables_);
   tables_.clear();
+  f.outerRowDefs = std::move(rowDefs_);
+  rowDefs_.clear();
   notes_.push_back(std::move(f));
+  // The note's text is a story of its own: its paragraphs stand in no table
+  // until they say so.
+  S().p.intbl = false;
+  S().p.itap = 0;
 }
 
 // Runs as the note's group closes, after its state has gone.
@@ -458,6 +473,7 @@ void Reader::EndNote() {
   NoteFrame f = std::move(notes_.back());
   notes_.pop_back();
   tables_ = std::move(f.outerTables);
+  rowDefs_ = std::move(f.outerRowDefs);
   auto* note = static_cast<TCustomRVNoteItemInfo*>(f.item.get());
   if (note->Document()->CountItems() == 0) {
     auto item = CreateItemByStyleNo(0, note->Document());

@@ -35,7 +35,13 @@
 // end a cell and a row, \nestcell and \nestrow those of nested tables
 // (whose row definitions come in \nesttableprops). The columns of a table
 // are the union of its rows' cell boundaries, so cells span the columns
-// between their boundaries.
+// between their boundaries. A footnote's text counts its own table levels:
+// its paragraphs stand in no table until they say \intbl, whatever the
+// paragraph around the footnote said.
+// Notes and tables nest as deep as the document model reads back: a note's
+// text and a table cell are documents of their own, and no document lies
+// deeper than TCustomRVData::kMaxNesting; deeper notes are left out, deeper
+// tables are read into the deepest cell that fits, and the warnings say so.
 //
 // Bad input never stops the reading: unbalanced braces, a truncated end, a
 // \bin or picture claiming more than the input holds, \u out of range (read
@@ -62,7 +68,13 @@ enum TRTFReadWarning : uint32_t {
   // Groups nested deeper than kMaxGroupDepth where text is read: their
   // content is not in the document, which is cut there.
   rtfwGroupsTooDeep = 1,
+  // Notes or tables nested deeper than the document model holds: the
+  // deeper notes are not in the document, the deeper tables' cells are
+  // merged into the cell around them.
+  rtfwNestingTooDeep = 2,
 };
+// The warnings that mean the document is shown cut short.
+inline constexpr uint32_t rtfwCutShort = rtfwGroupsTooDeep | rtfwNestingTooDeep;
 
 // Appends the document in `bytes` to `doc` (normally empty), adding styles to
 // the style sheet of its root. False when the input was not complete RTF

@@ -181,16 +181,20 @@ class Reader {
     std::unique_ptr<TCustomRVItemInfo> item;
     DocState state;
     size_t depth = 0;
-    int baseLevel = 0;
+    // The tables open around the note and their row definitions, which the
+    // note's own tables must not overwrite.
     std::vector<std::unique_ptr<TableBuilder>> outerTables;
+    std::vector<RowDef> outerRowDefs;
   };
   std::vector<NoteFrame> notes_;
-  static constexpr size_t kMaxNoteNesting = 4;
   void StartNote();
-  // Table levels of the tables around the note being read.
-  int Base() const { return notes_.empty() ? 0 : notes_.back().baseLevel; }
   void EndNote();
-  // Row definitions per nesting level (index 0 for level 1).
+  // The documents around the tables of the text being read: the root and,
+  // in a note's text, every note and table around it. The document being
+  // filled lies as deep as this plus the open tables.
+  int OuterDepth() const;
+  // Row definitions per nesting level (index 0 for level 1) of the text
+  // being read.
   std::vector<RowDef> rowDefs_;
   int borderSide_ = -1;      // 0 top, 1 left, 2 bottom, 3 right, 4 all
   bool borderOfCell_ = false;

@@ -13,10 +13,13 @@
 //   FORMAT  0 hex bodies, 1 no body, 2 last line is a binary block, 3 16-bit text as hex
 //   TAG     integer or string; quoted only from version 1.3 on
 // The version record is "-8 VERSION SUBVERSION" and has no other fields.
-// One-line values (8-bit text lines, item and checkpoint names, label texts,
-// sequence names and formats, "name=value" properties, document properties,
-// and the quoted tags, hints and style names of header lines) are written
-// with CR as the byte 0x01 and LF as 0x02, and read back with both restored.
+// One-line values (item and checkpoint names, label texts, sequence names
+// and formats, "name=value" properties, document properties, and the quoted
+// tags, hints and style names of header lines) are written with CR as the
+// byte 0x01 and LF as 0x02, and read back with both restored. Text lines
+// stand as written (8-bit up to CR or LF; 16-bit saved binary up to U+2029
+// or U+0000), or, with FORMAT 3, as hexadecimal: 16-bit text not saved
+// binary, and text of either width that holds what would end its line.
 // Kinds: -2 checkpoint (tail: raise-event, persistent), -7 background (tail:
 // style, colour), -9 section (tail: section kind), -1 .. -205 items; any
 // other negative kind is skipped with its lines.
@@ -130,6 +133,10 @@ class TRVDocumentOwner {
   // below 256). The straight apostrophe is not one: "don't" is one word.
   std::string Delimiters = " \t.;,:!?()[]{}<>\"/\\-+*=\x91\x92\x93\x94\x96\x97";
   TRVBiDiMode BiDiMode = rvbdUnspecified;
+  // Whether the last read left out note texts or cells nested deeper than
+  // reads go (TCustomRVData::kMaxNesting): the document is shown cut short.
+  // Reset with the warnings at the start of every read.
+  bool ReadCut = false;
   TRVFReaderStyleMode RVFTextStylesReadMode = rvf_sInsertMerge;
   TRVFReaderStyleMode RVFParaStylesReadMode = rvf_sInsertMerge;
   std::unique_ptr<TRVDocParameters> DocParameters;
@@ -485,7 +492,8 @@ class TCustomRVData {
                                   bool editInsert, bool& fullReformat, int& newListNo);
 
   // Nesting depth of RVF reads through this document's items (note texts,
-  // cells); deeper reads fail.
+  // cells): a document nested deeper is left empty, the read goes on, and
+  // the owner's ReadCut says so.
   static constexpr int kMaxNesting = 16;
 
  protected:

@@ -1,10 +1,8 @@
 // Document parameters and the layout block; layouts in RVDocParams.h.
 #include "rvf/RVDocParams.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "base/keptview.h"
 #include "base/numbers.h"
@@ -22,18 +20,26 @@ const char* const kKeys[] = {"",           "Units",       "Orientation",  "ZoomP
                              "RightMargin", "TopMargin",  "BottomMargin", "HeaderY",
                              "FooterY",    "MirrorMargins"};
 
+// The lengths are written and read with "." as the decimal separator
+// whatever the process locale says (the engine runs under the reader's),
+// so neither side may go through the C library's locale-bound conversions.
 long double ParseFloat(std::string_view text) {
-  std::string s(text);
   // Only plain decimal numbers: no blanks, no "inf" or "nan".
-  bool ok = !s.empty();
-  for (char c : s)
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
-          c == 'e' || c == 'E'))
-      ok = false;
-  char* end = nullptr;
-  long double v = ok ? std::strtold(s.c_str(), &end) : 0;
-  if (!ok || end != s.c_str() + s.size() || !std::isfinite(v))
-    throw ERichTextError("'" + s + "' is not a valid floating point value");
+  bool ok = !text.empty();
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) ok = false;
+  // from_chars takes a minus sign but no plus sign.
+  std::string_view digits = text;
+  if (!digits.empty() && digits[0] == '+') {
+    digits.remove_prefix(1);
+    if (!digits.empty() && digits[0] == '-') ok = false;
+  }
+  long double v = 0;
+  if (ok) {
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    ok = ec == std::errc() && end == digits.data() + digits.size() && std::isfinite(v);
+  }
+  if (!ok) throw ERichTextError("'" + std::string(text) + "' is not a valid floating point value");
   return v;
 }
 
@@ -61,17 +67,22 @@ bool TRVDocParameters::AllDefault() const { return LineCount() == 0; }
 
 std::string FloatToRVFText(long double v) {
   char buf[64];
+  auto text = [&](int prec) {
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, prec);
+    return std::string(buf, r.ptr);
+  };
   // Enough digits for the whole part, so that the general form keeps
   // ordinary numbers out of exponent notation.
   int first = 1;
   long double mag = std::fabs(v);
   if (mag >= 1 && mag < 1e15L) first = int(std::floor(std::log10(mag))) + 1;
   for (int prec = first; prec <= 15; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*Lg", prec, v);
-    if (std::strtold(buf, nullptr) == v) return buf;
+    std::string t = text(prec);
+    long double back = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), back);
+    if (ec == std::errc() && back == v) return t;
   }
-  std::snprintf(buf, sizeof buf, "%.15Lg", v);
-  return buf;
+  return text(15);
 }
 
 int TRVDocParameters::LineCount() const {

@@ -85,8 +85,8 @@ std::string DumpRVF(std::string_view bytes) {
   base::MemoryStream m{std::string(bytes)};
   bool ok = rich.LoadRVFStream(m);
   char head[64];
-  std::snprintf(head, sizeof head, "result=%s warnings=0x%02X\n", ok ? "true" : "false",
-                unsigned(rich.ReadWarnings));
+  std::snprintf(head, sizeof head, "result=%s warnings=0x%02X%s\n", ok ? "true" : "false",
+                unsigned(rich.ReadWarnings), rich.ReadCut ? " cut" : "");
   return head + DumpItems(rich.RVData());
 }
 

@@ -115,21 +115,44 @@ int ParaStyleIndexByName(const TRVStyle* sheet, std::string_view name) {
   return 0;
 }
 
-bool ReadRVFStyleNo(const TRVStyle* sheet, FieldCursor& c, int32_t& styleNo) {
+namespace {
+template <class Infos>
+int IndexByName(std::optional<std::unordered_map<std::string, int>>& index, const Infos& styles,
+                std::string_view name) {
+  if (!index) {
+    index.emplace();
+    for (int i = styles.Count(); i-- > 0;) (*index)[styles[i].StyleName] = i;  // the first of a name wins
+  }
+  auto it = index->find(std::string(name));
+  return it == index->end() ? 0 : it->second;
+}
+}  // namespace
+
+int StyleNameIndex::Text(const TRVStyle* sheet, std::string_view name) {
+  return sheet ? IndexByName(text_, sheet->TextStyles, name) : 0;
+}
+
+int StyleNameIndex::Para(const TRVStyle* sheet, std::string_view name) {
+  return sheet ? IndexByName(para_, sheet->ParaStyles, name) : 0;
+}
+
+bool ReadRVFStyleNo(const TRVStyle* sheet, FieldCursor& c, int32_t& styleNo, StyleNameIndex* names) {
   size_t start = c.Position();
   if (ReadRVFInteger(c, styleNo)) return true;
   c.SetPosition(start);
   if (c.Peek() != '"') return false;
-  styleNo = TextStyleIndexByName(sheet, UnescapeLineBreaks(ReadRVFQuoted(c)));
+  const std::string name = UnescapeLineBreaks(ReadRVFQuoted(c));
+  styleNo = names ? names->Text(sheet, name) : TextStyleIndexByName(sheet, name);
   return true;
 }
 
-bool ReadRVFParaNo(const TRVStyle* sheet, FieldCursor& c, int32_t& paraNo) {
+bool ReadRVFParaNo(const TRVStyle* sheet, FieldCursor& c, int32_t& paraNo, StyleNameIndex* names) {
   size_t start = c.Position();
   if (ReadRVFInteger(c, paraNo)) return true;
   c.SetPosition(start);
   if (c.Peek() != '"') return false;
-  paraNo = ParaStyleIndexByName(sheet, UnescapeLineBreaks(ReadRVFQuoted(c)));
+  const std::string name = UnescapeLineBreaks(ReadRVFQuoted(c));
+  paraNo = names ? names->Para(sheet, name) : ParaStyleIndexByName(sheet, name);
   return true;
 }
 

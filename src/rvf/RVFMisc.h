@@ -19,8 +19,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/keptview.h"
 #include "base/streams.h"
@@ -76,8 +78,26 @@ bool ReadRVFWord(FieldCursor& c, std::string& text);
 bool ReadRVFInteger(FieldCursor& c, int32_t& value);
 std::string ReadRVFQuoted(FieldCursor& c);
 bool ReadRVFTag(FieldCursor& c, bool tagsAreStrings, bool quotedAllowed, RVTag& tag);
-bool ReadRVFStyleNo(const TRVStyle* sheet, FieldCursor& c, int32_t& styleNo);
-bool ReadRVFParaNo(const TRVStyle* sheet, FieldCursor& c, int32_t& paraNo);
+// The first style of each name in a sheet, for reading many header lines
+// against it without walking the sheet each time: built on first use,
+// Reset whenever the sheet's styles change. An unknown name is style 0.
+class StyleNameIndex {
+ public:
+  int Text(const TRVStyle* sheet, std::string_view name);
+  int Para(const TRVStyle* sheet, std::string_view name);
+  void Reset() {
+    text_.reset();
+    para_.reset();
+  }
+
+ private:
+  std::optional<std::unordered_map<std::string, int>> text_, para_;
+};
+
+// A style or paragraph field: a number, or a quoted name looked up in the
+// sheet (through `names` when given).
+bool ReadRVFStyleNo(const TRVStyle* sheet, FieldCursor& c, int32_t& styleNo, StyleNameIndex* names = nullptr);
+bool ReadRVFParaNo(const TRVStyle* sheet, FieldCursor& c, int32_t& paraNo, StyleNameIndex* names = nullptr);
 int TextStyleIndexByName(const TRVStyle* sheet, std::string_view name);
 int ParaStyleIndexByName(const TRVStyle* sheet, std::string_view name);
 

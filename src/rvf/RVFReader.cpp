@@ -80,6 +80,9 @@ class RVFReader {
   bool pendingIsDocs_ = false;
   std::string bgClass_;
   std::unique_ptr<TCustomRVItemInfo> textTemplate_;
+  // Quoted style names of headers, looked up in the sheet as it stands
+  // (reset whenever a section changes it).
+  StyleNameIndex names_;
 };
 
 std::unique_ptr<TRVCPInfo> RVFReader::TakePending() {
@@ -101,13 +104,13 @@ bool RVFReader::ParseHeader(std::string_view line) {
   h_.Item.reset();
   h_.ItemName.clear();
   h_.SectionKind = 0;
-  if (!ReadRVFStyleNo(sheet, c, h_.StyleNo)) return false;
+  if (!ReadRVFStyleNo(sheet, c, h_.StyleNo, &names_)) return false;
   const int32_t kind = h_.StyleNo;
   if (kind == -8) {
     h_.DataCount = 0;
     return ReadRVFInteger(c, h_.Version) && ReadRVFInteger(c, h_.SubVersion);
   }
-  if (!ReadRVFInteger(c, h_.DataCount) || !ReadRVFParaNo(sheet, c, h_.ParaNo)) return false;
+  if (!ReadRVFInteger(c, h_.DataCount) || !ReadRVFParaNo(sheet, c, h_.ParaNo, &names_)) return false;
   if (kind >= 0 && textTemplate_) {
     // Text records only use their header item as a template: reuse it.
     h_.Item = std::move(textTemplate_);
@@ -223,8 +226,10 @@ bool RVFReader::InsertRecord(std::string text) {
       return true;
     }
     item = std::move(h_.Item);
+    // Unlike a text item's style, a link has no "paragraph default" value:
+    // the largest number is checked like any other.
     int32_t link = item->TextStyleLink();
-    if (link >= 0 && link != 0x7FFFFFFF) {
+    if (link >= 0) {
       bool drop;
       MapTextStyle(link, drop);
       if (drop) return true;
@@ -265,14 +270,14 @@ bool RVFReader::InsertRecord(std::string text) {
   }
 
   if (kind >= 0) {
-    // 8-bit text is written as a one-line value; 16-bit text lines are
-    // hexadecimal or end with U+2029.
-    if (!(item->ItemFlags & rvifUnicode)) text = UnescapeLineBreaks(text);
+    // Text lines stand as written, or, in format 3, as hexadecimal: 16-bit
+    // text saved so, and text of either width holding what would end its
+    // line as it stands.
+    if (h_.DataFormat == 3) text = HexToString(text);
     int32_t actual = doc_.EffectiveStyleOf(item.get());
     const TFontInfo& style = sheet->TextStyles[actual];
     int cp = doc_.CodePageOfStyle(actual);
     if (item->ItemFlags & rvifUnicode) {
-      if (h_.DataFormat == 3) text = HexToString(text);
       if (!style.Unicode) {
         text = UnicodeBytesToAnsi(text, cp);
         item->ItemFlags &= uint8_t(~rvifUnicode);
@@ -353,10 +358,19 @@ bool RVFReader::StyleSection(std::string_view line) {
   auto hook = [](void* ctx) { static_cast<TCustomRVData*>(ctx)->AddWarning(rvfwUnknownStyleProperties); };
   TRVStyle* sheet = doc_.StyleSheetOf();
   bool mapOnly = mode == rvf_sInsertMap;
+  // A merge compares every read style with every sheet style: past the cap
+  // the styles are left out (their numbers then count as unknown).
+  auto capForMerge = [&](auto& read) {
+    if (loading_ || read.Count() <= kMaxStylesMerged) return;
+    read.Items().resize(size_t(kMaxStylesMerged));
+    doc_.AddWarning(rvfwUnknownStyleProperties);
+  };
+  names_.Reset();
   if (k == 1) {
     TFontInfos read;
     ReadFontInfos(collection, read, hook, &doc_);
     if (read.Count() == 0 || maps_.Text) return true;
+    capForMerge(read);
     if (loading_) {
       sheet->TextStyles = TFontInfos();
       for (auto& s : read.Items()) sheet->TextStyles.Add(s);
@@ -368,6 +382,7 @@ bool RVFReader::StyleSection(std::string_view line) {
     TParaInfos read;
     ReadParaInfos(collection, read, hook, &doc_);
     if (read.Count() == 0 || maps_.Para) return true;
+    capForMerge(read);
     if (loading_) {
       sheet->ParaStyles = TParaInfos();
       for (auto& s : read.Items()) sheet->ParaStyles.Add(s);
@@ -379,6 +394,7 @@ bool RVFReader::StyleSection(std::string_view line) {
     TRVListInfos read;
     ReadListInfos(collection, read, hook, &doc_);
     if (read.Count() == 0 || maps_.List) return true;
+    capForMerge(read);
     if (loading_) {
       sheet->ListStyles = TRVListInfos();
       for (auto& s : read.Items()) sheet->ListStyles.Add(s);
@@ -624,13 +640,22 @@ bool TCustomRVData::ReadRVF(base::Stream& s, int& index, int firstParaNo, bool l
   firstItemJoined = false;
   // A nested read (a note's text) adds to the warnings of the read around it.
   const bool nested = g_readDepth > 0;
-  if (!nested) SetReadWarnings(0);
+  if (!nested) {
+    SetReadWarnings(0);
+    Owner()->ReadCut = false;
+  }
   if (loading && !nested)
     if (auto* props = DocProperties()) props->clear();
   bool result = false;
   DepthGuard depth;
+  if (g_readDepth > kMaxNesting) {
+    // Deeper documents stay empty, so that the stack stays bounded; what
+    // encloses them reads on, and the document says it was cut.
+    Owner()->ReadCut = true;
+    DoneReading();
+    return true;
+  }
   try {
-    if (g_readDepth > kMaxNesting) throw ERichTextError(kErrInvalidFormat);
     // The whole rest of the stream is parsed from one buffer; a memory
     // stream lends its own bytes, any other stream is read into a copy (as
     // far as it goes when it reports more than it gives).

@@ -2,7 +2,9 @@
 // are in CRVData.h (headers), RVItem.h and the item headers (item records),
 // RVMarker.h (markers payload) and RVDocParams.h (layout block). A one-line
 // value that holds a line break is written with the break escaped (CR as
-// 0x01, LF as 0x02), so that the record keeps its lines.
+// 0x01, LF as 0x02), so that the record keeps its lines. Text is written as
+// it stands where its line can carry it, and as hexadecimal (format 3) where
+// it holds what would end the line (see TextLineFormat).
 #include <algorithm>
 
 #include "rvf/CRVData.h"
@@ -25,6 +27,28 @@ std::string Join(std::initializer_list<std::string> fields) {
   return out;
 }
 std::string S(int64_t v) { return std::to_string(v); }
+
+// The data format of a text record, and so how its lines are written: 0
+// for 8-bit text as it stands, or for 16-bit text saved binary with each
+// line ended by U+2029; 3, hexadecimal, for 16-bit text not saved binary,
+// and for any text that holds what ends its line as it stands (CR, LF or a
+// zero byte in 8-bit text, U+2029 or U+0000 in 16-bit text), so that every
+// save reads back whole.
+bool EndsALine(std::string_view text, bool unicode) {
+  if (!unicode) return text.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    const unsigned u = static_cast<unsigned char>(text[i]) | static_cast<unsigned char>(text[i + 1]) << 8;
+    if (u == 0x2029 || u == 0) return true;
+  }
+  return false;
+}
+
+void WriteTextLine(base::Stream& s, std::string_view text, bool unicode, int format) {
+  if (format == 3)
+    WriteRVFTextLine(s, StringToHex(text));
+  else
+    WriteRVFDataLine(s, text, unicode, false);
+}
 
 void WriteBlockOrHex(base::Stream& s, const std::string& bytes, bool binary) {
   if (binary) {
@@ -101,6 +125,7 @@ class RangeWriter {
   std::string Header(const TCustomRVItemInfo* item, int32_t style, int lines, const std::string& para,
                      int flags, int format, bool withHint) const;
   bool Joinable(int i) const;
+  int TextLineFormat(bool unicode, bool endsALine) const { return (unicode && !binary_) || endsALine ? 3 : 0; }
   void FlushRun();
   void WriteTextPart(int i, int a, int b, bool statesPara);
   void WriteNonText(int i, int part, bool continuePara);
@@ -141,14 +166,11 @@ bool RangeWriter::Joinable(int i) const {
 void RangeWriter::FlushRun() {
   if (!runLen_) return;
   const bool unicode = tpl_->ItemFlags & rvifUnicode;
-  const int format = unicode && !binary_ ? 3 : 0;
-  auto line = [&](int k) {
-    const std::string& text = doc_.Items[size_t(k)].Text;
-    if (unicode)
-      WriteRVFDataLine(s_, text, true, !binary_);
-    else
-      WriteRVFOneLine(s_, text);
-  };
+  bool endsALine = false;
+  for (int k = runStart_; k < runStart_ + runLen_ && !endsALine; ++k)
+    endsALine = EndsALine(doc_.Items[size_t(k)].Text, unicode);
+  const int format = TextLineFormat(unicode, endsALine);
+  auto line = [&](int k) { WriteTextLine(s_, doc_.Items[size_t(k)].Text, unicode, format); };
   WriteCheckpointRecord(s_, tagsAreStrings_, tpl_->Checkpoint.get());
   int k = runStart_, n = runLen_;
   if (afterMarker_) {
@@ -179,8 +201,6 @@ void RangeWriter::WriteTextPart(int i, int a, int b, bool statesPara) {
   const bool continues = !statesPara && ((text && a > 1) || item->ContinuesPara());
   int flags = (item->ItemFlags & 7) | (unicode ? rvifUnicode : 0);
   if (continues) flags = (flags | rvifContinuesPara) & ~(rvifPageBreak | rvifNewLine);
-  WriteRVFTextLine(s_, Header(item, style, 1, continues ? "-1" : Para(item->ParaNo), flags,
-                              unicode && !binary_ ? 3 : 0, true));
   std::string part;
   if (text) {
     const std::string& all = doc_.Items[size_t(i)].Text;
@@ -189,10 +209,9 @@ void RangeWriter::WriteTextPart(int i, int a, int b, bool statesPara) {
     b = std::clamp(b, a, len + 1);
     part = all.substr(size_t(a - 1) * unit, size_t(b - a) * unit);
   }
-  if (unicode)
-    WriteRVFDataLine(s_, part, true, !binary_);
-  else
-    WriteRVFOneLine(s_, part);
+  const int format = TextLineFormat(unicode, EndsALine(part, unicode));
+  WriteRVFTextLine(s_, Header(item, style, 1, continues ? "-1" : Para(item->ParaNo), flags, format, true));
+  WriteTextLine(s_, part, unicode, format);
   afterMarker_ = false;
 }
 

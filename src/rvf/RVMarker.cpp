@@ -15,13 +15,6 @@ constexpr int kBulletArgs = 20;
 constexpr int kNumberArgs = 256;
 constexpr int kMaxChain = TCustomRVData::kMaxNesting + 1;
 
-const TRVListLevel* FindLevel(TRVStyle* sheet, int32_t listNo, int32_t level) {
-  if (listNo < 0 || listNo >= sheet->ListStyles.Count() || level < 0) return nullptr;
-  const auto& levels = sheet->ListStyles[listNo].Levels;
-  if (levels.empty()) return nullptr;
-  return &levels[std::min<size_t>(size_t(level), levels.size() - 1)];
-}
-
 int SeqTypeOf(TRVListType t) {
   switch (t) {
     case rvlstLowerAlpha: return rvseqLowerAlpha;
@@ -71,8 +64,15 @@ class BackWalk {
   int idx_ = 0;
 };
 
+const TRVListLevel* FindListLevel(const TRVStyle* sheet, int32_t listNo, int32_t level) {
+  if (!sheet || listNo < 0 || listNo >= sheet->ListStyles.Count() || level < 0) return nullptr;
+  const auto& levels = sheet->ListStyles[listNo].Levels;
+  if (levels.empty()) return nullptr;
+  return &levels[std::min<size_t>(size_t(level), levels.size() - 1)];
+}
+
 const TRVListLevel& MarkerListLevel(TRVStyle* sheet, int32_t listNo, int32_t level) {
-  const TRVListLevel* l = FindLevel(sheet, listNo, level);
+  const TRVListLevel* l = FindListLevel(sheet, listNo, level);
   if (!l) throw ERichTextError("List level not found");
   return *l;
 }
@@ -145,7 +145,7 @@ void TRVMarkerList::RecalcDisplayString(int index, TRVStyle* sheet) {
     if (!e) break;
     if (e->ListNo != m->ListNo || e->Level >= curLevel || e->Level < 0) continue;
     for (int32_t k = e->Level + 1; k < curLevel && k < kNumberArgs; ++k)
-      if (const TRVListLevel* l = FindLevel(sheet, m->ListNo, k)) put(k, l->StartFrom);
+      if (const TRVListLevel* l = FindListLevel(sheet, m->ListNo, k)) put(k, l->StartFrom);
     put(e->Level, e->Counter);
     curLevel = e->Level;
   }
@@ -153,7 +153,7 @@ void TRVMarkerList::RecalcDisplayString(int index, TRVStyle* sheet) {
   std::vector<std::string> args(kNumberArgs);
   for (int k = 0; k < kNumberArgs; ++k) {
     if (!set[size_t(k)]) continue;
-    const TRVListLevel* l = FindLevel(sheet, m->ListNo, k);
+    const TRVListLevel* l = FindListLevel(sheet, m->ListNo, k);
     int type = l ? SeqTypeOf(l->ListType) : rvseqDecimal;
     if (legal && k < m->Level) type = rvseqDecimal;
     args[size_t(k)] = RVNumberText(values[size_t(k)], type);

@@ -71,5 +71,8 @@ std::string MarkersPayload(const std::vector<TRVMarkerItemInfo*>& markers, size_
 // past the end. Throws ERichTextError for a negative level or a list style
 // without levels.
 const TRVListLevel& MarkerListLevel(TRVStyle* sheet, int32_t listNo, int32_t level);
+// The same, or null where MarkerListLevel throws (and for a list number
+// outside the sheet).
+const TRVListLevel* FindListLevel(const TRVStyle* sheet, int32_t listNo, int32_t level);
 
 }  // namespace rvf

@@ -12,8 +12,8 @@
 // Note reference record (kind -205): header tail VALIGN, format 0:
 //   0 TEXTSTYLE   1 MINWIDTH   2 ALIGNMENT   3 PROTECT   4 NAME   5.. extras
 // Numbers that must be decimal and are not, or a nested stream that fails to
-// read, fail the enclosing read. Nesting past TCustomRVData::kMaxNesting
-// fails.
+// read, fail the enclosing read. A text nested past
+// TCustomRVData::kMaxNesting stays empty (the read is marked cut).
 #pragma once
 
 #include <memory>

@@ -281,8 +281,6 @@ template <class T, class Setter>
 static void ReadCollection(const CSValue& c, TRVInfos<T>& out, Setter set, StyleErrorHook hook,
                            void* ctx) {
   if (c.Type != VaType::Collection) throw EReadError("Invalid property value");
-  // Merging compares every read style with every sheet style.
-  if (c.Items.size() > size_t(kMaxStylesInSection)) throw EReadError("Too many styles");
   out.Clear();
   for (const CSItem& item : c.Items) {
     T& s = out.Add();

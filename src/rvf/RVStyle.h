@@ -326,9 +326,13 @@ class TRVStyle {
   std::unique_ptr<TRVStyleTemplateCollection> templates_;
 };
 
-// Caps on what a section may carry. More styles fail the section (and the
-// load); more tabs or levels make that property an absorbed error.
-inline constexpr int kMaxStylesInSection = 4096;
+// Caps on what a section may carry. A section inserted into a document
+// merges its styles with the sheet's, each read style compared with every
+// sheet style: it merges its first kMaxStylesMerged styles and leaves the
+// rest out (a loaded section replaces the sheet and keeps all it holds,
+// which the section's bytes bound). More tabs or levels make that property
+// an absorbed error.
+inline constexpr int kMaxStylesMerged = 4096;
 inline constexpr int kMaxTabs = 256;
 inline constexpr int kMaxListLevels = 64;
 

@@ -308,10 +308,20 @@ void TRVTableItemInfo::LoadBody(std::string_view bytes) {
       Rows.clear();
       Rows.resize(size_t(nr));
       for (auto& row : Rows) row.Cells.resize(size_t(nc));
+      // Positions that merged cells cover. A merge starts at the first
+      // free position of its rectangle's top row and reaches only down and
+      // to the right; a rectangle that an earlier merge reaches into
+      // therefore meets it in its own top row, at a position that rows
+      // above covered (what this row's merges cover lies left of the next
+      // free position). So one pass per row finds, for each column, the
+      // next column that rows above covered, and each merge is checked
+      // against that alone.
       std::vector<bool> covered(size_t(nr) * size_t(nc));
-      struct Rect { int r, c, rs, cs; };
-      std::vector<Rect> merged;
-      for (int rr = 0; rr < nr; ++rr)
+      std::vector<int> nextCovered(size_t(nc) + 1);
+      for (int rr = 0; rr < nr; ++rr) {
+        nextCovered[size_t(nc)] = nc;
+        for (int cc = nc; cc-- > 0;)
+          nextCovered[size_t(cc)] = covered[size_t(rr) * size_t(nc) + size_t(cc)] ? cc : nextCovered[size_t(cc) + 1];
         for (int cc = 0; cc < nc; ++cc) {
           if (covered[size_t(rr) * size_t(nc) + size_t(cc)]) continue;
           if (r.PeekByte() == 0) throw EReadError(kWrongEnd);
@@ -325,11 +335,7 @@ void TRVTableItemInfo::LoadBody(std::string_view bytes) {
           int cs = int(std::clamp<int64_t>(colSpan, INT32_MIN, nc - cc));
           if (rs > 1 || cs > 1) {
             if (rs <= 0 || cs <= 0) throw ERichTextError(kBadMerge);
-            bool free = std::none_of(merged.begin(), merged.end(), [&](const Rect& m) {
-              return m.r < rr + rs && rr < m.r + m.rs && m.c < cc + cs && cc < m.c + m.cs;
-            });
-            if (free) {
-              merged.push_back({rr, cc, rs, cs});
+            if (nextCovered[size_t(cc)] >= cc + cs) {
               raw->RowSpan = rs;
               raw->ColSpan = cs;
               for (int y = rr; y < rr + rs; ++y)
@@ -341,6 +347,7 @@ void TRVTableItemInfo::LoadBody(std::string_view bytes) {
           if (!r.ReadComponent(td) || td.ClassName != "TD") throw EReadError("Invalid stream format");
           for (const auto& p : td.Props) ApplyCellProperty(*raw, p);
         }
+      }
       if (!r.ReadByte(b) || b != 0) throw EReadError(kWrongEnd);
       cellsRead = true;
       continue;

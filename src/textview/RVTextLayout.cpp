@@ -8,6 +8,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/qtext.h"
 #include "rvf/RVCodePage.h"
@@ -41,6 +42,32 @@ QString FromCodePage(const std::string& text, int cp) {
 constexpr int kMaxTableDepth = 16;
 thread_local int tableDepth = 0;
 
+// Room above and below a horizontal line, in pixels.
+constexpr int kLineMargin = 6;
+
+// A one-cell table as wide as the text, drawing no edges of its own: its
+// cell draws the edges of a bordered paragraph or of a horizontal line.
+QTextTableFormat BoxFormat() {
+  QTextTableFormat tf;
+  tf.setBorderCollapse(true);
+  tf.setBorder(0);
+  tf.setCellSpacing(0);
+  tf.setCellPadding(0);
+  tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+  return tf;
+}
+
+enum class Edge { Top, Left, Bottom, Right };
+void SetEdge(QTextTableCellFormat& f, Edge edge, qreal width, const QColor& color, QTextFrameFormat::BorderStyle style) {
+  const QBrush brush(color);
+  switch (edge) {
+    case Edge::Top: f.setTopBorder(width), f.setTopBorderBrush(brush), f.setTopBorderStyle(style); break;
+    case Edge::Left: f.setLeftBorder(width), f.setLeftBorderBrush(brush), f.setLeftBorderStyle(style); break;
+    case Edge::Bottom: f.setBottomBorder(width), f.setBottomBorderBrush(brush), f.setBottomBorderStyle(style); break;
+    case Edge::Right: f.setRightBorder(width), f.setRightBorderBrush(brush), f.setRightBorderStyle(style); break;
+  }
+}
+
 }  // namespace
 
 RVTextLayout::RVTextLayout(TCustomRichText& control, QTextDocument& out)
@@ -51,10 +78,10 @@ void RVTextLayout::Begin() {
   out_.setUndoRedoEnabled(false);
   out_.setDocumentMargin(0);
   QTextFrameFormat ff = out_.rootFrame()->frameFormat();
-  ff.setLeftMargin(std::max(0, control_.LeftMargin));
-  ff.setRightMargin(std::max(0, control_.RightMargin));
-  ff.setTopMargin(std::max(0, control_.TopMargin));
-  ff.setBottomMargin(std::max(0, control_.BottomMargin));
+  ff.setLeftMargin(ViewLength(control_.LeftMargin));
+  ff.setRightMargin(ViewLength(control_.RightMargin));
+  ff.setTopMargin(ViewLength(control_.TopMargin));
+  ff.setBottomMargin(ViewLength(control_.BottomMargin));
   out_.rootFrame()->setFrameFormat(ff);
   root_ = Ctx{&control_.RVData(), QTextCursor(&out_), true};
   next_ = 0;
@@ -63,6 +90,7 @@ void RVTextLayout::Begin() {
   notes_.clear();
   charFormats_.assign(size_t(std::max(0, sheet_.TextStyles.Count())), QTextCharFormat());
   charReady_.assign(charFormats_.size(), false);
+  reported_ = 0;
   images_.clear();
   imageCount_ = 0;
 }
@@ -96,13 +124,46 @@ int RVTextLayout::AddJump(TCustomRVData* doc, int itemNo) {
 
 // ---------------------------------------------------------------- formats
 
+int RVTextLayout::TextStyle(int32_t styleNo, int32_t paraNo) {
+  int32_t s = styleNo;
+  if (s == 0x7FFFFFFF) {
+    // The default text style of the item's paragraph.
+    const int para = ParaStyle(paraNo);
+    s = para >= 0 ? sheet_.ParaStyles[para].DefStyleNo : 0;
+    if (s < 0) s = 0;
+  }
+  const int count = int(charFormats_.size());
+  if (s >= 0 && s < count) return s;
+  Report(kTextStyleFault, "text style " + std::to_string(s) + " is not in the style sheet");
+  return count > 0 ? 0 : -1;
+}
+
+int RVTextLayout::ParaStyle(int32_t paraNo) {
+  const int count = sheet_.ParaStyles.Count();
+  if (paraNo >= 0 && paraNo < count) return paraNo;
+  Report(kParaStyleFault, "paragraph style " + std::to_string(paraNo) + " is not in the style sheet");
+  return count > 0 ? 0 : -1;
+}
+
+const TRVListLevel* RVTextLayout::ListLevel(const TRVMarkerItemInfo& m) {
+  // A marker of no list (the sheet had none when it was read) is no fault.
+  if (m.ListNo < 0) return nullptr;
+  const TRVListLevel* level = FindListLevel(&sheet_, m.ListNo, m.Level);
+  if (!level)
+    Report(kListFault, "list " + std::to_string(m.ListNo) + " has no level " + std::to_string(m.Level));
+  return level;
+}
+
+void RVTextLayout::Report(Fault fault, const std::string& what) {
+  if (reported_ & fault) return;
+  reported_ |= fault;
+  std::fprintf(stderr, "textview: %s; drawn with the default\n", what.c_str());
+}
+
 const QTextCharFormat& RVTextLayout::CharFormat(int style) {
   static const QTextCharFormat none;
-  if (style < 0) return none;
-  if (size_t(style) >= charFormats_.size()) {
-    charFormats_.resize(size_t(style) + 1);
-    charReady_.resize(size_t(style) + 1, false);
-  }
+  // Indexes come checked (TextStyle); -1 stands for a sheet without styles.
+  if (style < 0 || size_t(style) >= charFormats_.size()) return none;
   QTextCharFormat& f = charFormats_[size_t(style)];
   if (charReady_[size_t(style)]) return f;
   charReady_[size_t(style)] = true;
@@ -128,19 +189,20 @@ const QTextCharFormat& RVTextLayout::CharFormat(int style) {
 }
 
 QTextBlockFormat RVTextLayout::BlockFormat(int para) const {
-  const TParaInfo& p = sheet_.ParaStyles[para];
   QTextBlockFormat b;
+  if (para < 0) return b;
+  const TParaInfo& p = sheet_.ParaStyles[para];
   switch (p.Alignment) {
     case rvaRight: b.setAlignment(Qt::AlignRight); break;
     case rvaCenter: b.setAlignment(Qt::AlignHCenter); break;
     case rvaJustify: b.setAlignment(Qt::AlignJustify); break;
     default: b.setAlignment(Qt::AlignLeft); break;
   }
-  b.setLeftMargin(std::max(0, p.LeftIndent));
-  b.setRightMargin(std::max(0, p.RightIndent));
-  b.setTextIndent(p.FirstIndent);
-  b.setTopMargin(std::max(0, p.SpaceBefore));
-  b.setBottomMargin(std::max(0, p.SpaceAfter));
+  b.setLeftMargin(ViewLength(p.LeftIndent));
+  b.setRightMargin(ViewLength(p.RightIndent));
+  b.setTextIndent(ViewLength(p.FirstIndent, -kMaxViewLength));
+  b.setTopMargin(ViewLength(p.SpaceBefore));
+  b.setBottomMargin(ViewLength(p.SpaceAfter));
   if (p.LineSpacingType == rvlsSpaceBetween)
     b.setLineHeight(std::clamp(p.LineSpacing, 0, 1000), QTextBlockFormat::LineDistanceHeight);
   else if (p.LineSpacing > 0 && p.LineSpacing != 100)
@@ -149,11 +211,11 @@ QTextBlockFormat RVTextLayout::BlockFormat(int para) const {
   if (p.Options & rvpaoNoWrap) b.setNonBreakableLines(true);
   // Tab stops, and the stop a hanging indent makes where its lines start.
   QList<QTextOption::Tab> tabs;
-  for (const TRVTabInfo& t : p.Tabs) tabs << QTextOption::Tab(std::max(0, t.Position), QTextOption::LeftTab);
+  for (const TRVTabInfo& t : p.Tabs) tabs << QTextOption::Tab(ViewLength(t.Position), QTextOption::LeftTab);
   if (p.FirstIndent < 0 && std::none_of(p.Tabs.begin(), p.Tabs.end(), [&](const TRVTabInfo& t) {
         return t.Position <= p.LeftIndent;
       }))
-    tabs << QTextOption::Tab(std::max(0, p.LeftIndent), QTextOption::LeftTab);
+    tabs << QTextOption::Tab(ViewLength(p.LeftIndent), QTextOption::LeftTab);
   std::sort(tabs.begin(), tabs.end(), [](const QTextOption::Tab& a, const QTextOption::Tab& b) {
     return a.position < b.position;
   });
@@ -163,10 +225,10 @@ QTextBlockFormat RVTextLayout::BlockFormat(int para) const {
 
 // ---------------------------------------------------------------- items
 
-QString RVTextLayout::TextOf(TCustomRVData& doc, int i) {
+QString RVTextLayout::TextOf(TCustomRVData& doc, int i, int style) {
   const RVItemEntry& e = doc.Items[size_t(i)];
   if (e.Item->ItemFlags & rvifUnicode) return FromUnicodeBytes(e.Text);
-  return FromCodePage(e.Text, doc.CodePageOfStyle(doc.EffectiveStyleOf(e.Item.get())));
+  return FromCodePage(e.Text, doc.CodePageOfStyle(style));
 }
 
 void RVTextLayout::LeaveBorder(Ctx& c) {
@@ -180,9 +242,9 @@ void RVTextLayout::LeaveBorder(Ctx& c) {
 
 void RVTextLayout::StartParagraph(Ctx& c, int i) {
   TCustomRVItemInfo* item = c.doc->Items[size_t(i)].Item.get();
-  const int para = item->ParaNo;
-  const TParaInfo& p = sheet_.ParaStyles[para];
-  const bool bordered = p.Border.Style != rvbNone && p.Border.Width > 0;
+  const int para = ParaStyle(item->ParaNo);
+  const TParaInfo& p = sheet_.ParaStyles[std::max(para, 0)];
+  const bool bordered = para >= 0 && p.Border.Style != rvbNone && p.Border.Width > 0;
   // A paragraph that leaves a bordered run steps out of its frame.
   if (c.border && (!bordered || c.borderPara != para)) LeaveBorder(c);
   if (c.doc->ItemPageBreak(i)) {
@@ -195,14 +257,9 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
   }
   if (bordered && !c.border) {
     // A one-cell table: its cell has a border of its own on each side.
-    QTextTableFormat tf;
-    tf.setBorderCollapse(true);
-    tf.setBorder(0);
-    tf.setCellSpacing(0);
-    tf.setCellPadding(0);
-    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    tf.setLeftMargin(std::max(0, p.LeftIndent));
-    tf.setRightMargin(std::max(0, p.RightIndent));
+    QTextTableFormat tf = BoxFormat();
+    tf.setLeftMargin(ViewLength(p.LeftIndent));
+    tf.setRightMargin(ViewLength(p.RightIndent));
     if (!c.fresh) c.cursor.insertBlock(QTextBlockFormat());
     QTextTable* box = c.cursor.insertTable(1, 1, tf);
     QTextTableCell cell = box->cellAt(0, 0);
@@ -221,10 +278,10 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
     cf.setBorderStyle(p.Border.Style == rvbDouble ? QTextFrameFormat::BorderStyle_Double
                                                   : QTextFrameFormat::BorderStyle_Solid);
     const TRVRect& o = p.Border.BorderOffsets;
-    cf.setLeftPadding(std::max(1, o.Left));
-    cf.setTopPadding(std::max(1, o.Top));
-    cf.setRightPadding(std::max(1, o.Right));
-    cf.setBottomPadding(std::max(1, o.Bottom));
+    cf.setLeftPadding(ViewLength(o.Left, 1));
+    cf.setTopPadding(ViewLength(o.Top, 1));
+    cf.setRightPadding(ViewLength(o.Right, 1));
+    cf.setBottomPadding(ViewLength(o.Bottom, 1));
     if (!IsNone(p.Background.Color)) cf.setBackground(platform::WinColor(p.Background.Color));
     cell.setFormat(cf);
     c.cursor = cell.firstCursorPosition();
@@ -240,14 +297,12 @@ void RVTextLayout::StartParagraph(Ctx& c, int i) {
   if (c.doc->ItemPageBreak(i)) b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
   // A list marker sets the indents of its level.
   if (item->StyleNo == -11) {
-    auto* m = static_cast<TRVMarkerItemInfo*>(item);
-    if (m->ListNo >= 0 && m->ListNo < sheet_.ListStyles.Count() && !sheet_.ListStyles[m->ListNo].Levels.empty()) {
-      const TRVListLevel& level = MarkerListLevel(&sheet_, m->ListNo, m->Level);
-      b.setLeftMargin(std::max(0, level.LeftIndent));
-      b.setTextIndent(qreal(level.MarkerIndent) - qreal(level.LeftIndent));
+    if (const TRVListLevel* found = ListLevel(*static_cast<TRVMarkerItemInfo*>(item))) {
+      const TRVListLevel& level = *found;
+      b.setLeftMargin(ViewLength(level.LeftIndent));
+      b.setTextIndent(ViewLength(int64_t(level.MarkerIndent) - level.LeftIndent, -kMaxViewLength));
       QList<QTextOption::Tab> tabs;
-      tabs << QTextOption::Tab(std::max<qreal>(0, qreal(level.LeftIndent) + qreal(level.FirstIndent)),
-                               QTextOption::LeftTab);
+      tabs << QTextOption::Tab(ViewLength(int64_t(level.LeftIndent) + level.FirstIndent), QTextOption::LeftTab);
       b.setTabPositions(tabs);
     }
   }
@@ -268,35 +323,14 @@ void RVTextLayout::Item(Ctx& c, int i) {
     return;
   }
   if (kind == -1) {
-    auto* line = static_cast<TRVBreakItemInfo*>(item);
-    QTextBlockFormat rule;
-    rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
-    if (!IsNone(line->Color)) rule.setForeground(platform::WinColor(line->Color));
-    LeaveBorder(c);
-    if (c.fresh) c.cursor.setBlockFormat(rule);
-    else c.cursor.insertBlock(rule);
-    c.fresh = false;
-    // What follows a line starts a block of its own.
-    c.cursor.insertBlock(QTextBlockFormat());
-    c.fresh = true;
+    Line(c, *static_cast<TRVBreakItemInfo*>(item));
     return;
   }
   if (doc.StartsPara(i) || c.fresh) StartParagraph(c, i);
   else if (item->StartsNewLine()) c.cursor.insertText(QString(QChar::LineSeparator));
 
   if (kind >= 0) {
-    int style = doc.EffectiveStyleOf(item);
-    const TFontInfo& fi = sheet_.TextStyles[style];
-    QString text = TextOf(doc, i);
-    if (fi.Jump) {
-      QTextCharFormat f = CharFormat(style);
-      f.setAnchor(true);
-      f.setAnchorHref(QStringLiteral("rvjump:%1").arg(AddJump(&doc, i)));
-      if (!item->Hint.empty()) f.setToolTip(platform::ToQ(item->Hint));
-      c.cursor.insertText(text, f);
-    } else {
-      c.cursor.insertText(text, CharFormat(style));
-    }
+    Text(c, i);
     return;
   }
   switch (kind) {
@@ -308,8 +342,8 @@ void RVTextLayout::Item(Ctx& c, int i) {
       QImage img = PictureImage(g->HasImage ? g->Image : sheet_.InvalidPicture);
       int w = g->ImageWidth > 0 ? g->ImageWidth : img.width();
       int h = g->ImageHeight > 0 ? g->ImageHeight : img.height();
-      if (w > 0) f.setWidth(w);
-      if (h > 0) f.setHeight(h);
+      if (w > 0) f.setWidth(ViewLength(w));
+      if (h > 0) f.setHeight(ViewLength(h));
       if (g->VAlign == 1) f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
       else if (g->VAlign == 2) f.setVerticalAlignment(QTextCharFormat::AlignTop);
       if (!g->Alt.empty()) f.setToolTip(platform::ToQ(g->Alt));
@@ -327,20 +361,20 @@ void RVTextLayout::Item(Ctx& c, int i) {
     }
     case -12: {
       auto* tab = static_cast<TRVTabItemInfo*>(item);
-      c.cursor.insertText(QStringLiteral("\t"), CharFormat(tab->TextStyleNo));
+      c.cursor.insertText(QStringLiteral("\t"), CharFormat(TextStyle(tab->TextStyleNo, item->ParaNo)));
       return;
     }
     case -11: {
       auto* m = static_cast<TRVMarkerItemInfo*>(item);
       QString shown = platform::ToQ(m->DisplayString);
       QTextCharFormat f;
-      int textStyle = 0;
+      int32_t textStyle = 0;
       if (i + 1 < doc.CountItems() && doc.Items[size_t(i + 1)].Item->StyleNo >= 0)
-        textStyle = doc.EffectiveStyleOf(doc.Items[size_t(i + 1)].Item.get());
-      f = CharFormat(textStyle);
+        textStyle = doc.Items[size_t(i + 1)].Item->StyleNo;
+      f = CharFormat(TextStyle(textStyle, item->ParaNo));
       f.setFontUnderline(false);
-      if (m->ListNo >= 0 && m->ListNo < sheet_.ListStyles.Count() && !sheet_.ListStyles[m->ListNo].Levels.empty()) {
-        const TRVListLevel& level = MarkerListLevel(&sheet_, m->ListNo, m->Level);
+      if (const TRVListLevel* found = ListLevel(*m)) {
+        const TRVListLevel& level = *found;
         if (level.HasFont) {
           f.setFontFamilies({platform::ToQ(level.Font.Name)});
           if (level.Font.Height < 0) f.setFontPointSize(std::clamp(-double(level.Font.Height) * 72.0 / 96.0, 1.0, 1000.0));
@@ -362,13 +396,13 @@ void RVTextLayout::Item(Ctx& c, int i) {
     case -202:
     case -205: {
       auto* label = static_cast<TRVLabelItemInfo*>(item);
-      c.cursor.insertText(platform::ToQ(label->Text), CharFormat(label->TextStyleNo));
+      c.cursor.insertText(platform::ToQ(label->Text), CharFormat(TextStyle(label->TextStyleNo, item->ParaNo)));
       return;
     }
     case -203:
     case -204: {
       auto* note = static_cast<TCustomRVNoteItemInfo*>(item);
-      QTextCharFormat f = CharFormat(note->TextStyleNo);
+      QTextCharFormat f = CharFormat(TextStyle(note->TextStyleNo, item->ParaNo));
       QString number = platform::ToQ(note->Text);
       if (note->Document()) {
         notes_.push_back({note->Document(), number});
@@ -381,6 +415,67 @@ void RVTextLayout::Item(Ctx& c, int i) {
     default:
       return;  // controls and image-list items have nothing to draw here
   }
+}
+
+void RVTextLayout::Text(Ctx& c, int i) {
+  TCustomRVData& doc = *c.doc;
+  TCustomRVItemInfo* item = doc.Items[size_t(i)].Item.get();
+  const int style = TextStyle(item->StyleNo, item->ParaNo);
+  const QString text = TextOf(doc, i, style);
+  if (style >= 0 && sheet_.TextStyles[style].Jump) {
+    QTextCharFormat f = CharFormat(style);
+    f.setAnchor(true);
+    f.setAnchorHref(QStringLiteral("rvjump:%1").arg(AddJump(&doc, i)));
+    if (!item->Hint.empty()) f.setToolTip(platform::ToQ(item->Hint));
+    c.cursor.insertText(text, f);
+  } else {
+    c.cursor.insertText(text, CharFormat(style));
+  }
+}
+
+// A horizontal line is a one-cell table as wide as the text: its edges draw
+// the line (Qt's own rule has one colour and one width), and its empty cell
+// is as high as the shape needs.
+void RVTextLayout::Line(Ctx& c, const TRVBreakItemInfo& line) {
+  LeaveBorder(c);
+  if (!c.fresh) c.cursor.insertBlock(QTextBlockFormat());
+  const int width = std::max(1, int(line.LineWidth));
+  QColor color = IsNone(line.Color) ? (sheet_.TextStyles.Count() > 0 ? platform::WinColor(sheet_.TextStyles[0].Color)
+                                                                      : QColor(Qt::black))
+                                    : platform::WinColor(line.Color);
+  QTextTableFormat tf = BoxFormat();
+  tf.setTopMargin(kLineMargin);
+  tf.setBottomMargin(kLineMargin);
+  QTextTable* table = c.cursor.insertTable(1, 1, tf);
+  QTextTableCell cell = table->cellAt(0, 0);
+  QTextTableCellFormat cf = cell.format().toTableCellFormat();
+  const auto solid = QTextFrameFormat::BorderStyle_Solid;
+  int inner = 0;  // the height inside the edges
+  switch (line.Style) {
+    case 1:    // a rectangle outline
+    case 2: {  // a sunken rectangle: shadow above and left, light below and right
+      const bool sunken = line.Style == 2;
+      const QColor dark = sunken ? QColor(128, 128, 128) : color, light = sunken ? QColor(Qt::white) : color;
+      SetEdge(cf, Edge::Top, 1, dark, solid);
+      SetEdge(cf, Edge::Left, 1, dark, solid);
+      SetEdge(cf, Edge::Bottom, 1, light, solid);
+      SetEdge(cf, Edge::Right, 1, light, solid);
+      inner = std::max(0, width - 2);
+      break;
+    }
+    case 3: SetEdge(cf, Edge::Top, width, color, QTextFrameFormat::BorderStyle_Dotted); break;
+    case 4: SetEdge(cf, Edge::Top, width, color, QTextFrameFormat::BorderStyle_Dashed); break;
+    default: SetEdge(cf, Edge::Top, width, color, solid); break;  // a line, a bar when wider
+  }
+  cell.setFormat(cf);
+  QTextCursor in = cell.firstCursorPosition();
+  QTextBlockFormat empty;
+  empty.setLineHeight(inner, QTextBlockFormat::FixedHeight);
+  in.setBlockFormat(empty);
+  // Go on after the line, in the block Qt keeps there.
+  c.cursor.setPosition(table->lastPosition());
+  c.cursor.movePosition(QTextCursor::NextBlock);
+  c.fresh = true;
 }
 
 void RVTextLayout::Table(Ctx& c, int i) {
@@ -398,13 +493,13 @@ void RVTextLayout::Table(Ctx& c, int i) {
   if (!c.fresh) c.cursor.insertBlock(QTextBlockFormat());
   QTextTableFormat tf;
   tf.setBorderCollapse(true);
-  tf.setBorder(std::max(0, t->CellBorderWidth));
+  tf.setBorder(ViewLength(t->CellBorderWidth));
   tf.setBorderBrush(platform::WinColor(t->CellBorderColor));
   tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-  tf.setCellSpacing(std::max(0, t->CellHSpacing));
-  tf.setCellPadding(std::max(0, t->CellHPadding));
+  tf.setCellSpacing(ViewLength(t->CellHSpacing));
+  tf.setCellPadding(ViewLength(t->CellHPadding));
   tf.setAlignment(Qt::AlignLeft);
-  if (t->BestWidth > 0) tf.setWidth(QTextLength(QTextLength::FixedLength, t->BestWidth));
+  if (t->BestWidth > 0) tf.setWidth(QTextLength(QTextLength::FixedLength, ViewLength(t->BestWidth)));
   else if (t->BestWidth < 0) tf.setWidth(QTextLength(QTextLength::PercentageLength, std::min<qreal>(100, -qreal(t->BestWidth))));
   if (!IsNone(t->Color) && t->Color != clWindow) tf.setBackground(platform::WinColor(t->Color));
   // Column widths from cells that span one column.
@@ -414,7 +509,7 @@ void RVTextLayout::Table(Ctx& c, int i) {
     QTextLength w(QTextLength::VariableLength, 0);
     for (int r = 0; r < rows; ++r)
       if (TRVTableCellData* cell = t->Cell(r, col); cell && cell->ColSpan == 1 && cell->BestWidth != 0) {
-        w = cell->BestWidth > 0 ? QTextLength(QTextLength::FixedLength, cell->BestWidth)
+        w = cell->BestWidth > 0 ? QTextLength(QTextLength::FixedLength, ViewLength(cell->BestWidth))
                                 : QTextLength(QTextLength::PercentageLength, std::min<qreal>(100, -qreal(cell->BestWidth)));
         anyWidth = true;
         break;
@@ -437,7 +532,7 @@ void RVTextLayout::Table(Ctx& c, int i) {
       if (!IsNone(cell->Color)) cf.setBackground(platform::WinColor(cell->Color));
       if (t->CellBorderWidth > 0) {
         QBrush brush(platform::WinColor(IsNone(cell->BorderColor) ? t->CellBorderColor : cell->BorderColor));
-        qreal w = t->CellBorderWidth;
+        qreal w = ViewLength(t->CellBorderWidth);
         cf.setLeftBorder(cell->VisibleBorders.Left ? w : 0);
         cf.setTopBorder(cell->VisibleBorders.Top ? w : 0);
         cf.setRightBorder(cell->VisibleBorders.Right ? w : 0);
@@ -500,8 +595,7 @@ void RVTextLayout::Notes() {
     for (int i = 0; i < d.CountItems(); ++i) {
       // The note's first paragraph continues the number's line.
       if (i == 0 && d.StartsPara(0) && d.Items[0].Item->StyleNo >= 0) {
-        int style = d.EffectiveStyleOf(d.Items[0].Item.get());
-        c.cursor.insertText(TextOf(d, 0), CharFormat(style));
+        Text(c, 0);
         continue;
       }
       Item(c, i);

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "platform/qtext.h"
 #include "rtf/RTFReader.h"
@@ -38,16 +39,23 @@ TRichText::TRichText(rvf::TRVStyle* style, QWidget* parent)
 
 TRichText::~TRichText() { timer_.stop(); }
 
-bool TRichText::LoadRTF(std::string_view bytes) { return rtf::LoadRTFStream(bytes, control_, &rtfWarnings_); }
+bool TRichText::LoadRTF(std::string_view bytes) {
+  control_.ReadCut = false;
+  return rtf::LoadRTFStream(bytes, control_, &rtfWarnings_);
+}
+
+bool TRichText::DocumentCut() const { return (rtfWarnings_ & rtf::rtfwCutShort) || control_.ReadCut; }
 
 void TRichText::LoadText(std::string_view bytes, int styleNo, int paraNo) {
   rtfWarnings_ = 0;
+  control_.ReadCut = false;
   control_.RVData().Clear();
   rtf::LoadText(bytes, control_.RVData(), styleNo, paraNo);
 }
 
 void TRichText::Clear() {
   rtfWarnings_ = 0;
+  control_.ReadCut = false;
   timer_.stop();
   control_.RVData().Clear();
   layout_.Begin();
@@ -56,6 +64,7 @@ void TRichText::Clear() {
 void TRichText::Format() {
   timer_.stop();
   ApplyBackground();
+  ApplyTextWidth();
   layout_.Begin();
   const bool more = layout_.Step(kFirstPageBudgetMs);
   // The view's own cursor sat at the end of the empty document and moved
@@ -85,6 +94,27 @@ void TRichText::ApplyBackground() {
   setPalette(pal);
   const rvf::TRVBackground& bg = control_.Background;
   background_ = bg.Style != rvf::bsNoBitmap && !bg.Bitmap.Data.empty() ? layout_.PictureImage(bg.Bitmap) : QImage();
+}
+
+void TRichText::ApplyTextWidth() {
+  // The root frame's margins lie inside the document's width.
+  const int margins = ViewLength(control_.LeftMargin) + ViewLength(control_.RightMargin);
+  const int available = viewport()->width() - margins;
+  int text = available;
+  if (control_.MaxTextWidth > 0) text = std::min(text, ViewLength(control_.MaxTextWidth));
+  if (control_.MinTextWidth > 0) text = std::max(text, ViewLength(control_.MinTextWidth));
+  if (text == available) {
+    if (lineWrapMode() != QTextEdit::WidgetWidth) setLineWrapMode(QTextEdit::WidgetWidth);
+  } else if (lineWrapMode() != QTextEdit::FixedPixelWidth || lineWrapColumnOrWidth() != text + margins) {
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(text + margins);
+  }
+}
+
+void TRichText::resizeEvent(QResizeEvent* event) {
+  // Also called when a scroll bar comes or goes and the viewport changes.
+  QTextBrowser::resizeEvent(event);
+  ApplyTextWidth();
 }
 
 void TRichText::paintEvent(QPaintEvent* event) {

@@ -14,6 +14,10 @@
 // Format() shows the first page at once and converts the rest of a large
 // document in slices while the window is already usable; FinishFormatting()
 // completes it at once.
+//
+// The text between the margins is as wide as the window allows, but at
+// least the control's MinTextWidth (the view then scrolls sideways) and at
+// most its MaxTextWidth (when above 0); an RVF layout section sets both.
 #pragma once
 
 #include <QTextBrowser>
@@ -47,12 +51,17 @@ class TRichText : public QTextBrowser {
   }
   bool LoadRVFFile(const std::string& fileName) {
     rtfWarnings_ = 0;
+    control_.ReadCut = false;  // a file that does not open is not read at all
     return control_.LoadRVFFile(fileName);
   }
   bool LoadRTF(std::string_view bytes);
   // What the last RTF load left out (rtf::TRTFReadWarning bits); 0 after
   // any other load.
   uint32_t RTFReadWarnings() const { return rtfWarnings_; }
+  // Whether the loaded document is shown cut short: RTF nested deeper than
+  // its reader goes, or RVF whose note texts or cells nest deeper than reads
+  // go.
+  bool DocumentCut() const;
   // Windows-1252 lines in one text style and one paragraph style.
   void LoadText(std::string_view bytes, int styleNo, int paraNo);
   void Clear();
@@ -73,6 +82,8 @@ class TRichText : public QTextBrowser {
 
  private:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void ApplyTextWidth();
   void Slice();
   void Anchor(const QUrl& url);
   void ApplyBackground();

@@ -23,6 +23,7 @@
 #include "popups/wiredocs.h"
 #include "textview/viewerrules.h"
 #include "rvf/RVItem.h"
+#include "rvf/nested_docs.h"
 #include "sampledocument.h"
 #include "support/bookbuilder.h"
 #include "support/qt/eventwait.h"
@@ -209,6 +210,22 @@ TEST(DocumentWindows, ADocumentCutShortSaysSo) {
   EXPECT_TRUE(w.DocumentCut());
   EXPECT_FALSE(w.lblcut->isHidden());
   EXPECT_NE(w.lblcut->text().indexOf("nested too deeply"), -1);
+  // Notes or tables nested deeper than the document model goes, in RTF or in
+  // RVF: the outer ones and what follows them show, with the same line.
+  std::string notes = "{\\rtf1 Outer";
+  for (int i = 0; i < 50; ++i) notes += "{\\footnote note" + std::to_string(i);
+  notes += std::string(50, '}') + " after}";
+  const int deeper = rvf::TCustomRVData::kMaxNesting;
+  for (const auto& [bytes, ext] : {std::pair<std::string, const char*>{notes, ".rtf"},
+                                   {rvftest::NestedNotesRVF(deeper), ".rvf"},
+                                   {rvftest::NestedTablesRVF(deeper), ".rvf"}}) {
+    base::MemoryStream nested(bytes);
+    w.LoadDocument(nested, ext, false, -1);
+    w.rv->FinishFormatting();
+    EXPECT_TRUE(w.DocumentCut()) << ext;
+    EXPECT_FALSE(w.lblcut->isHidden()) << ext;
+    EXPECT_NE(w.rv->PlainText().indexOf("after"), -1) << ext;
+  }
   for (const auto& [bytes, ext] : {std::pair<std::string, const char*>{"{\\rtf1 Whole}", ".rtf"},
                                    {LinksDocument(), ".rvf"}}) {
     base::MemoryStream whole(bytes);

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -260,6 +262,98 @@ TEST(RtfReader, FootnotesBecomeNotesWithTheirText) {
   EXPECT_EQ(doc.Flat(*cellNote->Document()), "Cell note.");
   // The note in the cell comes third as the text is read.
   EXPECT_EQ(cellNote->Text, "3");
+}
+
+// A table inside a footnote's text counts its own levels, whether the
+// footnote stands in a table cell or not, and whether its text restates its
+// paragraph format or inherits the cell's.
+TEST(RtfReader, TablesInFootnotesAreTablesOfTheNoteText) {
+  const char* const noteTable = "\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row\\pard after";
+  const std::string cases[] = {
+      std::string("{\\rtf1 \\trowd\\cellx3000\\pard\\intbl Cell{\\footnote\\pard Note\\par ") + noteTable +
+          "}\\cell\\row\\pard End\\par}",
+      std::string("{\\rtf1 \\trowd\\cellx3000\\pard\\intbl Cell{\\footnote Note\\par ") + noteTable +
+          "}\\cell\\row\\pard End\\par}",
+      std::string("{\\rtf1 Cell{\\footnote\\pard Note\\par ") + noteTable + "}\\par End\\par}",
+  };
+  for (const std::string& rtf : cases) {
+    Doc doc(rtf);
+    ASSERT_TRUE(doc.ok) << rtf;
+    EXPECT_EQ(doc.warnings, 0u) << rtf;
+    // The footnote: in the outer table's cell, or in the text. The outer
+    // row keeps its own definition (\cellx3000: 200 pixels).
+    TCustomRVData* holder = &doc.d();
+    if (TRVTableItemInfo* outer = doc.Table()) {
+      ASSERT_EQ(outer->ColCount(), 1) << rtf;
+      EXPECT_EQ(outer->Cell(0, 0)->BestWidth, 200) << rtf;
+      holder = outer->Cell(0, 0);
+    }
+    ASSERT_NE(holder, nullptr) << rtf;
+    TCustomRVNoteItemInfo* note = nullptr;
+    for (int i = 0; i < holder->CountItems(); ++i)
+      if (holder->Items[size_t(i)].Item->StyleNo == -203)
+        note = static_cast<TCustomRVNoteItemInfo*>(holder->Items[size_t(i)].Item.get());
+    ASSERT_NE(note, nullptr) << rtf;
+    TCustomRVData& text = *note->Document();
+    ASSERT_EQ(doc.Flat(text), "Note|[table]|after") << rtf;
+    auto* inner = static_cast<TRVTableItemInfo*>(text.Items[1].Item.get());
+    ASSERT_EQ(inner->ColCount(), 2) << rtf;
+    EXPECT_EQ(doc.Flat(*inner->Cell(0, 0)), "A") << rtf;
+    EXPECT_EQ(doc.Flat(*inner->Cell(0, 1)), "B") << rtf;
+  }
+}
+
+// Note texts and table cells are documents: they nest as deep as the model
+// reads back as RVF, deeper ones are cut with a warning, and what is kept
+// saves and reads back whole.
+TEST(RtfReader, NotesAndTablesNestAsDeepAsTheModelReadsBack) {
+  std::function<int(TCustomRVData&)> depth = [&](TCustomRVData& d) {
+    int deepest = 0;
+    for (int i = 0; i < d.CountItems(); ++i)
+      for (TCustomRVData* sub : d.ItemObject(i)->SubDocuments()) deepest = std::max(deepest, depth(*sub));
+    return 1 + deepest;
+  };
+  auto notes = [](int n) {
+    std::string rtf = "{\\rtf1 start";
+    for (int i = 0; i < n; ++i) rtf += "{\\footnote level" + std::to_string(i);
+    return rtf + std::string(size_t(n), '}') + " end\\par}";
+  };
+  const int kMost = TCustomRVData::kMaxNesting;
+  struct Case {
+    const char* what;
+    std::string rtf;
+    int depth;
+    uint32_t warnings;
+  };
+  const Case cases[] = {
+      {"notes up to the bound", notes(kMost - 1), kMost, 0},
+      {"fifty nested notes", notes(50), kMost, rtf::rtfwNestingTooDeep},
+      {"tables up to the bound", "{\\rtf1\\pard\\intbl\\itap15 deep\\par}", kMost, 0},
+      {"tables past the bound", "{\\rtf1\\pard\\intbl\\itap16 deep\\par}", kMost, rtf::rtfwNestingTooDeep},
+      {"a note in the deepest cell", "{\\rtf1\\pard\\intbl\\itap15 x{\\footnote lost}\\par}", kMost,
+       rtf::rtfwNestingTooDeep},
+      {"a note beside the deepest cell", "{\\rtf1\\pard\\intbl\\itap14 x{\\footnote kept}\\par}", kMost, 0},
+  };
+  for (const Case& c : cases) {
+    Doc doc(c.rtf);
+    EXPECT_EQ(doc.warnings, c.warnings) << c.what;
+    EXPECT_EQ(depth(doc.d()), c.depth) << c.what;
+    EXPECT_THAT(rtf::DumpRTF(c.rtf), HasSubstr(c.warnings ? "warnings=0x02" : "warnings=0x00")) << c.what;
+    // Saved as the viewers copy it, it reads back with nothing cut.
+    base::MemoryStream saved;
+    doc.rich.RVFOptions = kViewerRVFOptions;
+    ASSERT_TRUE(doc.rich.SaveRVFStream(saved)) << c.what;
+    TRVStyle style;
+    TCustomRichText back(&style);
+    back.Options |= rvoTagsArePChars;
+    saved.SetPosition(0);
+    EXPECT_TRUE(back.LoadRVFStream(saved)) << c.what;
+    EXPECT_FALSE(back.ReadCut) << c.what;
+    EXPECT_EQ(depth(back.RVData()), c.depth) << c.what;
+  }
+  // What follows the cut notes is read.
+  Doc fifty(notes(50));
+  EXPECT_THAT(fifty.Flat(), HasSubstr(" end")) << fifty.Flat();
 }
 
 TEST(RtfReader, PicturesKeepTheirBytes) {

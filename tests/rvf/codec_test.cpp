@@ -225,15 +225,16 @@ TEST(StyleSection, RoundTripAndUnknownPropertiesAreSkipped) {
   EXPECT_EQ(paras[1].Tabs[0].Leader, ".");
 }
 
-TEST(StyleSection, TooManyStylesFailTheSection) {
+TEST(StyleSection, ASectionReadsAsManyStylesAsItHolds) {
   std::string bytes = "\x0E";
-  for (int i = 0; i < kMaxStylesInSection + 1; ++i) bytes += std::string("\x01\x00", 2);
+  for (int i = 0; i < 3 * kMaxStylesMerged; ++i) bytes += std::string("\x01\x00", 2);
   bytes += '\0';
   CSReader r(bytes);
   CSValue v;
   ASSERT_TRUE(r.ReadValue(v));
   TFontInfos out;
-  EXPECT_THROW(ReadFontInfos(v, out, nullptr, nullptr), EReadError);
+  ReadFontInfos(v, out, nullptr, nullptr);
+  EXPECT_EQ(out.Count(), 3 * kMaxStylesMerged);
 }
 
 TEST(ComponentStream, TinyAndSpecialExtendedValuesSurviveARewrite) {

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "base/streams.h"
 #include "base/strings.h"
 #include "rvf/RVFMisc.h"
 
@@ -76,6 +77,13 @@ std::string CompileFixture(std::string_view source) {
     else throw std::runtime_error("unknown fixture directive: " + std::string(word));
   }
   return out;
+}
+
+std::string CompileFixtureFile(const std::string& folder, const std::string& name) {
+  std::string source;
+  if (!base::ReadWholeFile(folder + "/" + name + ".rvft", source))
+    throw std::runtime_error("cannot read fixture " + name);
+  return CompileFixture(source);
 }
 
 }  // namespace rvftest

@@ -18,5 +18,8 @@ namespace rvftest {
 
 // Throws std::runtime_error on a directive it does not know.
 std::string CompileFixture(std::string_view source);
+// The bytes of the fixture NAME.rvft in `folder`; throws std::runtime_error
+// also when the file cannot be read.
+std::string CompileFixtureFile(const std::string& folder, const std::string& name);
 
 }  // namespace rvftest

@@ -28,20 +28,30 @@ bool Load(TCustomRichText& rich, const std::string& bytes) {
 }
 }  // namespace
 
-TEST(RVFNotes, NestingStopsAtTheCap) {
-  for (int depth : {TCustomRVData::kMaxNesting - 1, TCustomRVData::kMaxNesting + 20}) {
+TEST(RVFNotes, NestingPastTheCapLeavesTheInnermostTextsOutAndReadsOn) {
+  for (int depth : {TCustomRVData::kMaxNesting - 1, TCustomRVData::kMaxNesting, TCustomRVData::kMaxNesting + 20}) {
     std::string doc = "-8 1 3\r\n0 1 0 0 0 0\r\ninnermost\r\n";
     for (int i = 0; i < depth; ++i) doc = "-8 1 3\r\n" + BinaryFootnote(doc);
+    doc += "0 1 0 0 0 0\r\nafter the notes\r\n";
     TCustomRichText rich;
-    EXPECT_EQ(Load(rich, doc), depth < TCustomRVData::kMaxNesting) << depth;
-    // However deep it went, what was read hangs together.
+    ASSERT_TRUE(Load(rich, doc)) << depth;
+    const bool cut = depth >= TCustomRVData::kMaxNesting;
+    EXPECT_EQ(rich.ReadCut, cut) << depth;
+    ASSERT_EQ(rich.RVData().CountItems(), 2) << depth;
+    EXPECT_EQ(rich.RVData().TextOfItem(1), "after the notes") << depth;
+    // The notes down to the cap, each in the text of the one before; the
+    // text of the note past it is empty.
     TCustomRVData* d = &rich.RVData();
     int levels = 0;
     while (d->CountItems() > 0 && d->ItemObject(0)->SubDocumentCount() == 1) {
       d = d->ItemObject(0)->SubDocument(0);
       ++levels;
     }
-    EXPECT_LE(levels, depth);
+    EXPECT_EQ(levels, cut ? TCustomRVData::kMaxNesting : depth) << depth;
+    EXPECT_EQ(d->CountItems(), cut ? 0 : 1) << depth;
+    // A later read that is not cut says so.
+    ASSERT_TRUE(Load(rich, "-8 1 3\r\n0 1 0 0 0 0\r\nflat\r\n"));
+    EXPECT_FALSE(rich.ReadCut);
   }
 }
 

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <locale>
+#include <string>
+
+#include "base/streams.h"
 #include "rvf/RVDocParams.h"
 #include "rvf/RVError.h"
+#include "rvf/RichText.h"
 
 using namespace rvf;
 
@@ -41,6 +47,42 @@ TEST(DocParameters, LinesInOrderAndBack) {
   EXPECT_THROW(q.ApplyLine("PageWidth=wide"), ERichTextError);
   EXPECT_THROW(q.ApplyLine("ZoomPercent=1.5"), ERichTextError);
   EXPECT_THROW(q.ApplyLine("PageWidth=inf"), ERichTextError);
+}
+
+// The engine runs under the reader's locale (Qt sets the C library's from
+// the environment); the parameters' decimals must not follow it.
+TEST(DocParameters, DecimalsReadAndWriteTheSameUnderAnyLocale) {
+  struct ProcessLocale {
+    explicit ProcessLocale(const char* name) : ok(std::setlocale(LC_ALL, name) != nullptr) {
+      if (ok) std::locale::global(std::locale(name));
+    }
+    ~ProcessLocale() {
+      std::setlocale(LC_ALL, "C");
+      std::locale::global(std::locale::classic());
+    }
+    bool ok;
+  };
+  const std::string document =
+      "-8 1 3\r\n-9 2 0 0 0 0 7\r\nPageWidth=8.5\r\nLeftMargin=0.75\r\n0 1 0 0 0 0\r\nHello\r\n";
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+    ProcessLocale locale(name);
+    ASSERT_TRUE(locale.ok) << name << " is not generated (scripts/install-deps.sh makes it)";
+    TRVStyle style;
+    TCustomRichText rich(&style);
+    base::MemoryStream in(document);
+    ASSERT_TRUE(rich.LoadRVFStream(in)) << name;
+    EXPECT_EQ(rich.RVData().CountItems(), 1) << name;
+    TRVDocParameters* p = rich.RVData().DocParameters(false);
+    ASSERT_NE(p, nullptr) << name;
+    EXPECT_EQ(p->PageWidth, 8.5L) << name;
+    EXPECT_EQ(p->LeftMargin, 0.75L) << name;
+    base::MemoryStream out;
+    p->WriteLines(out);
+    EXPECT_EQ(out.Bytes(), "PageWidth=8.5\r\nLeftMargin=0.75\r\n") << name;
+    // The locale's own separator is no decimal point of the format.
+    EXPECT_THROW(p->ApplyLine("PageWidth=8,5"), ERichTextError) << name;
+    EXPECT_EQ(FloatToRVFText(1234.0625L), "1234.0625") << name;
+  }
 }
 
 TEST(LayoutBlock, KindsLengthsAndCuts) {

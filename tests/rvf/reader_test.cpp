@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/streams.h"
 #include "fixture_lang.h"
@@ -126,6 +128,86 @@ TEST(RVFReader, OutOfRangeStylesFailWithoutTheConversionOption) {
   EXPECT_FALSE(v.Load(Lines({"-8 1 3", "0 1 0 0 0 0", "kept", "5 1 0 0 0 0", "x"})));
   EXPECT_EQ(v.d().CountItems(), 1);
   EXPECT_EQ(v.rich.ReadWarnings, rvfwConvUnknownStyles);
+}
+
+// Items drawn in a text style of their own (tabs, labels, sequences, notes,
+// note references) name it by a link the reader checks like a text item's
+// style, the largest number included.
+TEST(RVFReader, TextStyleLinksOutsideTheSheetBecomeStyleZero) {
+  struct Case {
+    const char* kind;
+    std::vector<std::string> record;  // the record, its link written as LINK
+  };
+  const Case cases[] = {
+      {"tab", {"-12 0 -1 0 0 0 LINK"}},
+      {"label", {"-200 6 -1 0 0 0 0", "L", "LINK", "0", "0", "no-protect", "l"}},
+      {"sequence", {"-202 10 -1 0 0 0 0", "s", "0", "0", "1", "LINK", "0", "0", "no-protect", "q", ""}},
+      {"footnote", {"-203 8 -1 0 0 0 0", "LINK", "0", "0", "no-protect", "0", "1", "n", ""}},
+      {"endnote", {"-204 8 -1 0 0 0 0", "LINK", "0", "0", "no-protect", "0", "1", "n", ""}},
+      {"note reference", {"-205 5 -1 0 0 0 0", "LINK", "0", "0", "no-protect", "r"}},
+  };
+  for (const Case& c : cases)
+    for (const char* link : {"2147483647", "6"}) {
+      std::string record;
+      for (std::string line : c.record) {
+        if (size_t at = line.find("LINK"); at != std::string::npos) line.replace(at, 4, link);
+        record += line + "\r\n";
+      }
+      const std::string doc = Lines({"-8 1 3", "0 1 0 0 0 0", "before"}) + record + Lines({"0 1 -1 0 0 0", "after"});
+      Viewer v;
+      ASSERT_TRUE(v.Load(doc)) << c.kind << " " << link;
+      ASSERT_EQ(v.d().CountItems(), 3) << c.kind << " " << link;
+      EXPECT_EQ(v.d().ItemObject(1)->TextStyleLink(), 0) << c.kind << " " << link;
+      EXPECT_EQ(v.rich.ReadWarnings, rvfwConvUnknownStyles) << c.kind << " " << link;
+      // Without the conversion the item is dropped and reading goes on.
+      Viewer strict;
+      strict.rich.RVFOptions &= ~uint32_t(rvfoConvUnknownStylesToZero);
+      ASSERT_TRUE(strict.Load(doc)) << c.kind << " " << link;
+      EXPECT_EQ(strict.d().CountItems(), 2) << c.kind << " " << link;
+      EXPECT_EQ(strict.d().TextOfItem(1), "after") << c.kind << " " << link;
+    }
+}
+
+// A loaded document keeps every style of its sections; an inserted one
+// merges as many as merging compares (kMaxStylesMerged), and its text in a
+// style left out takes style 0 with the warnings.
+TEST(RVFReader, ManyStylesLoadWholeAndInsertionsMergeTheFirst) {
+  const int count = kMaxStylesMerged + 904;
+  TRVStyle many;
+  many.TextStyles.Clear();
+  for (int i = 0; i < count; ++i) many.TextStyles.Add().Size = 1 + i;  // each its own
+  TCustomRichText source(&many);
+  source.Options |= rvoTagsArePChars;
+  source.RVData().AppendText8("first style", 0, RVTag::NoString(), 0);
+  source.RVData().AppendText8("last style", count - 1, RVTag::NoString(), 0);
+  base::MemoryStream saved;
+  ASSERT_TRUE(source.SaveRVFStream(saved));
+
+  Viewer loaded;
+  ASSERT_TRUE(loaded.Load(saved.Bytes()));
+  EXPECT_EQ(loaded.style.TextStyles.Count(), count);
+  EXPECT_EQ(loaded.d().ItemObject(1)->StyleNo, count - 1);
+  EXPECT_EQ(loaded.rich.ReadWarnings, 0);
+
+  Viewer inserted;
+  ASSERT_TRUE(inserted.Insert(saved.Bytes(), 0));
+  ASSERT_EQ(inserted.d().CountItems(), 2);
+  EXPECT_EQ(inserted.d().ItemObject(1)->StyleNo, 0);
+  EXPECT_EQ(inserted.rich.ReadWarnings, rvfwConvUnknownStyles | rvfwUnknownStyleProperties);
+  EXPECT_LE(inserted.style.TextStyles.Count(), 6 + kMaxStylesMerged);
+}
+
+// Quoted style names in headers find the first style of that name.
+TEST(RVFReader, StyleNamesInHeadersFindTheirStyles) {
+  Viewer v;
+  v.style.TextStyles[2].StyleName = "Twin";
+  v.style.TextStyles[4].StyleName = "Twin";
+  v.style.ParaStyles[1].StyleName = "Centred";
+  ASSERT_TRUE(v.Load(Lines({"-8 1 3", "\"Twin\" 1 \"Centred\" 0 0 0", "a", "\"Nobody\" 1 \"Nothing\" 0 0 0", "b"})));
+  EXPECT_EQ(v.d().ItemObject(0)->StyleNo, 2);
+  EXPECT_EQ(v.d().ItemObject(0)->ParaNo, 1);
+  EXPECT_EQ(v.d().ItemObject(1)->StyleNo, 0);
+  EXPECT_EQ(v.d().ItemObject(1)->ParaNo, 0);
 }
 
 TEST(RVFReader, TagsAreIntegersForTheNotesViewer) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
+#include <vector>
 
 #include "base/streams.h"
 #include "fixture_lang.h"
+#include "nested_docs.h"
 #include "support/deadline.h"
 #include "rvf/RVError.h"
 #include "rvf/RVFMisc.h"
@@ -12,14 +14,10 @@
 #include "rvf/RichText.h"
 
 using namespace rvf;
-namespace fs = std::filesystem;
 
 namespace {
 std::string Fixture(const std::string& name) {
-  std::string src;
-  EXPECT_TRUE(base::ReadWholeFile(
-      (fs::path(VANTLE_SOURCE_DIR) / "tests/rvf/fixtures" / (name + ".rvft")).string(), src));
-  return rvftest::CompileFixture(src);
+  return rvftest::CompileFixtureFile(VANTLE_SOURCE_DIR "/tests/rvf/fixtures", name);
 }
 
 std::string Short(std::string_view s) { return std::string(1, char(s.size())) + std::string(s); }
@@ -88,6 +86,55 @@ TEST(RVFTable, MergesFollowTheRule) {
   EXPECT_TRUE(negative.ok);
 }
 
+// The merge rule, checked the plain way against random tables: a cell's
+// rectangle (clamped to the table) is merged when no earlier merged cell
+// reaches into it.
+TEST(RVFTable, MergesOfRandomTablesFollowTheRule) {
+  unsigned seed = 7;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 16) % unsigned(n));
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int nr = 1 + next(6), nc = 1 + next(6);
+    struct Rect { int r, c, rs, cs; };
+    std::vector<Rect> merged;
+    std::vector<bool> covered(size_t(nr * nc));
+    std::vector<std::pair<int, int>> expected(size_t(nr * nc), {0, 0});  // spans; 0 0 for no cell
+    std::string entries;
+    for (int r = 0; r < nr; ++r)
+      for (int c = 0; c < nc; ++c) {
+        if (covered[size_t(r * nc + c)]) continue;
+        const int cs = 1 + next(4), rs = 1 + next(4);
+        entries += Entry(cs, rs);
+        const int crs = std::min(rs, nr - r), ccs = std::min(cs, nc - c);
+        expected[size_t(r * nc + c)] = {1, 1};
+        if (crs == 1 && ccs == 1) continue;
+        const bool free = std::none_of(merged.begin(), merged.end(), [&](const Rect& m) {
+          return m.r < r + crs && r < m.r + m.rs && m.c < c + ccs && c < m.c + m.cs;
+        });
+        if (!free) continue;
+        merged.push_back({r, c, crs, ccs});
+        expected[size_t(r * nc + c)] = {crs, ccs};
+        for (int y = r; y < r + crs; ++y)
+          for (int x = c; x < c + ccs; ++x)
+            if (y != r || x != c) covered[size_t(y * nc + x)] = true;
+      }
+    Loaded l(TableDoc(Int(nr) + Int(nc) + "\x01" + entries + std::string(1, '\0')));
+    ASSERT_TRUE(l.ok) << round;
+    for (int r = 0; r < nr; ++r)
+      for (int c = 0; c < nc; ++c) {
+        TRVTableCellData* cell = l.Table()->Cell(r, c);
+        const auto [rs, cs] = expected[size_t(r * nc + c)];
+        ASSERT_EQ(cell != nullptr, rs > 0) << round << " at " << r << "," << c;
+        if (cell) {
+          EXPECT_EQ(cell->RowSpan, rs) << round << " at " << r << "," << c;
+          EXPECT_EQ(cell->ColSpan, cs) << round << " at " << r << "," << c;
+        }
+      }
+  }
+}
+
 TEST(RVFTable, SizeCapsBoundTheWork) {
   // At the cap one entry covering everything reads; one past it fails.
   const int side = 512;  // 512 x 512 = the position cap
@@ -106,6 +153,30 @@ TEST(RVFTable, SizeCapsBoundTheWork) {
   EXPECT_FALSE(over.ok);
   Loaded negativeCols(TableDoc(Int(1) + Int(-1) + "\x01" + std::string(1, '\0')));
   EXPECT_FALSE(negativeCols.ok);
+}
+
+TEST(RVFTable, TablesNestedPastTheCapKeepTheOuterOnesAndWhatFollows) {
+  for (int depth : {TCustomRVData::kMaxNesting - 1, TCustomRVData::kMaxNesting}) {
+    Loaded l(rvftest::NestedTablesRVF(depth));
+    ASSERT_TRUE(l.ok) << depth;
+    const bool cut = depth >= TCustomRVData::kMaxNesting;
+    EXPECT_EQ(l.rich.ReadCut, cut) << depth;
+    ASSERT_EQ(l.rich.RVData().CountItems(), 2) << depth;
+    EXPECT_EQ(l.rich.RVData().TextOfItem(1), "after") << depth;
+    // Every table down to the cap; the cell of the last one is left empty.
+    TCustomRVData* d = &l.rich.RVData();
+    int tables = 0;
+    while (d->CountItems() > 0 && d->ItemObject(0)->StyleNo == -60) {
+      d = static_cast<TRVTableItemInfo*>(d->ItemObject(0))->Cell(0, 0);
+      ASSERT_NE(d, nullptr);
+      ++tables;
+    }
+    EXPECT_EQ(tables, depth) << depth;
+    if (cut)
+      EXPECT_EQ(d->CountItems(), 0) << depth;
+    else
+      EXPECT_EQ(d->TextOfItem(0), "innermost") << depth;
+  }
 }
 
 TEST(RVFTable, BodyBytes) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "base/streams.h"
 #include "base/strings.h"
@@ -502,6 +503,85 @@ TEST(RVFWriter, PrintedRangesReadBackAsTheItemsTheyCover) {
   }
   // Writing restored every marker.
   EXPECT_FALSE(static_cast<TRVMarkerItemInfo*>(d.ItemObject(4))->Reset);
+}
+
+// Text holding what ends a line (every control character, U+2028 and
+// U+2029, U+0000, lone surrogates, every byte) reads back whole and keeps
+// the items after it, whether saved binary or as hexadecimal, as whole items
+// in runs or as the parts a printed range cuts.
+TEST(RVFWriter, EveryTextReadsBackInEveryForm) {
+  std::vector<std::string> narrow, wide;
+  auto unit = [](char16_t u) { return Utf16ToBytes(std::u16string(1, u)); };
+  for (int c = 0; c < 0x20; ++c) {
+    narrow.push_back("<" + std::string(1, char(c)) + ">");
+    wide.push_back(unit(u'<') + unit(char16_t(c)) + unit(u'>'));
+  }
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) bytes += char(c);
+  narrow.push_back(bytes);
+  narrow.push_back(std::string("\x01\x02\r\n", 4));
+  narrow.push_back("");
+  for (char16_t u : {u'\x7F', u'\x85', u'\u2028', u'\u2029', u'\xD800', u'\xDC00', u'\xFFFE', u'\xFFFF'})
+    wide.push_back(unit(u'<') + unit(u) + unit(u'>'));
+  wide.push_back(unit(0x2029) + unit(0) + unit(0xD83D) + unit(0xDE0A));
+  wide.push_back("");
+  for (bool binary : {false, true}) {
+    TRVStyle style;
+    style.TextStyles[1].Unicode = true;
+    TRVDocumentOwner owner;
+    owner.Style = &style;
+    owner.Options = rvoTagsArePChars;
+    owner.RVFOptions = binary ? kViewerRVFOptions : kViewerRVFOptions & ~uint32_t(rvfoSaveBinary);
+    PrintingDoc d(&owner);
+    // Runs of one style and paragraph style (one record each), then each
+    // text continuing a paragraph (a record of its own).
+    for (bool alone : {false, true}) {
+      for (const std::string& t : narrow) d.AppendText(t, 0, RVTag::NoString(), alone ? -1 : 0);
+      for (const std::string& t : wide) d.AppendText(t, 1, RVTag::NoString(), alone ? -1 : 1);
+    }
+    d.AppendText("last", 0, RVTag::NoString(), 0);
+    ASSERT_TRUE(d.ItemObject(int(narrow.size()))->ItemFlags & rvifUnicode);
+    const std::string what = binary ? "binary" : "hexadecimal";
+    auto readBack = [&](const std::string& saved) {
+      TRVDocumentOwner again;
+      again.Style = &style;
+      again.Options = rvoTagsArePChars;
+      TRVRootData back(&again);
+      base::MemoryStream m(saved);
+      TColor color = clNone;
+      EXPECT_TRUE(back.LoadRVFStream(m, color, nullptr, nullptr)) << what;
+      std::vector<std::string> texts;
+      for (int i = 0; i < back.CountItems(); ++i) texts.push_back(back.TextOfItem(i));
+      return texts;
+    };
+    std::vector<std::string> all;
+    for (int i = 0; i < d.CountItems(); ++i) all.push_back(d.TextOfItem(i));
+    base::MemoryStream whole;
+    ASSERT_TRUE(d.WriteRVF(whole, 0, nullptr, nullptr, clNone)) << what;
+    EXPECT_EQ(readBack(whole.Bytes()), all) << what;
+    // A printed range from inside the first text to inside the last: the
+    // cut items are written as parts.
+    const int last = d.CountItems() - 1;
+    d.range = {0, 2, last, 3};
+    base::MemoryStream part;
+    TRVLayoutInfo layout;
+    ASSERT_TRUE(d.WriteRVF(part, 2, &layout, nullptr, clNone)) << what;
+    std::vector<std::string> cut = all;
+    cut.front() = cut.front().substr(1);
+    cut.back() = "la";
+    EXPECT_EQ(readBack(part.Bytes()), cut) << what;
+    for (size_t k = 1; k < narrow.size() + wide.size(); ++k) {
+      // Each text cut out alone.
+      const int i = int(k);
+      const int len = d.LengthOfItem(i);
+      if (len < 2) continue;
+      d.range = {i, 2, i, len + 1};
+      base::MemoryStream one;
+      ASSERT_TRUE(d.WriteRVF(one, 2, &layout, nullptr, clNone)) << what << " " << i;
+      const int unitSize = (d.ItemObject(i)->ItemFlags & rvifUnicode) ? 2 : 1;
+      EXPECT_EQ(readBack(one.Bytes()), std::vector<std::string>{all[k].substr(size_t(unitSize))}) << what << " " << i;
+    }
+  }
 }
 
 TEST(RVFWriter, ASelectionInsideANumberedParagraphStartsWithItsMarker) {

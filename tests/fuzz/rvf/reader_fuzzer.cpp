@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/streams.h"
+#include "fuzz_settings.h"
 #include "rvf/RVDump.h"
 #include "rvf/RVFMisc.h"
 #include "rvf/RVItem.h"
@@ -18,11 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   rvf::TRVStyle style;
   rvf::TCustomRichText rich(&style);
-  if (pick & 1) rich.Options |= rvf::rvoTagsArePChars;
-  if (pick & 2) rich.RVFOptions &= ~uint32_t(rvf::rvfoConvUnknownStylesToZero);
-  if (pick & 4) rich.RVFOptions &= ~uint32_t(rvf::rvfoIgnoreUnknownPicFmt | rvf::rvfoIgnoreUnknownCtrls);
-  rich.RVFTextStylesReadMode = rvf::TRVFReaderStyleMode((pick >> 3) % 3);
-  rich.RVFParaStylesReadMode = rvf::TRVFReaderStyleMode((pick >> 5) % 3);
+  rvffuzz::ApplySettings(pick, rich);
   if (pick & 0x80) {
     // Insert into a document that has items and a checkpoint after them.
     rvf::TCustomRVData& d = rich.RVData();
