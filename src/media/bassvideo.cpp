@@ -124,6 +124,8 @@ void Tbassvideofrm::SetButtons(bool play, bool pause, bool resume, bool stop) {
 void Tbassvideofrm::Release() {
   if (!player_) return;
   player_->stop();
+  // The decoders go while the player is whole (see the Flash preview).
+  player_->setSource(QUrl());
   player_->setVideoOutput(static_cast<QObject*>(nullptr));
   player_.reset();
   output_.reset();

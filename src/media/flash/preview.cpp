@@ -228,9 +228,13 @@ void Tpreviewfrm::resizeEvent(QResizeEvent* event) {
 }
 
 void Tpreviewfrm::Release() {
-  // The player goes before the bytes it reads.
+  // The player goes before the bytes it reads. Dropping the source first
+  // takes the decoders down while the player is whole: destroyed with its
+  // decoders still in the pipeline, the media layer calls the half-destroyed
+  // player back as each decoder pad goes, and now and then crashed there.
   if (player_) {
     player_->stop();
+    player_->setSource(QUrl());
     player_->setVideoOutput(static_cast<QObject*>(nullptr));
   }
   player_.reset();
