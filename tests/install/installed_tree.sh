@@ -1,9 +1,9 @@
 #!/bin/sh
 # The installed engine stands on its own: `cmake --install` lays out a tree
 # under a fresh prefix, no installed binary names the source or build tree,
-# and the installed engine starts the sample book up to its title page while
-# both trees are hidden from it (a private mount namespace lays empty folders
-# over them), then is stopped.
+# and the installed engine starts the sample book, beside it and appended to
+# it, up to its title page while both trees are hidden from it (a private
+# mount namespace lays empty folders over them), then is stopped.
 #
 #   installed_tree.sh CMAKE SOURCE_DIR BINARY_DIR BOOK_TITLE
 set -eu
@@ -30,34 +30,56 @@ for f in $(find "$prefix" -type f); do
 done
 [ "$named" -eq 0 ] || exit 1
 
-# The run, with an empty home, under a private X server. The engine is up
-# when its main window carries the book's title; it is stopped then.
+# The runs, with an empty home, under a private X server: the engine with
+# the book beside it, then the book appended to the engine as the README
+# makes it (`cat bin/vantle book.zip > bin/mybook`, `chmod +x bin/mybook`)
+# with no book beside it. Each is up when its main window carries the book's
+# title, and is stopped then. The engine gets the private server and nothing
+# of the caller's display settings (an inherited QT_QPA_PLATFORM=offscreen
+# would keep its window off the server); a window that has not come by the
+# tests' hang deadline (tests/support/deadline.h) fails the run at once.
 cat >"$work/run.sh" <<'RUN'
 set -eu
-prefix=$1 title=$2 home=$3
-HOME=$home "$prefix/bin/vantle" >"$home/out.txt" 2>&1 &
+program=$1 title=$2 home=$3
+env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$home" "$program" >"$home/out.txt" 2>&1 &
 pid=$!
-up=0
-i=0
-while [ $i -lt 600 ]; do
-  if ! kill -0 $pid 2>/dev/null; then break; fi
+up=0 ended=0
+deadline=$(($(date +%s) + 120))
+while [ "$(date +%s)" -lt $deadline ]; do
+  if ! kill -0 $pid 2>/dev/null; then ended=1; break; fi
   if xwininfo -root -tree 2>/dev/null | grep -q -F "\"$title\""; then up=1; break; fi
   sleep 0.1
-  i=$((i + 1))
 done
-if [ $up -eq 1 ]; then kill $pid; fi
+[ $ended -eq 1 ] || kill $pid
 rc=0
 wait $pid || rc=$?
 cat "$home/out.txt"
-[ $up -eq 1 ] || { echo "the engine showed no window titled \"$title\" (exit status $rc)"; exit 1; }
+if [ $up -eq 0 ]; then
+  if [ $ended -eq 1 ]; then
+    echo "${program##*/} ended with $rc before it showed a window titled \"$title\""
+  else
+    echo "${program##*/} showed no window titled \"$title\" within 120 s, and was stopped"
+  fi
+  exit 1
+fi
 # Stopped by the signal, not ended by itself.
-[ $rc -eq 143 ] || { echo "the engine ended with $rc"; exit 1; }
+[ $rc -eq 143 ] || { echo "${program##*/} ended with $rc"; exit 1; }
 RUN
+cat >"$work/runs.sh" <<RUNS
+set -eu
+sh '$work/run.sh' '$prefix/bin/vantle' '$title' '$work/home'
+cd '$prefix'
+mv bin/book.zip '$work/book.zip'
+cat bin/vantle '$work/book.zip' > bin/mybook
+chmod +x bin/mybook
+sh '$work/run.sh' '$prefix/bin/mybook' '$title' '$work/home'
+RUNS
 hide="mount -t tmpfs none '$src'"
 case "$bin" in "$src"/*) ;; *) hide="$hide && mount -t tmpfs none '$bin'" ;; esac
 mkdir "$work/home"
 userns=""
 [ "$(id -u)" -eq 0 ] || userns="-r"
 unshare $userns -m sh -c "$hide && [ ! -e '$bin/CMakeCache.txt' ] && xvfb-run -a -s '-screen 0 1280x1024x24' \
-  sh '$work/run.sh' '$prefix' '$title' '$work/home'"
-echo "installed under a fresh prefix, names neither tree, and ran the sample book without them"
+  sh '$work/runs.sh'"
+echo "installed under a fresh prefix, names neither tree, and ran the sample book beside the engine and appended" \
+     "to it without them"
