@@ -19,7 +19,8 @@
 # Those programs, and those marked SECOND_LOCALE (the whole engine on the
 # sample book, the document views), run a second time under
 # VANTLE_SECOND_LOCALE, a locale that writes numbers with a decimal comma, as
-# tests named "<locale>.<program>.<case>" with the label "second_locale".
+# tests named "<locale>.<program>.<case>" with the label "second_locale"; the
+# first pass runs under C.UTF-8.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
