@@ -30,10 +30,27 @@ for f in $(find "$prefix" -type f); do
 done
 [ "$named" -eq 0 ] || exit 1
 
+# A book of one screen made as the README's "Making a book" says, encrypted
+# with the password this build was made with, as the installed bookinfo reads
+# it.
+own=$work/own
+mkdir "$own"
+(
+  cd "$own"
+  printf 'BookTitle=A book of our own\r\n' >settings.dat
+  printf 'page1.jpg\r\n' >pageorder.dat
+  convert -size 64x48 xc:white page1.jpg
+  printf 'BEGINOVER:TOOLTIP=Hello:ENDOVERBEGINCLICK:PAGE=page1.jpg:ENDCLICK\r\nRECT:0,0,32,24\r\n' >page1.act
+  password=$("$cmake" -LA -N "$bin" | sed -n 's/^VANTLE_ARCHIVE_PASSWORD:STRING=//p')
+  zip -P "$password" -j book.zip settings.dat pageorder.dat page1.jpg page1.act >/dev/null
+  "$prefix/bin/bookinfo" book.zip >info.txt
+)
+grep -q -x 'BookTitle=A book of our own' "$own/info.txt" || { cat "$own/info.txt"; echo "bookinfo did not read the book"; exit 1; }
+
 # The runs, with an empty home, under a private X server: the engine with
-# the book beside it, then the book appended to the engine as the README
-# makes it (`cat bin/vantle book.zip > bin/mybook`, `chmod +x bin/mybook`)
-# with no book beside it. Each is up when its main window carries the book's
+# the sample book beside it, then that book of our own appended to the
+# engine as the README makes it (`cat bin/vantle book.zip > bin/mybook`,
+# `chmod +x bin/mybook`) with no book beside it. Each is up when its main window carries the book's
 # title, and is stopped then. The engine gets the private server and nothing
 # of the caller's display settings (an inherited QT_QPA_PLATFORM=offscreen
 # would keep its window off the server); a window that has not come by the
@@ -68,11 +85,10 @@ RUN
 cat >"$work/runs.sh" <<RUNS
 set -eu
 sh '$work/run.sh' '$prefix/bin/vantle' '$title' '$work/home'
-cd '$prefix'
-mv bin/book.zip '$work/book.zip'
-cat bin/vantle '$work/book.zip' > bin/mybook
-chmod +x bin/mybook
-sh '$work/run.sh' '$prefix/bin/mybook' '$title' '$work/home'
+cd '$own'
+rm '$prefix/bin/book.zip'
+cat '$prefix/bin/vantle' book.zip > '$prefix/bin/mybook' && chmod +x '$prefix/bin/mybook'
+sh '$work/run.sh' '$prefix/bin/mybook' 'A book of our own' '$work/home'
 RUNS
 hide="mount -t tmpfs none '$src'"
 case "$bin" in "$src"/*) ;; *) hide="$hide && mount -t tmpfs none '$bin'" ;; esac
@@ -81,5 +97,5 @@ userns=""
 [ "$(id -u)" -eq 0 ] || userns="-r"
 unshare $userns -m sh -c "$hide && [ ! -e '$bin/CMakeCache.txt' ] && xvfb-run -a -s '-screen 0 1280x1024x24' \
   sh '$work/runs.sh'"
-echo "installed under a fresh prefix, names neither tree, and ran the sample book beside the engine and appended" \
-     "to it without them"
+echo "installed under a fresh prefix, names neither tree, and ran the sample book beside the engine and a book" \
+     "of our own appended to it without them"
