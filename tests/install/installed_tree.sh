@@ -90,12 +90,25 @@ rm '$prefix/bin/book.zip'
 cat '$prefix/bin/vantle' book.zip > '$prefix/bin/mybook' && chmod +x '$prefix/bin/mybook'
 sh '$work/run.sh' '$prefix/bin/mybook' 'A book of our own' '$work/home'
 RUNS
+# A private X server on a display number it picks itself, free when it takes
+# it: xvfb-run -a can hand out a number that another run takes at the same
+# moment, and the engine then finds a server that does not answer it.
+cat >"$work/xserver.sh" <<XSERVER
+set -eu
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>'$work/display' 2>'$work/xvfb.txt' &
+server=\$!
+trap 'kill \$server 2>/dev/null; wait \$server 2>/dev/null' EXIT
+until [ -s '$work/display' ]; do
+  kill -0 \$server 2>/dev/null || { cat '$work/xvfb.txt'; echo "Xvfb did not start"; exit 1; }
+  sleep 0.05
+done
+DISPLAY=:\$(cat '$work/display') XAUTHORITY= sh '$work/runs.sh'
+XSERVER
 hide="mount -t tmpfs none '$src'"
 case "$bin" in "$src"/*) ;; *) hide="$hide && mount -t tmpfs none '$bin'" ;; esac
 mkdir "$work/home"
 userns=""
 [ "$(id -u)" -eq 0 ] || userns="-r"
-unshare $userns -m sh -c "$hide && [ ! -e '$bin/CMakeCache.txt' ] && xvfb-run -a -s '-screen 0 1280x1024x24' \
-  sh '$work/runs.sh'"
+unshare $userns -m sh -c "$hide && [ ! -e '$bin/CMakeCache.txt' ] && sh '$work/xserver.sh'"
 echo "installed under a fresh prefix, names neither tree, and ran the sample book beside the engine and a book" \
      "of our own appended to it without them"
