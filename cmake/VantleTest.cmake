@@ -7,7 +7,8 @@
 # openbox window manager running on that server (frames, title bars, real
 # placement). SCREEN sets the X server's screen size (default 1280x1024). QT
 # gives the tests a main that creates the QApplication first; OWNMAIN tests
-# bring their own main.
+# bring their own main; the others get one that takes up the environment's
+# locale first, as the QApplication does.
 # PROCESSORS reserves that many of ctest's -j slots for each case: for cases
 # that play media, whose players give up on a main thread that does not
 # answer within their own time, and so need processors rather than time.
@@ -78,7 +79,7 @@ function(vantle_add_test)
   elseif(T_QT)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qttestmain GTest::gtest GTest::gmock)
   else()
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} localetestmain GTest::gtest GTest::gmock)
   endif()
   # A check under an unbraced if silently binds a following else to the
   # macro's own if: keep it an error, not a warning nobody reads.
