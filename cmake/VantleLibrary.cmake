@@ -18,3 +18,11 @@ function(vantle_static_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
+
+# The build's own runtime folder (private to the user, as XDG_RUNTIME_DIR
+# must be) for the Qt programs the build and the tests run: without the
+# variable, as under root or in CI, Qt says on every start that it falls back
+# to a folder of its own.
+set(VANTLE_RUNTIME_DIR ${CMAKE_BINARY_DIR}/runtime)
+file(MAKE_DIRECTORY ${VANTLE_RUNTIME_DIR})
+file(CHMOD ${VANTLE_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

@@ -7,6 +7,7 @@ packages=(
   # build
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
+  libxkbcommon-dev  # Qt's Gui package looks for it at configure, and says so when it is missing
   libzip-dev zipcmp zipmerge ziptool libcurl4-openssl-dev libjpeg-dev libpng-dev zlib1g-dev
   libsndfile1-dev qtkeychain-qt6-dev
   qt6-webengine-dev  # the web windows (a module loaded on first use)

@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);  // for making the pictures
-  const std::string password = core::DefaultEngineSettings().archivePassword;
+  const std::string password = book::DefaultEngineSettings().archivePassword;
   const std::string self = "/proc/self/exe";
   char selfPath[4096];
   ssize_t n = readlink(self.c_str(), selfPath, sizeof selfPath - 1);

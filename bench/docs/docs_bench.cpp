@@ -4,9 +4,11 @@
 #include <QTextBrowser>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -176,7 +178,9 @@ double OpenHtml(const std::string& html) {
 int main(int argc, char** argv) {
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  const double mb = argc > 1 ? std::atof(argv[1]) : 20;
+  // Read as written whatever the locale, which the application has taken up.
+  double mb = 20;
+  if (argc > 1) std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), mb);
   // The generator counts text and markup roughly; the RVF comes out about 10 % short.
   Content c = Generate(size_t(mb * 1.1 * 1024 * 1024));
   std::printf("document: RVF %.1f MB, RTF %.1f MB, HTML %.1f MB\n", c.rvf.size() / 1048576.0,

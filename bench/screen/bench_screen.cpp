@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   int runs = 15;
   std::string a = Picture(1), b = Picture(2);
-  Figures enc = RunBook(app, a, b, core::DefaultEngineSettings().archivePassword, runs, true);
+  Figures enc = RunBook(app, a, b, book::DefaultEngineSettings().archivePassword, runs, true);
   // The same book without a password: what the rest of the road costs when
   // no decryption lies on it. Decryption with the traditional method feeds
   // every plain byte back into the keys, so it cannot be split or overlapped

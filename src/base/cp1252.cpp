@@ -1,7 +1,7 @@
 // Windows-1252 tables and the conversions built on them.
 #include "base/cp1252.h"
 
-#include "base/strings.h"
+#include "base/utf8.h"
 
 #include <array>
 
@@ -48,29 +48,11 @@ std::u16string Cp1252ToUtf16(std::string_view text) {
 std::string Utf8ToCp1252(std::string_view text, char fallback) {
   std::string out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = text[i];
-    char32_t code = 0;
-    size_t len = 0;
-    if (c < 0x80) { code = c; len = 1; }
-    else if ((c & 0xE0) == 0xC0) { code = c & 0x1F; len = 2; }
-    else if ((c & 0xF0) == 0xE0) { code = c & 0x0F; len = 3; }
-    else if ((c & 0xF8) == 0xF0) { code = c & 0x07; len = 4; }
-    bool ok = len > 0 && i + len <= text.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      unsigned char cc = text[i + k];
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else code = (code << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out += fallback;
-      ++i;
-      continue;
-    }
-    int b = UnicodeToCp1252(code);
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Char c = DecodeUtf8(text, at);
+    const int b = c.valid ? UnicodeToCp1252(c.code) : -1;
     out += b < 0 ? fallback : static_cast<char>(b);
-    i += len;
+    at += c.size;
   }
   return out;
 }

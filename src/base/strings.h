@@ -15,11 +15,6 @@ using StringList = std::vector<std::string>;
 StringList SplitLines(std::string_view text);
 
 // Lines joined with CR LF after every line, as a string list saves them.
-// Appends the code point `c` as UTF-8, in one to four bytes.
-void AppendUtf8(std::string& out, char32_t c);
-// UTF-16 as UTF-8: a surrogate pair is one code point, a lone surrogate U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
-
 std::string JoinLines(const StringList& lines);
 
 // The value of the first line whose text before its first "=" equals `key`,

@@ -1,5 +1,6 @@
 #include "book/selfexe.h"
 
+#include "base/byteorder.h"
 #include "base/filenames.h"
 #include "base/streams.h"
 
@@ -10,8 +11,8 @@ uint32_t FindZipEndRecord(base::Stream& file) {
   const int64_t at = file.Size() - 22;
   unsigned char rec[22];
   if (at >= 0 && file.Seek(at, base::SeekOrigin::Begin) == at && file.ReadExact(rec, sizeof rec)) {
-    uint32_t sig = rec[0] | (rec[1] << 8) | (rec[2] << 16) | (static_cast<uint32_t>(rec[3]) << 24);
-    uint16_t commentLength = static_cast<uint16_t>(rec[20] | (rec[21] << 8));
+    uint32_t sig = base::Le32(rec);
+    uint16_t commentLength = base::Le16(rec + 20);
     if (sig == 0x06054b50 && commentLength == 0) {
       file.Seek(at, base::SeekOrigin::Begin);
       return static_cast<uint32_t>(at);

@@ -26,12 +26,13 @@
 #include "core/protectedmsg.h"
 #include "book/selfexe.h"
 #include "book/settings.h"
-#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/hints.h"
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 
 TForm1* Form1 = nullptr;
 

@@ -38,7 +38,6 @@
 #include "core/services.h"
 #include "book/startupfiles.h"
 #include "ui/windowcontext.h"
-#include "core/layers.h"
 
 namespace core {
 
@@ -113,7 +112,7 @@ class TForm1 : public QWidget {
   std::optional<std::string> ProcessUrl(const std::string& url) const;
   void PauseAudio();
   void ResumeAudio();
-  ActionTargets Targets;
+  book::ActionTargets Targets;
   int HoverLatch = -1;
   // Filled by the ticker feed and the audio buttons when they exist.
   std::function<void()> feedTicker;
@@ -134,17 +133,17 @@ class TForm1 : public QWidget {
 
   // State of the run.
   std::string ArchivePath;
-  TConfig Config;
+  book::TConfig Config;
   int CurrentPage = 0;
   bool HasAudio = false;
   std::string ExitUpUrl;
-  TrackerTablePaths TablePaths;
+  book::TrackerTablePaths TablePaths;
   base::StringList MakeFileDone;
   base::StringList AddToFileUserDone;
   std::string StoredWebLink;
   int SlideBlink = 0;
 
-  const BookArchive& Book() const { return book_; }
+  const book::BookArchive& Book() const { return book_; }
   // What window modules reach of this run (the form, its configuration and
   // archive); valid for the form's lifetime, filled by start-up.
   ui::WindowContext Context() { return {this, &Config, &book_, &Targets}; }
@@ -194,13 +193,13 @@ class TForm1 : public QWidget {
 
  private:
   void BuildWindow();
-  void FillTitlePage(const ConfigExtras& extras);
+  void FillTitlePage(const book::ConfigExtras& extras);
   void ChooseDataFolder();
   void FormResize();
 
   StartupEnvironment env_;
   CoreServices services_;
-  BookArchive book_;
+  book::BookArchive book_;
   bool closed_ = false;
   class TForm2* view_ = nullptr;
   ScreenCache screens_;
@@ -217,7 +216,7 @@ class TForm1 : public QWidget {
   void PrepareAhead();
   // The view's global hint when ToolTips are on.
   void GlobalHint();
-  bool StreamMember(const std::string& name, Stream& out);
+  bool StreamMember(const std::string& name, book::Stream& out);
   bool ExtractMember(const std::string& name, std::string& path);
   int PageIndexOf(const std::string& name) const;
 };

@@ -16,6 +16,8 @@
 #include "ui/showonly.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 namespace {
 
 std::string LowerExt(const std::string& name) { return base::LowerCase(base::ExtractFileExt(name)); }

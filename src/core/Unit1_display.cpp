@@ -24,6 +24,8 @@
 #include "ui/waitcursor.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 
 void TForm1::DisplayPage(int) {
   if (CurrentPage < 0 || CurrentPage >= static_cast<int>(Config.PageNames.size())) return;

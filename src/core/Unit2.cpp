@@ -9,6 +9,8 @@
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 
 TForm2* Form2 = nullptr;
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "book/actions.h"
-#include "core/layers.h"
 #include "platform/ImageView.h"
 
 namespace ui {
@@ -40,7 +39,7 @@ class TForm2 : public QWidget {
   platform::ImageView* ie = nullptr;
   std::string pictureBytes;
   ui::TTicker* ticker = nullptr;
-  std::vector<Hotspot> hotspots;  // parallel to ie->Objects()
+  std::vector<book::Hotspot> hotspots;  // parallel to ie->Objects()
 
  private:
   TForm1& main_;

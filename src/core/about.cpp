@@ -15,12 +15,13 @@
 #include "book/config.h"
 #include "ui/placement.h"
 #include "book/settings.h"
-#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 
 namespace {
 

@@ -12,7 +12,6 @@ struct TConfig;
 }  // namespace book
 
 namespace core {
-using namespace ::book;
 
 class TForm1;
 
@@ -21,7 +20,7 @@ constexpr const char* kAboutHint = "Click here to find out about...!";
 class Taboutfrm : public QDialog {
   Q_OBJECT
  public:
-  Taboutfrm(const TConfig& config, QWidget* mainForm);
+  Taboutfrm(const book::TConfig& config, QWidget* mainForm);
 
   void FormCreate();
   void SpeedButton1Click();  // OK
@@ -45,7 +44,7 @@ class Taboutfrm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  const TConfig& config_;
+  const book::TConfig& config_;
   QWidget* mainForm_;
   bool bannerLinked_ = false;
 };

@@ -3,38 +3,22 @@
 // empty unless OK was pressed with some text.
 #pragma once
 
-#include <QDialog>
 #include <string>
 
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
+#include "core/memoprompt.h"
 
 namespace core {
 
-class Taddfilefromuserfrm : public QDialog {
+class Taddfilefromuserfrm : public TMemoPrompt {
   Q_OBJECT
  public:
   explicit Taddfilefromuserfrm(QWidget* parent = nullptr);
 
+  // The prompt in bold on the colour theme's panel.
   void FormInit(const std::string& prompt, const std::string& colour, int pos);
-  void SpeedButton1Click();  // OK
-  void SpeedButton2Click();  // Cancel
-
-  const std::string& Result() const { return result_; }
-
-  QWidget* bgpanel = nullptr;
-  QLabel* Label1 = nullptr;
-  QPushButton* SpeedButton1 = nullptr;
-  QPushButton* SpeedButton2 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
 
  protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
-  std::string result_;
-  int pos_ = -1;
+  void TextMissing() override;
 };
 
 // Runs the window modally through the dialogs seam; the reader's text or "".

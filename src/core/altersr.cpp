@@ -13,11 +13,11 @@
 #include "ui/keepabletext.h"
 #include "ui/placement.h"
 #include "ui/promptwindows.h"
-#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::ui;
 
 Taltersrform::Taltersrform(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Alter w/Search & Replace");

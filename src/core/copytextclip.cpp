@@ -9,11 +9,11 @@
 
 #include "base/strings.h"
 #include "ui/placement.h"
-#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::ui;
 
 namespace {
 int& NoticeMs() {

@@ -16,6 +16,8 @@
 #include "core/webcheck.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 
 namespace {
 

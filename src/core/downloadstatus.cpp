@@ -8,10 +8,10 @@
 #include "base/numbers.h"
 #include "ui/boundedtext.h"
 #include "ui/placement.h"
-#include "core/layers.h"
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::ui;
 
 int32_t DownloadRate(int64_t bytes, int32_t seconds) {
   long double rate = static_cast<long double>(bytes) / (static_cast<long double>(seconds) + 1) / 1024.0L;

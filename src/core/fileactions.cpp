@@ -13,12 +13,13 @@
 #include "platform/myftp/myftp.h"
 #include "book/deadlines.h"
 #include "book/settings.h"
-#include "core/layers.h"
 #include "core/srunit.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 
 namespace {
 

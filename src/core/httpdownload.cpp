@@ -19,11 +19,11 @@
 #include "core/downloadstatus.h"
 #include "platform/myftp/myftp.h"
 #include "book/settings.h"
-#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::book;
 
 namespace {
 

@@ -11,12 +11,13 @@
 #include "book/changecheck.h"
 #include "ui/placement.h"
 #include "ui/waitcursor.h"
-#include "core/layers.h"
 #include "core/webcheck.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 
 Tmyexitupfrm::Tmyexitupfrm(QWidget* mainForm) : QDialog(nullptr), mainForm_(mainForm) {
   setWindowTitle("Checking for Updates and News");

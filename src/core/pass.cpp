@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "ui/placement.h"
-#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::ui;
 
 bool PasswordAccepted = false;
 

@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "ui/placement.h"
-#include "core/layers.h"
 
 namespace core {
+using namespace ::ui;
 
 QString ProtectedWarningText() {
   return QStringLiteral(

@@ -3,7 +3,6 @@
 #include "base/filenames.h"
 #include "book/marker.h"
 #include "book/bookarchive.h"
-#include "core/layers.h"
 #include "platform/base/growingbuffer.h"
 #include "platform/base/jpegmarkers.h"
 
@@ -13,6 +12,7 @@
 #include <thread>
 
 namespace core {
+using namespace ::book;
 
 struct ScreenPreparation::State {
   PreparedScreen p;

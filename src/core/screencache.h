@@ -20,7 +20,6 @@ class BookArchive;
 }  // namespace book
 
 namespace core {
-using namespace ::book;
 
 struct PreparedScreen {
   std::string page;
@@ -35,7 +34,7 @@ struct PreparedScreen {
 
 // One archive session in the order the display reads: settings, picture with
 // its comment, audio, hotspots. A damaged member leaves what was read.
-PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, QSize visible);
+PreparedScreen PrepareScreen(const book::BookArchive& book, const std::string& page, QSize visible);
 
 // The same in two steps, so that the caller can do other work while the
 // picture is extracted: making one reads the settings and starts extracting
@@ -45,7 +44,7 @@ PreparedScreen PrepareScreen(const BookArchive& book, const std::string& page, Q
 // has passed its check before anything of it is shown, and reads the rest.
 class ScreenPreparation {
  public:
-  ScreenPreparation(const BookArchive& book, const std::string& page, QSize expected = QSize());
+  ScreenPreparation(const book::BookArchive& book, const std::string& page, QSize expected = QSize());
   ~ScreenPreparation();  // waits for the worker when Finish was not called
   ScreenPreparation(const ScreenPreparation&) = delete;
   ScreenPreparation& operator=(const ScreenPreparation&) = delete;
@@ -70,7 +69,7 @@ class ScreenCache {
   // Keeps the screens `pages` names, in its order of preference, prepared or
   // under way, as many as the bound allows; forgets every other. Forgotten
   // work under way is not waited for.
-  void PrepareOnly(const BookArchive& book, const std::vector<std::string>& pages, QSize visible);
+  void PrepareOnly(const book::BookArchive& book, const std::vector<std::string>& pages, QSize visible);
   // The prepared screen for `page`, waiting for its worker when needed;
   // nothing when it was never asked for. The entry leaves the cache.
   std::unique_ptr<PreparedScreen> Take(const std::string& page);

@@ -11,7 +11,6 @@ struct TConfig;
 }  // namespace book
 
 namespace core {
-using namespace ::book;
 
 struct CoreServices {
   // Initialises audio; false shows "Unable to initialize audio subsystem!" and
@@ -23,7 +22,7 @@ struct CoreServices {
   // Frees audio at close.
   std::function<void()> shutdownAudio;
   // The advertisement download, then the offline list when it fails.
-  std::function<void(TConfig&, const std::string& offlineList, bool hasOfflineList)> advertisements;
+  std::function<void(book::TConfig&, const std::string& offlineList, bool hasOfflineList)> advertisements;
   // The exit-up check at close.
   std::function<void(const std::string& exitUpUrl)> exitUpCheck;
 };

@@ -11,11 +11,12 @@
 #include "book/adlist.h"
 #include "book/settings.h"
 #include "ui/waitcursor.h"
-#include "core/layers.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 
 void WireTickerFeed(TForm1& form) {
   auto ads = std::make_shared<AdState>();

@@ -9,10 +9,11 @@
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "ui/placement.h"
-#include "core/layers.h"
 #include "platform/qtext.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 namespace {
 constexpr int kGroupImage = 0;
 constexpr int kScreenImage = 1;

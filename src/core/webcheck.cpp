@@ -13,12 +13,13 @@
 #include "ui/placement.h"
 #include "book/settings.h"
 #include "ui/waitcursor.h"
-#include "core/layers.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
 
 namespace core {
+using namespace ::book;
+using namespace ::ui;
 
 Twebcheckfrm::Twebcheckfrm(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | ui::kSystemMenuOnly);

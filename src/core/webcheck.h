@@ -7,7 +7,6 @@
 #include <string>
 
 #include "book/changecheck.h"
-#include "core/layers.h"
 
 class QLabel;
 class QPushButton;
@@ -43,7 +42,7 @@ class Twebcheckfrm : public QDialog {
 void PopupDialog(const std::string& message, const std::string& url, int pos, int flags);
 
 // What the checks need from their surroundings, filled from the main form.
-CheckContext MakeCheckContext(const TForm1& form, const std::string& tempFolder);
+book::CheckContext MakeCheckContext(const TForm1& form, const std::string& tempFolder);
 
 void ProcessWebCheck(TForm1& form, const std::string& url, int pos);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/byteorder.h"
 #include "base/cp1252.h"
 #include "base/oem437.h"
 #include "dbase/engine.h"
@@ -166,9 +167,7 @@ Extents MemoBlocksInUse(Engine& engine, MemoFile& m, int32_t leaving) {
         m.file->ReadAt(int64_t(block) * m.blockSize, h, 8, hot);
         int64_t bytes = 0;
         if (hot == 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00)
-          bytes = std::max<int64_t>(int32_t(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 |
-                                            uint32_t(h[7]) << 24),
-                                    memo::kHeaderSize);
+          bytes = std::max<int64_t>(int32_t(base::Le32(h + 4)), memo::kHeaderSize);
         else
           bytes = UnknownLength(m, int64_t(block) * m.blockSize) + 1;  // the text and its 0x1A
         bytes = std::min(bytes, memoSize - int64_t(block) * m.blockSize);
@@ -275,8 +274,8 @@ bool OpenMemofile(Engine& engine, WorkArea& area, const std::string& name) {
   size_t got = 0;
   m->file->ReadAt(0, h, sizeof h, got);
   uint16_t size = 512;
-  if (m->type == memo::kFoxPro && got >= 8) size = uint16_t(h[6] << 8 | h[7]);
-  else if (m->type != memo::kDbase3 && got >= 22) size = uint16_t(h[20] | h[21] << 8);
+  if (m->type == memo::kFoxPro && got >= 8) size = base::Be16(h + 6);
+  else if (m->type != memo::kDbase3 && got >= 22) size = base::Le16(h + 20);
   m->blockSize = size == 0 || m->type == memo::kDbase3 ? 512 : size;
   area.memo = std::move(m);
   return true;
@@ -718,7 +717,7 @@ void ReleaseMemo(Engine& engine, int32_t block) {
   uint8_t h[8];
   size_t got = 0;
   if (m->file->ReadAt(int64_t(block) * m->blockSize, h, 8, got) == 0 && got == 8 && h[0] == 0xFF && h[1] == 0xFF) {
-    const int64_t total = int32_t(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24);
+    const int64_t total = int32_t(base::Le32(h + 4));
     // Exactly the blocks the memo's bytes cover: a memo whose total is a
     // whole number of blocks ends where the next memo may begin.
     if (total >= memo::kHeaderSize && int64_t(block) * m->blockSize + total <= FileSize(*m) + m->blockSize) {

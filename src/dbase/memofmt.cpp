@@ -5,17 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byteorder.h"
+
 namespace dbase::memofmt {
 
 namespace {
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24; }
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void PutBe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
+using base::Be32;
+using base::Le32;
+using base::PutBe32;
+using base::PutLe32;
 }  // namespace
 
 bool IsDbase4(uint8_t type) { return type != memo::kDbase3 && type != memo::kFoxPro; }

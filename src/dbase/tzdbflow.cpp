@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/byteorder.h"
 #include "base/cp1252.h"
 #include "base/oem437.h"
 #include "dbase/engine.h"
@@ -24,14 +25,10 @@ bool IsVersionByte(uint8_t v) {
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-int32_t Le32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-void PutLe16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+using base::Le16;
+using base::Le32;
+using base::PutLe16;
+using base::PutLe32;
 
 std::string DateOf(int year, int month, int day) {
   return ZeroPadded(year, 4) + ZeroPadded(month % 100, 2) + ZeroPadded(day % 100, 2);

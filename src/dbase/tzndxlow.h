@@ -44,6 +44,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/byteorder.h"
+
 namespace dbase::mdx {
 
 constexpr int kBlock = 512;
@@ -67,12 +69,10 @@ constexpr int kRoot = 0, kFlags = 8, kKeyType = 9, kKeyLength = 12, kMaxKeys = 1
 constexpr uint8_t kFlagBase = 0x10, kFlagDescending = 0x08, kFlagUnique = 0x40;
 }  // namespace tag
 
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24)); }
-inline void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-inline void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+inline uint16_t Get16(const uint8_t* p) { return base::Le16(p); }
+inline uint32_t Get32(const uint8_t* p) { return base::Le32(p); }
+inline void Put16(uint8_t* p, uint32_t v) { base::PutLe16(p, uint16_t(v)); }
+inline void Put32(uint8_t* p, uint32_t v) { base::PutLe32(p, v); }
 
 inline int EntryLengthOf(int keyLength) { return (keyLength + 3) / 4 * 4 + 4; }
 inline int MaxKeysOf(int entryLength) { return 1012 / entryLength; }

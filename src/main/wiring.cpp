@@ -38,6 +38,11 @@ void PrepareApplication() {
   // given up that protection already.
   if (platform::RunsAsSuperUser() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // Its browser core logs its own troubles to the terminal (a graphics
+  // command buffer that fails and is made again when a web window opens, and
+  // the like), which a reader can do nothing about; only its fatal errors
+  // are kept. QTWEBENGINE_CHROMIUM_FLAGS set by the caller still decides.
+  if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3");
   // The kept web profile is made with XDG_DATA_HOME pointed elsewhere for a
   // moment, while the engine's threads already read the environment. When
   // the variable exists from the start, that change replaces one entry in

@@ -1,6 +1,7 @@
 // Picture and component bodies; layout in RVFBodies.h.
 #include "rvf/RVFBodies.h"
 
+#include "base/byteorder.h"
 #include "rvf/RVFMisc.h"
 
 namespace rvf {
@@ -40,7 +41,7 @@ void SaveGraphicSized(base::Stream& s, const RVPicture& p) { WriteSized(s, p.Dat
 bool LoadGraphicSized(base::Stream& s, RVPicture& p) {
   unsigned char b[4];
   if (!s.ReadExact(b, 4)) return false;
-  int32_t n = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  int32_t n = int32_t(base::Le32(b));
   if (n < 0 || n > s.Size() - s.Position()) return false;
   std::string data(size_t(n), '\0');
   if (!s.ReadExact(data.data(), data.size())) return false;

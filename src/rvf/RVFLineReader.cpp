@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "base/byteorder.h"
+
 namespace rvf {
 
 bool RVFLineReader::Cut(int mode, std::string_view& line) {
@@ -10,9 +12,7 @@ bool RVFLineReader::Cut(int mode, std::string_view& line) {
   switch (mode) {
     case kLineBinary: {
       if (data_.size() - pos_ < 4) return false;
-      const auto* p = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
-      int32_t n = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 |
-                                       uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+      int32_t n = static_cast<int32_t>(base::Le32(data_.data() + pos_));
       if (n < 0 || size_t(n) > data_.size() - pos_ - 4) return false;
       line = data_.substr(pos_ + 4, size_t(n));
       pos_ += 4 + size_t(n);

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "base/strings.h"
+#include "base/byteorder.h"
 #include "rvf/RVStyle.h"
 
 namespace rvf {
@@ -299,9 +299,8 @@ void WriteRVFDataLine(base::Stream& s, std::string_view data, bool unicode, bool
 }
 
 void WriteInt32LE(base::Stream& s, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                        static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  unsigned char b[4];
+  base::PutLe32(b, static_cast<uint32_t>(v));
   s.WriteAll(b, 4);
 }
 
@@ -314,21 +313,15 @@ std::u16string BytesToUtf16(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size() / 2);
   for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                 (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    out += static_cast<char16_t>(base::Le16(bytes.data() + i));
   return out;
 }
 
 std::string Utf16ToBytes(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
-  for (char16_t u : text) {
-    out += static_cast<char>(u & 0xFF);
-    out += static_cast<char>(u >> 8);
-  }
+  for (char16_t u : text) base::AppendLe16(out, u);
   return out;
 }
-
-std::string Utf16ToUtf8(std::u16string_view text) { return base::Utf16ToUtf8(text); }
 
 }  // namespace rvf

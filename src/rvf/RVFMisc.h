@@ -26,6 +26,7 @@
 
 #include "base/keptview.h"
 #include "base/streams.h"
+#include "base/utf8.h"
 
 namespace rvf {
 
@@ -134,6 +135,6 @@ void WriteInt32LE(base::Stream& s, int32_t v);
 // little-endian bytes.
 std::u16string BytesToUtf16(std::string_view bytes);
 std::string Utf16ToBytes(std::u16string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
+using base::Utf16ToUtf8;
 
 }  // namespace rvf

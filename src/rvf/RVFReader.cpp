@@ -3,6 +3,7 @@
 // line modes in RVFLineReader.h.
 #include <algorithm>
 
+#include "base/byteorder.h"
 #include "rvf/CRVData.h"
 #include "rvf/RVCodePage.h"
 #include "rvf/RVError.h"
@@ -711,7 +712,7 @@ bool TCustomRVData::ReadSizedRVF(base::Stream& s) {
   bool ok = false;
   unsigned char b[4];
   if (s.ReadExact(b, 4)) {
-    int32_t n = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    int32_t n = int32_t(base::Le32(b));
     int64_t left = s.Size() - s.Position();
     if (n >= 0 && n <= left) {
       std::string bytes(size_t(n), '\0');

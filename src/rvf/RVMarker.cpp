@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/byteorder.h"
 #include "rvf/RVError.h"
 #include "rvf/RVFormat.h"
 #include "rvf/RVSeqItem.h"
@@ -165,14 +166,8 @@ void TRVMarkerList::RecalcDisplayString(int index, TRVStyle* sheet) {
 }
 
 namespace {
-void PutLE(std::string& out, int32_t v) {
-  for (int i = 0; i < 4; ++i) out += char((uint32_t(v) >> (8 * i)) & 0xFF);
-}
-int32_t GetLE(std::string_view b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
-  return int32_t(v);
-}
+void PutLE(std::string& out, int32_t v) { base::AppendLe32(out, uint32_t(v)); }
+int32_t GetLE(std::string_view b, size_t at) { return int32_t(base::Le32(b.data() + at)); }
 }  // namespace
 
 std::string TRVMarkerList::SavePayload(size_t count) const { return MarkersPayload(items_, count); }

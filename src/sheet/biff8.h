@@ -114,6 +114,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byteorder.h"
+#include "base/utf8.h"
 #include "sheet/formula.h"
 
 namespace sheet::biff {
@@ -148,7 +150,7 @@ class Cursor {
   uint8_t U8() { return Need(1) ? p_[i_++] : 0; }
   uint16_t U16() {
     if (!Need(2)) return 0;
-    uint16_t v = uint16_t(p_[i_] | (p_[i_ + 1] << 8));
+    uint16_t v = base::Le16(p_ + i_);
     i_ += 2;
     return v;
   }
@@ -188,14 +190,8 @@ class Cursor {
   bool ok_ = true;
 };
 
-inline void Put16(std::string& out, uint16_t v) {
-  out += char(v & 0xFF);
-  out += char(v >> 8);
-}
-inline void Put32(std::string& out, uint32_t v) {
-  Put16(out, uint16_t(v));
-  Put16(out, uint16_t(v >> 16));
-}
+inline void Put16(std::string& out, uint16_t v) { base::AppendLe16(out, v); }
+inline void Put32(std::string& out, uint32_t v) { base::AppendLe32(out, v); }
 inline void PutF64(std::string& out, double d) {
   char b[8];
   std::memcpy(b, &d, 8);
@@ -203,8 +199,8 @@ inline void PutF64(std::string& out, double d) {
 }
 
 // UTF-8 <-> the format's strings (8-bit Latin-1 or UTF-16LE characters).
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s);
+using base::Utf16ToUtf8;
+using base::Utf8ToUtf16;
 std::string Latin1ToUtf8(std::string_view s);
 // Characters as they sit in a record: `count` characters, 16-bit when `wide`.
 std::string CharsToUtf8(Cursor& c, size_t count, bool wide);

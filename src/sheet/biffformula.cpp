@@ -4,31 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/strings.h"
-
 namespace sheet::biff {
-
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + len > s.size()) len = 1;
-    char32_t cp = len == 1 ? (c < 0x80 ? c : 0xFFFD) : c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += char16_t(0xD800 + (cp >> 10));
-      out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += char16_t(cp);
-    }
-  }
-  return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view s) { return base::Utf16ToUtf8(s); }
 
 std::string Latin1ToUtf8(std::string_view s) {
   std::u16string u(s.begin(), s.end());
@@ -41,7 +17,7 @@ std::string CharsToUtf8(Cursor& c, size_t count, bool wide) {
   if (!p) return {};
   if (!wide) return Latin1ToUtf8(std::string_view(reinterpret_cast<const char*>(p), count));
   std::u16string u(count, 0);
-  for (size_t i = 0; i < count; ++i) u[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+  for (size_t i = 0; i < count; ++i) u[i] = char16_t(base::Le16(p + 2 * i));
   return Utf16ToUtf8(u);
 }
 

@@ -34,7 +34,7 @@ bool ForEachToken(std::string_view t, F f) {
   return true;
 }
 
-uint16_t U16At(std::string_view t, size_t at) { return uint16_t(uint8_t(t[at]) | (uint8_t(t[at + 1]) << 8)); }
+uint16_t U16At(std::string_view t, size_t at) { return base::Le16(t.data() + at); }
 
 RefPart ReadPart(uint16_t row, uint16_t col) {
   return RefPart{row, col & 0xFF, (col & 0x8000) == 0, (col & 0x4000) == 0};

@@ -6,6 +6,7 @@
 
 #include "sheet/functions.h"
 #include "base/strings.h"
+#include "base/utf8.h"
 
 namespace sheet::fn {
 
@@ -247,20 +248,7 @@ std::shared_ptr<const Array> ArrayOf(const Env& env, const Operand& o) {
 
 // ---- text ----------------------------------------------------------------------
 
-std::u32string Utf32(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + size_t(len) > s.size()) len = 1;
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (s[i + size_t(k)] & 0x3F);
-    out += cp;
-    i += size_t(len);
-  }
-  return out;
-}
+std::u32string Utf32(std::string_view s) { return base::Utf8ToUtf32(s); }
 
 std::string Utf8(std::u32string_view s) {
   std::string out;

@@ -66,8 +66,8 @@ class PieceReader {
     return uint8_t(pieces_[k_][i_++]);
   }
   uint16_t U16() {
-    uint16_t lo = U8();
-    return uint16_t(lo | (U8() << 8));
+    const uint8_t b[2] = {U8(), U8()};
+    return base::Le16(b);
   }
   uint32_t U32() {
     uint32_t lo = U16();
@@ -104,7 +104,7 @@ class PieceReader {
         wide = pieces_[k_][i_++] & 1;
         continue;
       }
-      u += wide ? char16_t(uint8_t(p[i_]) | (uint8_t(p[i_ + 1]) << 8)) : char16_t(uint8_t(p[i_]));
+      u += wide ? char16_t(base::Le16(p.data() + i_)) : char16_t(uint8_t(p[i_]));
       i_ += per;
     }
     return Utf16ToUtf8(u);

@@ -201,15 +201,14 @@ constexpr size_t kMaxCellText = 32767;   // characters (UTF-16 units) a cell hol
 bool CutText(std::string_view utf8, size_t max, std::string& out) {
   size_t units = 0, at = 0;
   while (at < utf8.size()) {
-    const unsigned char c = static_cast<unsigned char>(utf8[at]);
-    const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    const size_t u = len == 4 ? 2 : 1;
+    const base::Utf8Char c = base::DecodeUtf8(utf8, at);
+    const size_t u = c.valid && c.code >= 0x10000 ? 2 : 1;
     if (units + u > max) {
       out.assign(utf8.substr(0, at));
       return true;
     }
     units += u;
-    at += std::min(len, utf8.size() - at);
+    at += c.size;
   }
   return false;
 }

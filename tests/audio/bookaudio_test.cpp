@@ -174,7 +174,7 @@ TEST_F(BookAudioTest, PopupPausesAndResumesExactlyThePlayingTracks) {
       sawEnd = WaitFor([&] { return pop->buttons.btnplay->isEnabled() && !pop->buttons.btnstop->isEnabled(); });
       return 0;
     };
-    f.ProcessClickPara(core::ckFileAudio, "pop.ogg", -1);
+    f.ProcessClickPara(book::ckFileAudio, "pop.ogg", -1);
     EXPECT_TRUE(sawPopupPlay);
     EXPECT_TRUE(sawEnd);
     EXPECT_EQ(StateOf(a.BGAudio()), bgBefore);
@@ -337,11 +337,11 @@ TEST_F(BookAudioTest, ClickActionsOpenThePopupsWithTheirMembers) {
     }
     return 0;
   };
-  f.ProcessClickPara(core::ckText, "Hello|there\xE7RED", -1);
-  f.ProcessClickPara(core::ckTextAudio, "Listen\xE7pop.ogg\xE7" "BLUE", -1);
-  f.ProcessClickPara(core::ckFileImage, "pic.png", -1);
-  f.ProcessClickPara(core::ckFileImage, "junk.jpg", -1);  // does not decode: no window
-  std::string red = platform::WinColor(*core::ThemeColor("RED")).name().toStdString();
+  f.ProcessClickPara(book::ckText, "Hello|there\xE7RED", -1);
+  f.ProcessClickPara(book::ckTextAudio, "Listen\xE7pop.ogg\xE7" "BLUE", -1);
+  f.ProcessClickPara(book::ckFileImage, "pic.png", -1);
+  f.ProcessClickPara(book::ckFileImage, "junk.jpg", -1);  // does not decode: no window
+  std::string red = platform::WinColor(*ui::ThemeColor("RED")).name().toStdString();
   EXPECT_EQ(seen, (std::vector<std::string>{"text " + red + " bg playing", "textaudio Listen bg held",
                                             "image 302x202 bg playing"}));
   EXPECT_EQ(StateOf(a.BGAudio()), AudioState::Playing);

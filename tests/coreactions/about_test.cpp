@@ -105,7 +105,7 @@ TEST(About, TheBannerIsALinkOnlyWhenTheBookNamesOne) {
 TEST(About, TheCreditIsALinkOnlyWhenAMakersSiteIsSet) {
   Book b(AboutBook(""));
   // None by default: the tool's name is plain text and opens nothing.
-  ASSERT_TRUE(core::Settings().exitUpUrl.empty());
+  ASSERT_TRUE(book::Settings().exitUpUrl.empty());
   {
     core::Taboutfrm box(b.form->Config, b.form.get());
     EXPECT_FALSE(box.Label3->font().underline());
@@ -115,15 +115,15 @@ TEST(About, TheCreditIsALinkOnlyWhenAMakersSiteIsSet) {
     EXPECT_TRUE(b.opened.empty());
   }
   // The maker's site is taken from the update page setting.
-  const std::string saved = core::Settings().exitUpUrl;
-  core::Settings().exitUpUrl = "http://127.0.0.1:8080/vantle/update.htm";
+  const std::string saved = book::Settings().exitUpUrl;
+  book::Settings().exitUpUrl = "http://127.0.0.1:8080/vantle/update.htm";
   {
     core::Taboutfrm box(b.form->Config, b.form.get());
     EXPECT_TRUE(box.Label3->font().underline());
     EXPECT_EQ(box.Label3->cursor().shape(), Qt::PointingHandCursor);
     ClickOn(box.Label3);
   }
-  core::Settings().exitUpUrl = saved;
+  book::Settings().exitUpUrl = saved;
   EXPECT_EQ(b.opened, std::vector<QString>{"http://127.0.0.1:8080/"});
 }
 

@@ -84,7 +84,7 @@ TEST(HttpDownload, FetchesIntoTheChosenFolderAndReplacesAnOlderCopy) {
   Download d;
   std::string body(100000, 'x');
   d.server.SetPage("/files/tool.zip", body);
-  d.Click(core::ckHttpDownload, d.server.Url("/files/tool.zip"));
+  d.Click(book::ckHttpDownload, d.server.Url("/files/tool.zip"));
   ASSERT_EQ(d.folderTitles.size(), 1u);
   EXPECT_EQ(d.folderTitles[0],
             "Browse for Folder|You are about to download a file from the internet.\nPlease select the folder where "
@@ -95,7 +95,7 @@ TEST(HttpDownload, FetchesIntoTheChosenFolderAndReplacesAnOlderCopy) {
   EXPECT_TRUE(d.form->isEnabled());
 
   d.server.SetPage("/files/tool.zip", "new");
-  d.Click(core::ckHttpDownload, d.server.Url("/files/tool.zip"));
+  d.Click(book::ckHttpDownload, d.server.Url("/files/tool.zip"));
   EXPECT_EQ(Read(d.Saved("tool.zip")), "new");
 }
 
@@ -103,7 +103,7 @@ TEST(HttpDownload, CancellingTheFolderDialogDownloadsNothing) {
   Download d;
   d.chooseFolder = false;
   d.server.SetPage("/a.txt", "a");
-  d.Click(core::ckHttpDownload, d.server.Url("/a.txt"));
+  d.Click(book::ckHttpDownload, d.server.Url("/a.txt"));
   EXPECT_EQ(d.server.Requests("/a.txt"), 0);
   EXPECT_TRUE(d.dialogs.boxes.empty());
 }
@@ -129,7 +129,7 @@ TEST(HttpDownload, FailuresLeaveNoFileAndNeverTouchAnExistingOne) {
       Download d;
       d.server.SetPage(std::string("/") + c.name, c.page);
       if (existing) base::WriteWholeFile(d.Saved(c.name), "the reader's own");
-      d.Click(core::ckHttpDownload, d.server.Url(std::string("/") + c.name));
+      d.Click(book::ckHttpDownload, d.server.Url(std::string("/") + c.name));
       EXPECT_EQ(d.dialogs.LastText(), c.text);
       if (existing) {
         EXPECT_EQ(Read(d.Saved(c.name)), "the reader's own");
@@ -145,7 +145,7 @@ TEST(HttpDownload, FailuresLeaveNoFileAndNeverTouchAnExistingOne) {
 TEST(HttpDownload, AUrlWithoutAFileNameSavesNothing) {
   Download d;
   d.server.SetPage("/dir/", "index");
-  d.Click(core::ckHttpDownload, d.server.Url("/dir/"));
+  d.Click(book::ckHttpDownload, d.server.Url("/dir/"));
   EXPECT_EQ(d.dialogs.LastText(), "Unable to save file!");
   EXPECT_TRUE(d.Entries().empty());
 }
@@ -184,7 +184,7 @@ TEST(HttpDownload, AbortOrClosingTheWindowEndsItAndDeletesThePartialFile) {
       }
     });
     probe.start(20);
-    d.Click(core::ckHttpDownload, d.server.Url("/big.bin"));
+    d.Click(book::ckHttpDownload, d.server.Url("/big.bin"));
     probe.stop();
     EXPECT_GE(seen, 100000);
     EXPECT_TRUE(progress.startsWith(QString::number(seen) + " bytes downloaded so far")) << progress.toStdString();

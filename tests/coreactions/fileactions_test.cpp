@@ -27,38 +27,38 @@ const QString kAdded = "Text has been added to the file. This hotspot is now dis
 TEST(MakeFile, WritesOnceAndEveryLaterClickForThatFileDoesNothing) {
   Book b;
   base::WriteWholeFile(b.DataFile("notes.txt"), "old\r\n");
-  b.Click(core::ckMakeFile, Param({"notes.txt", "line one|line two"}));
+  b.Click(book::ckMakeFile, Param({"notes.txt", "line one|line two"}));
   EXPECT_EQ(Read(b.DataFile("notes.txt")), "old\r\nline one\r\nline two\r\n");
   ASSERT_EQ(b.Texts(), std::vector<QString>{kAdded});
   EXPECT_EQ(b.dialogs.boxes[0].kind, platform::BoxKind::Information);
 
   // Another hotspot naming the same file in other letters, and a folder
   // part that the dispatcher strips: nothing happens.
-  b.Click(core::ckMakeFile, Param({"NOTES.TXT", "again"}));
-  b.Click(core::ckMakeFile, Param({"sub\\Notes.txt", "again"}));
+  b.Click(book::ckMakeFile, Param({"NOTES.TXT", "again"}));
+  b.Click(book::ckMakeFile, Param({"sub\\Notes.txt", "again"}));
   EXPECT_EQ(Read(b.DataFile("notes.txt")), "old\r\nline one\r\nline two\r\n");
   EXPECT_EQ(b.dialogs.boxes.size(), 1u);
 
   // A different file is its own action.
-  b.Click(core::ckMakeFile, Param({"other.txt", "x"}));
+  b.Click(book::ckMakeFile, Param({"other.txt", "x"}));
   EXPECT_EQ(Read(b.DataFile("other.txt")), "x\r\n");
 }
 
 TEST(MakeFile, AFailedWriteIsReportedAndCanBeTriedAgain) {
   Book b;
   // No separator: no file name at all.
-  b.Click(core::ckMakeFile, "just text");
+  b.Click(book::ckMakeFile, "just text");
   EXPECT_EQ(b.dialogs.LastText(), "Unable to make your file!");
   EXPECT_EQ(b.dialogs.boxes.back().kind, platform::BoxKind::Error);
 
   // A folder in the way makes the write fail; once it is gone the same
   // action succeeds.
   fs::create_directory(b.DataFile("blocked.txt"));
-  b.Click(core::ckMakeFile, Param({"blocked.txt", "hello"}));
+  b.Click(book::ckMakeFile, Param({"blocked.txt", "hello"}));
   EXPECT_EQ(b.dialogs.LastText(), "Unable to make your file!");
   EXPECT_TRUE(b.form->MakeFileDone.empty());
   fs::remove(b.DataFile("blocked.txt"));
-  b.Click(core::ckMakeFile, Param({"blocked.txt", "hello"}));
+  b.Click(book::ckMakeFile, Param({"blocked.txt", "hello"}));
   EXPECT_EQ(Read(b.DataFile("blocked.txt")), "hello\r\n");
   EXPECT_EQ(b.dialogs.LastText(), kAdded);
 }
@@ -77,10 +77,10 @@ TEST(AddToFileUser, TheReadersTextIsAppendedOnceWithItsLines) {
     w.SpeedButton1Click();
     return w.result();
   };
-  b.Click(core::ckAddToFileUser, Param({"wishes.txt", "Your wish?", "RED"}));
+  b.Click(book::ckAddToFileUser, Param({"wishes.txt", "Your wish?", "RED"}));
   EXPECT_EQ(Read(b.DataFile("wishes.txt")), "first\r\nsecond\r\n");
   EXPECT_EQ(b.dialogs.LastText(), kAdded);
-  b.Click(core::ckAddToFileUser, Param({"WISHES.txt", "Again?"}));
+  b.Click(book::ckAddToFileUser, Param({"WISHES.txt", "Again?"}));
   EXPECT_EQ(shown, 1);
 }
 
@@ -92,7 +92,7 @@ TEST(AddToFileUser, CancelWritesNothingAndLeavesTheActionEnabled) {
     w.SpeedButton2Click();
     return w.result();
   };
-  b.Click(core::ckAddToFileUser, Param({"wishes.txt", "Your wish?"}));
+  b.Click(book::ckAddToFileUser, Param({"wishes.txt", "Your wish?"}));
   EXPECT_FALSE(base::FileExists(b.DataFile("wishes.txt")));
   EXPECT_TRUE(b.form->AddToFileUserDone.empty());
   EXPECT_TRUE(b.dialogs.boxes.empty());
@@ -105,7 +105,7 @@ std::string SearchReplace(const std::string& source, const std::string& output, 
 
 TEST(SearchReplace, WithoutPromptTheBookMemberIsCopiedAndReplacedIgnoringCase) {
   Book b;
-  b.Click(core::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "NONE", "name", "Bob"));
+  b.Click(book::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "NONE", "name", "Bob"));
   EXPECT_TRUE(b.dialogs.modalTitles.empty());
   EXPECT_EQ(Read(b.DataFile("letter.txt")), "Dear Bob, hello Bob.\r\n");
   EXPECT_EQ(Read(b.DataFile("template.txt")), "Dear NAME, hello NAME.\r\n");
@@ -115,18 +115,18 @@ TEST(SearchReplace, WithoutPromptTheBookMemberIsCopiedAndReplacedIgnoringCase) {
 TEST(SearchReplace, AFileInTheDataFolderWinsOverTheBookMember) {
   Book b;
   base::WriteWholeFile(b.DataFile("template.txt"), "Local Name");
-  b.Click(core::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "NONE", "NAME", "Eve"));
+  b.Click(book::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "NONE", "NAME", "Eve"));
   EXPECT_EQ(Read(b.DataFile("letter.txt")), "Local Eve");
 }
 
 TEST(SearchReplace, NothingFoundOrNoSourceSavesNothing) {
   Book b;
-  b.Click(core::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "NONE", "absent", "x"));
+  b.Click(book::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "NONE", "absent", "x"));
   EXPECT_EQ(b.dialogs.LastText(), "No text to replace was found.\nThe text was not saved.");
   EXPECT_FALSE(base::FileExists(b.DataFile("letter.txt")));
 
   b.dialogs.boxes.clear();
-  b.Click(core::ckSearchReplace, SearchReplace("missing.txt", "letter.txt", "NONE", "a", "b"));
+  b.Click(book::ckSearchReplace, SearchReplace("missing.txt", "letter.txt", "NONE", "a", "b"));
   EXPECT_TRUE(b.dialogs.boxes.empty());
   EXPECT_FALSE(base::FileExists(b.DataFile("letter.txt")));
 }
@@ -148,10 +148,10 @@ TEST(SearchReplace, ThePromptWindowSuppliesTheReplacement) {
     }
     return w.result();
   };
-  b.Click(core::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "Who is it for?", "name", "unused"));
+  b.Click(book::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "Who is it for?", "name", "unused"));
   EXPECT_FALSE(base::FileExists(b.DataFile("letter.txt")));
   answer = "Zoe";
-  b.Click(core::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "Who is it for?", "name", "unused"));
+  b.Click(book::ckSearchReplace, SearchReplace("template.txt", "letter.txt", "Who is it for?", "name", "unused"));
   EXPECT_EQ(Read(b.DataFile("letter.txt")), "Dear Zoe, hello Zoe.\r\n");
 }
 
@@ -214,11 +214,11 @@ TEST(AlterSearch, AFileChosenWithBrowseIsChangedInPlace) {
     w.SpeedButton2Click();
     return w.result();
   };
-  b.Click(core::ckAlterSearch, Param({"colour", "color"}));
+  b.Click(book::ckAlterSearch, Param({"colour", "color"}));
   EXPECT_EQ(Read(path), "<p>color and color</p>");
   EXPECT_EQ(b.dialogs.LastText(), "Operation complete.");
 
-  b.Click(core::ckAlterSearch, Param({"colour", "color"}));
+  b.Click(book::ckAlterSearch, Param({"colour", "color"}));
   EXPECT_EQ(b.dialogs.LastText(), "No string to replace found.\nThe original file was not modified.");
 }
 
@@ -235,12 +235,12 @@ TEST(AlterSearch, AUrlIsDownloadedIntoTheDataFolderAndChangedThere) {
     return w.result();
   };
   url = server.Url("/Page.HTML");
-  b.Click(core::ckAlterSearch, Param({"colour", "color"}));
+  b.Click(book::ckAlterSearch, Param({"colour", "color"}));
   EXPECT_EQ(Read(b.DataFile("Page.HTML")), "<body>color</body>");
   EXPECT_EQ(b.dialogs.LastText(), "Operation complete.");
 
   url = server.Url("/gone.htm");
-  b.Click(core::ckAlterSearch, Param({"colour", "color"}));
+  b.Click(book::ckAlterSearch, Param({"colour", "color"}));
   EXPECT_EQ(b.dialogs.LastText().toStdString(), "Unable to download " + url + "!");
   EXPECT_FALSE(base::FileExists(b.DataFile("gone.htm")));
 }
@@ -267,7 +267,7 @@ TEST(AlterSearch, ADownloadThatNeverEndsIsCutOffBySizeOrTime) {
       w.SpeedButton2Click();
       return w.result();
     };
-    b.Click(core::ckAlterSearch, Param({"colour", "color"}));
+    b.Click(book::ckAlterSearch, Param({"colour", "color"}));
     EXPECT_EQ(b.dialogs.LastText().toStdString(), "Unable to download " + url + "!");
     EXPECT_FALSE(base::FileExists(b.DataFile(name)));
   }
@@ -280,7 +280,7 @@ namespace {
 
 TEST(PromptWindows, ArePlacedByTheirPositionCodeAndCentredWithout) {
   const QRect work(0, 0, 1000, 800);
-  core::SetWorkAreaProvider([work] { return work; });
+  ui::SetWorkAreaProvider([work] { return work; });
   for (int pos : {0, 8, -1}) {
     SCOPED_TRACE(pos);
     core::Taddfilefromuserfrm a;
@@ -306,7 +306,7 @@ TEST(PromptWindows, ArePlacedByTheirPositionCodeAndCentredWithout) {
       w->hide();
     }
   }
-  core::SetWorkAreaProvider(nullptr);
+  ui::SetWorkAreaProvider(nullptr);
 }
 
 }  // namespace

@@ -43,13 +43,13 @@ QString Key(const std::string& path, const char* key) {
 
 TEST(AnyFile, OneNamedMemberIsExtractedAndOpenedButAWildcardNamesNone) {
   Book b;
-  b.Click(core::ckAny, "template.txt");
+  b.Click(book::ckAny, "template.txt");
   EXPECT_EQ(b.opened, std::vector<QString>{QString::fromStdString(b.DataFile("template.txt"))});
   for (const char* name : {"*", "*.txt", "templat?.txt", "C:\\docs\\*"}) {
     SCOPED_TRACE(name);
     b.opened.clear();
-    b.Click(core::ckAny, name);
-    b.form->ProcessOverPara(core::okAny, name, -1);
+    b.Click(book::ckAny, name);
+    b.form->ProcessOverPara(book::okAny, name, -1);
     EXPECT_TRUE(b.opened.empty());
     EXPECT_FALSE(base::FileExists(b.DataFile("*")));
     EXPECT_FALSE(base::FileExists(b.DataFile("*.txt")));
@@ -82,7 +82,7 @@ TEST(DesktopEntry, FieldsAreEscapedSoTheyCannotAddKeysOrArguments) {
 TEST(DesktopShortcut, TheActionWritesAnExecutableEntryOnTheDesktopAndReplacesIt) {
   Folders folders;
   Book b;
-  b.Click(core::ckDesktopIcon, Param({"My Garden", "logo.gif", ""}));
+  b.Click(book::ckDesktopIcon, Param({"My Garden", "logo.gif", ""}));
   std::string entry = folders.dir.File("Desktop/My Garden.desktop");
   ASSERT_TRUE(base::FileExists(entry));
   EXPECT_EQ(b.dialogs.LastText(), "Desktop Shortcut created.");
@@ -92,7 +92,7 @@ TEST(DesktopShortcut, TheActionWritesAnExecutableEntryOnTheDesktopAndReplacesIt)
   EXPECT_EQ(Read(b.DataFile("logo.ico")), "ICO");
   EXPECT_TRUE(QFileInfo(QString::fromStdString(entry)).isExecutable());
 
-  b.Click(core::ckDesktopIcon, Param({"My Garden", "logo.gif", "/opt/other/tool"}));
+  b.Click(book::ckDesktopIcon, Param({"My Garden", "logo.gif", "/opt/other/tool"}));
   EXPECT_EQ(Key(entry, "Exec"), "/opt/other/tool");
 }
 
@@ -108,15 +108,15 @@ TEST(Autostart, AddTwiceThenRemoveTwice) {
   Folders folders;
   Book b;
   std::string entry = folders.dir.File("autostart/reader.desktop");
-  b.Click(core::ckStartWindows, "YES");
+  b.Click(book::ckStartWindows, "YES");
   EXPECT_EQ(b.dialogs.LastText(), "Autostart entry created.");
   EXPECT_EQ(Key(entry, "Exec").toStdString(), b.form->Environment().exePath);
-  b.Click(core::ckStartWindows, "YES");
+  b.Click(book::ckStartWindows, "YES");
   EXPECT_EQ(b.dialogs.LastText(), "Autostart entry exist already.");
-  b.Click(core::ckStartWindows, "yes");  // not exactly "YES": remove
+  b.Click(book::ckStartWindows, "yes");  // not exactly "YES": remove
   EXPECT_EQ(b.dialogs.LastText(), "Autostart entry removed.");
   EXPECT_FALSE(base::FileExists(entry));
-  b.Click(core::ckStartWindows, "NO");
+  b.Click(book::ckStartWindows, "NO");
   EXPECT_EQ(b.dialogs.LastText(), "No autostart entry found.");
 }
 
@@ -124,7 +124,7 @@ TEST(SystemTray, WithoutATrayTheActionIsRefusedAndTheWindowStays) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // offscreen
   Book b;
   b.form->show();
-  b.Click(core::ckSystemTray, "YES");
+  b.Click(book::ckSystemTray, "YES");
   EXPECT_EQ(b.dialogs.LastText(), core::kNoTrayText);
   EXPECT_TRUE(b.form->isVisible());
 }
@@ -158,7 +158,7 @@ TEST(CopyTextClip, TheTextGoesToTheClipboardAndTheNoticeShowsWhileTheFormIsDisab
       if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) notice = box->text();
   });
   probe.start(50);
-  b.Click(core::ckCopyTextClip, "first|second");
+  b.Click(book::ckCopyTextClip, "first|second");
   probe.stop();
   core::SetCopyNoticeMs(3000);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\nsecond");

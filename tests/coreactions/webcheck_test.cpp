@@ -45,7 +45,7 @@ struct Check : Book {
     };
   }
   std::string StateFile() const {
-    return base::JoinPath(form->Environment().appDataFolder, core::WebCheckStateName(form->Environment().exePath));
+    return base::JoinPath(form->Environment().appDataFolder, book::WebCheckStateName(form->Environment().exePath));
   }
 };
 
@@ -53,7 +53,7 @@ TEST(WebCheck, AChangedPageIsOfferedAndOpenedOnYes) {
   Check c;
   std::string url = c.server.Url("/news.htm");
   c.server.SetPage("/news.htm", PageOf(1000));
-  c.Click(core::ckWebFileCheck, url);
+  c.Click(book::ckWebFileCheck, url);
   ASSERT_EQ(c.windows.size(), 1u);
   EXPECT_EQ(c.windows[0].title.toStdString(), "Web Check for " + url);
   EXPECT_EQ(c.windows[0].message.toStdString(),
@@ -65,15 +65,15 @@ TEST(WebCheck, AChangedPageIsOfferedAndOpenedOnYes) {
   EXPECT_EQ(base::Trim(Read(c.StateFile())), "1000");
 
   // Unchanged, then the same length with other content: silent.
-  c.Click(core::ckWebFileCheck, url);
+  c.Click(book::ckWebFileCheck, url);
   c.server.SetPage("/news.htm", PageOf(1000, 'b'));
-  c.Click(core::ckWebFileCheck, url);
+  c.Click(book::ckWebFileCheck, url);
   EXPECT_EQ(c.windows.size(), 1u);
 
   // 20 % longer: offered again; No opens nothing.
   c.answerYes = false;
   c.server.SetPage("/news.htm", PageOf(1200));
-  c.Click(core::ckWebFileCheck, url);
+  c.Click(book::ckWebFileCheck, url);
   EXPECT_EQ(c.windows.size(), 2u);
   EXPECT_EQ(c.opened.size(), 1u);
   EXPECT_EQ(base::Trim(Read(c.StateFile())), "1200");
@@ -91,7 +91,7 @@ TEST(WebCheck, TheTenPercentBoundaryAgainstAStoredLength) {
     std::filesystem::create_directories(c.form->Environment().appDataFolder);
     ASSERT_TRUE(base::WriteWholeFile(c.StateFile(), "1000\r\n"));
     c.server.SetPage("/p.htm", PageOf(k.length));
-    c.Click(core::ckWebFileCheck, c.server.Url("/p.htm"));
+    c.Click(book::ckWebFileCheck, c.server.Url("/p.htm"));
     EXPECT_EQ(c.windows.size(), k.offered ? 1u : 0u);
   }
 }
@@ -99,7 +99,7 @@ TEST(WebCheck, TheTenPercentBoundaryAgainstAStoredLength) {
 TEST(WebCheck, APageThatIsDownIsReportedWithOkOnly) {
   Check c;
   std::string url = c.server.Url("/gone.htm");
-  c.Click(core::ckWebFileCheck, url);
+  c.Click(book::ckWebFileCheck, url);
   ASSERT_EQ(c.windows.size(), 1u);
   EXPECT_EQ(c.windows[0].message.toStdString(), "The Web Page (or file) at\n" + url + "\nappear to be down?");
   EXPECT_EQ(c.windows[0].ok, "OK");
@@ -112,7 +112,7 @@ TEST(WebCheck, AServerErrorIsDownNotChanged) {
   Check c;
   std::string url = c.server.Url("/news.htm");
   c.server.SetPage("/news.htm", testsupport::HttpPage(500, PageOf(1000)));
-  c.Click(core::ckWebFileCheck, url);
+  c.Click(book::ckWebFileCheck, url);
   ASSERT_EQ(c.windows.size(), 1u);
   EXPECT_EQ(c.windows[0].message.toStdString(), "The Web Page (or file) at\n" + url + "\nappear to be down?");
   EXPECT_FALSE(base::FileExists(c.StateFile()));
@@ -131,7 +131,7 @@ TEST(WebCheck, ClosingTheMainFormEndsACheckOfADrippingServer) {
   QTimer::singleShot(300, c.form.get(), [&] { c.form->close(); });
   QElapsedTimer clock;
   clock.start();
-  c.Click(core::ckWebFileCheck, c.server.Url("/drip.htm"));
+  c.Click(book::ckWebFileCheck, c.server.Url("/drip.htm"));
   book::Deadlines().pageCheckMs = saved;
   EXPECT_LT(clock.elapsed(), testsupport::kHangMs);
   EXPECT_TRUE(c.form->Closing());
@@ -144,8 +144,8 @@ TEST(WebCheck, OnlyHttpUrlsAreChecked) {
   Check c;
   c.server.SetPage("/news.htm", PageOf(500));
   std::string https = "https" + c.server.Url("/news.htm").substr(4);
-  c.Click(core::ckWebFileCheck, https);
-  c.Click(core::ckWebFileCheck, "");
+  c.Click(book::ckWebFileCheck, https);
+  c.Click(book::ckWebFileCheck, "");
   EXPECT_EQ(c.server.Requests("/news.htm"), 0);
   EXPECT_TRUE(c.windows.empty());
 }
@@ -177,15 +177,15 @@ TEST(ExitUp, AChangedUpdatePageIsShownOnCloseAndOtherwiseNoChangesAreReported) {
   EXPECT_EQ(e.urls[0], e.server.Url("/update.htm"));
   EXPECT_EQ(e.server.Requests("/update.htm"), 1);
   EXPECT_TRUE(e.hiddenWhenShown);
-  std::string state = base::JoinPath(e.form->Environment().appDataFolder, core::kExitUpStateFile);
+  std::string state = base::JoinPath(e.form->Environment().appDataFolder, book::kExitUpStateFile);
   EXPECT_EQ(base::Trim(Read(state)), "42");
   EXPECT_TRUE(e.dialogs.boxes.empty());
 
   e.form->Services().exitUpCheck(e.server.Url("/update.htm"));
-  EXPECT_EQ(e.dialogs.LastText(), core::kNoChangesText);
+  EXPECT_EQ(e.dialogs.LastText(), book::kNoChangesText);
   e.dialogs.boxes.clear();
   e.form->Services().exitUpCheck(e.server.Url("/missing.htm"));
-  EXPECT_EQ(e.dialogs.LastText(), core::kNoChangesText);
+  EXPECT_EQ(e.dialogs.LastText(), book::kNoChangesText);
   EXPECT_EQ(e.pages.size(), 1u);
 }
 
@@ -218,7 +218,7 @@ TEST(ExitUp, ClosingTheNoteEndsACheckOfADrippingServerWithoutAWord) {
   EXPECT_TRUE(noteClosable);
   EXPECT_TRUE(e.pages.empty());
   EXPECT_TRUE(e.dialogs.boxes.empty());
-  EXPECT_FALSE(base::FileExists(base::JoinPath(e.form->Environment().appDataFolder, core::kExitUpStateFile)));
+  EXPECT_FALSE(base::FileExists(base::JoinPath(e.form->Environment().appDataFolder, book::kExitUpStateFile)));
 }
 
 }  // namespace

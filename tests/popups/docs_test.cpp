@@ -275,7 +275,7 @@ TEST(PictureWithAudio, ClientAreaIsThePicturePlusTheBar) {
     const char* what;
     std::string bytes;
     const char* ext;
-    QSize client;  // width 0: the narrowest bar that holds the buttons, + 2
+    QSize client;  // width 0: the narrowest bar that holds the five buttons, + 2
     bool animated;
   };
   const Case cases[] = {
@@ -289,7 +289,14 @@ TEST(PictureWithAudio, ClientAreaIsThePicturePlusTheBar) {
     base::MemoryStream picture(c.bytes), audio;
     Timageaudioform w;
     w.LoadImageAndAudio(picture, audio, -1, "BLUE", c.ext);
-    const QSize want(c.client.width() ? c.client.width() : w.BarMinWidth() + 2, c.client.height());
+    // Five buttons as wide as the widest caption needs (never below their
+    // design width), apart by the gaps, inside the margins.
+    int button = SpeedButton::kDesignWidth;
+    for (const QPushButton* b : {w.buttons.btnplay, w.buttons.btnpause, w.buttons.btnresume, w.buttons.btnstop,
+                                 w.btnclose})
+      button = std::max(button, b->sizeHint().width());
+    const int narrowest = 2 * Timageaudioform::kBarMargin + 5 * button + 4 * Timageaudioform::kBarGap;
+    const QSize want(c.client.width() ? c.client.width() : narrowest + 2, c.client.height());
     EXPECT_EQ(w.size(), want) << c.what;
     EXPECT_GE(w.BarMinWidth(), 5 * 58) << c.what;
     EXPECT_EQ(w.views.Animated(), c.animated) << c.what;

@@ -3,17 +3,18 @@
 
 #include <stdexcept>
 
+#include "base/byteorder.h"
 #include "base/streams.h"
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "rvf/RVFMisc.h"
 
 namespace rvftest {
 
 namespace {
 std::string Le32(int64_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  std::string b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[size_t(i)] = char(u >> (8 * i));
+  std::string b;
+  base::AppendLe32(b, static_cast<uint32_t>(v));
   return b;
 }
 
@@ -26,28 +27,6 @@ std::string Hex(std::string_view text) {
   return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    char32_t cp;
-    int n;
-    if (c < 0x80) { cp = c; n = 1; }
-    else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
-    else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
-    else { cp = c & 0x07; n = 4; }
-    for (int k = 1; k < n && i + size_t(k) < s.size(); ++k) cp = (cp << 6) | (s[i + size_t(k)] & 0x3F);
-    i += size_t(n);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += char16_t(0xD800 + (cp >> 10));
-      out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += char16_t(cp);
-    }
-  }
-  return out;
-}
 }  // namespace
 
 std::string CompileFixture(std::string_view source) {
@@ -67,9 +46,9 @@ std::string CompileFixture(std::string_view source) {
     else if (word == "nul") out += std::string(1, '\0');
     else if (word == "hex") out += Hex(arg);
     else if (word == "le32") out += Le32(std::stoll(std::string(arg)));
-    else if (word == "utf16") out += rvf::Utf16ToBytes(Utf8ToUtf16(arg));
-    else if (word == "utf16hex") out += rvf::StringToHex(rvf::Utf16ToBytes(Utf8ToUtf16(arg)));
-    else if (word == "wordhex") out += rvf::WideStringToHex(Utf8ToUtf16(arg));
+    else if (word == "utf16") out += rvf::Utf16ToBytes(base::Utf8ToUtf16(arg));
+    else if (word == "utf16hex") out += rvf::StringToHex(rvf::Utf16ToBytes(base::Utf8ToUtf16(arg)));
+    else if (word == "wordhex") out += rvf::WideStringToHex(base::Utf8ToUtf16(arg));
     else if (word == "block") {
       std::string b = Hex(arg);
       out += Le32(int64_t(b.size())) + b;

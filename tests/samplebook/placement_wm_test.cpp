@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QScreen>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWindow>
 #include <cstdlib>
 #include <set>
@@ -78,7 +79,8 @@ bool Framed(QWidget& w) {
   });
 }
 
-// The screen as it is, saved under `name`.
+// The screen as it is, saved under `name`: every window painted now, and
+// the X server past what it was sent, before the picture is taken.
 void Shot(const std::string& name) {
   static const QString folder = [] {
     const QSize s = QGuiApplication::primaryScreen()->size();
@@ -86,8 +88,18 @@ void Shot(const std::string& name) {
     QDir().mkpath(f);
     return f;
   }();
-  testsupport::RunEventsFor(150);  // painted
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) w->repaint();
+  xcb_connection_t* c = Connection();
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QString::fromStdString(name) + ".png");
+}
+
+// The screen's transition has run to its end.
+bool TransitionEnded(const QWidget& container) {
+  for (const auto* a : container.findChildren<QVariantAnimation*>())
+    if (a->state() == QAbstractAnimation::Running) return false;
+  return true;
 }
 
 // Pictures are named after the test and numbered in the order taken.
@@ -124,7 +136,7 @@ QRect ExpectPlaced(QWidget& w, const std::string& what) {
   EXPECT_LE(platform::CaptionWidth(w.windowTitle()), frame.width())
       << what << ": the caption \"" << w.windowTitle().toStdString() << "\" has no room";
   // A window that opens with a shape effect is pictured once it is whole.
-  WaitFor([&] { return w.mask().isEmpty(); });
+  EXPECT_TRUE(WaitFor([&] { return w.mask().isEmpty(); })) << what << ": its opening effect never ended";
   Shot(ShotPrefix() + what);
   return frame;
 }
@@ -162,7 +174,7 @@ struct Desk {
       ExpectPlaced(*w, NameOf(*w));
       w->close();
     }
-    WaitFor([this] { return OtherWindows(*s.form).empty(); });
+    EXPECT_TRUE(WaitFor([this] { return OtherWindows(*s.form).empty(); })) << "a window stays open after its close";
   }
 };
 
@@ -185,13 +197,13 @@ TEST(PlacementOnX, TheMainFormAndEveryWindowOfTheSampleBook) {
   EXPECT_LE(std::abs(main.center().x() - Work().center().x()), 1);
   EXPECT_LE(std::abs(main.center().y() - Work().center().y()), 1);
   f.btnstartClick();
-  WaitFor([&] { return !f.AutomaticActionsPending(); });
+  ASSERT_TRUE(WaitFor([&] { return !f.AutomaticActionsPending(); }));
   desk.CloseOthers();
   for (int page = 0; page < static_cast<int>(f.Config.PageNames.size()); ++page) {
     ASSERT_TRUE(f.GoToPage(page));
-    WaitFor([&] { return !f.AutomaticActionsPending(); });
+    ASSERT_TRUE(WaitFor([&] { return !f.AutomaticActionsPending(); }));
     desk.CloseOthers();
-    testsupport::RunEventsFor(400);  // the transition
+    ASSERT_TRUE(WaitFor([&] { return TransitionEnded(*f.FormContainer1); }));
     Shot(ShotPrefix() + "screen-" + f.Config.PageNames[static_cast<size_t>(page)]);
     const auto hotspots = f.View()->hotspots;
     for (const auto& h : hotspots) {
@@ -203,8 +215,15 @@ TEST(PlacementOnX, TheMainFormAndEveryWindowOfTheSampleBook) {
     }
   }
   // Popups, widgets, trackers, documents, media, sheets and web windows.
-  EXPECT_GE(desk.seen.size(), 30u);
-  for (const auto& name : desk.seen) std::printf("seen: %s\n", name.c_str());
+  const std::set<std::string> every = {
+      "Add-Text-to-File", "Audio-Playback", "CheckList-Item-list-Widget", "ClipBoard-QuickForm",
+      "Display-Image-with-Text", "FormFiller-Browser", "Image-Display", "JPEG-Animator", "Notes-Tracker-Widget",
+      "Paypal-Form", "People-Tracker-Widget", "Playlist-tones", "RTF-RVF-Display", "Script-Generator",
+      "SecretPage-Access", "SpreadSheet-Widget--Household-budget", "SpreadSheet-Widget--My-own-sheet",
+      "SpreadSheet-Widget--Price-list", "Text-Display", "Text-RVF-Display", "Thing-Tracker-Widget", "Tip-of-the-Day",
+      "Vantle-Flash-Content", "VedivIv-Browser", "Video-Playback", "Web-Connection", "Web-Tracker-Widget", "Weblink",
+      "When-Tracker-Widget", "Widget--FTP-Upload", "Widget--ZIP-Archives", "mycalendarfrm"};
+  EXPECT_EQ(desk.seen, every);
 }
 
 TEST(PlacementOnX, TheCoresOwnWindows) {
@@ -212,7 +231,7 @@ TEST(PlacementOnX, TheCoresOwnWindows) {
   auto& f = *desk.s.form;
   ASSERT_TRUE(Framed(f));
   f.btnstartClick();
-  WaitFor([&] { return !f.AutomaticActionsPending(); });
+  ASSERT_TRUE(WaitFor([&] { return !f.AutomaticActionsPending(); }));
   desk.CloseOthers();
   ASSERT_TRUE(f.GoToPage(1));
   f.btntocClick();
@@ -277,7 +296,7 @@ TEST(PlacementOnX, EveryPositionCodePutsTheFrameWhereItSays) {
   auto& f = *desk.s.form;
   ASSERT_TRUE(Framed(f));
   f.btnstartClick();
-  WaitFor([&] { return !f.AutomaticActionsPending(); });
+  ASSERT_TRUE(WaitFor([&] { return !f.AutomaticActionsPending(); }));
   desk.CloseOthers();
   struct Case {
     int kind;
@@ -315,7 +334,7 @@ TEST(PlacementOnX, KeptWindowsReopenWhereTheyWere) {
   auto& f = *desk.s.form;
   ASSERT_TRUE(Framed(f));
   f.btnstartClick();
-  WaitFor([&] { return !f.AutomaticActionsPending(); });
+  ASSERT_TRUE(WaitFor([&] { return !f.AutomaticActionsPending(); }));
   desk.CloseOthers();
   // The text clips at the centre, and the web connection window at its own
   // place, ten times each.

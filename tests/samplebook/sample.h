@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/streams.h"
 #include "core/Unit1.h"
@@ -18,8 +19,18 @@
 
 namespace samplebook {
 
+// The web windows keep one profile for the whole process, in "webprofile"
+// of the data folder they are first given, and the web engine writes there
+// until the application ends: a folder that holds it is removed only at
+// exit, after the application.
+inline void KeepUntilExit(std::shared_ptr<testsupport::TempDir> folder) {
+  static std::vector<std::shared_ptr<testsupport::TempDir>> kept;
+  kept.push_back(std::move(folder));
+}
+
 struct Sample {
-  testsupport::TempDir dir;
+  std::shared_ptr<testsupport::TempDir> folder = std::make_shared<testsupport::TempDir>();
+  testsupport::TempDir& dir = *folder;
   testsupport::RecordingDialogs dialogs;
   std::unique_ptr<core::TForm1> form;
   Sample() {
@@ -35,7 +46,10 @@ struct Sample {
     platform::SetShellOpener([](const QString&) { return true; });
     if (!form->FormCreate()) throw std::runtime_error("the sample book did not start");
   }
-  ~Sample() { platform::SetShellOpener(nullptr); }
+  ~Sample() {
+    platform::SetShellOpener(nullptr);
+    if (std::filesystem::exists(dir.File("webprofile"))) KeepUntilExit(folder);
+  }
   // Clicks the first hotspot of the shown screen whose action line holds `text`.
   bool Click(const std::string& text) {
     core::TForm2* v = form->View();

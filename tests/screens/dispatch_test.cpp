@@ -44,7 +44,7 @@ struct Dispatch {
     auto& t = r.form->Targets;
     auto& log = calls.log;
     t.PlayAudioFile = [&](const std::string& u, int p, int m) { log.push_back(Fmt("PlayAudioFile", u, p, m)); };
-    t.PlayAudioStream = [&](core::Stream& s, int p, int m) {
+    t.PlayAudioStream = [&](book::Stream& s, int p, int m) {
       log.push_back(Fmt("PlayAudioStream", s.Bytes(), s.Position(), p, m));
     };
     t.VideoFormInit = [&](const std::string& path, int p) {
@@ -54,11 +54,11 @@ struct Dispatch {
       log.push_back(Fmt("WebInt", k, w.url, w.urlCaption, w.closeFlag, w.sizeFlag));
     };
     t.EffectTextFormInit = [&](const book::TextParam& x, int p) { log.push_back(Fmt("EffectText", x.text, x.colour, p)); };
-    t.LoadDocument = [&](core::Stream& s, const book::DocumentParam& d, int p) {
+    t.LoadDocument = [&](book::Stream& s, const book::DocumentParam& d, int p) {
       log.push_back(Fmt("LoadDocument", s.Bytes(), d.ext, d.tall, p));
     };
     t.RunWidget = [&](const book::WidgetParam& w, int p) { log.push_back(Fmt("RunWidget", w.tracker, p, w.colour, w.title)); };
-    t.LoadTextAndAudio = [&](core::Stream& a, const book::TextAudioParam& x, int p) {
+    t.LoadTextAndAudio = [&](book::Stream& a, const book::TextAudioParam& x, int p) {
       log.push_back(Fmt("TextAudio", x.text, a.Bytes(), p, x.colour));
     };
     t.MakeFile = [&](const book::MakeFileParam& m) { log.push_back(Fmt("MakeFile", m.file, m.text)); };
@@ -132,8 +132,8 @@ TEST(Dispatch, ClickKindsCutTheirParametersAndCallTheirTargets) {
 TEST(Dispatch, MediaPopupsPauseTheBookAudioAndOthersDoNot) {
   Dispatch d(MediaBook());
   std::vector<std::string>& log = d.calls.log;
-  d.r.form->Targets.LoadImageStream = [&](core::Stream&, const std::string& e, int) { log.push_back("Image" + e); };
-  d.r.form->Targets.PlayAudioStream = [&](core::Stream&, int, int) { log.push_back("Audio"); };
+  d.r.form->Targets.LoadImageStream = [&](book::Stream&, const std::string& e, int) { log.push_back("Image" + e); };
+  d.r.form->Targets.PlayAudioStream = [&](book::Stream&, int, int) { log.push_back("Audio"); };
   // A second main form on the same book, whose pause hooks write to the log.
   core::StartupEnvironment env = d.r.form->Environment();
   core::CoreServices s;

@@ -40,7 +40,7 @@ TEST(TickerFeed, DescriptionsOrAHiddenTicker) {
   EXPECT_TRUE(t->toolTip().isEmpty());
   EXPECT_EQ(t->TopFont().color, QColor(255, 0, 0));
   // Every piece of the strip in the text's 13-pixel Arial and colour.
-  for (const core::TextFont& piece : {t->TopFont(), t->TopHighlighterFont(), t->TopSeparatorFont()}) {
+  for (const ui::TextFont& piece : {t->TopFont(), t->TopHighlighterFont(), t->TopSeparatorFont()}) {
     EXPECT_EQ(piece.font.family(), "Arial");
     EXPECT_EQ(piece.font.pixelSize(), 13);
     EXPECT_EQ(piece.color, QColor(255, 0, 0));

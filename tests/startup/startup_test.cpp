@@ -39,7 +39,7 @@ struct Install {
   std::string exe;
   explicit Install(const BookBuilder& book, bool besideAsBookZip = true) : exe(exeDir.File("reader")) {
     base::WriteWholeFile(exe, "\x7f" "ELF not a real program");
-    if (besideAsBookZip) book.Build(exeDir.File("book.zip"), core::DefaultEngineSettings().archivePassword);
+    if (besideAsBookZip) book.Build(exeDir.File("book.zip"), book::DefaultEngineSettings().archivePassword);
   }
   core::StartupEnvironment Env(int screenWidth = 1280, int cd = 0) const {
     core::StartupEnvironment e;
@@ -104,7 +104,7 @@ TEST(Startup, AWrongArchivePasswordIsReportedNotACrash) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_TRUE(dialogs.LastText().startsWith(
       "Sorry, this Vantle Software Engine is missing important configuration files!"));
-  core::Settings() = core::DefaultEngineSettings();
+  book::Settings() = book::DefaultEngineSettings();
 }
 
 TEST(Startup, TitlePageAndWindowPlacementAt800) {
@@ -136,7 +136,7 @@ TEST(Startup, AppendedArchiveWinsOverBookZip) {
   Install install(MinimalBook());
   BookBuilder inside;
   inside.Add("settings.dat", "BookTitle=Appended\r\n").Add("a.kzv", "x");
-  std::string zip = inside.Bytes(core::DefaultEngineSettings().archivePassword);
+  std::string zip = inside.Bytes(book::DefaultEngineSettings().archivePassword);
   base::WriteWholeFile(install.exe, AppendArchive("\x7f" "ELF stub", zip, 0));
   core::TForm1 form(install.Env());
   ASSERT_TRUE(form.FormCreate());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "base/byteorder.h"
 #include "base/streams.h"
 
 namespace testsupport {
@@ -79,16 +80,9 @@ std::string BookBuilder::Bytes(const std::string& password) const {
 }
 
 namespace {
-uint32_t Get32(const std::string& b, size_t at) {
-  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8) |
-         (static_cast<unsigned char>(b[at + 2]) << 16) | (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
-}
-uint16_t Get16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
-}
-void Put32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+uint32_t Get32(const std::string& b, size_t at) { return base::Le32(b.data() + at); }
+uint16_t Get16(const std::string& b, size_t at) { return base::Le16(b.data() + at); }
+void Put32(std::string& b, size_t at, uint32_t v) { base::PutLe32(b.data() + at, v); }
 }  // namespace
 
 std::string AppendArchive(const std::string& stub, std::string archive, int64_t bias) {

@@ -3,7 +3,8 @@
 # manager managing it, so that windows get real frames and title bars and
 # their placement goes through a window manager as on a desktop.
 #   with-openbox.sh COMMAND [ARGS...]
-# The command's exit code is returned; openbox ends with it.
+# The command's exit code is returned; openbox ends with it. The command finds
+# VANTLE_WINDOW_MANAGER set, so that it waits for frames.
 set -u
 command -v openbox >/dev/null 2>&1 || { echo "with-openbox.sh: openbox is not installed" >&2; exit 1; }
 config=$(mktemp -d)
@@ -22,4 +23,4 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
   fi
   sleep 0.05
 done
-"$@"
+VANTLE_WINDOW_MANAGER=openbox "$@"

@@ -281,13 +281,13 @@ TEST(TextView, LargeDocumentShowsItsFirstPageThenTheRest) {
   v.view.Format();
   // The first look holds the start of the document, not all of it.
   EXPECT_TRUE(v.view.PlainText().startsWith("A sample document"));
-  const bool sliced = v.view.Formatting();
+  // Far more than a first look converts on any machine.
+  EXPECT_TRUE(v.view.Formatting()) << "the whole document was converted before the window showed";
   v.view.show();
   ASSERT_TRUE(testsupport::WaitFor([&] { return !v.view.Formatting(); }));
   // The reader still sees the top, with the cursor there.
   EXPECT_EQ(v.view.verticalScrollBar()->value(), 0);
   EXPECT_EQ(v.view.textCursor().position(), 0);
-  if (!sliced) GTEST_SKIP() << "the machine converted the whole document in the first slice";
   EXPECT_EQ(v.view.PlainText().count("Lemon: all year"), 400);
   EXPECT_EQ(v.view.JumpCount(), 800);
 }

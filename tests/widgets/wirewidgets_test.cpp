@@ -39,29 +39,29 @@ TEST(WiredWidgets, TheStoredWebLinkReplacesItsMarkerInLaterUrls) {
     return editor->result();
   };
   typed = "club.example";
-  b.Click(core::ckWebLink, Param({"Your club's site", "BLUE"}));
-  b.Click(core::ckUrlExt, "http://]]WEBLINK]]/news.htm");
+  b.Click(book::ckWebLink, Param({"Your club's site", "BLUE"}));
+  b.Click(book::ckUrlExt, "http://]]WEBLINK]]/news.htm");
   ASSERT_EQ(b.opened.size(), 1u);
   EXPECT_EQ(b.opened[0], "http://club.example/news.htm");
   // Cancel after typing keeps the link stored before.
   typed = "other.example";
   ok = false;
-  b.Click(core::ckWebLink, Param({"Your club's site", "BLUE"}));
-  b.Click(core::ckUrlExt, "http://]]weblink]]/");
+  b.Click(book::ckWebLink, Param({"Your club's site", "BLUE"}));
+  b.Click(book::ckUrlExt, "http://]]weblink]]/");
   ASSERT_EQ(b.opened.size(), 2u);
   EXPECT_EQ(b.opened[1], "http://club.example/");
 }
 
 TEST(WiredWidgets, OneTextClipWindowKeepsItsFirstLabelsAndTheReadersTexts) {
   WidgetBook b;
-  b.Click(core::ck7TextClip, Param({"First", "2", "3", "4", "5", "6", "7", ""}));
+  b.Click(book::ck7TextClip, Param({"First", "2", "3", "4", "5", "6", "7", ""}));
   auto* w = b.form->findChild<widgets::Ttextclipfrm*>();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   w->edits[0]->setText("unsaved");
   w->SpeedButton1->click();  // Hide
   EXPECT_FALSE(w->isVisible());
-  b.Click(core::ck7TextClip, Param({"Other", "2", "3", "4", "5", "6", "7", ""}));
+  b.Click(book::ck7TextClip, Param({"Other", "2", "3", "4", "5", "6", "7", ""}));
   EXPECT_EQ(b.form->findChildren<widgets::Ttextclipfrm*>().size(), 1);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->labels[0]->text(), "First");
@@ -94,7 +94,7 @@ TEST(WiredWidgets, TheAnimatorCyclesBookPicturesAndAClickClosesIt) {
     closed = !a->isVisible() && !a->Timer1.isActive();
     return a->result();
   };
-  b.Click(core::ckJpgAnimator, Param({"NO", "CENTER:NO", "SEC:1", "COUNT:2", "red.jpg", "blue.jpg"}));
+  b.Click(book::ckJpgAnimator, Param({"NO", "CENTER:NO", "SEC:1", "COUNT:2", "red.jpg", "blue.jpg"}));
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_GT(qRed(seen[0]), 200);
   EXPECT_GT(qBlue(seen[1]), 200);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/byteorder.h"
+
 namespace media {
 
 namespace {
@@ -173,12 +175,12 @@ struct Reader {
     return static_cast<uint8_t>(b[at++]);
   }
   uint32_t U16() {
-    uint32_t lo = U8();
-    return lo | (U8() << 8);
+    const uint8_t b[2] = {uint8_t(U8()), uint8_t(U8())};
+    return base::Le16(b);
   }
   uint32_t U32() {
-    uint32_t lo = U16();
-    return lo | (U16() << 16);
+    const uint8_t b[4] = {uint8_t(U8()), uint8_t(U8()), uint8_t(U8()), uint8_t(U8())};
+    return base::Le32(b);
   }
   std::string_view Take(size_t n) {
     if (n > b.size() - std::min(at, b.size())) {

@@ -53,6 +53,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byteorder.h"
+
 namespace platform::zipformat {
 
 constexpr uint32_t kEndSignature = 0x06054b50;
@@ -80,11 +82,9 @@ constexpr int kHostUnix = 3;
 constexpr uint32_t kUnixType = 0170000;
 constexpr uint32_t kUnixFolder = 0040000;
 
-inline uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t Le64(const unsigned char* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
+using base::Le16;
+using base::Le32;
+using base::Le64;
 
 struct Entry {
   std::string name;

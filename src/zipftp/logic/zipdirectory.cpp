@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "base/oem437.h"
-#include "base/strings.h"
+#include "base/utf8.h"
 #include "platform/base/files.h"
 #include "platform/base/zipformat.h"
 
@@ -38,27 +38,15 @@ const unsigned char* U(const std::string& s, size_t at = 0) {
 bool CleanUtf8(const std::string& text, std::string& out) {
   out.clear();
   bool valid = true;
-  const unsigned char* p = U(text);
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char b = p[i];
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = extra >= 0;
-    for (int k = 1; ok && k <= extra; ++k) {
-      if (i + static_cast<size_t>(k) >= n || (p[i + k] & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (ok && extra > 0 && (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-    if (ok) {
-      out.append(text, i, static_cast<size_t>(extra) + 1);
-      i += static_cast<size_t>(extra) + 1;
+  for (size_t at = 0; at < text.size();) {
+    const base::Utf8Char c = base::DecodeUtf8(text, at);
+    if (c.valid) {
+      out.append(text, at, c.size);
     } else {
       base::AppendUtf8(out, 0xFFFD);
       valid = false;
-      ++i;
     }
+    at += c.size;
   }
   return valid;
 }

@@ -15,7 +15,7 @@ namespace testsupport {
 inline core::StartupEnvironment InstallBook(const BookBuilder& book, const TempDir& dir) {
   std::string exe = dir.File("reader");
   base::WriteWholeFile(exe, "stub");
-  book.Build(dir.File("book.zip"), core::DefaultEngineSettings().archivePassword);
+  book.Build(dir.File("book.zip"), book::DefaultEngineSettings().archivePassword);
   core::StartupEnvironment env;
   env.exePath = exe;
   env.appDataFolder = dir.File("appdata");

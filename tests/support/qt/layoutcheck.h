@@ -4,6 +4,8 @@
 // window with its frame, for a person to look at.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "support/qt/eventwait.h"
+#include "ui/placement.h"
 
 namespace testsupport {
 
@@ -118,18 +121,23 @@ inline std::vector<std::string> LayoutProblems(QWidget& window) {
   return problems;
 }
 
-// Shows `w`, waits until it is on the screen, and saves what the screen
-// shows of it and around it, frame included, as
+// Shows `w`, waits until it is on the screen where it was placed, and saves
+// what the screen shows of it, frame included, as
 // build/screenshots/<name>-<screen width>x<screen height>.png.
 inline QImage ShootFramed(QWidget& w, const QString& name) {
   w.show();
-  WaitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); });
-  // The frame arrives a moment after the window is mapped; what Qt reports
-  // of it meanwhile can be a dot, so a margin wide enough for any title bar
-  // and border is taken around the window instead.
-  RunEventsFor(500);
+  // Under a window manager (with-openbox.sh names it) the frame arrives a
+  // moment after the window is mapped, and a window placed for another
+  // window's frame is placed again for its own; a bare X server gives none.
+  const bool managed = qEnvironmentVariableIsSet("VANTLE_WINDOW_MANAGER");
+  const bool shown = WaitFor([&] {
+    QWindow* handle = w.windowHandle();
+    return handle && handle->isExposed() && (!managed || (!handle->frameMargins().isNull() && ui::FramePlaced(w)));
+  });
+  EXPECT_TRUE(shown) << name.toStdString() << ": never on the screen" << (managed ? " in its frame" : "");
+  w.repaint();
   QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
-  const QRect frame = w.geometry().adjusted(-12, -40, 12, 12).intersected(screen->geometry());
+  const QRect frame = ui::FrameGeometry(w).intersected(screen->geometry());
   QImage image = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
   const QString folder = QString(VANTLE_BINARY_DIR) + "/screenshots";
   QDir().mkpath(folder);
