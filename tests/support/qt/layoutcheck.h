@@ -129,10 +129,13 @@ inline QImage ShootFramed(QWidget& w, const QString& name) {
   // Under a window manager (with-openbox.sh names it) the frame arrives a
   // moment after the window is mapped, and a window placed for another
   // window's frame is placed again for its own; a bare X server gives none.
+  // A window that asks for no frame (a calendar drop-down) gets none.
   const bool managed = qEnvironmentVariableIsSet("VANTLE_WINDOW_MANAGER");
+  const bool frameless = w.windowFlags().testFlag(Qt::FramelessWindowHint);
   const bool shown = WaitFor([&] {
     QWindow* handle = w.windowHandle();
-    return handle && handle->isExposed() && (!managed || (!handle->frameMargins().isNull() && ui::FramePlaced(w)));
+    return handle && handle->isExposed() &&
+           (!managed || ((frameless || !handle->frameMargins().isNull()) && ui::FramePlaced(w)));
   });
   EXPECT_TRUE(shown) << name.toStdString() << ": never on the screen" << (managed ? " in its frame" : "");
   w.repaint();
