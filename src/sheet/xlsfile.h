@@ -1,4 +1,4 @@
-// Workbooks in ".xls" files (Excel 97-2003, BIFF8 inside a compound file
+// Workbooks in ".xls" files (the 97-2003 format, BIFF8 inside a compound file
 // that libgsf reads and writes) and sheets in ".csv" files (read only).
 //
 // Readers take bytes, so tests and fuzzers feed memory; a path is one thin

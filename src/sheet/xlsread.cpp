@@ -482,7 +482,7 @@ class Reader {
           auto named = g_.formats.find(format);
           s.format = named != g_.formats.end() ? named->second : std::string(BuiltinFormat(format));
           if (base::LowerCase(s.format) == "general") s.format.clear();
-          // Excel holds at most 4050 XFs; more only cost memory.
+          // The format holds at most 4050 XFs; more only cost memory.
           g_.xfStyle.push_back(g_.xfStyle.size() < 4050 ? wb_.StyleIndex(s) : 0);
           break;
         }

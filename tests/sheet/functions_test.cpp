@@ -222,7 +222,7 @@ bool SameResult(const std::string& ours, const std::string& theirs) {
 // results in them), calculates what the table says but where its own
 // conventions differ, which the table names.
 TEST(Functions, LibreOfficeCalculatesTheSame) {
-  if (RunCommand("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
   Table t = ReadTable();
   TempDir dir;
   const std::string written[] = {dir / "b1900.xls", dir / "b1904.xls"};

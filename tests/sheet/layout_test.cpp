@@ -71,7 +71,7 @@ TEST(SheetLayout, RowHeightsAreTakenAsStored) {
 
 // LibreOffice writes a row made taller by its font without the flag.
 TEST(SheetLayout, LibreOfficeTitleRowKeepsItsHeight) {
-  if (RunCommand("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
   TempDir dir;
   std::ofstream(dir / "title.fods") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"

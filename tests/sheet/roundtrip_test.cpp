@@ -1,7 +1,6 @@
 // Workbooks other programs write go through the engine's save and come out
 // holding what they held for those programs: workbooks written by Perl's
-// Spreadsheet::WriteExcel and by LibreOffice (from a flat ODS file, when
-// LibreOffice is installed) are opened, saved, and read before and after by
+// Spreadsheet::WriteExcel and by LibreOffice (from a flat ODS file) are opened, saved, and read before and after by
 // python3-xlrd, Spreadsheet::ParseExcel and LibreOffice; formulas, fills,
 // coloured edges, names, comments, links, validation and conditional
 // formats must read the same. Only the results of formulas may differ: the engine calculates
@@ -25,9 +24,6 @@ using sheettest::RunCommand;
 namespace {
 
 const std::string kPeers = SHEET_TEST_DIR "/peers/";
-
-
-bool HaveLibreOffice() { return RunCommand("command -v soffice >/dev/null 2>&1 && echo yes") == "yes\n"; }
 
 // LibreOffice converting `files` (in `dir`) to `format` there, with a
 // profile of its own so that no other instance is disturbed.
@@ -62,14 +58,11 @@ std::string WithoutFormulaResults(const std::string& listing, const Workbook& wb
 TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
   TempDir dir;
   ASSERT_EQ(RunCommand("perl " + kPeers + "make_functions.pl " + (dir.path / "writeexcel.xls").string()), "");
-  std::vector<std::string> books = {"writeexcel"};
-  const bool office = HaveLibreOffice();
-  if (office) {
-    fs::copy_file(kPeers + "lo_book.fods", dir.path / "libreoffice.fods");
-    Convert(dir.path, "xls", {"libreoffice.fods"});
-    ASSERT_TRUE(fs::exists(dir.path / "libreoffice.xls"));
-    books.push_back("libreoffice");
-  }
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
+  fs::copy_file(kPeers + "lo_book.fods", dir.path / "libreoffice.fods");
+  Convert(dir.path, "xls", {"libreoffice.fods"});
+  ASSERT_TRUE(fs::exists(dir.path / "libreoffice.xls"));
+  const std::vector<std::string> books = {"writeexcel", "libreoffice"};
   // What each peer must find in the originals, so that the comparison
   // below compares something.
   struct Seen {
@@ -134,7 +127,6 @@ TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
     toConvert.push_back(b + ".xls");
     toConvert.push_back(b + "-ours.xls");
   }
-  if (!office) GTEST_SKIP() << "LibreOffice (soffice) is not installed: its reading was not compared";
   Convert(dir.path, "fods", toConvert);
   for (const auto& b : books) {
     SCOPED_TRACE(b);

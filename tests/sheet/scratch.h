@@ -1,5 +1,6 @@
 // What the spreadsheet's file tests share: a private folder removed at the
-// end, a peer's command run for its output, and a file read whole.
+// end, a peer's command run for its output, a file read whole, and whether
+// LibreOffice, a peer the install script installs, is there.
 #pragma once
 
 #include <stdlib.h>
@@ -43,5 +44,10 @@ inline std::string ReadAll(const std::string& path) {
   s << f.rdbuf();
   return s.str();
 }
+
+// LibreOffice is installed with everything else the tests need: a test that
+// needs it fails without it, with this said.
+inline bool HaveLibreOffice() { return RunCommand("command -v soffice >/dev/null 2>&1 && echo yes") == "yes\n"; }
+inline constexpr const char* kNoLibreOffice = "LibreOffice (soffice) is missing: scripts/install-deps.sh installs it";
 
 }  // namespace sheettest
