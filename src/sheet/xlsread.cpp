@@ -401,6 +401,52 @@ class Reader {
       error = "The file is not an Excel 97-2003 workbook.";
       return false;
     }
+    GlobalsRead in;
+    for (size_t k = 1; k < recs.size() && recs[k].type != kEof; ++k) {
+      const Rec& r = recs[k];
+      const std::string_view raw = stream.substr(r.offset, r.end - r.offset);
+      Cursor c(r.data);
+      if (r.type == kFont || r.type == kXf) in.seenFont = true;
+      if (r.type == kSupBook || r.type == kExternSheet || r.type == kName) in.seenLinks = true;
+      if (KeptInGlobals(r.type)) {
+        (!in.seenFont ? in.beforeFonts : !in.seenLinks ? in.beforeLinks : in.afterNames).append(raw);
+        continue;
+      }
+      switch (r.type) {
+        case kFont: ReadFont(c); break;
+        case kFormat: ReadFormat(c); break;
+        case kDateMode: wb_.date1904 = c.U16() == 1; break;
+        case kXf: ReadXf(c); break;
+        case kPalette: ReadPalette(c); break;
+        case kBoundSheet: ReadBoundSheet(r, c); break;
+        case kSupBook: ReadSupBook(r, raw, c, in); break;
+        case kExternName: case 0x0059: case 0x005A: ReadSupBookPart(r, raw, c, in); break;
+        case kExternSheet: ReadExternSheet(r, in); break;
+        case kName: ReadName(raw, c, in); break;
+        case kSst: ReadSst(r); break;
+        default: break;
+      }
+    }
+    BookKept& kept = wb_.kept;
+    auto bytes = [](std::string& s) { return s.empty() ? KeptBytes() : std::make_shared<const std::string>(std::move(s)); };
+    kept.beforeFonts = bytes(in.beforeFonts);
+    kept.beforeLinks = bytes(in.beforeLinks);
+    kept.afterNames = bytes(in.afterNames);
+    kept.names = bytes(in.names);
+    kept.externSheets = in.externSheets;
+    MapExternSheets(in);
+    if (g_.sheets.empty()) {
+      error = "The workbook holds no worksheet.";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // What the globals' records build up between them: the links' books
+  // and EXTERNSHEET entries, what kept formulas show for them, and the
+  // records carried through a save by where they stood.
+  struct GlobalsRead {
     struct Book {
       bool self = false;
       std::string name;                    // another workbook's file name
@@ -408,184 +454,171 @@ class Reader {
       std::vector<std::string> names;      // its EXTERNNAMEs
     };
     std::vector<Book> books;
-    std::vector<std::array<uint16_t, 3>> extern3;
+    std::vector<std::array<uint16_t, 3>> externSheets;
     std::string beforeFonts, beforeLinks, afterNames, names;
     bool seenFont = false, seenLinks = false;
-    BookKept& kept = wb_.kept;
-    auto shown = std::make_shared<FormulaCodec::Shown>();
-    for (size_t k = 1; k < recs.size() && recs[k].type != kEof; ++k) {
-      const Rec& r = recs[k];
-      const std::string_view raw = stream.substr(r.offset, r.end - r.offset);
-      Cursor c(r.data);
-      if (r.type == kFont || r.type == kXf) seenFont = true;
-      if (r.type == kSupBook || r.type == kExternSheet || r.type == kName) seenLinks = true;
-      if (KeptInGlobals(r.type)) {
-        (!seenFont ? beforeFonts : !seenLinks ? beforeLinks : afterNames).append(raw);
-        continue;
-      }
-      switch (r.type) {
-        case kFont: {
-          Font f;
-          f.twips = c.U16();
-          uint16_t flags = c.U16();
-          uint16_t colour = c.U16();
-          uint16_t weight = c.U16();
-          c.Skip(2);
-          uint8_t underline = c.U8();
-          c.Skip(3);
-          f.name = ShortString(c);
-          f.italic = flags & 0x02;
-          f.strike = flags & 0x08;
-          f.bold = weight >= 600;
-          f.underline = underline != 0;
-          f.colour = colour >= 8 && colour < 64 ? colour - 8 : -1;
-          if (f.twips < 20 || f.twips > 409 * 20) f.twips = 200;
-          if (g_.fonts.size() == 4) g_.fonts.push_back(Font{});
-          g_.fonts.push_back(f);
-          break;
-        }
-        case kFormat: {
-          uint16_t number = c.U16();
-          size_t n = c.U16();
-          uint8_t option = c.U8();
-          std::string code = CharsToUtf8(c, std::min<size_t>(n, 255), option & 1);
-          if (c.ok() && g_.formats.size() < 4050) g_.formats[number] = code;
-          break;
-        }
-        case kDateMode: wb_.date1904 = c.U16() == 1; break;
-        case kXf: {
-          uint16_t font = c.U16();
-          uint16_t format = c.U16();
-          c.Skip(2);
-          uint8_t align = c.U8();
-          c.Skip(3);
-          uint32_t border = c.U32();
-          uint32_t colours = c.U32();
-          uint16_t fill = c.U16();
-          CellStyle s;
-          s.font = font < g_.fonts.size() ? g_.fonts[font] : Font{};
-          s.align = (align & 7) <= 5 ? static_cast<HAlign>(align & 7) : HAlign::General;
-          s.left = EdgeFrom(border & 0xF);
-          s.right = EdgeFrom((border >> 4) & 0xF);
-          s.top = EdgeFrom((border >> 8) & 0xF);
-          s.bottom = EdgeFrom((border >> 12) & 0xF);
-          // Left and right colours above the styles, top and bottom at the
-          // foot of the next dword, under the diagonal and the pattern.
-          auto colour = [](Edge e, uint32_t bits) { return e == Edge::Default ? kEdgeColour : uint8_t(bits & 0x7F); };
-          s.leftColour = colour(s.left, border >> 16);
-          s.rightColour = colour(s.right, border >> 23);
-          s.topColour = colour(s.top, colours);
-          s.bottomColour = colour(s.bottom, colours >> 7);
-          const uint8_t pattern = uint8_t(colours >> 26);
-          if (c.ok() && pattern != kNoFill && pattern <= kLastPattern)
-            s.fill = Fill{pattern, uint8_t(fill & 0x7F), uint8_t((fill >> 7) & 0x7F)};
-          auto named = g_.formats.find(format);
-          s.format = named != g_.formats.end() ? named->second : std::string(BuiltinFormat(format));
-          if (base::LowerCase(s.format) == "general") s.format.clear();
-          // The format holds at most 4050 XFs; more only cost memory.
-          g_.xfStyle.push_back(g_.xfStyle.size() < 4050 ? wb_.StyleIndex(s) : 0);
-          break;
-        }
-        case kPalette: {
-          size_t n = std::min<size_t>(c.U16(), 56);
-          for (size_t i = 0; i < n && c.ok(); ++i) {
-            uint32_t rr = c.U8(), gg = c.U8(), bb = c.U8();
-            c.U8();
-            if (c.ok()) wb_.palette[i] = (rr << 16) | (gg << 8) | bb;
-          }
-          break;
-        }
-        case kBoundSheet: {
-          uint32_t offset = c.U32();
-          uint8_t visibility = c.U8();
-          uint8_t type = c.U8();
-          std::string name = ShortString(c);
-          if (!c.ok()) break;
-          g_.allNames.push_back(name);
-          if (type == kWorksheet) {
-            g_.sheetOfPlace.push_back(int(g_.sheets.size()));
-            g_.sheets.push_back({offset, name, uint8_t(visibility & 3)});
-          } else {
-            // Charts and macro sheets go through a save as they are.
-            g_.sheetOfPlace.push_back(-1);
-            g_.otherSheets.push_back({g_.allNames.size() - 1, std::string(r.data.substr(4))});
-            otherOffsets_.push_back(offset);
-          }
-          break;
-        }
-        case kSupBook: {
-          Book b;
-          size_t count = c.U16();
-          uint16_t kind = c.U16();
-          b.self = kind == 0x0401 && r.data.size() == 4;
-          if (!b.self && kind != 0x3A01) {
-            // Another workbook: its path, then its sheets' names.
-            bool wide = c.U8() & 1;
-            b.name = BookName(CharsToUtf8(c, kind, wide));
-            for (size_t i = 0; i < count && c.ok(); ++i) {
-              size_t n = c.U16();
-              bool w = c.U8() & 1;
-              b.sheets.push_back(CharsToUtf8(c, n, w));
-            }
-          }
-          if (b.self) kept.self = int(books.size());
-          books.push_back(std::move(b));
-          kept.supbooks.emplace_back(raw);
-          break;
-        }
-        case kExternName: case 0x0059: case 0x005A: {   // EXTERNNAME, XCT, CRN: their SUPBOOK's
-          if (kept.supbooks.empty()) break;
-          kept.supbooks.back().append(raw);
-          if (r.type == kExternName) {
-            c.Skip(6);
-            books.back().names.push_back(ShortString(c));
-          }
-          break;
-        }
-        case kExternSheet: {
-          size_t n = c.U16();
-          for (size_t i = 0; i < n && c.left() >= 6; ++i) extern3.push_back({c.U16(), c.U16(), c.U16()});
-          break;
-        }
-        case kName: {
-          names.append(raw);
-          uint16_t options = c.U16();
-          c.U8();
-          size_t length = c.U8();
-          c.Skip(10);
-          bool wide = c.U8() & 1;
-          std::string name = CharsToUtf8(c, length, wide);
-          if (options & 0x0020) {
-            static constexpr const char* kBuiltIn[] = {
-                "Consolidate_Area", "Auto_Open",  "Auto_Close",   "Extract",        "Database",
-                "Criteria",         "Print_Area", "Print_Titles", "Recorder",       "Data_Form",
-                "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
-            uint8_t code = name.empty() ? 0xFF : uint8_t(name[0]);
-            name = code < std::size(kBuiltIn) ? kBuiltIn[code] : "#NAME?";
-          }
-          shown->names.push_back(name);
-          break;
-        }
-        case kSst: ReadSst(r); break;
-        default: break;
+    std::shared_ptr<FormulaCodec::Shown> shown = std::make_shared<FormulaCodec::Shown>();
+  };
+
+  void ReadFont(Cursor& c) {
+    Font f;
+    f.twips = c.U16();
+    uint16_t flags = c.U16();
+    uint16_t colour = c.U16();
+    uint16_t weight = c.U16();
+    c.Skip(2);
+    uint8_t underline = c.U8();
+    c.Skip(3);
+    f.name = ShortString(c);
+    f.italic = flags & 0x02;
+    f.strike = flags & 0x08;
+    f.bold = weight >= 600;
+    f.underline = underline != 0;
+    f.colour = colour >= 8 && colour < 64 ? colour - 8 : -1;
+    if (f.twips < 20 || f.twips > 409 * 20) f.twips = 200;
+    if (g_.fonts.size() == 4) g_.fonts.push_back(Font{});
+    g_.fonts.push_back(f);
+  }
+
+  void ReadFormat(Cursor& c) {
+    uint16_t number = c.U16();
+    size_t n = c.U16();
+    uint8_t option = c.U8();
+    std::string code = CharsToUtf8(c, std::min<size_t>(n, 255), option & 1);
+    if (c.ok() && g_.formats.size() < 4050) g_.formats[number] = code;
+  }
+
+  void ReadXf(Cursor& c) {
+    uint16_t font = c.U16();
+    uint16_t format = c.U16();
+    c.Skip(2);
+    uint8_t align = c.U8();
+    c.Skip(3);
+    uint32_t border = c.U32();
+    uint32_t colours = c.U32();
+    uint16_t fill = c.U16();
+    CellStyle s;
+    s.font = font < g_.fonts.size() ? g_.fonts[font] : Font{};
+    s.align = (align & 7) <= 5 ? static_cast<HAlign>(align & 7) : HAlign::General;
+    s.left = EdgeFrom(border & 0xF);
+    s.right = EdgeFrom((border >> 4) & 0xF);
+    s.top = EdgeFrom((border >> 8) & 0xF);
+    s.bottom = EdgeFrom((border >> 12) & 0xF);
+    // Left and right colours above the styles, top and bottom at the
+    // foot of the next dword, under the diagonal and the pattern.
+    auto colour = [](Edge e, uint32_t bits) { return e == Edge::Default ? kEdgeColour : uint8_t(bits & 0x7F); };
+    s.leftColour = colour(s.left, border >> 16);
+    s.rightColour = colour(s.right, border >> 23);
+    s.topColour = colour(s.top, colours);
+    s.bottomColour = colour(s.bottom, colours >> 7);
+    const uint8_t pattern = uint8_t(colours >> 26);
+    if (c.ok() && pattern != kNoFill && pattern <= kLastPattern)
+      s.fill = Fill{pattern, uint8_t(fill & 0x7F), uint8_t((fill >> 7) & 0x7F)};
+    auto named = g_.formats.find(format);
+    s.format = named != g_.formats.end() ? named->second : std::string(BuiltinFormat(format));
+    if (base::LowerCase(s.format) == "general") s.format.clear();
+    // The format holds at most 4050 XFs; more only cost memory.
+    g_.xfStyle.push_back(g_.xfStyle.size() < 4050 ? wb_.StyleIndex(s) : 0);
+  }
+
+  void ReadPalette(Cursor& c) {
+    size_t n = std::min<size_t>(c.U16(), 56);
+    for (size_t i = 0; i < n && c.ok(); ++i) {
+      uint32_t rr = c.U8(), gg = c.U8(), bb = c.U8();
+      c.U8();
+      if (c.ok()) wb_.palette[i] = (rr << 16) | (gg << 8) | bb;
+    }
+  }
+
+  void ReadBoundSheet(const Rec& r, Cursor& c) {
+    uint32_t offset = c.U32();
+    uint8_t visibility = c.U8();
+    uint8_t type = c.U8();
+    std::string name = ShortString(c);
+    if (!c.ok()) return;
+    g_.allNames.push_back(name);
+    if (type == kWorksheet) {
+      g_.sheetOfPlace.push_back(int(g_.sheets.size()));
+      g_.sheets.push_back({offset, name, uint8_t(visibility & 3)});
+    } else {
+      // Charts and macro sheets go through a save as they are.
+      g_.sheetOfPlace.push_back(-1);
+      g_.otherSheets.push_back({g_.allNames.size() - 1, std::string(r.data.substr(4))});
+      otherOffsets_.push_back(offset);
+    }
+  }
+
+  void ReadSupBook(const Rec& r, std::string_view raw, Cursor& c, GlobalsRead& in) {
+    GlobalsRead::Book b;
+    size_t count = c.U16();
+    uint16_t kind = c.U16();
+    b.self = kind == 0x0401 && r.data.size() == 4;
+    if (!b.self && kind != 0x3A01) {
+      // Another workbook: its path, then its sheets' names.
+      bool wide = c.U8() & 1;
+      b.name = BookName(CharsToUtf8(c, kind, wide));
+      for (size_t i = 0; i < count && c.ok(); ++i) {
+        size_t n = c.U16();
+        bool w = c.U8() & 1;
+        b.sheets.push_back(CharsToUtf8(c, n, w));
       }
     }
-    auto bytes = [](std::string& s) { return s.empty() ? KeptBytes() : std::make_shared<const std::string>(std::move(s)); };
-    kept.beforeFonts = bytes(beforeFonts);
-    kept.beforeLinks = bytes(beforeLinks);
-    kept.afterNames = bytes(afterNames);
-    kept.names = bytes(names);
-    kept.externSheets = extern3;
-    // Each EXTERNSHEET entry: one worksheet of this workbook, a sheet that
-    // is not there (#REF!), or something a formula keeps (another workbook,
-    // a span of sheets, a chart).
-    for (const auto& e : extern3) {
-      const Book* b = e[0] < books.size() ? &books[e[0]] : nullptr;
+    if (b.self) wb_.kept.self = int(in.books.size());
+    in.books.push_back(std::move(b));
+    wb_.kept.supbooks.emplace_back(raw);
+  }
+
+  // EXTERNNAME, XCT and CRN: their SUPBOOK's, after it.
+  void ReadSupBookPart(const Rec& r, std::string_view raw, Cursor& c, GlobalsRead& in) {
+    if (wb_.kept.supbooks.empty()) return;
+    wb_.kept.supbooks.back().append(raw);
+    if (r.type == kExternName) {
+      c.Skip(6);
+      in.books.back().names.push_back(ShortString(c));
+    }
+  }
+
+  // The entries go on in CONTINUE records when there are more than one
+  // record holds.
+  static void ReadExternSheet(const Rec& r, GlobalsRead& in) {
+    PieceReader p(r);
+    size_t n = p.U16();
+    for (size_t i = 0; i < n && p.ok(); ++i) {
+      const uint16_t book = p.U16(), first = p.U16(), last = p.U16();
+      if (p.ok()) in.externSheets.push_back({book, first, last});
+    }
+  }
+
+  static void ReadName(std::string_view raw, Cursor& c, GlobalsRead& in) {
+    in.names.append(raw);
+    uint16_t options = c.U16();
+    c.U8();
+    size_t length = c.U8();
+    c.Skip(10);
+    bool wide = c.U8() & 1;
+    std::string name = CharsToUtf8(c, length, wide);
+    if (options & 0x0020) {
+      static constexpr const char* kBuiltIn[] = {
+          "Consolidate_Area", "Auto_Open",  "Auto_Close",   "Extract",        "Database",
+          "Criteria",         "Print_Area", "Print_Titles", "Recorder",       "Data_Form",
+          "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
+      uint8_t code = name.empty() ? 0xFF : uint8_t(name[0]);
+      name = code < std::size(kBuiltIn) ? kBuiltIn[code] : "#NAME?";
+    }
+    in.shown->names.push_back(name);
+  }
+
+  // Each EXTERNSHEET entry: one worksheet of this workbook, a sheet that
+  // is not there (#REF!), or something a formula keeps (another workbook,
+  // a span of sheets, a chart).
+  void MapExternSheets(GlobalsRead& in) {
+    auto nameOf = [&](uint16_t place) {
+      return place < g_.allNames.size() ? QuoteSheetName(g_.allNames[place]) : std::string("#REF");
+    };
+    for (const auto& e : in.externSheets) {
+      const GlobalsRead::Book* b = e[0] < in.books.size() ? &in.books[e[0]] : nullptr;
       int sheet = kExternMissing;
       std::string text;
-      auto nameOf = [&](uint16_t place) {
-        return place < g_.allNames.size() ? QuoteSheetName(g_.allNames[place]) : std::string("#REF");
-      };
       if (b && b->self) {
         if (e[1] == e[2] && e[1] < g_.sheetOfPlace.size() && g_.sheetOfPlace[e[1]] >= 0) sheet = g_.sheetOfPlace[e[1]];
         else if (e[1] < g_.allNames.size() && e[2] < g_.allNames.size()) {
@@ -594,21 +627,18 @@ class Reader {
         }
       } else if (b) {
         sheet = kExternOther;
-        std::string in = e[1] < b->sheets.size() ? b->sheets[e[1]] : std::string();
-        text = "[" + b->name + "]" + in;
-        if (b->name.empty() && in.empty()) text.clear();
+        std::string inBook = e[1] < b->sheets.size() ? b->sheets[e[1]] : std::string();
+        text = "[" + b->name + "]" + inBook;
+        if (b->name.empty() && inBook.empty()) text.clear();
       }
       g_.codec.externSheets.push_back(sheet);
-      shown->externText.push_back(text);
-      shown->externNames.push_back(b ? b->names : std::vector<std::string>{});
+      in.shown->externText.push_back(text);
+      in.shown->externNames.push_back(b ? b->names : std::vector<std::string>{});
     }
-    g_.codec.shown = std::move(shown);
-    if (g_.sheets.empty()) {
-      error = "The workbook holds no worksheet.";
-      return false;
-    }
-    return true;
+    g_.codec.shown = std::move(in.shown);
   }
+
+ public:
 
   void ReadSst(const Rec& r) {
     PieceReader p(r);
