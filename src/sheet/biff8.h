@@ -105,6 +105,7 @@
 //   forms 1 and 2: the ARRAY record's data to the end
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -261,13 +262,37 @@ NodePtr KeepFormula(std::string_view tokens, std::string_view extra, int row, in
 // cell), `array` the ARRAY record's data; `first` for the cell that writes it.
 NodePtr KeepArrayFormula(std::string_view cellTokens, std::string_view array, bool first, int row, int col,
                          const FormulaCodec& codec);
+// The EXTERNSHEET table a save writes: the file's own entries first, at
+// their places (what is kept names sheets through them), then those the
+// writer adds for sheets that had none.
+struct ExternTable {
+  std::vector<std::array<uint16_t, 3>> entries;
+  size_t fromFile = 0;             // how many came from the file
+  uint16_t selfBook = 0;           // this workbook's SUPBOOK
+  std::vector<uint16_t> ofSheet;   // each worksheet's entry
+  // An entry that names no sheet, for references that read #REF!; added
+  // when a formula first needs it.
+  uint16_t NoSheet() {
+    if (noSheet_ < 0) {
+      noSheet_ = int(entries.size());
+      entries.push_back({selfBook, 0xFFFF, 0xFFFF});
+    }
+    return uint16_t(noSheet_);
+  }
+
+ private:
+  int noSheet_ = -1;
+};
+
 // The tokens and extra data to write for the kept formula `root` in the cell
 // at row, col: the file's, with each reference as its tree has it now (cells
-// moved since). `array` receives the ARRAY record's data for the first cell
-// of an array formula. False when they cannot be written (an array formula
-// whose cells or references moved).
-bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>* ixti, std::string& tokens,
-                std::string& extra, std::string& array);
+// moved since). A reference that reads #REF! is written as an error token:
+// one that named an EXTERNSHEET entry the file lacked would otherwise name
+// whatever the writer's table holds there. `array` receives the ARRAY
+// record's data for the first cell of an array formula. False when they
+// cannot be written (an array formula whose cells or references moved).
+bool KeptTokens(const Node& root, int row, int col, ExternTable& externs, std::string& tokens, std::string& extra,
+                std::string& array);
 // Whether a kept formula is (a cell of) an array formula.
 bool KeptArray(const Node& root);
 // The tokens of a shared formula (SHRFMLA) as the cell at row, col holds

@@ -402,8 +402,8 @@ NodePtr KeepArrayFormula(std::string_view cellTokens, std::string_view array, bo
   return Root(Blob(first ? 2 : 1, cellTokens, {}, array), std::move(shown), row, col);
 }
 
-bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>* ixti, std::string& tokens,
-                std::string& extra, std::string& array) {
+bool KeptTokens(const Node& root, int row, int col, ExternTable& externs, std::string& tokens, std::string& extra,
+                std::string& array) {
   tokens.clear(), extra.clear(), array.clear();
   KeptParts p;
   if (root.kind != Node::Kind::Kept || !root.boolean || !Parts(root.text, p)) return false;
@@ -417,7 +417,15 @@ bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>*
     return true;
   }
   extra.assign(p.extra);
-  if (!moved) {
+  // An entry past the file's own table: the writer's table holds something
+  // else there.
+  auto dangling = [&](size_t at) { return Is3dToken(Base(uint8_t(p.tokens[at]))) && U16At(p.tokens, at + 1) >= externs.fromFile; };
+  bool anyDangling = false;
+  ForEachToken(p.tokens, [&](size_t at, uint8_t ptg, size_t) {
+    anyDangling = anyDangling || (IsRefToken(Base(ptg)) && dangling(at));
+    return true;
+  });
+  if (!moved && !anyDangling) {
     tokens.assign(p.tokens);
     return true;
   }
@@ -434,18 +442,21 @@ bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>*
     const Node& n = *leaves[next++];
     const uint8_t cls = ptg & 0x60;
     const bool area = IsAreaToken(base), threeD = Is3dToken(base);
+    const bool deletedToken = base == 0x2A || base == 0x2B || base == 0x3C || base == 0x3D;
     const size_t start = tokens.size();
-    if (n.kind == Node::Kind::Kept || (n.kind == Node::Kind::BadRef && (base == 0x2A || base == 0x2B || base == 0x3C || base == 0x3D))) {
+    if (n.kind == Node::Kind::Kept || (n.kind == Node::Kind::BadRef && deletedToken && !dangling(at))) {
       tokens.append(p.tokens.substr(at, 1 + size));   // as the file wrote it
       return true;
     }
     if (threeD) {
       uint16_t index = U16At(p.tokens, at + 1);
       if (n.sheet >= 0) {
-        if (ixti && size_t(n.sheet) >= ixti->size()) return false;
-        index = ixti ? (*ixti)[size_t(n.sheet)] : uint16_t(n.sheet);
+        if (size_t(n.sheet) >= externs.ofSheet.size()) return false;
+        index = externs.ofSheet[size_t(n.sheet)];
       } else if (n.kind != Node::Kind::BadRef) {
         return false;
+      } else if (index >= externs.fromFile) {
+        index = externs.NoSheet();
       }
       tokens += char((n.kind == Node::Kind::BadRef ? (area ? 0x1D : 0x1C) : (area ? 0x1B : 0x1A)) | cls);
       Put16(tokens, index);

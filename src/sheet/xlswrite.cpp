@@ -181,7 +181,7 @@ struct Tables {
   std::vector<std::string_view> sst;
   std::vector<std::unique_ptr<std::string>> cutTexts;   // texts cut to fit, which sst points into
   uint32_t sstTotal = 0;
-  std::vector<uint16_t> ixti;              // sheet -> its EXTERNSHEET entry
+  ExternTable externs;                     // the EXTERNSHEET entries formulas name
   Changes changes;
 };
 
@@ -241,6 +241,23 @@ void LongStringRecord(std::string& out, uint16_t type, std::string_view utf8) {
     Put16(out, kContinue), Put16(out, uint16_t(more.size()));
     out += more;
   }
+}
+
+// EXTERNSHEET: the count, then the entries, going on in CONTINUE records
+// where one record cannot hold them all; no entry is split between two.
+void ExternSheetRecords(std::string& out, const std::vector<std::array<uint16_t, 3>>& entries) {
+  std::string d;
+  Put16(d, uint16_t(entries.size()));
+  uint16_t type = kExternSheet;
+  for (const auto& e : entries) {
+    if (d.size() + 6 > kMaxRecordData) {
+      Record(out, type, d);
+      d.clear();
+      type = kContinue;
+    }
+    Put16(d, e[0]), Put16(d, e[1]), Put16(d, e[2]);
+  }
+  Record(out, type, d);
 }
 
 void Append(std::string& out, const KeptBytes& kept) {
@@ -309,10 +326,10 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
     if (cell.tree) {
       tokens.clear(), extra.clear(), array.clear();
       if (cell.tree->kind == Node::Kind::Kept) {
-        formula = KeptTokens(*cell.tree, row, col, &t.ixti, tokens, extra, array);
+        formula = KeptTokens(*cell.tree, row, col, t.externs, tokens, extra, array);
         if (!formula) (KeptArray(*cell.tree) ? t.changes.arrays : t.changes.asValues).push_back(prefix + CellName(row, col));
       } else {
-        formula = EncodeFormula(*cell.tree, tokens, cell.shift, &t.ixti);
+        formula = EncodeFormula(*cell.tree, tokens, cell.shift, &t.externs.ofSheet);
         if (!formula) t.changes.asValues.push_back(prefix + CellName(row, col));
       }
     } else if (cell.HasFormula()) {
@@ -446,8 +463,11 @@ FileResult WorkbookStream(const Workbook& wb, std::vector<std::string>& stream) 
   std::string selfBook;
   Put16(selfBook, uint16_t(places.size())), Put16(selfBook, 0x0401);
   const size_t selfIndex = kept.self >= 0 ? size_t(kept.self) : kept.supbooks.size();
-  std::vector<std::array<uint16_t, 3>> externs = kept.externSheets;
-  t.ixti.assign(wb.sheets.size(), 0);
+  std::vector<std::array<uint16_t, 3>>& externs = t.externs.entries;
+  externs = kept.externSheets;
+  t.externs.fromFile = externs.size();
+  t.externs.selfBook = uint16_t(selfIndex);
+  t.externs.ofSheet.assign(wb.sheets.size(), 0);
   {
     std::map<uint16_t, uint16_t> entryOfPlace;
     for (size_t i = externs.size(); i-- > 0;)
@@ -455,16 +475,20 @@ FileResult WorkbookStream(const Workbook& wb, std::vector<std::string>& stream) 
     for (size_t si = 0; si < wb.sheets.size(); ++si) {
       auto found = entryOfPlace.find(placeOf[si]);
       if (found != entryOfPlace.end()) {
-        t.ixti[si] = found->second;
+        t.externs.ofSheet[si] = found->second;
         continue;
       }
-      t.ixti[si] = uint16_t(externs.size());
+      t.externs.ofSheet[si] = uint16_t(externs.size());
       externs.push_back({uint16_t(selfIndex), placeOf[si], placeOf[si]});
     }
   }
 
   std::vector<Pieces> sheetStreams(wb.sheets.size());
   for (size_t i = 0; i < wb.sheets.size(); ++i) WriteSheet(wb, i, t, sheetStreams[i]);
+  if (externs.size() > 0xFFFF) {
+    r.message = "The spreadsheet names more sheets in its formulas than the file format can hold.";
+    return r;
+  }
 
   std::string g;
   Record(g, kBof, BofRecord(0x0005));
@@ -531,10 +555,7 @@ FileResult WorkbookStream(const Workbook& wb, std::vector<std::string>& stream) 
     if (i == selfIndex) Record(g, kSupBook, selfBook);
     else g += kept.supbooks[i];
   }
-  d.clear();
-  Put16(d, uint16_t(externs.size()));
-  for (const auto& e : externs) Put16(d, e[0]), Put16(d, e[1]), Put16(d, e[2]);
-  Record(g, kExternSheet, d);
+  ExternSheetRecords(g, externs);
   Append(g, kept.names);
   Append(g, kept.afterNames);
   SstWriter sst;

@@ -182,27 +182,6 @@ TEST(Functions, PeerWrittenFormulasCalculateAndSaveBack) {
 
 namespace {
 
-// The fields of a line of CSV as LibreOffice writes it.
-std::vector<std::string> CsvFields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
-      else if (c == '"') quoted = false;
-      else out.back() += c;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      out.emplace_back();
-    } else {
-      out.back() += c;
-    }
-  }
-  return out;
-}
-
 // Whether LibreOffice's text for a result says what ours does: truth
 // values are numbers there, its errors have codes of their own, numbers
 // may be written in another form.
@@ -229,13 +208,10 @@ TEST(Functions, LibreOfficeCalculatesTheSame) {
   std::string refused = RunCommand("perl " + kPeers + "write_function_table.pl " + kFixture + " " + written[0] + " " + written[1]);
   std::set<std::string> skipped;
   for (const auto& l : Lines(refused)) skipped.insert(l);
-  const std::string profile = "file://" + (dir / "profile");
-  std::string out = RunCommand("timeout 300 soffice -env:UserInstallation=" + profile +
-                               " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir " +
-                               dir.path.string() + " " + written[0] + " " + written[1] + " 2>&1");
+  sheettest::LibreOfficeConvert(dir.path, sheettest::kLibreOfficeCsv, {"b1900.xls", "b1904.xls"});
   for (size_t b = 0; b < 2; ++b) {
     std::ifstream in(dir / (b ? "b1904.csv" : "b1900.csv"));
-    ASSERT_TRUE(in) << out;
+    ASSERT_TRUE(in);
     std::vector<std::string> rows;
     for (std::string line; std::getline(in, line);) rows.push_back(line);
     size_t compared = 0;
@@ -244,7 +220,7 @@ TEST(Functions, LibreOfficeCalculatesTheSame) {
       if (skipped.count(c.formula) || !c.otherPeer.empty()) continue;
       const size_t row = size_t(kFirstRow) + i;
       ASSERT_LT(row, rows.size());
-      auto fields = CsvFields(rows[row]);
+      auto fields = sheettest::CsvFields(rows[row]);
       const std::string theirs = fields.size() > size_t(kCaseCol) ? fields[kCaseCol] : "";
       EXPECT_TRUE(SameResult(c.shown, theirs)) << "line " << c.line << ": " << c.formula << " is " << c.shown
                                                << ", LibreOffice shows " << theirs.substr(0, 60);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
 #include "sheet/biff8.h"
 #include "sheet/editor.h"
 #include "sheet/xlsfile.h"
@@ -287,6 +288,95 @@ TEST(KeptFormulas, AReferenceToASheetThatIsNotThereShowsRef) {
     Workbook back;
     ASSERT_TRUE(ReadXls(Saved(wb), back).ok);
     EXPECT_EQ(DisplayText(back.sheets[0].Find(0, 0)->value), "#REF!");
+  }
+}
+
+namespace {
+
+// A record whose data goes on in CONTINUE records, cut every 8224 bytes
+// whatever it holds.
+std::string Continued(uint16_t type, const std::string& data) {
+  std::string out;
+  for (size_t at = 0; at < data.size() || at == 0; at += kMaxRecordData) {
+    out += Rec(at == 0 ? type : kContinue, data.substr(at, kMaxRecordData));
+    if (data.empty()) break;
+  }
+  return out;
+}
+
+// "Sheet1" and "Sheet2", numbers 2 to 5 in Sheet2!A2:B3, and in Sheet1!A1
+// =SUM((X!A2:A3,X!B2:B3)) with X the EXTERNSHEET entry `ixti`, cached 42.
+// The table holds `entries` entries: entry 0 is Sheet1, the last Sheet2
+// when `lastIsSheet2`, the others Sheet1 again.
+std::string TwoSheets(uint16_t ixti, size_t entries, bool lastIsSheet2) {
+  std::string g = Bof(5);
+  std::vector<size_t> bound;
+  for (const char* name : {"Sheet1", "Sheet2"}) {
+    bound.push_back(g.size() + 4);
+    g += Rec(kBoundSheet, U16(0) + U16(0) + Bytes({0, 0, 6, 0}) + name);
+  }
+  g += Rec(kSupBook, U16(2) + U16(0x0401));
+  std::string ext = U16(uint16_t(entries));
+  for (size_t i = 0; i < entries; ++i) {
+    const uint16_t sheet = lastIsSheet2 && i + 1 == entries ? 1 : 0;
+    ext += U16(0) + U16(sheet) + U16(sheet);
+  }
+  g += Continued(kExternSheet, ext) + Rec(kEof, "");
+  auto area3d = [&](uint16_t col) { return Bytes({0x3B}) + U16(ixti) + U16(1) + U16(2) + U16(col | 0xC000) + U16(col | 0xC000); };
+  const std::string tokens = area3d(0) + area3d(1) + Bytes({0x10, 0x15, 0x22, 1, 4, 0});
+  std::string stream = g;
+  auto place = [&](size_t i, const std::string& records) {
+    const uint32_t at = uint32_t(stream.size());
+    for (int k = 0; k < 4; ++k) stream[bound[i] + size_t(k)] = char(at >> (8 * k));
+    stream += Bof(0x10) + records + Rec(kEof, "");
+  };
+  place(0, Formula(0, 0, 42, tokens));
+  place(1, Number(1, 0, 2) + Number(1, 1, 3) + Number(2, 0, 4) + Number(2, 1, 5));
+  std::string bytes;
+  EXPECT_TRUE(WrapWorkbookStream(stream, bytes).ok);
+  return bytes;
+}
+
+}  // namespace
+
+// A kept formula naming an EXTERNSHEET entry the file lacks reads #REF!,
+// and still does after our save, though the save's own table has an entry
+// for Sheet2 at that place; every entry of a table continued over CONTINUE
+// records is read and written back. LibreOffice reads both saves as we do.
+TEST(KeptFormulas, DanglingReferencesStayErrorsAndLongLinkTablesAreReadWhole) {
+  struct Case {
+    const char* name;
+    uint16_t ixti;
+    size_t entries, savedEntries;   // the save adds one for Sheet2 and one for no sheet
+    const char* shown;
+    const char* calculated;         // by LibreOffice, from our save
+  } cases[] = {
+      {"dangling", 1, 1, 3, "=SUM((#REF!,#REF!))", "#REF!"},
+      {"last of 65535 entries", 65534, 65535, 65535, "=SUM((Sheet2!A2:A3,Sheet2!B2:B3))", "14"},
+  };
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
+  sheettest::TempDir dir;
+  std::vector<std::string> saved;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbook wb;
+    ASSERT_TRUE(ReadXls(TwoSheets(c.ixti, c.entries, c.entries > 1), wb).ok);
+    ASSERT_TRUE(KeptRoot(wb, 0, 0, 0));
+    EXPECT_EQ(wb.InputText(0, 0, 0), c.shown);
+    EXPECT_EQ(wb.kept.externSheets.size(), c.entries);
+    const std::string ours = std::string(c.name[0] == 'd' ? "dangling" : "long") + ".xls";
+    ASSERT_TRUE(SaveXls(wb, dir / ours.c_str()).ok);
+    saved.push_back(ours);
+    Workbook back;
+    ASSERT_TRUE(LoadFile(dir / ours.c_str(), back).ok);
+    EXPECT_EQ(back.InputText(0, 0, 0), c.shown);
+    EXPECT_EQ(back.kept.externSheets.size(), c.savedEntries);
+  }
+  sheettest::LibreOfficeConvert(dir.path, sheettest::kLibreOfficeCsv, saved);
+  for (size_t i = 0; i < saved.size(); ++i) {
+    const std::string csv = sheettest::ReadAll(dir / (saved[i].substr(0, saved[i].size() - 3) + "csv").c_str());
+    ASSERT_FALSE(csv.empty()) << saved[i];
+    EXPECT_EQ(sheettest::CsvFields(csv.substr(0, csv.find('\n')))[0], cases[i].calculated) << cases[i].name;
   }
 }
 

@@ -94,9 +94,7 @@ TEST(SheetLayout, LibreOfficeTitleRowKeepsItsHeight) {
  </table:table></office:spreadsheet></office:body>
 </office:document>
 )";
-  const std::string profile = "file://" + (dir / "profile");
-  RunCommand("soffice -env:UserInstallation=" + profile + " --headless --convert-to xls --outdir " + dir.path.string() +
-             " " + (dir / "title.fods") + " 2>&1");
+  sheettest::LibreOfficeConvert(dir.path, "xls", {"title.fods"});
   const std::string file = dir / "title.xls";
   ASSERT_TRUE(fs::exists(file));
   // The file holds the title row's height without the flag.

@@ -25,15 +25,6 @@ namespace {
 
 const std::string kPeers = SHEET_TEST_DIR "/peers/";
 
-// LibreOffice converting `files` (in `dir`) to `format` there, with a
-// profile of its own so that no other instance is disturbed.
-void Convert(const fs::path& dir, const std::string& format, const std::vector<std::string>& files) {
-  std::string command = "cd " + dir.string() + " && soffice --headless --norestore -env:UserInstallation=file://" +
-                        (dir / "profile").string() + " --convert-to " + format;
-  for (const auto& f : files) command += " " + f;
-  RunCommand(command + " >/dev/null 2>&1");
-}
-
 // A peer's listing with the values of formula cells left out: lines
 // "<row>,<col> ... value=..." under "sheet <name>" lines, counted in order.
 std::string WithoutFormulaResults(const std::string& listing, const Workbook& wb) {
@@ -60,7 +51,7 @@ TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
   ASSERT_EQ(RunCommand("perl " + kPeers + "make_functions.pl " + (dir.path / "writeexcel.xls").string()), "");
   ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
   fs::copy_file(kPeers + "lo_book.fods", dir.path / "libreoffice.fods");
-  Convert(dir.path, "xls", {"libreoffice.fods"});
+  sheettest::LibreOfficeConvert(dir.path, "xls", {"libreoffice.fods"});
   ASSERT_TRUE(fs::exists(dir.path / "libreoffice.xls"));
   const std::vector<std::string> books = {"writeexcel", "libreoffice"};
   // What each peer must find in the originals, so that the comparison
@@ -127,7 +118,7 @@ TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
     toConvert.push_back(b + ".xls");
     toConvert.push_back(b + "-ours.xls");
   }
-  Convert(dir.path, "fods", toConvert);
+  sheettest::LibreOfficeConvert(dir.path, "fods", toConvert);
   for (const auto& b : books) {
     SCOPED_TRACE(b);
     const std::string command = "/usr/bin/python3 " + kPeers + "look_libreoffice.py ";

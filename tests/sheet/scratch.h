@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace sheettest {
 
@@ -49,5 +50,40 @@ inline std::string ReadAll(const std::string& path) {
 // needs it fails without it, with this said.
 inline bool HaveLibreOffice() { return RunCommand("command -v soffice >/dev/null 2>&1 && echo yes") == "yes\n"; }
 inline constexpr const char* kNoLibreOffice = "LibreOffice (soffice) is missing: scripts/install-deps.sh installs it";
+
+// LibreOffice converting `files` (in `dir`) to `format` there, with a
+// profile of its own so that no other instance is disturbed.
+inline void LibreOfficeConvert(const std::filesystem::path& dir, const std::string& format,
+                               const std::vector<std::string>& files) {
+  std::string command = "cd " + dir.string() + " && timeout 300 soffice --headless --norestore -env:UserInstallation=file://" +
+                        (dir / "profile").string() + " --convert-to '" + format + "'";
+  for (const auto& f : files) command += " " + f;
+  RunCommand(command + " >/dev/null 2>&1");
+}
+
+// How LibreOffice writes a sheet as CSV: fields by commas, text quoted
+// when it holds one, the numbers as shown.
+inline constexpr const char* kLibreOfficeCsv = "csv:Text - txt - csv (StarCalc):44,34,76,1";
+
+// The fields of a line of CSV as LibreOffice writes it.
+inline std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
+      else if (c == '"') quoted = false;
+      else out.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
 
 }  // namespace sheettest
