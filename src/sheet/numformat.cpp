@@ -271,7 +271,9 @@ constexpr std::string_view kMonths[] = {"January", "February", "March",     "Apr
                                         "July",    "August",   "September", "October", "November", "December"};
 constexpr std::string_view kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-std::string FormatDate(const Section& sec, double x, bool date1904) {
+// Nothing for a day count outside the calendar: before its first day or
+// past 31 December 9999.
+std::optional<std::string> FormatDate(const Section& sec, double x, bool date1904) {
   int sub = 0;
   bool ampm = false;
   T elapsed = T::Lit;
@@ -282,7 +284,7 @@ std::string FormatDate(const Section& sec, double x, bool date1904) {
   }
   const long long scale = sub == 0 ? 1 : sub == 1 ? 10 : sub == 2 ? 100 : 1000;
   const double units = std::round(x * 86400.0 * double(scale));
-  if (x < 0 || !std::isfinite(units) || units > 9.0e15) return "########";
+  if (x < 0 || !std::isfinite(units) || units > 9.0e15) return std::nullopt;
   const long long u = (long long)units;
   const long long perDay = 86400LL * scale;
   const long long days = u / perDay;
@@ -301,6 +303,7 @@ std::string FormatDate(const Section& sec, double x, bool date1904) {
   } else {
     CivilFromDays(kDay1899_12_30 + days + (days < 60 ? 1 : 0), y, m, d);
   }
+  if (y > 9999) return std::nullopt;
   const int weekday = int(((date1904 ? 5 : 6) + days) % 7);
 
   std::string out;
@@ -537,12 +540,21 @@ std::string FormatNumberSection(const Section& sec, double x) {
   bool thousands = false;
   int scaleDown = 0, percents = 0;
   std::vector<bool> commaShown(toks.size(), false);
+  // A comma has digit places before it when the first lies before it, and
+  // after it (in the integer part) when the last one there lies after it:
+  // one look each, however many commas a code has.
+  const size_t intEnd = std::min(point, mantissaEnd);
+  size_t firstDigit = toks.size(), lastIntDigit = toks.size();
+  for (size_t i = 0; i < toks.size(); ++i)
+    if (toks[i].kind == T::Digit) {
+      if (firstDigit == toks.size()) firstDigit = i;
+      if (i < intEnd) lastIntDigit = i;
+    }
   for (size_t i = 0; i < toks.size(); ++i) {
     if (toks[i].kind == T::Percent) ++percents;
     if (toks[i].kind != T::Comma) continue;
-    bool before = false, after = false;
-    for (size_t j = 0; j < i; ++j) before = before || toks[j].kind == T::Digit;
-    for (size_t j = i + 1; j < std::min(point, mantissaEnd); ++j) after = after || toks[j].kind == T::Digit;
+    const bool before = firstDigit < i;
+    const bool after = lastIntDigit != toks.size() && lastIntDigit > i;
     if (before && after && i < point) thousands = true;
     else if (before && lastDigit != toks.size() && i > lastDigit && i < mantissaEnd) ++scaleDown;
     else commaShown[i] = true;
@@ -649,6 +661,7 @@ ShownValue FormatValue(const Value& v, std::string_view code, bool date1904) {
   }
   const double x = v.number;
   if (!std::isfinite(x)) return {DisplayText(v), -1};
+  const ShownValue overflow{"########", -1, true};
   // Which section shows the number, and whether it shows the sign itself.
   const Section* sec = &secs[0];
   bool sign = x < 0;
@@ -658,7 +671,7 @@ ShownValue FormatValue(const Value& v, std::string_view code, bool date1904) {
     if (secs[0].cond && secs[0].cond->Holds(x)) sec = &secs[0];
     else if (secs.size() > 1 && (!secs[1].cond || secs[1].cond->Holds(x))) sec = &secs[1];
     else if (secs.size() > 2) sec = &secs[2];
-    else return {"########", -1};
+    else return overflow;
     // A section chosen for a negative number by a condition shows it without
     // its sign only when it is the second.
     sign = x < 0 && sec != &secs[1];
@@ -668,8 +681,10 @@ ShownValue FormatValue(const Value& v, std::string_view code, bool date1904) {
   } else if (x == 0 && numeric >= 3) {
     sec = &secs[2];
   }
-  // Dates before the first day do not exist.
-  if (sec->date) return {x < 0 ? "########" : FormatDate(*sec, x, date1904), sec->colour};
+  if (sec->date) {
+    std::optional<std::string> date = FormatDate(*sec, x, date1904);
+    return date ? ShownValue{std::move(*date), sec->colour} : overflow;
+  }
   std::string text = FormatNumberSection(*sec, x);
   if (sign && !RoundsToZero(text)) text.insert(text.begin(), '-');
   return {text, sec->colour};

@@ -31,9 +31,14 @@ int BuiltinFormatIndex(std::string_view code);
 struct ShownValue {
   std::string text;
   int32_t colour = -1;   // 0xRRGGBB from a [Colour] of the section; -1 none
+  // The format cannot show the value (a day count outside the calendar, a
+  // number no section takes): `text` is the overflow mark, "########",
+  // which a grid widens or narrows to its cell.
+  bool overflow = false;
 };
 
-// `date1904`: day 0 is 1 January 1904 (files saved on old Macs).
+// `date1904`: day 0 is 1 January 1904 (files saved on old Macs). Numbers
+// that are not finite (only a damaged file holds them) show #NUM!.
 ShownValue FormatValue(const Value& v, std::string_view code, bool date1904 = false);
 
 // True when the code shows dates or times.
