@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
@@ -456,7 +455,11 @@ std::string FormatFraction(const Section& sec, double x) {
   if (denEnd < toks.size() && toks[denEnd].kind == T::Lit && std::isdigit(static_cast<unsigned char>(toks[denEnd].lit[0]))) {
     // More places than a double holds mean nothing; the bound keeps the
     // numerator's rounding inside a long long.
-    fixedDen = std::min(std::strtoll(toks[denEnd].lit.c_str(), nullptr, 10), 1000000000LL);
+    const std::string& lit = toks[denEnd].lit;
+    const char* end = lit.data() + lit.size();
+    auto r = std::from_chars(lit.data(), end, fixedDen);
+    if (r.ec == std::errc::result_out_of_range) fixedDen = 1000000000LL;
+    fixedDen = std::min(fixedDen, 1000000000LL);
   } else {
     while (denEnd < toks.size() && toks[denEnd].kind == T::Digit) ++denEnd, ++denPlaces;
   }

@@ -52,10 +52,12 @@ inline bool HaveLibreOffice() { return RunCommand("command -v soffice >/dev/null
 inline constexpr const char* kNoLibreOffice = "LibreOffice (soffice) is missing: scripts/install-deps.sh installs it";
 
 // LibreOffice converting `files` (in `dir`) to `format` there, with a
-// profile of its own so that no other instance is disturbed.
+// profile of its own so that no other instance is disturbed, and in a
+// locale of its own: it writes numbers in CSV as the process locale has
+// them, and the tests run under others too.
 inline void LibreOfficeConvert(const std::filesystem::path& dir, const std::string& format,
                                const std::vector<std::string>& files) {
-  std::string command = "cd " + dir.string() + " && timeout 300 soffice --headless --norestore -env:UserInstallation=file://" +
+  std::string command = "cd " + dir.string() + " && LC_ALL=C.UTF-8 timeout 300 soffice --headless --norestore -env:UserInstallation=file://" +
                         (dir / "profile").string() + " --convert-to '" + format + "'";
   for (const auto& f : files) command += " " + f;
   RunCommand(command + " >/dev/null 2>&1");
