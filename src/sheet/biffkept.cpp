@@ -5,6 +5,7 @@
 // shared formulas, turned into each cell's own.
 #include <cstring>
 
+#include "base/cp1252.h"
 #include "sheet/biff8.h"
 #include "sheet/bifffunctions.h"
 #include "sheet/cellref.h"
@@ -162,6 +163,18 @@ class KeptReader {
     return out + "}";
   }
 
+  // The engine's function for an add-in call named "_xlfn." + a name it
+  // knows, taking `argc` arguments; null otherwise.
+  static const FunctionInfo* Newer(const std::string& name, size_t argc) {
+    constexpr std::string_view kPrefix = "_xlfn.";
+    if (name.size() <= kPrefix.size() || base::LowerCase(name.substr(0, kPrefix.size())) != kPrefix) return nullptr;
+    std::string upper = name.substr(kPrefix.size());
+    for (char& ch : upper)
+      if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    const FunctionInfo* f = FindNewerFunction(upper);
+    return f && int(argc) >= f->minArgs && int(argc) <= f->maxArgs ? f : nullptr;
+  }
+
   bool Token(std::string_view t, size_t at, uint8_t ptg) {
     const uint8_t base = Base(ptg);
     Cursor c(t.substr(at + 1));
@@ -194,12 +207,17 @@ class KeptReader {
         if (!(c.U8() & 0x10)) return true;   // jumps, spaces: nothing to show
         auto n = Make(Node::Kind::Func);
         n->text = "SUM";
+        n->func = FindFunction("SUM");
         return Apply(n, 1);
       }
       case 0x1C: {
         auto e = ErrorFromByte(c.U8());
+        if (!e) {
+          Leaf(Piece("#N/A", KeptPiece::Leaf));   // an error this engine has no name for
+          return true;
+        }
         auto n = Make(Node::Kind::Error);
-        n->error = e.value_or(ErrorCode::NA);
+        n->error = *e;
         Leaf(n);
         return true;
       }
@@ -230,11 +248,19 @@ class KeptReader {
           NodePtr name = stack_[stack_.size() - argc];
           std::string text = name->kind == Node::Kind::Kept ? name->text : "#NAME?";
           stack_.erase(stack_.end() - std::ptrdiff_t(argc));
+          if (const FunctionInfo* f = Newer(text, argc - 1)) {
+            auto n = Make(Node::Kind::Func);
+            n->text = std::move(text);
+            n->func = f;
+            return Apply(n, argc - 1);
+          }
           return Apply(std::const_pointer_cast<Node>(Piece(text, KeptPiece::Call)), argc - 1);
         }
         std::string name(FileFunctionName(index));
         auto n = Make(Node::Kind::Func);
         n->text = name.empty() ? "FUNCTION" + std::to_string(index) : name;
+        const FunctionInfo* f = FindFunction(index);
+        if (f && int(argc) >= f->minArgs && int(argc) <= f->maxArgs) n->func = f;
         return Apply(n, argc);
       }
       case 0x23: {
@@ -326,10 +352,22 @@ std::string Blob(uint8_t form, std::string_view tokens, std::string_view extra, 
   return b;
 }
 
-NodePtr Root(std::string blob, NodePtr shown, int row, int col) {
+// Whether the engine calculates a tree read from kept tokens: every call
+// one of its functions, nothing it only shows.
+bool Calculable(const NodePtr& shown) {
+  if (!shown) return false;
+  bool ok = true;
+  VisitNodes(*shown, [&](const Node& n) {
+    if (n.kind == Node::Kind::Kept || (n.kind == Node::Kind::Func && !n.func)) ok = false;
+  });
+  return ok;
+}
+
+NodePtr Root(std::string blob, NodePtr shown, int row, int col, bool array = false) {
   auto n = std::make_shared<Node>();
   n->kind = Node::Kind::Kept;
   n->boolean = true;
+  n->a.col = !array && Calculable(shown) ? 1 : 0;
   n->text = std::move(blob);
   n->number = LeavesPrint(shown);
   if (shown) n->args.push_back(std::move(shown));
@@ -399,7 +437,7 @@ NodePtr KeepArrayFormula(std::string_view cellTokens, std::string_view array, bo
   if (!ArrayTokens(array, tokens, extra) || cellTokens.size() > 0xFFFF) return nullptr;
   NodePtr shown = KeptReader(codec, extra).Read(tokens);
   if (!shown) return nullptr;
-  return Root(Blob(first ? 2 : 1, cellTokens, {}, array), std::move(shown), row, col);
+  return Root(Blob(first ? 2 : 1, cellTokens, {}, array), std::move(shown), row, col, true);
 }
 
 bool KeptTokens(const Node& root, int row, int col, ExternTable& externs, std::string& tokens, std::string& extra,

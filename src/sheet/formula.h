@@ -64,14 +64,18 @@ struct FunctionInfo;
 // recursing: "=A1+A2+...+A50000" is a tree 50,000 deep, and the thread's
 // stack would not hold one call per level.
 
-// Kept: a formula read from a file that this engine cannot evaluate (a
-// function, a defined name, an array constant ... it does not know), or a
-// piece of one. The engine shows its last result and writes its tokens
-// back as the file had them; only its references follow cells that move.
+// Kept: a formula read from a file that this engine cannot make from a
+// tree of its own (a function, a defined name, an array constant ... it
+// does not know), or a piece of one. The engine writes its tokens back as
+// the file had them; only its references follow cells that move. It shows
+// the file's last result, unless its tree reads as the engine calculates
+// (calls of functions the file names by newer names, "_xlfn.FLOOR.MATH"):
+// then the engine calculates it.
 //   root  (boolean true): `text` holds the file's tokens (biff8.h), args[0]
-//         the formula as far as it reads, for showing and for the references
-//         that move; b the cell it was read for; `number` marks where its
-//         references were then (biffkept.cpp).
+//         the formula as far as it reads, for showing, calculating and for
+//         the references that move; b the cell it was read for; `number`
+//         marks where its references were then (biffkept.cpp); a.col 1
+//         when the engine calculates it (KeptCalculated).
 //   piece (boolean false): `text` shows it; a.col says how (KeptPiece);
 //         a.rowAbs marks a reference kept as the file wrote it (another
 //         workbook, a span of sheets).
@@ -97,6 +101,12 @@ struct Node {
   Node& operator=(Node&&) noexcept = default;
   ~Node();   // frees the nodes below without recursion
 };
+
+// Whether a kept formula's root is calculated rather than showing its
+// file's result.
+inline bool KeptCalculated(const Node& root) {
+  return root.kind == Node::Kind::Kept && root.boolean && root.a.col == 1 && !root.args.empty();
+}
 
 namespace fn {
 struct Call;
@@ -125,6 +135,9 @@ struct FunctionInfo {
 };
 const FunctionInfo* FindFunction(std::string_view upperName);
 const FunctionInfo* FindFunction(int biffIndex);
+// A function files name "_xlfn." + `upperName` (newer than their function
+// table) that the engine calculates; only kept formulas call these.
+const FunctionInfo* FindNewerFunction(std::string_view upperName);
 
 // Calls f(node) for every node of the tree, parents before their arguments;
 // `todo` is room for the walk, kept by a caller that walks many trees.

@@ -1081,7 +1081,8 @@ class Reader {
     if (shared) *shared = SharedTree{tree, row, col};
     if (!tree) {
       tree = KeepFormula(bytes, extra, row, col, p.codec);
-      p.Note(tree ? kKeptNote : "Some cells are damaged and were left out.");
+      if (!tree) p.Note("Some cells are damaged and were left out.");
+      else if (!KeptCalculated(*tree)) p.Note(kKeptNote);
     }
     cell.SetTree(std::move(tree));
     return awaiting;

@@ -183,14 +183,15 @@ TEST(Functions, PeerWrittenFormulasCalculateAndSaveBack) {
 namespace {
 
 // Whether LibreOffice's text for a result says what ours does: truth
-// values are numbers there, its errors have codes of their own, numbers
-// may be written in another form.
+// values are numbers there, numbers may be written in another form, and an
+// error is the same error, but for its own codes ("Err:502"), which have
+// no name among ours and stand for any.
 bool SameResult(const std::string& ours, const std::string& theirs) {
   if (ours == theirs) return true;
   if (ours == "TRUE" || ours == "FALSE") return theirs == (ours == "TRUE" ? "1" : "0");
-  const bool ourError = ErrorFromText(ours).has_value();
-  const bool theirError = theirs.rfind("Err:", 0) == 0 || ErrorFromText(theirs).has_value();
-  if (ourError || theirError) return ourError && theirError;
+  const auto ourError = ErrorFromText(ours), theirError = ErrorFromText(theirs);
+  if (theirs.rfind("Err:", 0) == 0) return ourError.has_value();
+  if (ourError || theirError) return ourError == theirError;
   auto a = ParseNumber(ours), b = ParseNumber(theirs);
   return a && b && std::fabs(*a - *b) <= 1e-12 * std::max(1.0, std::fabs(*a));
 }
@@ -227,6 +228,80 @@ TEST(Functions, LibreOfficeCalculatesTheSame) {
       ++compared;
     }
     EXPECT_GT(compared, t.books[b].size() / 2);
+  }
+}
+
+// LibreOffice writes its FLOOR and CEILING, and functions newer than the
+// file format's table, as calls of "_xlfn." names: those of functions the
+// engine has are calculated (after an edit too), not shown as the results
+// the file holds, and go back through our save as they came.
+TEST(Functions, NewerNamesOfFunctionsTheEngineHasAreCalculated) {
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
+  TempDir dir;
+  struct Case {
+    const char* odf;        // as LibreOffice's own file holds it
+    const char* shown;      // as the engine prints it back
+    const char* at75;       // its result with A1 = 7.5, A2 = 2
+    const char* at95;       // with A1 = 9.5
+  } cases[] = {
+      {"FLOOR([.A1];2)", "=_xlfn.FLOOR.MATH(A1,2)", "6", "8"},
+      {"CEILING([.A1];2)", "=_xlfn.CEILING.MATH(A1,2)", "8", "10"},
+      {"FLOOR(-[.A1];2)", "=_xlfn.FLOOR.MATH(-A1,2)", "-8", "-10"},
+      {"CEILING(-[.A1];2)", "=_xlfn.CEILING.MATH(-A1,2)", "-6", "-8"},
+      {"FLOOR(-[.A1];2;1)", "=_xlfn.FLOOR.MATH(-A1,2,1)", "-6", "-8"},
+      {"CEILING(-[.A1];2;1)", "=_xlfn.CEILING.MATH(-A1,2,1)", "-8", "-10"},
+      {"COM.MICROSOFT.STDEV.S([.A1];1;[.A2])", "=_xlfn.STDEV.S(A1,1,A2)", "3.5", "4.64578662158878"},
+      {"COM.MICROSOFT.STDEV.P([.A1];1)", "=_xlfn.STDEV.P(A1,1)", "3.25", "4.25"},
+      {"COM.MICROSOFT.VAR.S([.A1];1)", "=_xlfn.VAR.S(A1,1)", "21.125", "36.125"},
+      {"COM.MICROSOFT.VAR.P([.A1];1)", "=_xlfn.VAR.P(A1,1)", "10.5625", "18.0625"},
+      {"COM.MICROSOFT.MODE.SNGL([.A2];[.A2];1)", "=_xlfn.MODE.SNGL(A2,A2,1)", "2", "2"},
+      {"COM.MICROSOFT.RANK.EQ([.A2];[.A1:.A2])", "=_xlfn.RANK.EQ(A2,A1:A2)", "2", "2"},
+  };
+  std::string fods = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="S">
+  <table:table-row><table:table-cell office:value-type="float" office:value="7.5"/></table:table-row>
+  <table:table-row><table:table-cell office:value-type="float" office:value="2"/></table:table-row>
+)";
+  for (const Case& c : cases)
+    fods += "  <table:table-row><table:table-cell/><table:table-cell table:formula=\"of:=" + std::string(c.odf) +
+            "\"/></table:table-row>\n";
+  fods += " </table:table></office:spreadsheet></office:body>\n</office:document>\n";
+  std::ofstream(dir / "newer.fods") << fods;
+  sheettest::LibreOfficeConvert(dir.path, "xls", {"newer.fods"});
+  Workbook wb;
+  FileResult r = LoadFile(dir / "newer.xls", wb);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.message, "") << "nothing is left showing the file's results";
+  auto check = [&](const Workbook& book, const char* Case::*result, const char* when) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Cell* cell = book.sheets[0].Find(2 + int(i), 1);
+      ASSERT_TRUE(cell && cell->tree) << cases[i].odf;
+      EXPECT_EQ(book.InputText(0, 2 + int(i), 1), cases[i].shown);
+      EXPECT_EQ(DisplayText(cell->value), cases[i].*result) << cases[i].shown << " " << when;
+    }
+  };
+  check(wb, &Case::at75, "as read");
+  wb.SetInput(0, 0, 0, "9.5");
+  wb.Recalculate();
+  check(wb, &Case::at95, "after A1 changed");
+  // Saved, the formulas read the same here, and in LibreOffice.
+  ASSERT_TRUE(SaveXls(wb, dir / "ours.xls").ok);
+  Workbook back;
+  ASSERT_TRUE(LoadFile(dir / "ours.xls", back).ok);
+  check(back, &Case::at95, "saved");
+  sheettest::LibreOfficeConvert(dir.path, sheettest::kLibreOfficeCsv, {"ours.xls"});
+  std::ifstream in(dir / "ours.csv");
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 2 + std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto fields = sheettest::CsvFields(rows[2 + i]);
+    ASSERT_GE(fields.size(), 2u);
+    EXPECT_TRUE(SameResult(cases[i].at95, fields[1])) << cases[i].shown << ": LibreOffice shows " << fields[1];
   }
 }
 
