@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "biffbuild.h"
 #include "scratch.h"
 #include "sheet/biff8.h"
 #include "sheet/editor.h"
@@ -19,54 +20,9 @@
 
 using namespace sheet;
 using namespace sheet::biff;
+using namespace sheettest;
 
 namespace {
-
-std::string Rec(uint16_t type, const std::string& data) {
-  std::string out;
-  Put16(out, type), Put16(out, uint16_t(data.size()));
-  return out + data;
-}
-
-std::string Bof(uint16_t kind) {
-  std::string d;
-  Put16(d, 0x0600), Put16(d, kind), Put16(d, 0), Put16(d, 0), Put32(d, 0), Put32(d, 0);
-  return Rec(kBof, d);
-}
-
-std::string Bytes(std::initializer_list<int> b) {
-  std::string s;
-  for (int x : b) s += char(x);
-  return s;
-}
-
-std::string U16(uint16_t v) {
-  std::string s;
-  Put16(s, v);
-  return s;
-}
-
-std::string Num(double d) {
-  std::string s;
-  PutF64(s, d);
-  return s;
-}
-
-// A FORMULA record: cached number, tokens, their extra data.
-std::string Formula(uint16_t row, uint16_t col, double cached, const std::string& tokens, const std::string& extra = "") {
-  std::string d;
-  Put16(d, row), Put16(d, col), Put16(d, 15);
-  PutF64(d, cached);
-  Put16(d, 0), Put32(d, 0), Put16(d, uint16_t(tokens.size()));
-  return Rec(kFormula, d + tokens + extra);
-}
-
-std::string Number(uint16_t row, uint16_t col, double v) {
-  std::string d;
-  Put16(d, row), Put16(d, col), Put16(d, 15);
-  PutF64(d, v);
-  return Rec(kNumber, d);
-}
 
 // Two worksheets "S" and "T" and a chart sheet "Graph" between them, with
 // links: SUPBOOK 0 this workbook, 1 another book "prices.xls" with sheet
@@ -298,7 +254,7 @@ namespace {
 std::string Continued(uint16_t type, const std::string& data) {
   std::string out;
   for (size_t at = 0; at < data.size() || at == 0; at += kMaxRecordData) {
-    out += Rec(at == 0 ? type : kContinue, data.substr(at, kMaxRecordData));
+    out += Rec(at == 0 ? type : uint16_t(kContinue), data.substr(at, kMaxRecordData));
     if (data.empty()) break;
   }
   return out;

@@ -1,0 +1,114 @@
+// Record streams built by hand for the tests and benchmarks that need what
+// no peer writes: records one at a time, and workbooks of formulas shared
+// by thousands of cells. Layout in src/sheet/biff8.h.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "sheet/biff8.h"
+
+namespace sheettest {
+
+inline std::string Rec(uint16_t type, const std::string& data) {
+  std::string out;
+  sheet::biff::Put16(out, type), sheet::biff::Put16(out, uint16_t(data.size()));
+  return out + data;
+}
+
+inline std::string Bof(uint16_t kind) {
+  using namespace sheet::biff;
+  std::string d;
+  Put16(d, 0x0600), Put16(d, kind), Put16(d, 0), Put16(d, 0), Put32(d, 0), Put32(d, 0);
+  return Rec(kBof, d);
+}
+
+inline std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int x : b) s += char(x);
+  return s;
+}
+
+inline std::string U16(uint16_t v) {
+  std::string s;
+  sheet::biff::Put16(s, v);
+  return s;
+}
+
+inline std::string Num(double d) {
+  std::string s;
+  sheet::biff::PutF64(s, d);
+  return s;
+}
+
+// A FORMULA record: cached number, tokens, their extra data.
+inline std::string Formula(uint16_t row, uint16_t col, double cached, const std::string& tokens,
+                           const std::string& extra = "") {
+  using namespace sheet::biff;
+  std::string d;
+  Put16(d, row), Put16(d, col), Put16(d, 15);
+  PutF64(d, cached);
+  Put16(d, 0), Put32(d, 0), Put16(d, uint16_t(tokens.size()));
+  return Rec(kFormula, d + tokens + extra);
+}
+
+inline std::string Number(uint16_t row, uint16_t col, double v) {
+  using namespace sheet::biff;
+  std::string d;
+  Put16(d, row), Put16(d, col), Put16(d, 15);
+  PutF64(d, v);
+  return Rec(kNumber, d);
+}
+
+// One worksheet "Sheet1" of these records, in a record stream of its own,
+// with a font and the sixteen cell formats every reader expects (its cells
+// name format 15).
+inline std::string OneSheetStream(const std::string& records) {
+  using namespace sheet::biff;
+  std::string g = Bof(5);
+  g += Rec(kFont, U16(200) + U16(0) + U16(0x7FFF) + U16(400) + U16(0) + Bytes({0, 2, 0, 0, 5, 0}) + "Arial");
+  for (int k = 0; k < 16; ++k)
+    g += Rec(kXf, U16(0) + U16(0) + U16(k < 15 ? 0xFFF5 : 0x0001) + Bytes({0x20, 0, 0, 0}) + std::string(8, '\0') +
+                      U16(0x20C0));
+  const size_t bound = g.size() + 4;
+  g += Rec(kBoundSheet, U16(0) + U16(0) + Bytes({0, 0, 6, 0}) + "Sheet1") + Rec(kEof, "");
+  const uint32_t at = uint32_t(g.size());
+  for (int k = 0; k < 4; ++k) g[bound + size_t(k)] = char(at >> (8 * k));
+  return g + Bof(0x10) + records + Rec(kEof, "");
+}
+
+// A formula over many cells, as files write one filled over a range: the
+// cells of `cols` columns from column B, `rows` rows from row 1, each with a
+// FORMULA record naming the first cell, and after the first one the
+// formula's own record. It is =SUM((A1,A2,...)), a union of `refs` cells of
+// column A: for a shared formula (SHRFMLA) each cell's own rows, counted
+// from it; for an array formula (ARRAY) the same cells for all. Each cell
+// holds the result 7.
+inline std::string UnionFormulaSheet(int rows, int cols, int refs, bool array) {
+  using namespace sheet::biff;
+  std::string tokens;
+  for (int k = 0; k < refs; ++k) {
+    // Shared: 0x2C, the row k rows down, the column one to the left; array:
+    // 0x24 (array class), row k of column A.
+    if (array) tokens += Bytes({0x64}) + U16(uint16_t(k)) + U16(0xC000);
+    else tokens += Bytes({0x2C}) + U16(uint16_t(k)) + U16(0xC0FF);
+    if (k > 0) tokens += Bytes({0x10});
+  }
+  tokens += Bytes({0x15, 0x22, 1, 4, 0});
+  const std::string first = Bytes({0x01}) + U16(0) + U16(1);
+  std::string own = U16(0) + U16(uint16_t(rows - 1)) + Bytes({1, 1 + cols - 1});
+  own += array ? U16(0) + std::string(4, '\0') : Bytes({0, std::min(rows * cols, 255)});
+  own += U16(uint16_t(tokens.size())) + tokens;
+  std::string records;
+  records.reserve(size_t(rows) * size_t(cols) * 29 + own.size() + 64);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      records += Formula(uint16_t(r), uint16_t(1 + c), 7, first);
+      if (r == 0 && c == 0) records += Rec(array ? kArray : kShrFmla, own);
+    }
+  return OneSheetStream(records);
+}
+
+}  // namespace sheettest
