@@ -191,6 +191,18 @@ std::string PrintFormula(const Node& tree, const SheetNamer& sheets, RefForm for
 // when nothing moves.
 NodePtr Shifted(const NodePtr& tree, Shift shift);
 
+// The places a tree's relative references reach (the rows of relative row
+// parts, the columns of relative column parts), as read for its cell:
+// shifted by `s`, the tree reads inside the grid when Fits(s).
+struct Reach {
+  int top = 0, bottom = -1, left = 0, right = -1;   // bottom < top: no relative row part (columns alike)
+  bool Fits(Shift s) const {
+    return (bottom < top || (top + s.Rows() >= 0 && bottom + s.Rows() < kMaxRows)) &&
+           (right < left || (left + s.Cols() >= 0 && right + s.Cols() < kMaxCols));
+  }
+};
+Reach RelativeReach(const Node& tree);
+
 // Quotes a sheet name for a reference when it is not a bare word.
 std::string QuoteSheetName(const std::string& name);
 

@@ -20,7 +20,13 @@ struct FileResult {
 };
 
 // What the file holds beyond the model is kept for a save (workbook.h:
-// BookKept, SheetKept; formula.h: kept formulas).
+// BookKept, SheetKept; formula.h: kept formulas). A formula filled over
+// many cells (shared or an array formula) is read once for all of them, so
+// what formulas take stays in proportion to the file; a file whose formulas
+// would still take more than kMaxFormulaBytes, as the engine bounds what
+// its other readers take (pictures, memos), is not read, and the message
+// says so.
+inline constexpr size_t kMaxFormulaBytes = size_t(256) << 20;
 FileResult ReadXls(std::string_view bytes, Workbook& wb);
 // The record stream alone, without its compound file (what ReadXls reads
 // out of the container); for fuzzing the records. A sheet of at least twice

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -712,7 +713,11 @@ class Reader {
       ps.back().to = sub->end;
       // Formulas over several cells keep their tokens after their first
       // cell's FORMULA, which parts read in any order: they are found first.
+      // Each is read once, for its first cell, and its cells share it.
       groups_.clear();
+      FormulaCodec groupCodec;
+      groupCodec.externSheets = g_.codec.externSheets;
+      groupCodec.shown = g_.codec.shown;
       for (const auto& [at, formulaAt] : sub->groups) {
         Cursor g(stream.substr(at));
         const uint16_t type = g.U16();
@@ -728,7 +733,10 @@ class Reader {
         } else {
           key = CellKey(data[0] | (data[1] << 8), data[4]);
         }
-        groups_.try_emplace(key, Group{type, std::string_view(reinterpret_cast<const char*>(data), size)});
+        if (groups_.count(key)) continue;
+        Group group{type, std::string_view(reinterpret_cast<const char*>(data), size)};
+        ReadGroup(group, KeyRow(key), KeyCol(key), groupCodec);
+        groups_.emplace(key, std::move(group));
       }
       // Each part fills its own slice of the cells, sized by the count.
       CellMap::Storage cells;
@@ -827,6 +835,15 @@ class Reader {
  private:
   Workbook& wb_;
   std::string& notes_;
+  // The records a formula over several cells keeps after its first FORMULA,
+  // by that cell; read before the parts are, each with the tree its cells
+  // share (null when it does not read).
+  struct Group {
+    uint16_t type;
+    std::string_view data;
+    NodePtr tree;
+    Reach reach;   // a shared formula's, for the cells it serves
+  };
   struct SharedTree {
     NodePtr tree;            // null when the tokens do not decode
     int row = 0, col = 0;    // the cell it was read for
@@ -1033,6 +1050,7 @@ class Reader {
     Cell* const awaiting = textResult ? &cell : nullptr;
     std::string_view bytes(reinterpret_cast<const char*>(tokens), cce);
     std::string_view extra(reinterpret_cast<const char*>(tokens) + cce, c.left());
+    if (tooLarge_.load(std::memory_order_relaxed)) return awaiting;   // the read fails: no more trees
     if (cce == 5 && (bytes[0] == 0x01 || bytes[0] == 0x02)) {
       // The formula is another record's, after the FORMULA of the cell named.
       const uint16_t r = uint16_t(uint8_t(bytes[1]) | (uint8_t(bytes[2]) << 8));
@@ -1042,18 +1060,29 @@ class Reader {
         p.Note("Some formulas (what-if tables) are shown and saved as their values.");
         return awaiting;
       }
-      if (g->second.type == kArray) {
-        NodePtr kept = KeepArrayFormula(bytes, g->second.data, row == r && col == k, row, col, p.codec);
-        if (!kept) {
+      const Group& group = g->second;
+      if (group.type == kArray) {
+        // Every cell of an array formula reads the same cells: one root,
+        // not shifted.
+        if (!group.tree) {
           p.Note("Some cells are damaged and were left out.");
           return awaiting;
         }
-        cell.SetTree(std::move(kept));
+        cell.SetTree(group.tree);
         p.Note(kKeptNote);
         return awaiting;
       }
-      // A shared formula: its tokens as this cell's own.
-      Cursor sh(g->second.data);
+      // A shared formula: its tree, read for its first cell, from this
+      // cell's place; where that would leave the grid (the file's places
+      // wrap round its edges), from this cell's own tokens.
+      const Shift shift = Shift::By(row - r, col - k);
+      if (group.tree && group.reach.Fits(shift)) {
+        cell.tree = group.tree;
+        cell.shift = shift;
+        if (group.tree->kind == Node::Kind::Kept && !KeptCalculated(*group.tree)) p.Note(kKeptNote);
+        return awaiting;
+      }
+      Cursor sh(group.data);
       sh.Skip(8);
       size_t n = sh.U16();
       const uint8_t* t = sh.Take(n);
@@ -1065,40 +1094,83 @@ class Reader {
       extra = std::string_view(reinterpret_cast<const char*>(t) + n, sh.left());
     }
     // Files write a formula filled down a column out in full for each cell:
-    // decoded once, its tree serves every cell of the column.
+    // read once, its tree serves every cell of the column.
     SharedTree* shared = nullptr;
     if (RelativeKey(bytes, row, col, p.key)) {
+      p.key.append(extra);
+      Put32(p.key, uint32_t(extra.size()));
       auto [it, added] = p.sharedTrees.try_emplace(p.key);
-      shared = &it->second;
-      if (!added && shared->tree) {
-        cell.tree = shared->tree;
-        cell.shift = Shift::By(row - shared->row, col - shared->col);
+      if (!added) {
+        if (!it->second.tree) {
+          p.Note("Some cells are damaged and were left out.");
+          return awaiting;
+        }
+        cell.tree = it->second.tree;
+        cell.shift = Shift::By(row - it->second.row, col - it->second.col);
         return awaiting;
       }
-      if (!added) shared = nullptr;   // kept formulas are each their own
+      shared = &it->second;
     }
     NodePtr tree = DecodeFormula(bytes, p.codec);
-    if (shared) *shared = SharedTree{tree, row, col};
     if (!tree) {
       tree = KeepFormula(bytes, extra, row, col, p.codec);
       if (!tree) p.Note("Some cells are damaged and were left out.");
       else if (!KeptCalculated(*tree)) p.Note(kKeptNote);
     }
+    if (!Afford(tree)) return awaiting;
+    if (shared) *shared = SharedTree{tree, row, col};
     cell.SetTree(std::move(tree));
     return awaiting;
   }
 
+  // A formula over several cells, read for its first cell at row, col: a
+  // shared formula as the engine reads formulas, or else kept, as an array
+  // formula always is.
+  void ReadGroup(Group& group, int row, int col, const FormulaCodec& codec) const {
+    if (group.type == kArray) {
+      NodePtr tree = KeepArrayFormula(group.data, row, col, codec);
+      if (Afford(tree)) group.tree = std::move(tree);
+      return;
+    }
+    if (group.type != kShrFmla) return;
+    Cursor sh(group.data);
+    sh.Skip(8);
+    const size_t n = sh.U16();
+    const uint8_t* t = sh.Take(n);
+    std::string own;
+    if (!t || !SharedToCell(std::string_view(reinterpret_cast<const char*>(t), n), row, col, own)) return;
+    NodePtr tree = DecodeFormula(own, codec);
+    if (!tree) tree = KeepSharedFormula(group.data, row, col, codec);
+    if (!tree || !Afford(tree)) return;
+    group.reach = RelativeReach(*tree);
+    group.tree = std::move(tree);
+  }
+
+  // Counts what a new tree takes against the bound of what a file's
+  // formulas may: false once that is passed, and from then on the read
+  // fails (TooLarge).
+  bool Afford(const NodePtr& tree) const {
+    if (!tree) return true;
+    size_t bytes = 0;
+    VisitNodes(*tree, [&](const Node& n) {
+      bytes += sizeof(Node) + 32 + n.args.capacity() * sizeof(NodePtr) + (n.text.size() > 15 ? n.text.capacity() : 0);
+    });
+    if (treeBytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes <= kMaxFormulaBytes) return true;
+    tooLarge_.store(true, std::memory_order_relaxed);
+    return false;
+  }
+
+ public:
+  bool TooLarge() const { return tooLarge_.load(); }
+
+ private:
   static constexpr const char* kKeptNote =
       "Some formulas use what this spreadsheet does not calculate: they show the results the file holds and are "
       "saved as they are.";
 
-  // The records a formula over several cells keeps after its first FORMULA,
-  // by that cell; read before the parts are.
-  struct Group {
-    uint16_t type;
-    std::string_view data;
-  };
   std::unordered_map<uint32_t, Group> groups_;
+  mutable std::atomic<size_t> treeBytes_{0};
+  mutable std::atomic<bool> tooLarge_{false};
 };
 
 // The compound file's streams other than the workbook, with their paths
@@ -1198,6 +1270,10 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t 
   for (const auto& e : reader.g_.sheets) reader.SheetAt(stream, subs, e);
   reader.OtherSheets(stream, subs);
   reader.Cells(stream, partCells);
+  if (reader.TooLarge()) {
+    r.message = "The spreadsheet's formulas would take more memory than a sheet may have; it is not shown.";
+    return r;
+  }
   if (cutShort) notes += std::string(notes.empty() ? "" : "\n") + "The file ends early; what could be read is shown.";
   wb.Recalculate(reader.formulaPlaces);
   target = std::move(wb);

@@ -280,6 +280,62 @@ struct Pieces {
   }
 };
 
+// How a kept formula over several cells (an array or shared formula, one
+// root for all its cells) goes back: whole, as one record after the
+// FORMULA of its first cell and FORMULA records naming that cell, when its
+// cells are all where they stood from one another (an array's all moved
+// alike, each cell of a shared one where its shift says); otherwise an
+// array formula as its values, a shared one written out in each cell.
+struct GroupPlan {
+  KeptForm form;
+  bool whole = true;
+  size_t cells = 0;
+  Range range{};        // its cells now
+  uint32_t first = 0;   // the key of its first cell
+  Shift shift;          // an array's, the same for all its cells
+  std::string record;   // ARRAY or SHRFMLA data, when whole
+};
+
+std::unordered_map<const Node*, GroupPlan> PlanGroups(const Sheet& s, Tables& t) {
+  std::unordered_map<const Node*, GroupPlan> plans;
+  for (const auto& [key, cell] : s.cells) {
+    if (!cell.tree || cell.tree->kind != Node::Kind::Kept) continue;
+    const auto form = KeptFormOf(*cell.tree);
+    if (!form || *form == KeptForm::Own) continue;
+    const int row = KeyRow(key), col = KeyCol(key);
+    auto [it, added] = plans.try_emplace(cell.tree.get(), GroupPlan{*form});
+    GroupPlan& g = it->second;
+    if (added) {
+      g.range = Range{row, col, row, col};
+      g.first = key;
+      g.shift = cell.shift;
+    }
+    ++g.cells;
+    g.range = Range::Of(std::min(g.range.top, row), std::min(g.range.left, col), std::max(g.range.bottom, row),
+                        std::max(g.range.right, col));
+    const Node& root = *cell.tree;
+    if (*form == KeptForm::Shared) {
+      g.whole = g.whole && row == root.b.row + cell.shift.Rows() && col == root.b.col + cell.shift.Cols();
+    } else {
+      Range read;
+      g.whole = g.whole && cell.shift.bits == g.shift.bits && KeptRecordRange(root, read) &&
+                read.Contains(row - g.shift.Rows(), col - g.shift.Cols());
+    }
+  }
+  for (auto& [root, g] : plans) {
+    if (g.form == KeptForm::Array) {
+      // Every cell of the array, no more: each stood in its range.
+      Range read;
+      g.whole = g.whole && KeptRecordRange(*root, read) && g.cells == size_t(read.Rows()) * size_t(read.Cols());
+    } else {
+      // The record's range starts at the first cell, which must be one of its own.
+      g.whole = g.whole && g.first == CellKey(g.range.top, g.range.left);
+    }
+    g.whole = g.whole && KeptGroupRecord(*root, g.shift, g.range, g.cells, t.externs, g.record);
+  }
+  return plans;
+}
+
 void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
   const Sheet& s = wb.sheets[si];
   std::string out;
@@ -313,6 +369,7 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
     Record(out, kRow, d);
   }
   const std::string prefix = QuoteSheetName(s.name) + "!";
+  std::unordered_map<const Node*, GroupPlan> groups = PlanGroups(s, t);
   std::string d, tokens, extra, array;
   for (const auto& [key, cell] : s.cells) {
     pieces.Take(out);
@@ -323,11 +380,25 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
     Put16(d, cell.style < t.xfOfStyle.size() ? t.xfOfStyle[cell.style] : uint16_t(15));
     const Value& v = cell.value;
     bool formula = false;
+    uint16_t options = 0x0002;   // calculate on load
+    const GroupPlan* group = nullptr;
     if (cell.tree) {
       tokens.clear(), extra.clear(), array.clear();
-      if (cell.tree->kind == Node::Kind::Kept) {
-        formula = KeptTokens(*cell.tree, row, col, t.externs, tokens, extra, array);
-        if (!formula) (KeptArray(*cell.tree) ? t.changes.arrays : t.changes.asValues).push_back(prefix + CellName(row, col));
+      auto plan = groups.find(cell.tree.get());
+      if (plan != groups.end()) group = &plan->second;
+      if (group && group->whole) {
+        // A cell of a formula over several cells: it names the first, which
+        // writes the formula's own record after its FORMULA.
+        formula = true;
+        tokens += char(0x01);
+        Put16(tokens, uint16_t(group->range.top)), Put16(tokens, uint16_t(group->range.left));
+        if (key == CellKey(group->range.top, group->range.left)) array = group->record;
+        if (group->form == KeptForm::Shared) options |= 0x0008;
+      } else if (group && group->form == KeptForm::Array) {
+        t.changes.arrays.push_back(prefix + CellName(row, col));
+      } else if (cell.tree->kind == Node::Kind::Kept) {
+        formula = KeptCellTokens(*cell.Tree(), t.externs, tokens, extra);
+        if (!formula) t.changes.asValues.push_back(prefix + CellName(row, col));
       } else {
         formula = EncodeFormula(*cell.tree, tokens, cell.shift, &t.externs.ofSheet);
         if (!formula) t.changes.asValues.push_back(prefix + CellName(row, col));
@@ -344,13 +415,13 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
         case Value::Kind::Error: d += char(2), d += char(0), d += char(static_cast<uint8_t>(v.error)), d += std::string("\0\0\0\xFF\xFF", 5); break;
         case Value::Kind::Empty: d += char(3), d += std::string("\0\0\0\0\0\xFF\xFF", 7); break;
       }
-      Put16(d, 0x0002);   // calculate on load
+      Put16(d, options);
       Put32(d, 0);
       Put16(d, uint16_t(tokens.size()));
       d += tokens;
       d += extra;
       Record(out, kFormula, d);
-      if (!array.empty()) Record(out, kArray, array);
+      if (!array.empty()) Record(out, group->form == KeptForm::Array ? kArray : kShrFmla, array);
       if (v.kind == Value::Kind::Text) LongStringRecord(out, kString, v.text.str());
       continue;
     }

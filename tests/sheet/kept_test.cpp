@@ -185,7 +185,7 @@ TEST(KeptFormulas, ReferencesFollowMovedCellsAndTheRestStaysAsWritten) {
 }
 
 TEST(KeptFormulas, SharedArrayAndTableFormulasAreReadFromTheirOwnRecords) {
-  // B1:B3 share =A1*10 (0x2C: A of this row); C1 is an array formula
+  // B1:B3 share =A1*10 (0x2C: A of this row); C1:C2 is an array formula
   // {=SUM(A1:A3*2)} kept as written; D1 belongs to a what-if table.
   std::string s;
   for (uint16_t r = 0; r < 3; ++r) s += Number(r, 0, r + 1);
@@ -196,9 +196,10 @@ TEST(KeptFormulas, SharedArrayAndTableFormulasAreReadFromTheirOwnRecords) {
   s += Formula(0, 1, 0, exp) + Rec(kShrFmla, shared);
   s += Formula(1, 1, 0, exp) + Formula(2, 1, 0, exp);
   const std::string arrayTokens = Bytes({0x65, 0, 0, 2, 0, 0, 0xC0, 0, 0xC0, 0x1E, 2, 0, 0x05, 0x42, 1, 4, 0});
-  const std::string array = U16(0) + U16(0) + Bytes({2, 2}) + U16(0) + U16(0) + U16(0) + U16(uint16_t(arrayTokens.size())) + arrayTokens;
+  const std::string array = U16(0) + U16(1) + Bytes({2, 2}) + U16(0) + U16(0) + U16(0) + U16(uint16_t(arrayTokens.size())) + arrayTokens;
   s += Formula(0, 2, 12, Bytes({0x01, 0, 0, 2, 0})) + Rec(kArray, array);
   s += Formula(0, 3, 99, Bytes({0x02, 0, 0, 3, 0})) + Rec(kTable, std::string(16, '\0'));
+  s += Formula(1, 2, 12, Bytes({0x01, 0, 0, 2, 0}));
   std::string bytes;
   ASSERT_TRUE(WrapWorkbookStream(Book(s), bytes).ok);
   Workbook wb;
@@ -209,8 +210,10 @@ TEST(KeptFormulas, SharedArrayAndTableFormulasAreReadFromTheirOwnRecords) {
     EXPECT_EQ(wb.InputText(0, row, 1), "=A" + std::to_string(row + 1) + "*10");
     EXPECT_EQ(DisplayText(wb.sheets[0].Find(row, 1)->value), std::to_string(10 * (row + 1)));   // calculated
   }
-  EXPECT_EQ(wb.InputText(0, 0, 2), "=SUM(A1:A3*2)");
-  EXPECT_EQ(DisplayText(wb.sheets[0].Find(0, 2)->value), "12");
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(wb.InputText(0, row, 2), "=SUM(A1:A3*2)");
+    EXPECT_EQ(DisplayText(wb.sheets[0].Find(row, 2)->value), "12");
+  }
   EXPECT_EQ(wb.InputText(0, 0, 3), "99");
   // Saved: the array formula goes back with its ARRAY record, the shared one
   // as each cell's own formula.
@@ -220,15 +223,30 @@ TEST(KeptFormulas, SharedArrayAndTableFormulasAreReadFromTheirOwnRecords) {
   EXPECT_EQ(saved.message, "");
   ASSERT_TRUE(KeptRoot(back, 0, 0, 2));
   EXPECT_EQ(KeptRoot(back, 0, 0, 2)->text, KeptRoot(wb, 0, 0, 2)->text);
+  EXPECT_EQ(KeptRoot(back, 0, 1, 2), KeptRoot(back, 0, 0, 2));
   EXPECT_EQ(back.InputText(0, 2, 1), "=A3*10");
-  // Moved, an array formula cannot stay one: its value is saved, and said so.
+  // Moved whole, it stays one, reading the cells that moved under it.
   SheetEditor ed(wb);
   ASSERT_TRUE(ed.Insert(Range{0, 0, 0, 0}, ShiftKind::EntireRow));
+  EXPECT_EQ(wb.InputText(0, 2, 2), "=SUM(A2:A4*2)");
   ASSERT_TRUE(ReadXls(Saved(wb, &saved), back).ok);
-  EXPECT_NE(saved.message.find("Array formulas"), std::string::npos) << saved.message;
-  EXPECT_NE(saved.message.find("S!C2"), std::string::npos) << saved.message;
-  EXPECT_FALSE(KeptRoot(back, 0, 1, 2));
-  EXPECT_EQ(DisplayText(back.sheets[0].Find(1, 2)->value), "12");
+  EXPECT_EQ(saved.message, "");
+  for (int row = 1; row < 3; ++row) {
+    ASSERT_TRUE(KeptRoot(back, 0, row, 2)) << row;
+    EXPECT_EQ(back.InputText(0, row, 2), "=SUM(A2:A4*2)");
+    EXPECT_EQ(DisplayText(back.sheets[0].Find(row, 2)->value), "12");
+  }
+  EXPECT_FALSE(back.sheets[0].Find(0, 2));
+  // A row through it parts its cells: it cannot stay one. Its values are
+  // saved, and said so.
+  ASSERT_TRUE(ed.Undo());
+  ASSERT_TRUE(ed.Insert(Range{1, 0, 1, 0}, ShiftKind::EntireRow));
+  ASSERT_TRUE(ReadXls(Saved(wb, &saved), back).ok);
+  EXPECT_EQ(saved.message, "Array formulas whose cells were moved were saved as their values in S!C1, S!C3.");
+  for (int row : {0, 2}) {
+    EXPECT_FALSE(KeptRoot(back, 0, row, 2));
+    EXPECT_EQ(DisplayText(back.sheets[0].Find(row, 2)->value), "12");
+  }
 }
 
 TEST(KeptFormulas, AReferenceToASheetThatIsNotThereShowsRef) {
