@@ -105,11 +105,11 @@ int main(int argc, char** argv) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::printf("%d cells (%d rows, %d columns) of one formula, a union of %d cells\n", rows * cols, rows, cols, refs);
   std::printf("  %-8s %9s  %-24s %9s %9s %9s\n", "formula", "file", "", "peak", "per file", "xlrd");
-  for (bool array : {false, true}) {
-    const char* kind = array ? "array" : "shared";
+  for (sheettest::Filled filled : {sheettest::Filled::Shared, sheettest::Filled::Array}) {
+    const char* kind = filled == sheettest::Filled::Array ? "array" : "shared";
     const std::string file = dir + "/bench-" + kind + ".xls", saved = dir + "/bench-" + kind + "-saved.xls";
     std::string bytes;
-    if (!sheet::WrapWorkbookStream(sheettest::UnionFormulaSheet(rows, cols, refs, array), bytes).ok) return 1;
+    if (!sheet::WrapWorkbookStream(sheettest::UnionFormulaSheet(rows, cols, refs, filled), bytes).ok) return 1;
     std::ofstream(file, std::ios::binary) << bytes;
     const double kb = SizeKb(file);
     const Run xlrd = PeakOf({"/usr/bin/python3", "-c", "import sys, xlrd; xlrd.open_workbook(sys.argv[1])", file});

@@ -38,11 +38,18 @@ NodePtr TreeMover::Move(const NodePtr& tree, Shift from, Shift to, const RefChan
     const RefValue was = ValueOf(*leaf);
     RefValue now = was;
     if (was.kind != Node::Kind::BadRef) {
+      // A cell reference has no second corner: it stays as it is.
+      const bool area = was.kind == Node::Kind::Area;
       RefValue seen = was;
-      seen.a = Read(was.a, from), seen.b = Read(was.b, from);
+      seen.a = Read(was.a, from);
+      if (area) seen.b = Read(was.b, from);
       now = change(seen);
-      if (now.kind == Node::Kind::BadRef) now.a = now.b = RefPart{};
-      else now.a = Unread(now.a, to), now.b = Unread(now.b, to);
+      if (now.kind == Node::Kind::BadRef) {
+        now.a = now.b = RefPart{};
+      } else {
+        now.a = Unread(now.a, to);
+        now.b = area ? Unread(now.b, to) : was.b;
+      }
     }
     changed = changed || !(now == was);
     mix(int(now.kind)), mix(now.sheet);

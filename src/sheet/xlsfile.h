@@ -32,9 +32,11 @@ FileResult ReadXls(std::string_view bytes, Workbook& wb);
 // out of the container); for fuzzing the records. A sheet of at least twice
 // `partCells` cells is read in parts of at least `partCells` cells (64 at
 // most) that threads take as they come free, cut where no record depends
-// on the one before; tests make it small to put the cuts where they like.
+// on the one before; tests make it small to put the cuts where they like,
+// and the bound on what formulas take small to reach it.
 inline constexpr size_t kCellsPerReadPart = 2048;
-FileResult ReadWorkbookStream(std::string_view stream, Workbook& wb, size_t partCells = kCellsPerReadPart);
+FileResult ReadWorkbookStream(std::string_view stream, Workbook& wb, size_t partCells = kCellsPerReadPart,
+                              size_t maxFormulaBytes = kMaxFormulaBytes);
 // Each line fills one row, each field of the line one cell (see CSVStringInfo.h);
 // Windows-1252 text. Fields are taken as a reader's input (numbers, formulas, text).
 FileResult ReadCsv(std::string_view bytes, Workbook& wb);

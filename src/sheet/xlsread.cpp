@@ -395,7 +395,8 @@ SheetKept KeepSheetRecords(std::string_view records) {
 
 class Reader {
  public:
-  Reader(Workbook& wb, std::string& notes) : wb_(wb), notes_(notes) {}
+  Reader(Workbook& wb, std::string& notes, size_t maxFormulaBytes)
+      : wb_(wb), notes_(notes), maxFormulaBytes_(maxFormulaBytes) {}
 
   bool ReadGlobals(std::string_view stream, const std::vector<Rec>& recs, std::string& error) {
     if (recs.empty() || recs[0].type != kBof || Cursor(recs[0].data).U16() != 0x0600) {
@@ -734,7 +735,9 @@ class Reader {
           key = CellKey(data[0] | (data[1] << 8), data[4]);
         }
         if (groups_.count(key)) continue;
-        Group group{type, std::string_view(reinterpret_cast<const char*>(data), size)};
+        Group group;
+        group.type = type;
+        group.data = std::string_view(reinterpret_cast<const char*>(data), size);
         ReadGroup(group, KeyRow(key), KeyCol(key), groupCodec);
         groups_.emplace(key, std::move(group));
       }
@@ -839,7 +842,7 @@ class Reader {
   // by that cell; read before the parts are, each with the tree its cells
   // share (null when it does not read).
   struct Group {
-    uint16_t type;
+    uint16_t type = 0;
     std::string_view data;
     NodePtr tree;
     Reach reach;   // a shared formula's, for the cells it serves
@@ -1155,7 +1158,7 @@ class Reader {
     VisitNodes(*tree, [&](const Node& n) {
       bytes += sizeof(Node) + 32 + n.args.capacity() * sizeof(NodePtr) + (n.text.size() > 15 ? n.text.capacity() : 0);
     });
-    if (treeBytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes <= kMaxFormulaBytes) return true;
+    if (treeBytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes <= maxFormulaBytes_) return true;
     tooLarge_.store(true, std::memory_order_relaxed);
     return false;
   }
@@ -1169,6 +1172,7 @@ class Reader {
       "saved as they are.";
 
   std::unordered_map<uint32_t, Group> groups_;
+  const size_t maxFormulaBytes_;
   mutable std::atomic<size_t> treeBytes_{0};
   mutable std::atomic<bool> tooLarge_{false};
 };
@@ -1252,7 +1256,7 @@ FileResult ReadXls(std::string_view bytes, Workbook& target) {
   return r;
 }
 
-FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t partCells) {
+FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t partCells, size_t maxFormulaBytes) {
   FileResult r;
   bool cutShort = false;
   partCells = std::max<size_t>(1, partCells);
@@ -1260,7 +1264,7 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t 
   Workbook wb;
   wb.sheets.clear();
   std::string notes;
-  Reader reader(wb, notes);
+  Reader reader(wb, notes, maxFormulaBytes);
   if (!reader.ReadGlobals(stream, recs, r.message)) return r;
   std::vector<size_t> sheetsAt;
   for (const auto& e : reader.g_.sheets) sheetsAt.push_back(e.offset);

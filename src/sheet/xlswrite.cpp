@@ -287,7 +287,7 @@ struct Pieces {
 // alike, each cell of a shared one where its shift says); otherwise an
 // array formula as its values, a shared one written out in each cell.
 struct GroupPlan {
-  KeptForm form;
+  KeptForm form = KeptForm::Own;
   bool whole = true;
   size_t cells = 0;
   Range range{};        // its cells now
@@ -303,9 +303,10 @@ std::unordered_map<const Node*, GroupPlan> PlanGroups(const Sheet& s, Tables& t)
     const auto form = KeptFormOf(*cell.tree);
     if (!form || *form == KeptForm::Own) continue;
     const int row = KeyRow(key), col = KeyCol(key);
-    auto [it, added] = plans.try_emplace(cell.tree.get(), GroupPlan{*form});
+    auto [it, added] = plans.try_emplace(cell.tree.get());
     GroupPlan& g = it->second;
     if (added) {
+      g.form = *form;
       g.range = Range{row, col, row, col};
       g.first = key;
       g.shift = cell.shift;

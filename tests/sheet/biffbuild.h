@@ -79,36 +79,42 @@ inline std::string OneSheetStream(const std::string& records) {
   return g + Bof(0x10) + records + Rec(kEof, "");
 }
 
-// A formula over many cells, as files write one filled over a range: the
-// cells of `cols` columns from column B, `rows` rows from row 1, each with a
-// FORMULA record naming the first cell, and after the first one the
-// formula's own record. It is =SUM((A1,A2,...)), a union of `refs` cells of
-// column A: for a shared formula (SHRFMLA) each cell's own rows, counted
-// from it; for an array formula (ARRAY) the same cells for all. Each cell
-// holds the result 7.
-inline std::string UnionFormulaSheet(int rows, int cols, int refs, bool array) {
+// How a formula filled over many cells is written: as a shared formula
+// (SHRFMLA after the first cell's FORMULA, the others naming that cell), as
+// an array formula (ARRAY likewise), or out in full in each cell's FORMULA.
+enum class Filled { Shared, Array, EachCell };
+
+// A formula over many cells: the cells of `cols` columns from column B,
+// `rows` rows from row 1. It is =SUM((A1,A2,...)), a union of `refs` cells
+// of the column to its left, from its own row down (an array formula's
+// cells all read those of the first cell). Each cell holds the result 7;
+// `more` records follow the cells (values for the cells it reads).
+inline std::string UnionFormulaSheet(int rows, int cols, int refs, Filled filled, const std::string& more = "") {
   using namespace sheet::biff;
-  std::string tokens;
-  for (int k = 0; k < refs; ++k) {
-    // Shared: 0x2C, the row k rows down, the column one to the left; array:
-    // 0x24 (array class), row k of column A.
-    if (array) tokens += Bytes({0x64}) + U16(uint16_t(k)) + U16(0xC000);
-    else tokens += Bytes({0x2C}) + U16(uint16_t(k)) + U16(0xC0FF);
-    if (k > 0) tokens += Bytes({0x10});
-  }
-  tokens += Bytes({0x15, 0x22, 1, 4, 0});
+  // Shared: 0x2C, k rows down, one column left, counted from the cell;
+  // otherwise 0x24 (array class in an array formula) naming the cells.
+  auto tokens = [&](int row, int col) {
+    std::string t;
+    for (int k = 0; k < refs; ++k) {
+      if (filled == Filled::Shared) t += Bytes({0x2C}) + U16(uint16_t(k)) + U16(0xC0FF);
+      else t += Bytes({filled == Filled::Array ? 0x64 : 0x24}) + U16(uint16_t(row + k)) + U16(uint16_t(0xC000 | (col - 1)));
+      if (k > 0) t += Bytes({0x10});
+    }
+    return t + Bytes({0x15, 0x22, 1, 4, 0});
+  };
   const std::string first = Bytes({0x01}) + U16(0) + U16(1);
   std::string own = U16(0) + U16(uint16_t(rows - 1)) + Bytes({1, 1 + cols - 1});
-  own += array ? U16(0) + std::string(4, '\0') : Bytes({0, std::min(rows * cols, 255)});
-  own += U16(uint16_t(tokens.size())) + tokens;
+  own += filled == Filled::Array ? U16(0) + std::string(4, '\0') : Bytes({0, std::min(rows * cols, 255)});
+  const std::string formula = tokens(0, 1);
+  own += U16(uint16_t(formula.size())) + formula;
   std::string records;
-  records.reserve(size_t(rows) * size_t(cols) * 29 + own.size() + 64);
+  records.reserve(size_t(rows) * size_t(cols) * 29 + own.size() + more.size() + 64);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
-      records += Formula(uint16_t(r), uint16_t(1 + c), 7, first);
-      if (r == 0 && c == 0) records += Rec(array ? kArray : kShrFmla, own);
+      records += Formula(uint16_t(r), uint16_t(1 + c), 7, filled == Filled::EachCell ? tokens(r, 1 + c) : first);
+      if (r == 0 && c == 0 && filled != Filled::EachCell) records += Rec(filled == Filled::Array ? kArray : kShrFmla, own);
     }
-  return OneSheetStream(records);
+  return OneSheetStream(records + more);
 }
 
 }  // namespace sheettest

@@ -34,7 +34,9 @@ TEST_F(GermanLocale, CsvNumbersFormulasAndFormatsKeepTheDecimalPoint) {
   ASSERT_TRUE(ReadCsv("1.5,2.25,\"=A1*B1+0.125\"\n", wb).ok);
   wb.SetInput(0, 0, 3, "=TEXT(C1,\"0.00\")");
   wb.SetInput(0, 0, 4, "=VALUE(\"2.5\")*2");
-  wb.sheets[0].At(0, 2).style = wb.StyleIndex(CellStyle{.format = "[>=3.5]0.000;0.0"});
+  CellStyle threePlaces;
+  threePlaces.format = "[>=3.5]0.000;0.0";
+  wb.sheets[0].At(0, 2).style = wb.StyleIndex(threePlaces);
   const std::string dump =
       "sheet 1 \"Sheet1\"\n"
       "A1 n 1.5\n"
