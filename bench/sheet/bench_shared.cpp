@@ -7,6 +7,10 @@
 // the same file in the same run, and the size of the saved file.
 //
 // bench_shared [WORK_DIR [ROWS COLS]]   (4,000 rows of one column by default)
+//
+// Each cell's union starts at its own row: in the last 1,300 rows of the
+// grid (65536 rows) it reaches past the grid's end and wraps round to its
+// top, as the format has it, and each such cell has a formula of its own.
 // bench_shared show FILE                (the window's part, run as a child)
 #include <spawn.h>
 #include <sys/resource.h>
@@ -34,8 +38,10 @@ namespace {
 
 // Messages the window would show go to standard error: nobody answers.
 struct QuietDialogs : platform::Dialogs {
-  void Message(platform::BoxKind, const QString&, const QString& text) override {
+  bool failed = false;
+  void Message(platform::BoxKind kind, const QString&, const QString& text) override {
     std::fprintf(stderr, "  (the window says: %s)\n", text.toUtf8().constData());
+    failed = failed || kind == platform::BoxKind::Error;
   }
   bool InputQuery(const QString&, const QString&, QString&, bool) override { return false; }
   int RunModal(QDialog&) override { return 0; }
@@ -58,7 +64,7 @@ int Show(int argc, char** argv, const std::string& file) {
   size_t cells = 0;
   for (const auto& s : w.Book().sheets) cells += s.cells.size();
   std::fprintf(stderr, "  (the window holds %zu cells)\n", cells);
-  return 0;
+  return dialogs.failed ? 1 : 0;
 }
 
 struct Run {
@@ -111,6 +117,7 @@ int main(int argc, char** argv) {
     std::string bytes;
     if (!sheet::WrapWorkbookStream(sheettest::UnionFormulaSheet(rows, cols, refs, filled), bytes).ok) return 1;
     std::ofstream(file, std::ios::binary) << bytes;
+    std::filesystem::remove(saved);
     const double kb = SizeKb(file);
     const Run xlrd = PeakOf({"/usr/bin/python3", "-c", "import sys, xlrd; xlrd.open_workbook(sys.argv[1])", file});
     struct Step {
