@@ -644,6 +644,44 @@ int BuiltinFormatIndex(std::string_view code) {
   return -1;
 }
 
+std::vector<std::string> NarrowerGeneral(double x) {
+  std::vector<std::string> out;
+  const Decimal y = DecimalOf(x);
+  if (!std::isfinite(x) || y.digits.empty()) return out;
+  auto trimmed = [](std::string s) {
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+    }
+    return s;
+  };
+  for (size_t digits = y.digits.size() - 1; digits >= 1; --digits) {
+    // Rounded to this many digits, halves away from zero on the 15 the
+    // number shows, as the formats round.
+    std::string d = y.digits.substr(0, digits);
+    int point = y.point;
+    if (y.digits[digits] >= '5') {
+      size_t i = digits;
+      while (i > 0 && d[i - 1] == '9') d[--i] = '0';
+      if (i == 0) d.insert(d.begin(), '1'), d.pop_back(), ++point;
+      else ++d[i - 1];
+    }
+    const int exponent = point - 1;
+    std::string text = x < 0 ? "-" : "";
+    if (exponent >= -5 && exponent < int(digits)) {
+      if (point <= 0) text += trimmed("0." + std::string(size_t(-point), '0') + d);
+      else text += trimmed(d.substr(0, size_t(point)) + "." + d.substr(size_t(point)));
+    } else {
+      // "1.2300E+12" as "1.23E+12": no trailing zeros, two exponent digits at least.
+      const int size = std::abs(exponent);
+      text += trimmed(d.substr(0, 1) + "." + d.substr(1)) + (exponent < 0 ? "E-" : "E+") + (size < 10 ? "0" : "") +
+              std::to_string(size);
+    }
+    if (out.empty() || out.back() != text) out.push_back(text);
+  }
+  return out;
+}
+
 bool IsDateFormat(std::string_view code) {
   for (auto s : SplitSections(code))
     if (ParseSection(s).date) return true;

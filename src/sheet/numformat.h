@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sheet/value.h"
 
@@ -43,5 +44,12 @@ ShownValue FormatValue(const Value& v, std::string_view code, bool date1904 = fa
 
 // True when the code shows dates or times.
 bool IsDateFormat(std::string_view code);
+
+// The texts a number in General may take in a cell too narrow for all its
+// digits, as spreadsheets show it there: rounded to fewer digits, in the
+// scientific form ("1.2346E+12") where its whole part or its leading zeros
+// would not fit; each with fewer digits than the one before. Where none
+// fits, the cell shows the overflow mark.
+std::vector<std::string> NarrowerGeneral(double x);
 
 }  // namespace sheet

@@ -114,6 +114,25 @@ TEST(NumberFormat, LongCodesTakeTimeInProportionToTheirLength) {
   for (double v : {1234567.0, -0.5}) EXPECT_EQ(FormatValue(Value::Num(v), code).text, FormatValue(Value::Num(v), "#,#,0").text) << v;
 }
 
+// A number in General too wide for its cell: the texts it may take there,
+// each with fewer digits, in the scientific form where its whole part or its
+// leading zeros would not fit.
+TEST(NumberFormat, GeneralNumbersNarrowToFewerDigits) {
+  struct Case {
+    double value;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {1234567.891, {"1234567.891", "1234567.89", "1234567.9", "1234568", "1.23457E+06", "1.2346E+06", "1.235E+06",
+                     "1.23E+06", "1.2E+06", "1E+06"}},
+      {-0.000123456, {"-0.000123456", "-0.00012346", "-0.0001235", "-0.000123", "-0.00012", "-0.0001"}},
+      {1.5e-7, {"1.5E-07", "2E-07"}},
+      {99.96, {"99.96", "100", "1E+02"}},
+      {3e100, {"3E+100"}},
+      {0, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NarrowerGeneral(c.value), c.texts) << c.value;
+}
+
 TEST(NumberFormat, TextTruthErrorsColoursAndTheOtherCalendar) {
   EXPECT_EQ(FormatValue(Value::Str("abc"), "@").text, "abc");
   EXPECT_EQ(FormatValue(Value::Str("abc"), "0;0;0;\"<\"@\">\"").text, "<abc>");
