@@ -2,7 +2,9 @@
 // cut into records, the globals read first, then each worksheet from the
 // offset its BOUNDSHEET gives. Layout in biff8.h. Everything read from the
 // file goes through bounds-checked cursors; the cells a file can add are
-// bounded by its records, so memory stays in proportion to the input.
+// bounded by its records, and a formula over many cells is read once for
+// all of them, so memory stays in proportion to the input; what formulas
+// take is bounded besides (xlsfile.h).
 #include <gsf/gsf.h>
 
 #include <array>

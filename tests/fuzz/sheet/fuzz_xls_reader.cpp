@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t s = 0; s < wb.sheets.size(); ++s) {
       ed.active = int(s);
       ed.Insert(sheet::Range{0, 0, 1, 0}, sheet::ShiftKind::EntireRow);
-      ed.Sort(sheet::Range{0, 0, sheet::kMaxRows - 1, sheet::kMaxCols - 1}, false);
+      ed.Sort(sheet::Range{0, 0, 255, 15}, false);   // a block: sorting takes room for every cell of it
     }
     sheet::WriteXls(wb, bytes);
     if (shown == size_t(-1)) return 1;
