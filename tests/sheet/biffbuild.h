@@ -64,8 +64,8 @@ inline std::string Number(uint16_t row, uint16_t col, double v) {
 
 // One worksheet "Sheet1" of these records, in a record stream of its own,
 // with a font and the sixteen cell formats every reader expects (its cells
-// name format 15).
-inline std::string OneSheetStream(const std::string& records) {
+// name format 15), and `globals` (names, say) after them.
+inline std::string OneSheetStream(const std::string& records, const std::string& globals = "") {
   using namespace sheet::biff;
   std::string g = Bof(5);
   g += Rec(kFont, U16(200) + U16(0) + U16(0x7FFF) + U16(400) + U16(0) + Bytes({0, 2, 0, 0, 5, 0}) + "Arial");
@@ -73,7 +73,7 @@ inline std::string OneSheetStream(const std::string& records) {
     g += Rec(kXf, U16(0) + U16(0) + U16(k < 15 ? 0xFFF5 : 0x0001) + Bytes({0x20, 0, 0, 0}) + std::string(8, '\0') +
                       U16(0x20C0));
   const size_t bound = g.size() + 4;
-  g += Rec(kBoundSheet, U16(0) + U16(0) + Bytes({0, 0, 6, 0}) + "Sheet1") + Rec(kEof, "");
+  g += Rec(kBoundSheet, U16(0) + U16(0) + Bytes({0, 0, 6, 0}) + "Sheet1") + globals + Rec(kEof, "");
   const uint32_t at = uint32_t(g.size());
   for (int k = 0; k < 4; ++k) g[bound + size_t(k)] = char(at >> (8 * k));
   return g + Bof(0x10) + records + Rec(kEof, "");

@@ -231,10 +231,10 @@ TEST(Functions, LibreOfficeCalculatesTheSame) {
   }
 }
 
-// LibreOffice writes its FLOOR and CEILING, and functions newer than the
-// file format's table, as calls of "_xlfn." names: those of functions the
-// engine has are calculated (after an edit too), not shown as the results
-// the file holds, and go back through our save as they came.
+// LibreOffice writes its FLOOR and CEILING as calls of "_xlfn." names
+// (functions newer than the file format's table): the engine calculates
+// them (after an edit too) rather than show the results the file holds,
+// and they go back through our save as they came.
 TEST(Functions, NewerNamesOfFunctionsTheEngineHasAreCalculated) {
   ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
   TempDir dir;
@@ -250,12 +250,6 @@ TEST(Functions, NewerNamesOfFunctionsTheEngineHasAreCalculated) {
       {"CEILING(-[.A1];2)", "=_xlfn.CEILING.MATH(-A1,2)", "-6", "-8"},
       {"FLOOR(-[.A1];2;1)", "=_xlfn.FLOOR.MATH(-A1,2,1)", "-6", "-8"},
       {"CEILING(-[.A1];2;1)", "=_xlfn.CEILING.MATH(-A1,2,1)", "-8", "-10"},
-      {"COM.MICROSOFT.STDEV.S([.A1];1;[.A2])", "=_xlfn.STDEV.S(A1,1,A2)", "3.5", "4.64578662158878"},
-      {"COM.MICROSOFT.STDEV.P([.A1];1)", "=_xlfn.STDEV.P(A1,1)", "3.25", "4.25"},
-      {"COM.MICROSOFT.VAR.S([.A1];1)", "=_xlfn.VAR.S(A1,1)", "21.125", "36.125"},
-      {"COM.MICROSOFT.VAR.P([.A1];1)", "=_xlfn.VAR.P(A1,1)", "10.5625", "18.0625"},
-      {"COM.MICROSOFT.MODE.SNGL([.A2];[.A2];1)", "=_xlfn.MODE.SNGL(A2,A2,1)", "2", "2"},
-      {"COM.MICROSOFT.RANK.EQ([.A2];[.A1:.A2])", "=_xlfn.RANK.EQ(A2,A1:A2)", "2", "2"},
   };
   std::string fods = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"

@@ -133,6 +133,66 @@ TEST(KeptFormulas, ShowTheirResultsAndGoBackTokenForToken) {
   }
 }
 
+// Calls of functions newer than the file format's table name them by a
+// defined name "_xlfn." + their name and function 255: those the engine
+// has under another name, or nearly (FLOOR.MATH), are calculated from the
+// cells they read, and saved as the file had them.
+TEST(KeptFormulas, NewerNamesOfFunctionsTheEngineHasAreCalculated) {
+  struct Case {
+    const char* name;
+    std::string args;   // tokens; A1 holds 7.5, then 9.5; A2 holds 2
+    int argc;
+    const char* shown;
+    const char* at75;
+    const char* at95;
+  };
+  const std::string a1 = Bytes({0x44, 0, 0, 0, 0xC0}), a2 = Bytes({0x44, 1, 0, 0, 0xC0});
+  const std::string two = Bytes({0x1E, 2, 0}), one = Bytes({0x1E, 1, 0}), neg = Bytes({0x13});
+  const Case cases[] = {
+      {"FLOOR.MATH", a1 + two, 2, "=_xlfn.FLOOR.MATH(A1,2)", "6", "8"},
+      {"CEILING.MATH", a1 + neg + two + one, 3, "=_xlfn.CEILING.MATH(-A1,2,1)", "-8", "-10"},
+      {"STDEV.S", a1 + one + a2, 3, "=_xlfn.STDEV.S(A1,1,A2)", "3.5", "4.64578662158878"},
+      {"STDEV.P", a1 + one, 2, "=_xlfn.STDEV.P(A1,1)", "3.25", "4.25"},
+      {"VAR.S", a1 + one, 2, "=_xlfn.VAR.S(A1,1)", "21.125", "36.125"},
+      {"VAR.P", a1 + one, 2, "=_xlfn.VAR.P(A1,1)", "10.5625", "18.0625"},
+      {"MODE.SNGL", a2 + a2 + one, 3, "=_xlfn.MODE.SNGL(A2,A2,1)", "2", "2"},
+      {"RANK.EQ", a2 + Bytes({0x25, 0, 0, 1, 0, 0, 0xC0, 0, 0xC0}), 2, "=_xlfn.RANK.EQ(A2,A1:A2)", "2", "2"},
+  };
+  std::string names, records = Number(0, 0, 7.5) + Number(1, 0, 2);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = std::string("_xlfn.") + cases[i].name;
+    names += Rec(kName, U16(0x000B) + Bytes({0, int(name.size())}) + U16(2) + U16(0) + U16(0) + Bytes({0, 0, 0, 0, 0}) +
+                            name + Bytes({0x1C, 0x1D}));
+    const std::string call = Bytes({0x23}) + U16(uint16_t(i + 1)) + U16(0) + cases[i].args +
+                             Bytes({0x42, cases[i].argc + 1}) + U16(255);
+    records += Formula(uint16_t(i), 1, 99, call);
+  }
+  std::string bytes;
+  ASSERT_TRUE(WrapWorkbookStream(OneSheetStream(records, names), bytes).ok);
+  Workbook wb;
+  FileResult r = ReadXls(bytes, wb);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.message, "") << "nothing shows the file's results";
+  auto check = [&](const Workbook& book, const char* Case::*result) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      ASSERT_TRUE(KeptRoot(book, 0, int(i), 1));
+      EXPECT_EQ(book.InputText(0, int(i), 1), cases[i].shown);
+      EXPECT_EQ(DisplayText(book.sheets[0].Find(int(i), 1)->value), cases[i].*result);
+    }
+  };
+  check(wb, &Case::at75);
+  wb.SetInput(0, 0, 0, "9.5");
+  wb.Recalculate();
+  check(wb, &Case::at95);
+  // Saved token for token, and calculated again when read.
+  Workbook back;
+  ASSERT_TRUE(ReadXls(Saved(wb), back).ok);
+  check(back, &Case::at95);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(KeptRoot(back, 0, int(i), 1)->text, KeptRoot(wb, 0, int(i), 1)->text) << cases[i].name;
+}
+
 TEST(KeptFormulas, ReferencesFollowMovedCellsAndTheRestStaysAsWritten) {
   // =Qty+A3+T!B1 read for A1 of S: a name the engine cannot use, a cell of
   // its own sheet, a cell of the other sheet.
