@@ -6,11 +6,12 @@
 // memory of each, against the file's size and against python3-xlrd opening
 // the same file in the same run, and the size of the saved file.
 //
-// bench_shared [WORK_DIR [ROWS COLS]]   (4,000 rows of one column by default)
+// bench_shared [WORK_DIR [ROWS COLS]]   (4,000 rows of one column by default;
+//                                       65536 3 gives 196,608 cells, 6 MB)
 //
 // Each cell's union starts at its own row: in the last 1,300 rows of the
-// grid (65536 rows) it reaches past the grid's end and wraps round to its
-// top, as the format has it, and each such cell has a formula of its own.
+// grid it reaches past the grid's end and comes round from its top, as the
+// format has it.
 // bench_shared show FILE                (the window's part, run as a child)
 #include <spawn.h>
 #include <sys/resource.h>

@@ -45,14 +45,17 @@ struct RefPart {
 // How far a cell stands from the cell a shared tree was read for (formulas
 // that differ only in where they stand share one tree): the tree's relative
 // references (those without "$") move by this much, absolute ones stay.
+// Moved past the grid's edge they come round from the other edge, as the
+// file format has a formula filled over many cells read them; a tree the
+// engine calculates is shared only where that never happens.
 struct Shift {
   int32_t bits = 0;   // rows in the high 23 bits, columns in the low 9; both signed
   static Shift By(int rows, int cols) { return Shift{int32_t(uint32_t(rows) << 9) | (cols & 0x1FF)}; }
   int Rows() const { return bits >> 9; }
   int Cols() const { return int32_t(uint32_t(bits) << 23) >> 23; }
   bool IsZero() const { return bits == 0; }
-  int Row(const RefPart& p) const { return p.rowAbs ? p.row : p.row + Rows(); }
-  int Col(const RefPart& p) const { return p.colAbs ? p.col : p.col + Cols(); }
+  int Row(const RefPart& p) const { return p.rowAbs ? p.row : (p.row + Rows()) & (kMaxRows - 1); }
+  int Col(const RefPart& p) const { return p.colAbs ? p.col : (p.col + Cols()) & (kMaxCols - 1); }
 };
 
 struct Node;

@@ -1078,10 +1078,12 @@ class Reader {
         return awaiting;
       }
       // A shared formula: its tree, read for its first cell, from this
-      // cell's place; where that would leave the grid (the file's places
-      // wrap round its edges), from this cell's own tokens.
+      // cell's place. Where that comes round the grid's edges, a tree to
+      // calculate is read from this cell's own tokens instead (the
+      // calculator takes no area turned inside out); a kept one only shows.
       const Shift shift = Shift::By(row - r, col - k);
-      if (group.tree && group.reach.Fits(shift)) {
+      const bool shows = group.tree && group.tree->kind == Node::Kind::Kept && !KeptCalculated(*group.tree);
+      if (group.tree && (shows || group.reach.Fits(shift))) {
         cell.tree = group.tree;
         cell.shift = shift;
         if (group.tree->kind == Node::Kind::Kept && !KeptCalculated(*group.tree)) p.Note(kKeptNote);

@@ -85,11 +85,12 @@ inline std::string OneSheetStream(const std::string& records, const std::string&
 enum class Filled { Shared, Array, EachCell };
 
 // A formula over many cells: the cells of `cols` columns from column B,
-// `rows` rows from row 1. It is =SUM((A1,A2,...)), a union of `refs` cells
-// of the column to its left, from its own row down (an array formula's
-// cells all read those of the first cell). Each cell holds the result 7;
-// `more` records follow the cells (values for the cells it reads).
-inline std::string UnionFormulaSheet(int rows, int cols, int refs, Filled filled, const std::string& more = "") {
+// `rows` rows from row `top` + 1. It is =SUM((A1,A2,...)), a union of
+// `refs` cells of the column to its left, from its own row down (an array
+// formula's cells all read those of the first cell). Each cell holds the
+// result 7; `more` records follow the cells (values for the cells it reads).
+inline std::string UnionFormulaSheet(int rows, int cols, int refs, Filled filled, const std::string& more = "",
+                                     int top = 0) {
   using namespace sheet::biff;
   // Shared: 0x2C, k rows down, one column left, counted from the cell;
   // otherwise 0x24 (array class in an array formula) naming the cells.
@@ -102,17 +103,18 @@ inline std::string UnionFormulaSheet(int rows, int cols, int refs, Filled filled
     }
     return t + Bytes({0x15, 0x22, 1, 4, 0});
   };
-  const std::string first = Bytes({0x01}) + U16(0) + U16(1);
-  std::string own = U16(0) + U16(uint16_t(rows - 1)) + Bytes({1, 1 + cols - 1});
+  const std::string first = Bytes({0x01}) + U16(uint16_t(top)) + U16(1);
+  std::string own = U16(uint16_t(top)) + U16(uint16_t(top + rows - 1)) + Bytes({1, 1 + cols - 1});
   own += filled == Filled::Array ? U16(0) + std::string(4, '\0') : Bytes({0, std::min(rows * cols, 255)});
-  const std::string formula = tokens(0, 1);
+  const std::string formula = tokens(top, 1);
   own += U16(uint16_t(formula.size())) + formula;
   std::string records;
   records.reserve(size_t(rows) * size_t(cols) * 29 + own.size() + more.size() + 64);
-  for (int r = 0; r < rows; ++r)
+  for (int r = top; r < top + rows; ++r)
     for (int c = 0; c < cols; ++c) {
       records += Formula(uint16_t(r), uint16_t(1 + c), 7, filled == Filled::EachCell ? tokens(r, 1 + c) : first);
-      if (r == 0 && c == 0 && filled != Filled::EachCell) records += Rec(filled == Filled::Array ? kArray : kShrFmla, own);
+      if (r == top && c == 0 && filled != Filled::EachCell)
+        records += Rec(filled == Filled::Array ? kArray : kShrFmla, own);
     }
   return OneSheetStream(records + more);
 }

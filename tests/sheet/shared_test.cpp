@@ -179,6 +179,29 @@ TEST(FormulasOverManyCells, MoveAsOneWhenRowsAreInsertedSortedOrDeleted) {
   for (size_t row : {13u, 100u}) EXPECT_EQ(values[1][row], sum(a, row)) << "deleted, B" << row + 1;
 }
 
+// A shared formula filled down to the grid's last row reads past its end:
+// its places come round from the top, as the file format has them. The
+// cells still share one tree, show the places they read, and go back as
+// one formula.
+TEST(FormulasOverManyCells, PlacesPastTheGridsEdgeComeRoundFromTheOther) {
+  const int top = kMaxRows - 10;
+  std::string bytes;
+  ASSERT_TRUE(WrapWorkbookStream(sheettest::UnionFormulaSheet(10, 1, 4, Filled::Shared, "", top), bytes).ok);
+  Workbook wb;
+  ASSERT_TRUE(ReadXls(bytes, wb).ok);
+  EXPECT_EQ(Trees(wb).size(), 1u);
+  EXPECT_EQ(wb.InputText(0, top, 1), "=SUM((A65527,A65528,A65529,A65530))");
+  EXPECT_EQ(wb.InputText(0, kMaxRows - 2, 1), "=SUM((A65535,A65536,A1,A2))");
+  EXPECT_EQ(wb.InputText(0, kMaxRows - 1, 1), "=SUM((A65536,A1,A2,A3))");
+  std::string saved;
+  ASSERT_TRUE(WriteXls(wb, saved).ok);
+  EXPECT_LT(saved.size(), bytes.size() + 1024);
+  Workbook back;
+  ASSERT_TRUE(ReadXls(saved, back).ok);
+  EXPECT_EQ(Trees(back).size(), 1u);
+  EXPECT_EQ(sheettool::Dump(back), sheettool::Dump(wb));
+}
+
 // Formulas each of their own (no two alike) whose trees would take more
 // than the bound: the file is not shown, and the message says why.
 TEST(FormulasOverManyCells, AFileWhoseFormulasWouldTakeTooMuchIsNotShown) {
