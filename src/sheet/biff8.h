@@ -271,6 +271,12 @@ NodePtr KeepArrayFormula(std::string_view array, int row, int col, const Formula
 // of it holds this one root, with its shift from that cell (workbook.h).
 NodePtr KeepSharedFormula(std::string_view shared, int row, int col, const FormulaCodec& codec);
 
+// Whether a kept formula holds a reference kept as written (another
+// workbook's) with places counted from its cell: no edit moves what such
+// a reference names, so its tokens serve the cell it was read for only,
+// and the formula is not shared with other cells.
+bool KeptServesItsCellOnly(const Node& root);
+
 enum class KeptForm { Own, Array, Shared };
 // A kept root's form; nothing for any other node.
 std::optional<KeptForm> KeptFormOf(const Node& root);
@@ -300,12 +306,13 @@ struct ExternTable {
 };
 
 // The tokens and extra data of a kept formula (own or shared) written in
-// one cell's own FORMULA record: `effective` the cell's tree (Cell::Tree()),
-// its references as they are now. The file's tokens, but for references
+// the FORMULA record of the cell at row, col: `effective` the cell's tree
+// (Cell::Tree()), its references as they are now. The file's tokens, but for references
 // that moved, and those that read #REF!: error tokens, never naming an
 // EXTERNSHEET entry the file lacked (the writer's table holds something
 // else there). False when they cannot be written.
-bool KeptCellTokens(const Node& effective, ExternTable& externs, std::string& tokens, std::string& extra);
+bool KeptCellTokens(const Node& effective, int row, int col, ExternTable& externs, std::string& tokens,
+                    std::string& extra);
 // The record an array or shared formula writes after the FORMULA of its
 // first cell (ARRAY or SHRFMLA data) for `cells` cells now over `range`,
 // which moved by `shift` since the root was read (an array's; a shared

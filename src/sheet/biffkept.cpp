@@ -573,6 +573,25 @@ NodePtr KeepSharedFormula(std::string_view shared, int row, int col, const Formu
   return Root(Blob(kSharedForm, tokens, extra, shared.substr(0, kSharedHead)), std::move(shown), row, col, true);
 }
 
+bool KeptServesItsCellOnly(const Node& root) {
+  KeptParts p;
+  if (root.kind != Node::Kind::Kept || !root.boolean || !Parts(root.text, p) || root.args.empty()) return false;
+  std::vector<const Node*> leaves;
+  RefLeaves(root.args[0], leaves);
+  size_t next = 0;
+  bool counts = false;
+  ForEachToken(p.tokens, [&](size_t at, uint8_t ptg, size_t) {
+    const uint8_t base = Base(ptg);
+    if (!IsRefToken(base) || next >= leaves.size()) return true;
+    const Node& leaf = *leaves[next++];
+    if (leaf.kind != Node::Kind::Kept || IsDeletedToken(base)) return true;
+    const size_t fields = at + 1 + (Is3dToken(base) ? 2 : 0) + (IsAreaToken(base) ? 4 : 2);
+    for (size_t k = 0; k < (IsAreaToken(base) ? 2u : 1u); ++k) counts = counts || (U16At(p.tokens, fields + 2 * k) & 0xC000);
+    return true;
+  });
+  return counts;
+}
+
 std::optional<KeptForm> KeptFormOf(const Node& root) {
   KeptParts p;
   if (root.kind != Node::Kind::Kept || !root.boolean || !Parts(root.text, p)) return std::nullopt;
@@ -588,7 +607,8 @@ bool KeptRecordRange(const Node& root, Range& out) {
   return true;
 }
 
-bool KeptCellTokens(const Node& effective, ExternTable& externs, std::string& tokens, std::string& extra) {
+bool KeptCellTokens(const Node& effective, int row, int col, ExternTable& externs, std::string& tokens,
+                    std::string& extra) {
   tokens.clear(), extra.clear();
   KeptParts p;
   if (effective.kind != Node::Kind::Kept || !effective.boolean || !Parts(effective.text, p) || p.form == kArrayForm)
@@ -602,7 +622,8 @@ bool KeptCellTokens(const Node& effective, ExternTable& externs, std::string& to
   }
   std::vector<const Node*> leaves;
   RefLeaves(effective.args.empty() ? nullptr : effective.args[0], leaves);
-  const Origin from = p.form == kSharedForm ? Origin{true, effective.b.row, effective.b.col} : Origin{};
+  // A shared formula's places count from the cell they are read for: this one.
+  const Origin from = p.form == kSharedForm ? Origin{true, row, col} : Origin{};
   return Rewrite(p.tokens, from, leaves, Origin{}, externs, tokens);
 }
 

@@ -852,6 +852,7 @@ class Reader {
   struct SharedTree {
     NodePtr tree;            // null when the tokens do not decode
     int row = 0, col = 0;    // the cell it was read for
+    bool alone = false;      // it serves its own cell only (KeptServesItsCellOnly)
   };
   // A run of a sheet's records, read on a thread of its own: everything it
   // finds stays here until the parts are joined in file order.
@@ -1107,7 +1108,7 @@ class Reader {
       p.key.append(extra);
       Put32(p.key, uint32_t(extra.size()));
       auto [it, added] = p.sharedTrees.try_emplace(p.key);
-      if (!added) {
+      if (!added && !it->second.alone) {
         if (!it->second.tree) {
           p.Note("Some cells are damaged and were left out.");
           return awaiting;
@@ -1116,7 +1117,7 @@ class Reader {
         cell.shift = Shift::By(row - it->second.row, col - it->second.col);
         return awaiting;
       }
-      shared = &it->second;
+      if (added) shared = &it->second;
     }
     NodePtr tree = DecodeFormula(bytes, p.codec);
     if (!tree) {
@@ -1125,7 +1126,7 @@ class Reader {
       else if (!KeptCalculated(*tree)) p.Note(kKeptNote);
     }
     if (!Afford(tree)) return awaiting;
-    if (shared) *shared = SharedTree{tree, row, col};
+    if (shared) *shared = SharedTree{tree, row, col, tree && KeptServesItsCellOnly(*tree)};
     cell.SetTree(std::move(tree));
     return awaiting;
   }
@@ -1148,7 +1149,7 @@ class Reader {
     if (!t || !SharedToCell(std::string_view(reinterpret_cast<const char*>(t), n), row, col, own)) return;
     NodePtr tree = DecodeFormula(own, codec);
     if (!tree) tree = KeepSharedFormula(group.data, row, col, codec);
-    if (!tree || !Afford(tree)) return;
+    if (!tree || KeptServesItsCellOnly(*tree) || !Afford(tree)) return;
     group.reach = RelativeReach(*tree);
     group.tree = std::move(tree);
   }

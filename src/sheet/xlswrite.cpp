@@ -398,7 +398,7 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
       } else if (group && group->form == KeptForm::Array) {
         t.changes.arrays.push_back(prefix + CellName(row, col));
       } else if (cell.tree->kind == Node::Kind::Kept) {
-        formula = KeptCellTokens(*cell.Tree(), t.externs, tokens, extra);
+        formula = KeptCellTokens(*cell.Tree(), row, col, t.externs, tokens, extra);
         if (!formula) t.changes.asValues.push_back(prefix + CellName(row, col));
       } else {
         formula = EncodeFormula(*cell.tree, tokens, cell.shift, &t.externs.ofSheet);

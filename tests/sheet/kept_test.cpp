@@ -309,6 +309,39 @@ TEST(KeptFormulas, SharedArrayAndTableFormulasAreReadFromTheirOwnRecords) {
   }
 }
 
+// A reference into another workbook names the same cell whatever is done
+// to this one, even with places counted from its cell: formulas holding one
+// keep their own tokens, written out in each cell or shared, through moves
+// and saves.
+TEST(KeptFormulas, ReferencesIntoAnotherWorkbookNameTheirCellsWhereverTheFormulasGo) {
+  // B1:B3 each =[prices.xls]Tea!A<row>+1: written in full (0x5A, the cell
+  // itself, relative), or shared (0x5A, this row, a column to the left).
+  const std::string shared = U16(0) + U16(2) + Bytes({1, 1, 0, 3});
+  const std::string sharedTokens = Bytes({0x5A, 1, 0, 0, 0, 0xFF, 0xC0, 0x1E, 1, 0, 0x03});
+  std::string full, filled = Formula(0, 1, 0, Bytes({0x01, 0, 0, 1, 0})) +
+                             Rec(kShrFmla, shared + U16(uint16_t(sharedTokens.size())) + sharedTokens);
+  for (uint16_t r = 0; r < 3; ++r) {
+    full += Formula(r, 1, 0, Bytes({0x5A, 1, 0}) + U16(r) + Bytes({0, 0xC0, 0x1E, 1, 0, 0x03}));
+    if (r > 0) filled += Formula(r, 1, 0, Bytes({0x01, 0, 0, 1, 0}));
+  }
+  for (const std::string& records : {full, filled}) {
+    SCOPED_TRACE(&records == &full ? "in full" : "shared");
+    std::string bytes;
+    ASSERT_TRUE(WrapWorkbookStream(Book(records), bytes).ok);
+    Workbook wb;
+    ASSERT_TRUE(ReadXls(bytes, wb).ok);
+    SheetEditor ed(wb);
+    ASSERT_TRUE(ed.Insert(Range{0, 0, 0, 0}, ShiftKind::EntireRow));
+    Workbook back;
+    ASSERT_TRUE(ReadXls(Saved(wb), back).ok);
+    for (int r = 0; r < 3; ++r) {
+      const std::string want = "=[prices.xls]Tea!A" + std::to_string(r + 1) + "+1";
+      EXPECT_EQ(wb.InputText(0, r + 1, 1), want);
+      EXPECT_EQ(back.InputText(0, r + 1, 1), want);
+    }
+  }
+}
+
 TEST(KeptFormulas, AReferenceToASheetThatIsNotThereShowsRef) {
   // EXTERNSHEET 5 names a deleted sheet; 9 is past the table's end.
   for (uint8_t ixti : {5, 9}) {
