@@ -99,16 +99,20 @@
 //   function its first argument names.
 //
 // A kept formula's bytes (the Kept root's text):
-//   form u8      0 its own tokens; 1 a cell of an array formula; 2 the first
-//                cell of one, which writes the ARRAY record after its FORMULA
-//   size u16, the cell's tokens, size u16, their extra data
-//   forms 1 and 2: the ARRAY record's data to the end
+//   form u8      0 a cell's own tokens; 2 an array formula's (its ARRAY
+//                record's); 3 a shared formula's (its SHRFMLA record's,
+//                their relative places counted from the root's cell)
+//   size u16, the tokens, size u16, their extra data
+//   forms 2 and 3: the head of their record before its token size (ARRAY
+//                12 bytes, SHRFMLA 8)
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <string>
 #include <string_view>
@@ -239,8 +243,9 @@ struct FormulaCodec {
 bool EncodeFormula(const Node& tree, std::string& out, Shift shift = {}, const std::vector<uint16_t>* ixti = nullptr);
 // The tokens of the formula in the cell at `row`, `col` with the places of
 // its relative references counted from that cell: formulas with the same key
-// differ only in where they stand, and one tree serves them all. False when
-// the tokens hold something it does not know, or an area mixing relative and
+// (and extra data) differ only in where they stand, and one tree serves
+// them all, kept ones too. False when the tokens hold something it does not
+// know, shared or array formula tokens, or an area mixing relative and
 // absolute ends (moved, it could turn inside out): such formulas get their
 // own trees.
 bool RelativeKey(std::string_view tokens, int row, int col, std::string& key);
@@ -253,19 +258,63 @@ NodePtr DecodeFormula(std::string_view tokens, const FormulaCodec& codec);
 // col holds them: what it shows is read as far as this engine reads formulas;
 // null when the tokens are not well formed.
 NodePtr KeepFormula(std::string_view tokens, std::string_view extra, int row, int col, const FormulaCodec& codec);
-// A cell of an array formula: `cellTokens` its own (0x01 naming the first
-// cell), `array` the ARRAY record's data; `first` for the cell that writes it.
-NodePtr KeepArrayFormula(std::string_view cellTokens, std::string_view array, bool first, int row, int col,
-                         const FormulaCodec& codec);
-// The tokens and extra data to write for the kept formula `root` in the cell
-// at row, col: the file's, with each reference as its tree has it now (cells
-// moved since). `array` receives the ARRAY record's data for the first cell
-// of an array formula. False when they cannot be written (an array formula
-// whose cells or references moved).
-bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>* ixti, std::string& tokens,
-                std::string& extra, std::string& array);
-// Whether a kept formula is (a cell of) an array formula.
-bool KeptArray(const Node& root);
+// An array formula: `array` the ARRAY record's data, its first cell at row,
+// col. Every cell of the array holds this one root (with the shift its
+// cells moved by since, the same for all).
+NodePtr KeepArrayFormula(std::string_view array, int row, int col, const FormulaCodec& codec);
+// A shared formula: `shared` the SHRFMLA record's data, read for the cell
+// at row, col (the one whose FORMULA comes before the record). Every cell
+// of it holds this one root, with its shift from that cell (workbook.h).
+NodePtr KeepSharedFormula(std::string_view shared, int row, int col, const FormulaCodec& codec);
+
+// Whether a kept formula holds a reference kept as written (another
+// workbook's) with places counted from its cell: no edit moves what such
+// a reference names, so its tokens serve the cell it was read for only,
+// and the formula is not shared with other cells.
+bool KeptServesItsCellOnly(const Node& root);
+
+enum class KeptForm { Own, Array, Shared };
+// A kept root's form; nothing for any other node.
+std::optional<KeptForm> KeptFormOf(const Node& root);
+// The cells an array or shared formula's record named when it was read.
+bool KeptRecordRange(const Node& root, Range& out);
+
+// The EXTERNSHEET table a save writes: the file's own entries first, at
+// their places (what is kept names sheets through them), then those the
+// writer adds for sheets that had none.
+struct ExternTable {
+  std::vector<std::array<uint16_t, 3>> entries;
+  size_t fromFile = 0;             // how many came from the file
+  uint16_t selfBook = 0;           // this workbook's SUPBOOK
+  std::vector<uint16_t> ofSheet;   // each worksheet's entry
+  // An entry that names no sheet, for references that read #REF!; added
+  // when a formula first needs it.
+  uint16_t NoSheet() {
+    if (noSheet_ < 0) {
+      noSheet_ = int(entries.size());
+      entries.push_back({selfBook, 0xFFFF, 0xFFFF});
+    }
+    return uint16_t(noSheet_);
+  }
+
+ private:
+  int noSheet_ = -1;
+};
+
+// The tokens and extra data of a kept formula (own or shared) written in
+// the FORMULA record of the cell at row, col: `effective` the cell's tree
+// (Cell::Tree()), its references as they are now. The file's tokens, but for references
+// that moved, and those that read #REF!: error tokens, never naming an
+// EXTERNSHEET entry the file lacked (the writer's table holds something
+// else there). False when they cannot be written.
+bool KeptCellTokens(const Node& effective, int row, int col, ExternTable& externs, std::string& tokens,
+                    std::string& extra);
+// The record an array or shared formula writes after the FORMULA of its
+// first cell (ARRAY or SHRFMLA data) for `cells` cells now over `range`,
+// which moved by `shift` since the root was read (an array's; a shared
+// formula's cells each keep their own). False when it cannot be written.
+bool KeptGroupRecord(const Node& root, Shift shift, const Range& range, size_t cells, ExternTable& externs,
+                     std::string& record);
 // The tokens of a shared formula (SHRFMLA) as the cell at row, col holds
 // them: references counted from the cell become its cells. False when a
 // token is not understood or a reference leaves the grid.

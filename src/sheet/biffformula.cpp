@@ -237,7 +237,7 @@ bool RelativeKey(std::string_view tokens, int row, int col, std::string& key) {
     if (t >= 0x03 && t <= 0x0E) continue;
     uint8_t base = t >= 0x20 ? uint8_t((t & 0x1F) | 0x20) : t;
     switch (base) {
-      case 0x12: case 0x13: case 0x14: case 0x15: case 0x16: break;
+      case 0x0F: case 0x10: case 0x11: case 0x12: case 0x13: case 0x14: case 0x15: case 0x16: break;
       case 0x17: {
         uint8_t count = c.U8(), option = c.U8();
         key += char(count);
@@ -254,10 +254,11 @@ bool RelativeKey(std::string_view tokens, int row, int col, std::string& key) {
         break;
       }
       case 0x1C: case 0x1D: copy(1); break;
-      case 0x1E: case 0x21: case 0x29: copy(2); break;
+      case 0x1E: case 0x21: case 0x29: case 0x2E: case 0x2F: copy(2); break;
       case 0x22: copy(3); break;
-      case 0x2A: copy(4); break;
-      case 0x26: case 0x27: case 0x28: case 0x3C: copy(6); break;
+      case 0x23: case 0x2A: copy(4); break;
+      case 0x20: copy(7); break;
+      case 0x26: case 0x27: case 0x28: case 0x39: case 0x3C: copy(6); break;
       case 0x1F: case 0x2B: copy(8); break;
       case 0x3D: copy(10); break;
       case 0x24: {

@@ -1,10 +1,13 @@
 // Formulas kept as their files wrote them (formula.h, Node::Kind::Kept; the
 // tokens in biff8.h): read as far as this engine reads formulas, to show
 // them and to let their references follow cells that move, and written back
-// token for token with only those references changed. Also the tokens of
-// shared formulas, turned into each cell's own.
+// token for token with only those references changed. A formula filled over
+// many cells (shared, or an array formula) is one root for all its cells,
+// and goes back as one record. Also the tokens of shared formulas, turned
+// into each cell's own.
 #include <cstring>
 
+#include "base/cp1252.h"
 #include "sheet/biff8.h"
 #include "sheet/bifffunctions.h"
 #include "sheet/cellref.h"
@@ -16,10 +19,12 @@ namespace {
 uint8_t Base(uint8_t ptg) { return ptg >= 0x20 ? uint8_t((ptg & 0x1F) | 0x20) : ptg; }
 
 bool IsRefToken(uint8_t base) {
-  return base == 0x24 || base == 0x25 || base == 0x2A || base == 0x2B || (base >= 0x3A && base <= 0x3D);
+  return base == 0x24 || base == 0x25 || base == 0x2A || base == 0x2B || base == 0x2C || base == 0x2D ||
+         (base >= 0x3A && base <= 0x3D);
 }
-bool IsAreaToken(uint8_t base) { return base == 0x25 || base == 0x2B || base == 0x3B || base == 0x3D; }
+bool IsAreaToken(uint8_t base) { return base == 0x25 || base == 0x2B || base == 0x2D || base == 0x3B || base == 0x3D; }
 bool Is3dToken(uint8_t base) { return base >= 0x3A && base <= 0x3D; }
+bool IsDeletedToken(uint8_t base) { return base == 0x2A || base == 0x2B || base == 0x3C || base == 0x3D; }
 
 // Calls f(at, ptg, size) for each token, `size` its bytes after the first;
 // false when the tokens are not well formed or f says so.
@@ -36,8 +41,33 @@ bool ForEachToken(std::string_view t, F f) {
 
 uint16_t U16At(std::string_view t, size_t at) { return base::Le16(t.data() + at); }
 
-RefPart ReadPart(uint16_t row, uint16_t col) {
-  return RefPart{row, col & 0xFF, (col & 0x8000) == 0, (col & 0x4000) == 0};
+// How the places in tokens read: a cell's own tokens hold the cells
+// themselves; a shared formula's hold the parts marked relative as
+// distances from the cell that reads them (rows signed 16 bits, columns
+// signed 8), here `row`, `col`.
+struct Origin {
+  bool shared = false;
+  int row = 0, col = 0;
+};
+
+RefPart ReadPart(uint16_t row, uint16_t col, const Origin& o) {
+  RefPart p{row, col & 0xFF, (col & 0x8000) == 0, (col & 0x4000) == 0};
+  if (o.shared) {
+    // Wrapped at the grid's edges, as readers of the format do.
+    if (!p.rowAbs) p.row = (o.row + int16_t(row)) & 0xFFFF;
+    if (!p.colAbs) p.col = (o.col + int8_t(col & 0xFF)) & 0xFF;
+  }
+  return p;
+}
+
+// A place as tokens with origin `o` hold it: the row field, and the
+// column field with its flags.
+void PutPart(std::string& rows, std::string& cols, const RefPart& p, const Origin& o) {
+  int row = p.row, col = p.col;
+  if (o.shared && !p.rowAbs) row -= o.row;
+  if (o.shared && !p.colAbs) col -= o.col;
+  Put16(rows, uint16_t(row & 0xFFFF));
+  Put16(cols, uint16_t((col & 0xFF) | (p.colAbs ? 0 : 0x4000) | (p.rowAbs ? 0 : 0x8000)));
 }
 
 std::string A1(const RefPart& p) {
@@ -61,8 +91,8 @@ NodePtr Piece(std::string text, KeptPiece form, std::vector<NodePtr> args = {}, 
 // The node a reference token reads as: a cell or area of this workbook, a
 // deleted one, or a piece kept as written (another workbook, a span of
 // sheets). Every tree made of kept tokens has one such leaf per reference
-// token, in token order: that is how KeptTokens finds where each went.
-NodePtr RefLeaf(std::string_view t, size_t at, const FormulaCodec& codec) {
+// token, in token order: that is how a write finds where each went.
+NodePtr RefLeaf(std::string_view t, size_t at, const FormulaCodec& codec, const Origin& origin) {
   const uint8_t base = Base(uint8_t(t[at]));
   size_t p = at + 1;
   int sheet = -1;
@@ -75,12 +105,12 @@ NodePtr RefLeaf(std::string_view t, size_t at, const FormulaCodec& codec) {
   auto n = std::make_shared<Node>();
   const bool area = IsAreaToken(base);
   if (area) {
-    n->a = ReadPart(U16At(t, p), U16At(t, p + 4));
-    n->b = ReadPart(U16At(t, p + 2), U16At(t, p + 6));
+    n->a = ReadPart(U16At(t, p), U16At(t, p + 4), origin);
+    n->b = ReadPart(U16At(t, p + 2), U16At(t, p + 6), origin);
   } else {
-    n->a = ReadPart(U16At(t, p), U16At(t, p + 2));
+    n->a = ReadPart(U16At(t, p), U16At(t, p + 2), origin);
   }
-  const bool deleted = base == 0x2A || base == 0x2B || base == 0x3C || base == 0x3D;
+  const bool deleted = IsDeletedToken(base);
   if (Is3dToken(base) && sheet == kExternOther) {
     const auto& text = codec.shown->externText;
     std::string where = ixti < text.size() ? text[ixti] : std::string();
@@ -98,10 +128,12 @@ NodePtr RefLeaf(std::string_view t, size_t at, const FormulaCodec& codec) {
   return n;
 }
 
-// Reads kept tokens as far as they read: a tree to show and to move.
+// Reads kept tokens as far as they read: a tree to show, to calculate
+// where it can be and to move.
 class KeptReader {
  public:
-  KeptReader(const FormulaCodec& codec, std::string_view extra) : codec_(codec), extra_(extra) {}
+  KeptReader(const FormulaCodec& codec, std::string_view extra, Origin origin)
+      : codec_(codec), extra_(extra), origin_(origin) {}
 
   NodePtr Read(std::string_view t) {
     bool ok = ForEachToken(t, [&](size_t at, uint8_t ptg, size_t) { return Token(t, at, ptg); });
@@ -114,6 +146,7 @@ class KeptReader {
   // own stack (formula.h).
   const FormulaCodec& codec_;
   Cursor extra_;
+  Origin origin_;
   std::vector<NodePtr> stack_;
 
   void Leaf(NodePtr n) { stack_.push_back(std::move(n)); }
@@ -162,6 +195,18 @@ class KeptReader {
     return out + "}";
   }
 
+  // The engine's function for an add-in call named "_xlfn." + a name it
+  // knows, taking `argc` arguments; null otherwise.
+  static const FunctionInfo* Newer(const std::string& name, size_t argc) {
+    constexpr std::string_view kPrefix = "_xlfn.";
+    if (name.size() <= kPrefix.size() || base::LowerCase(name.substr(0, kPrefix.size())) != kPrefix) return nullptr;
+    std::string upper = name.substr(kPrefix.size());
+    for (char& ch : upper)
+      if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+    const FunctionInfo* f = FindNewerFunction(upper);
+    return f && int(argc) >= f->minArgs && int(argc) <= f->maxArgs ? f : nullptr;
+  }
+
   bool Token(std::string_view t, size_t at, uint8_t ptg) {
     const uint8_t base = Base(ptg);
     Cursor c(t.substr(at + 1));
@@ -194,12 +239,17 @@ class KeptReader {
         if (!(c.U8() & 0x10)) return true;   // jumps, spaces: nothing to show
         auto n = Make(Node::Kind::Func);
         n->text = "SUM";
+        n->func = FindFunction("SUM");
         return Apply(n, 1);
       }
       case 0x1C: {
         auto e = ErrorFromByte(c.U8());
+        if (!e) {
+          Leaf(Piece("#N/A", KeptPiece::Leaf));   // an error this engine has no name for
+          return true;
+        }
         auto n = Make(Node::Kind::Error);
-        n->error = e.value_or(ErrorCode::NA);
+        n->error = *e;
         Leaf(n);
         return true;
       }
@@ -230,11 +280,19 @@ class KeptReader {
           NodePtr name = stack_[stack_.size() - argc];
           std::string text = name->kind == Node::Kind::Kept ? name->text : "#NAME?";
           stack_.erase(stack_.end() - std::ptrdiff_t(argc));
+          if (const FunctionInfo* f = Newer(text, argc - 1)) {
+            auto n = Make(Node::Kind::Func);
+            n->text = std::move(text);
+            n->func = f;
+            return Apply(n, argc - 1);
+          }
           return Apply(std::const_pointer_cast<Node>(Piece(text, KeptPiece::Call)), argc - 1);
         }
         std::string name(FileFunctionName(index));
         auto n = Make(Node::Kind::Func);
         n->text = name.empty() ? "FUNCTION" + std::to_string(index) : name;
+        const FunctionInfo* f = FindFunction(index);
+        if (f && int(argc) >= f->minArgs && int(argc) <= f->maxArgs) n->func = f;
         return Apply(n, argc);
       }
       case 0x23: {
@@ -258,8 +316,12 @@ class KeptReader {
         return true;
       }
       case 0x27: case 0x28: case 0x29: case 0x2E: case 0x2F: return true;
+      case 0x2C: case 0x2D:
+        if (!origin_.shared) return false;   // only shared formulas count from their cell
+        Leaf(RefLeaf(t, at, codec_, origin_));
+        return true;
       case 0x24: case 0x25: case 0x2A: case 0x2B: case 0x3A: case 0x3B: case 0x3C: case 0x3D:
-        Leaf(RefLeaf(t, at, codec_));
+        Leaf(RefLeaf(t, at, codec_, origin_));
         return true;
       default: return false;   // shared and array formula tokens: the caller's
     }
@@ -296,9 +358,33 @@ double LeavesPrint(const NodePtr& shown) {
   return d;
 }
 
+bool Moved(const Node& root) { return !root.args.empty() && LeavesPrint(root.args[0]) != root.number; }
+
+// Whether the engine calculates a tree read from kept tokens: every call
+// one of its functions, nothing it only shows.
+bool Calculable(const NodePtr& shown) {
+  if (!shown) return false;
+  bool ok = true;
+  VisitNodes(*shown, [&](const Node& n) {
+    if (n.kind == Node::Kind::Kept || (n.kind == Node::Kind::Func && !n.func)) ok = false;
+  });
+  return ok;
+}
+
+// A kept root's bytes (its `text`):
+//   form u8   0 a cell's own tokens; 2 an array formula's (the ARRAY
+//             record's); 3 a shared formula's (the SHRFMLA record's, their
+//             relative places counted from the root's cell b)
+//   size u16, the tokens, size u16, their extra data
+//   forms 2 and 3: the head of their record, before its token size (ARRAY:
+//   12 bytes, its range, options and 4 bytes; SHRFMLA: 8 bytes, its range,
+//   a byte and the count of its cells)
+enum : uint8_t { kOwn = 0, kArrayForm = 2, kSharedForm = 3 };
+constexpr size_t kArrayHead = 12, kSharedHead = 8;
+
 struct KeptParts {
   uint8_t form = 0;
-  std::string_view tokens, extra, array;
+  std::string_view tokens, extra, head;
 };
 
 bool Parts(std::string_view blob, KeptParts& p) {
@@ -308,28 +394,29 @@ bool Parts(std::string_view blob, KeptParts& p) {
   const uint8_t* t = c.Take(n);
   size_t m = c.U16();
   const uint8_t* e = c.Take(m);
-  if (!c.ok() || p.form > 2) return false;
+  if (!c.ok() || (p.form != kOwn && p.form != kArrayForm && p.form != kSharedForm)) return false;
   p.tokens = std::string_view(reinterpret_cast<const char*>(t), n);
   p.extra = std::string_view(reinterpret_cast<const char*>(e), m);
-  p.array = blob.substr(c.pos());
-  return true;
+  p.head = blob.substr(c.pos());
+  return p.head.size() == (p.form == kArrayForm ? kArrayHead : p.form == kSharedForm ? kSharedHead : 0);
 }
 
-std::string Blob(uint8_t form, std::string_view tokens, std::string_view extra, std::string_view array) {
+std::string Blob(uint8_t form, std::string_view tokens, std::string_view extra, std::string_view head) {
   std::string b;
   b += char(form);
   Put16(b, uint16_t(tokens.size()));
   b.append(tokens);
   Put16(b, uint16_t(extra.size()));
   b.append(extra);
-  b.append(array);
+  b.append(head);
   return b;
 }
 
-NodePtr Root(std::string blob, NodePtr shown, int row, int col) {
+NodePtr Root(std::string blob, NodePtr shown, int row, int col, bool calculable) {
   auto n = std::make_shared<Node>();
   n->kind = Node::Kind::Kept;
   n->boolean = true;
+  n->a.col = calculable && Calculable(shown) ? 1 : 0;
   n->text = std::move(blob);
   n->number = LeavesPrint(shown);
   if (shown) n->args.push_back(std::move(shown));
@@ -337,19 +424,95 @@ NodePtr Root(std::string blob, NodePtr shown, int row, int col) {
   return n;
 }
 
-// The tokens of an ARRAY record's data and their extra data.
-bool ArrayTokens(std::string_view array, std::string_view& tokens, std::string_view& extra) {
-  if (array.size() < 14) return false;
-  size_t n = U16At(array, 12);
-  if (array.size() - 14 < n) return false;
-  tokens = array.substr(14, n);
-  extra = array.substr(14 + n);
-  return true;
+// A record over many cells (ARRAY, SHRFMLA): its head, tokens and extra
+// data; `head` bytes before the token size.
+bool RecordParts(std::string_view data, size_t head, std::string_view& tokens, std::string_view& extra) {
+  if (data.size() < head + 2) return false;
+  const size_t n = U16At(data, head);
+  if (data.size() - head - 2 < n) return false;
+  tokens = data.substr(head + 2, n);
+  extra = data.substr(head + 2 + n);
+  return tokens.size() <= 0xFFFF && extra.size() <= 0xFFFF;
 }
 
-void PutRef(std::string& out, const RefPart& p) {
-  Put16(out, uint16_t(p.row));
-  Put16(out, uint16_t((p.col & 0xFF) | (p.colAbs ? 0 : 0x4000) | (p.rowAbs ? 0 : 0x8000)));
+// `t` (places read from `from`) written with each reference as `leaves`
+// have it now, places as `to` holds them; references that read #REF! as
+// error tokens, never naming an EXTERNSHEET entry the file lacked.
+bool Rewrite(std::string_view t, const Origin& from, const std::vector<const Node*>& leaves, const Origin& to,
+             ExternTable& externs, std::string& out) {
+  out.clear();
+  auto dangling = [&](size_t at) { return Is3dToken(Base(uint8_t(t[at]))) && U16At(t, at + 1) >= externs.fromFile; };
+  size_t next = 0;
+  bool ok = ForEachToken(t, [&](size_t at, uint8_t ptg, size_t size) {
+    const uint8_t base = Base(ptg);
+    if (!IsRefToken(base)) {
+      out.append(t.substr(at, 1 + size));
+      return true;
+    }
+    if (next >= leaves.size()) return false;
+    const Node& n = *leaves[next++];
+    const uint8_t cls = ptg & 0x60;
+    const bool area = IsAreaToken(base), threeD = Is3dToken(base);
+    const size_t start = out.size();
+    if (n.kind == Node::Kind::Kept || (n.kind == Node::Kind::BadRef && IsDeletedToken(base) && !dangling(at))) {
+      // As the file wrote it; where its places count from a cell and the
+      // cell it is written for counts otherwise, they are counted again.
+      const bool same = from.shared == to.shared && (!from.shared || (from.row == to.row && from.col == to.col));
+      if (IsDeletedToken(base) || same) {
+        out.append(t.substr(at, 1 + size));
+        return true;
+      }
+      const size_t fields = at + 1 + (threeD ? 2 : 0);
+      out.append(t.substr(at, fields - at));
+      std::string rows, cols;
+      for (size_t k = 0; k < (area ? 2u : 1u); ++k)
+        PutPart(rows, cols, ReadPart(U16At(t, fields + 2 * k), U16At(t, fields + (area ? 4 : 2) + 2 * k), from), to);
+      out += rows + cols;
+      return out.size() - start == 1 + size;
+    }
+    if (threeD) {
+      uint16_t index = U16At(t, at + 1);
+      if (n.sheet >= 0) {
+        if (size_t(n.sheet) >= externs.ofSheet.size()) return false;
+        index = externs.ofSheet[size_t(n.sheet)];
+      } else if (n.kind != Node::Kind::BadRef) {
+        return false;
+      } else if (index >= externs.fromFile) {
+        index = externs.NoSheet();
+      }
+      out += char((n.kind == Node::Kind::BadRef ? (area ? 0x1D : 0x1C) : (area ? 0x1B : 0x1A)) | cls);
+      Put16(out, index);
+    } else {
+      if (n.sheet >= 0) return false;
+      const uint8_t own = to.shared ? (area ? 0x0D : 0x0C) : (area ? 0x05 : 0x04);
+      out += char((n.kind == Node::Kind::BadRef ? (area ? 0x0B : 0x0A) : own) | cls);
+    }
+    if (n.kind == Node::Kind::BadRef) {
+      out.append(area ? 8 : 4, '\0');
+    } else if (area && n.kind == Node::Kind::Area) {
+      std::string rows, cols;
+      PutPart(rows, cols, n.a, to);
+      PutPart(rows, cols, n.b, to);
+      out += rows + cols;
+    } else if (!area && n.kind == Node::Kind::Ref) {
+      std::string rows, cols;
+      PutPart(rows, cols, n.a, to);
+      out += rows + cols;
+    } else {
+      return false;
+    }
+    return out.size() - start == 1 + size;
+  });
+  return ok && next == leaves.size();
+}
+
+bool AnyDangling(std::string_view t, const ExternTable& externs) {
+  bool any = false;
+  ForEachToken(t, [&](size_t at, uint8_t ptg, size_t) {
+    any = any || (Is3dToken(Base(ptg)) && U16At(t, at + 1) >= externs.fromFile);
+    return true;
+  });
+  return any;
 }
 
 }  // namespace
@@ -388,94 +551,120 @@ NodePtr KeepFormula(std::string_view tokens, std::string_view extra, int row, in
     return b != 0x01 && b != 0x02 && b != 0x2C && b != 0x2D;
   });
   if (!ownTokens || tokens.size() > 0xFFFF || extra.size() > 0xFFFF) return nullptr;
-  NodePtr shown = KeptReader(codec, extra).Read(tokens);
+  NodePtr shown = KeptReader(codec, extra, Origin{}).Read(tokens);
   if (!shown) return nullptr;
-  return Root(Blob(0, tokens, extra, {}), std::move(shown), row, col);
+  return Root(Blob(kOwn, tokens, extra, {}), std::move(shown), row, col, true);
 }
 
-NodePtr KeepArrayFormula(std::string_view cellTokens, std::string_view array, bool first, int row, int col,
-                         const FormulaCodec& codec) {
+NodePtr KeepArrayFormula(std::string_view array, int row, int col, const FormulaCodec& codec) {
   std::string_view tokens, extra;
-  if (!ArrayTokens(array, tokens, extra) || cellTokens.size() > 0xFFFF) return nullptr;
-  NodePtr shown = KeptReader(codec, extra).Read(tokens);
+  if (!RecordParts(array, kArrayHead, tokens, extra)) return nullptr;
+  NodePtr shown = KeptReader(codec, extra, Origin{}).Read(tokens);
   if (!shown) return nullptr;
-  return Root(Blob(first ? 2 : 1, cellTokens, {}, array), std::move(shown), row, col);
+  return Root(Blob(kArrayForm, tokens, extra, array.substr(0, kArrayHead)), std::move(shown), row, col, false);
 }
 
-bool KeptTokens(const Node& root, int row, int col, const std::vector<uint16_t>* ixti, std::string& tokens,
-                std::string& extra, std::string& array) {
-  tokens.clear(), extra.clear(), array.clear();
+NodePtr KeepSharedFormula(std::string_view shared, int row, int col, const FormulaCodec& codec) {
+  std::string_view tokens, extra;
+  if (!RecordParts(shared, kSharedHead, tokens, extra)) return nullptr;
+  bool known = ForEachToken(tokens, [](size_t, uint8_t ptg, size_t) { return Base(ptg) != 0x01 && Base(ptg) != 0x02; });
+  NodePtr shown = known ? KeptReader(codec, extra, Origin{true, row, col}).Read(tokens) : nullptr;
+  if (!shown) return nullptr;
+  return Root(Blob(kSharedForm, tokens, extra, shared.substr(0, kSharedHead)), std::move(shown), row, col, true);
+}
+
+bool KeptServesItsCellOnly(const Node& root) {
   KeptParts p;
-  if (root.kind != Node::Kind::Kept || !root.boolean || !Parts(root.text, p)) return false;
-  const bool moved = root.args.empty() ? false : LeavesPrint(root.args[0]) != root.number;
-  if (p.form != 0) {
-    // An array formula stays as it was, or not at all: its cells and the
-    // ARRAY record name each other by place.
-    if (moved || row != root.b.row || col != root.b.col) return false;
-    tokens.assign(p.tokens);
-    if (p.form == 2) array.assign(p.array);
+  if (root.kind != Node::Kind::Kept || !root.boolean || !Parts(root.text, p) || root.args.empty()) return false;
+  std::vector<const Node*> leaves;
+  RefLeaves(root.args[0], leaves);
+  size_t next = 0;
+  bool counts = false;
+  ForEachToken(p.tokens, [&](size_t at, uint8_t ptg, size_t) {
+    const uint8_t base = Base(ptg);
+    if (!IsRefToken(base) || next >= leaves.size()) return true;
+    const Node& leaf = *leaves[next++];
+    if (leaf.kind != Node::Kind::Kept || IsDeletedToken(base)) return true;
+    const size_t fields = at + 1 + (Is3dToken(base) ? 2 : 0) + (IsAreaToken(base) ? 4 : 2);
+    for (size_t k = 0; k < (IsAreaToken(base) ? 2u : 1u); ++k) counts = counts || (U16At(p.tokens, fields + 2 * k) & 0xC000);
     return true;
-  }
+  });
+  return counts;
+}
+
+std::optional<KeptForm> KeptFormOf(const Node& root) {
+  KeptParts p;
+  if (root.kind != Node::Kind::Kept || !root.boolean || !Parts(root.text, p)) return std::nullopt;
+  return p.form == kArrayForm ? KeptForm::Array : p.form == kSharedForm ? KeptForm::Shared : KeptForm::Own;
+}
+
+bool KeptRecordRange(const Node& root, Range& out) {
+  KeptParts p;
+  if (root.kind != Node::Kind::Kept || !root.boolean || !Parts(root.text, p) || p.head.size() < 6) return false;
+  const int top = U16At(p.head, 0), bottom = U16At(p.head, 2), left = uint8_t(p.head[4]), right = uint8_t(p.head[5]);
+  if (bottom < top || right < left) return false;
+  out = Range{top, left, bottom, right};
+  return true;
+}
+
+bool KeptCellTokens(const Node& effective, int row, int col, ExternTable& externs, std::string& tokens,
+                    std::string& extra) {
+  tokens.clear(), extra.clear();
+  KeptParts p;
+  if (effective.kind != Node::Kind::Kept || !effective.boolean || !Parts(effective.text, p) || p.form == kArrayForm)
+    return false;
   extra.assign(p.extra);
-  if (!moved) {
+  // An entry past the file's own table: the writer's table holds something
+  // else there.
+  if (p.form == kOwn && !Moved(effective) && !AnyDangling(p.tokens, externs)) {
     tokens.assign(p.tokens);
     return true;
   }
   std::vector<const Node*> leaves;
-  RefLeaves(root.args[0], leaves);
-  size_t next = 0;
-  bool ok = ForEachToken(p.tokens, [&](size_t at, uint8_t ptg, size_t size) {
-    const uint8_t base = Base(ptg);
-    if (!IsRefToken(base)) {
-      tokens.append(p.tokens.substr(at, 1 + size));
-      return true;
-    }
-    if (next >= leaves.size()) return false;
-    const Node& n = *leaves[next++];
-    const uint8_t cls = ptg & 0x60;
-    const bool area = IsAreaToken(base), threeD = Is3dToken(base);
-    const size_t start = tokens.size();
-    if (n.kind == Node::Kind::Kept || (n.kind == Node::Kind::BadRef && (base == 0x2A || base == 0x2B || base == 0x3C || base == 0x3D))) {
-      tokens.append(p.tokens.substr(at, 1 + size));   // as the file wrote it
-      return true;
-    }
-    if (threeD) {
-      uint16_t index = U16At(p.tokens, at + 1);
-      if (n.sheet >= 0) {
-        if (ixti && size_t(n.sheet) >= ixti->size()) return false;
-        index = ixti ? (*ixti)[size_t(n.sheet)] : uint16_t(n.sheet);
-      } else if (n.kind != Node::Kind::BadRef) {
-        return false;
-      }
-      tokens += char((n.kind == Node::Kind::BadRef ? (area ? 0x1D : 0x1C) : (area ? 0x1B : 0x1A)) | cls);
-      Put16(tokens, index);
-    } else {
-      if (n.sheet >= 0) return false;
-      tokens += char((n.kind == Node::Kind::BadRef ? (area ? 0x0B : 0x0A) : (area ? 0x05 : 0x04)) | cls);
-    }
-    if (n.kind == Node::Kind::BadRef) {
-      tokens.append(area ? 8 : 4, '\0');
-    } else if (area && n.kind == Node::Kind::Area) {
-      Put16(tokens, uint16_t(n.a.row)), Put16(tokens, uint16_t(n.b.row));
-      std::string cols;
-      PutRef(cols, n.a);
-      tokens.append(cols.substr(2));
-      cols.clear();
-      PutRef(cols, n.b);
-      tokens.append(cols.substr(2));
-    } else if (!area && n.kind == Node::Kind::Ref) {
-      PutRef(tokens, n.a);
-    } else {
-      return false;
-    }
-    return tokens.size() - start == 1 + size;
-  });
-  return ok && next == leaves.size();
+  RefLeaves(effective.args.empty() ? nullptr : effective.args[0], leaves);
+  // A shared formula's places count from the cell they are read for: this one.
+  const Origin from = p.form == kSharedForm ? Origin{true, row, col} : Origin{};
+  return Rewrite(p.tokens, from, leaves, Origin{}, externs, tokens);
 }
 
-bool KeptArray(const Node& root) {
+bool KeptGroupRecord(const Node& root, Shift shift, const Range& range, size_t cells, ExternTable& externs,
+                     std::string& record) {
+  record.clear();
   KeptParts p;
-  return root.kind == Node::Kind::Kept && root.boolean && Parts(root.text, p) && p.form != 0;
+  if (root.kind != Node::Kind::Kept || !root.boolean || !Parts(root.text, p) || p.form == kOwn) return false;
+  std::string head(p.head);
+  head[0] = char(range.top & 0xFF), head[1] = char(range.top >> 8);
+  head[2] = char(range.bottom & 0xFF), head[3] = char(range.bottom >> 8);
+  head[4] = char(range.left), head[5] = char(range.right);
+  if (p.form == kSharedForm) head[7] = char(std::min<size_t>(cells, 255));
+  std::string tokens;
+  if (p.form == kSharedForm) {
+    // Its places count from each cell: the same for the cells wherever
+    // they now stand, unless its references moved.
+    const Origin origin{true, root.b.row, root.b.col};
+    if (!Moved(root) && !AnyDangling(p.tokens, externs)) {
+      tokens.assign(p.tokens);
+    } else {
+      std::vector<const Node*> leaves;
+      RefLeaves(root.args.empty() ? nullptr : root.args[0], leaves);
+      if (!Rewrite(p.tokens, origin, leaves, origin, externs, tokens)) return false;
+    }
+  } else {
+    // The same cells for every cell of the array, as the array now reads them.
+    const NodePtr effective = Shifted(std::make_shared<Node>(root), shift);
+    if (!Moved(*effective) && !AnyDangling(p.tokens, externs)) {
+      tokens.assign(p.tokens);
+    } else {
+      std::vector<const Node*> leaves;
+      RefLeaves(effective->args.empty() ? nullptr : effective->args[0], leaves);
+      if (!Rewrite(p.tokens, Origin{}, leaves, Origin{}, externs, tokens)) return false;
+    }
+  }
+  record = head;
+  Put16(record, uint16_t(tokens.size()));
+  record += tokens;
+  record.append(p.extra);
+  return true;
 }
 
 bool SharedToCell(std::string_view t, int row, int col, std::string& out) {

@@ -176,7 +176,9 @@ class Calculator : public fn::Env {
   void Precedents(uint32_t id) {
     const sheet::Cell& cell = *f_.cells[id];
     ordered_ = false;
-    if (!cell.tree) return;
+    // A kept formula showing its file's result waits for no cell: its
+    // references (thousands, in some) are not looked at.
+    if (!cell.tree || (cell.tree->kind == Node::Kind::Kept && !KeptCalculated(*cell.tree))) return;
     shift_ = cell.shift;
     areas_.clear();
     const int own = f_.sheetOf[id];
@@ -236,7 +238,8 @@ class Calculator : public fn::Env {
   // False when the formula read formula cells not calculated yet (pending_).
   bool Calculate(uint32_t id) {
     sheet::Cell& c = *f_.cells[id];
-    if (c.tree && c.tree->kind == Node::Kind::Kept) return true;   // shows the result its file carried
+    const bool kept = c.tree && c.tree->kind == Node::Kind::Kept;
+    if (kept && !KeptCalculated(*c.tree)) return true;   // shows the result its file carried
     if (f_.state[id] & Circular) {
       c.value = Value::Err(ErrorCode::Ref);
       return true;
@@ -252,7 +255,7 @@ class Calculator : public fn::Env {
     row = KeyRow(key);
     col = KeyCol(key);
     pending_.clear();
-    Value v = fn::ScalarOf(*this, Evaluate(*c.tree));
+    Value v = fn::ScalarOf(*this, Evaluate(kept ? *c.tree->args[0] : *c.tree));
     if (!pending_.empty()) return false;
     c.value = v.kind == Value::Kind::Empty ? Value::Num(0) : std::move(v);
     return true;

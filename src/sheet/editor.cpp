@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "sheet/treemove.h"
 #include "sheet/xlsfile.h"
 
 namespace sheet {
@@ -42,74 +43,77 @@ constexpr size_t kMaxHistoryCells = 1'000'000;
 
 using MoveFn = std::function<std::optional<CellPos>(int row, int col)>;
 
-// `bandOnly`: cells moved only within a band of rows or columns; an area
-// that reaches outside the band keeps its place.
-NodePtr MoveRef(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& move, bool clipAreas,
-                const std::function<bool(const Node&)>& areaFollows) {
-  int target = n->sheet < 0 ? ownSheet : n->sheet;
-  if ((n->kind == Node::Kind::Ref || n->kind == Node::Kind::Area) && target == movedSheet) {
-    auto m = std::make_shared<Node>(*n);
-    auto a = move(n->a.row, n->a.col);
-    auto same = [&] { return n->kind == Node::Kind::Ref ? a && a->row == n->a.row && a->col == n->a.col : false; };
-    if (same()) return n;
-    if (n->kind == Node::Kind::Ref) {
-      if (!a) {
-        m->kind = Node::Kind::BadRef;
-        return m;
-      }
-      m->a.row = a->row, m->a.col = a->col;
-      return m;
-    }
-    if (!areaFollows(*n)) return n;
-    auto b = move(n->b.row, n->b.col);
-    if (clipAreas && (!a || !b)) {
-      // Whole rows or columns went: the area keeps what is left of it.
-      std::optional<CellPos> first, last;
-      for (int r = n->a.row; r <= n->b.row && !first; ++r)
-        for (int c = n->a.col; c <= n->b.col && !first; ++c) first = move(r, c);
-      for (int r = n->b.row; r >= n->a.row && !last; --r)
-        for (int c = n->b.col; c >= n->a.col && !last; --c) last = move(r, c);
-      a = first, b = last;
-    }
-    if (!a || !b) {
-      m->kind = Node::Kind::BadRef;
-      return m;
-    }
-    if (a->row == n->a.row && a->col == n->a.col && b->row == n->b.row && b->col == n->b.col) return n;
-    m->a.row = a->row, m->a.col = a->col, m->b.row = b->row, m->b.col = b->col;
+// A reference after cells of `movedSheet` moved: it follows its cells; one
+// whose cell went is #REF!. An area for which `areaFollows` says no keeps
+// its place (cells moved only within a band of rows or columns it reaches
+// out of); with `clipAreas` an area whose ends went keeps what is left of it.
+RefValue MoveRef(const RefValue& n, int ownSheet, int movedSheet, const MoveFn& move, bool clipAreas,
+                 const std::function<bool(const RefValue&)>& areaFollows) {
+  int target = n.sheet < 0 ? ownSheet : n.sheet;
+  if ((n.kind != Node::Kind::Ref && n.kind != Node::Kind::Area) || target != movedSheet) return n;
+  RefValue m = n;
+  auto a = move(n.a.row, n.a.col);
+  if (n.kind == Node::Kind::Ref) {
+    if (!a) m.kind = Node::Kind::BadRef;
+    else m.a.row = a->row, m.a.col = a->col;
     return m;
   }
-  return n;
-}
-
-NodePtr MoveRefs(const NodePtr& n, int ownSheet, int movedSheet, const MoveFn& move, bool clipAreas,
-                 const std::function<bool(const Node&)>& areaFollows) {
-  return MapRefs(n, [&](const NodePtr& ref) { return MoveRef(ref, ownSheet, movedSheet, move, clipAreas, areaFollows); });
-}
-
-// A formula moved by (dRow, dCol) as a copy moves it: relative parts keep
-// their distance from the formula's cell, absolute parts stay. A reference
-// pushed off the grid becomes #REF!.
-NodePtr Offset(const NodePtr& n, int dRow, int dCol) {
-  if (!n || (dRow == 0 && dCol == 0)) return n;
-  return MapRefs(n, [&](const NodePtr& ref) -> NodePtr {
-    if (ref->kind != Node::Kind::Ref && ref->kind != Node::Kind::Area) return ref;
-    auto m = std::make_shared<Node>(*ref);
-    bool off = false;
-    auto move = [&](RefPart& p) {
-      if (!p.rowAbs) p.row += dRow;
-      if (!p.colAbs) p.col += dCol;
-      off = off || p.row < 0 || p.row >= kMaxRows || p.col < 0 || p.col >= kMaxCols;
-    };
-    move(m->a);
-    if (ref->kind == Node::Kind::Area) {
-      move(m->b);
-      if (m->b.row < m->a.row) std::swap(m->a.row, m->b.row), std::swap(m->a.rowAbs, m->b.rowAbs);
-      if (m->b.col < m->a.col) std::swap(m->a.col, m->b.col), std::swap(m->a.colAbs, m->b.colAbs);
-    }
-    if (off) m->kind = Node::Kind::BadRef;
+  if (!areaFollows(n)) return n;
+  auto b = move(n.b.row, n.b.col);
+  if (clipAreas && (!a || !b)) {
+    // Whole rows or columns went: the area keeps what is left of it.
+    std::optional<CellPos> first, last;
+    for (int r = n.a.row; r <= n.b.row && !first; ++r)
+      for (int c = n.a.col; c <= n.b.col && !first; ++c) first = move(r, c);
+    for (int r = n.b.row; r >= n.a.row && !last; --r)
+      for (int c = n.b.col; c >= n.a.col && !last; --c) last = move(r, c);
+    a = first, b = last;
+  }
+  if (!a || !b) {
+    m.kind = Node::Kind::BadRef;
     return m;
-  });
+  }
+  m.a.row = a->row, m.a.col = a->col, m.b.row = b->row, m.b.col = b->col;
+  return m;
+}
+
+// A reference of a formula moved by (dRow, dCol) as a copy moves it:
+// relative parts keep their distance from the formula's cell, absolute
+// parts stay. A reference pushed off the grid becomes #REF!.
+RefValue OffsetRef(const RefValue& n, int dRow, int dCol) {
+  if (n.kind != Node::Kind::Ref && n.kind != Node::Kind::Area) return n;
+  RefValue m = n;
+  bool off = false;
+  auto move = [&](RefPart& p) {
+    if (!p.rowAbs) p.row += dRow;
+    if (!p.colAbs) p.col += dCol;
+    off = off || p.row < 0 || p.row >= kMaxRows || p.col < 0 || p.col >= kMaxCols;
+  };
+  move(m.a);
+  if (n.kind == Node::Kind::Area) {
+    move(m.b);
+    if (m.b.row < m.a.row) std::swap(m.a.row, m.b.row), std::swap(m.a.rowAbs, m.b.rowAbs);
+    if (m.b.col < m.a.col) std::swap(m.a.col, m.b.col), std::swap(m.a.colAbs, m.b.colAbs);
+  }
+  if (off) m.kind = Node::Kind::BadRef;
+  return m;
+}
+
+// A formula cell after it moved by (dRow, dCol) and its references changed
+// as `change` says: its tree as the mover gives it, read from its new place
+// (its own, when that shift is more than a shift holds). False when nothing
+// changed.
+bool MoveFormula(Cell& cell, int dRow, int dCol, TreeMover& mover, const RefChange& change) {
+  const Shift from = cell.shift;
+  const int rows = from.Rows() + dRow, cols = from.Cols() + dCol;
+  const bool fits = cols >= -256 && cols <= 255 && rows >= -(1 << 22) && rows < (1 << 22);
+  const Shift to = fits ? Shift::By(rows, cols) : Shift{};
+  NodePtr tree = mover.Move(cell.tree, from, to, change);
+  if (tree == cell.tree && to.bits == from.bits) return false;
+  cell.tree = std::move(tree);
+  cell.shift = to;
+  cell.formula.clear();   // the tree says it now
+  return true;
 }
 
 int Rank(const Value& v) {
@@ -367,20 +371,15 @@ bool SheetEditor::Sort(const Range& whole, bool ascending) {
   // A formula travels with its row as if copied there: "=B2*2" on row 2
   // reads "=B5*2" on row 5, "$B$2" stays. References to the sorted cells
   // from elsewhere keep their addresses, as spreadsheets have it.
+  TreeMover mover;
   std::vector<CellMap::value_type> placed;
   for (size_t i = 0; i < rows.size(); ++i) {
     const int to = r.top + int(i), by = to - rows[i].from;
     for (size_t j = 0; j < rows[i].cells.size(); ++j) {
       auto& c = rows[i].cells[j];
       if (!c) continue;
-      if (by != 0 && c->tree) {
-        NodePtr own = c->Tree();
-        NodePtr t = Offset(own, by, 0);
-        if (t != own) {
-          c->SetTree(t);
-          c->formula = PrintFormula(*t, wb_.Namer());
-        }
-      }
+      if (by != 0 && c->tree)
+        MoveFormula(*c, by, 0, mover, [by](const RefValue& ref) { return OffsetRef(ref, by, 0); });
       placed.emplace_back(CellKey(to, r.left + int(j)), std::move(*c));
     }
   }
@@ -492,9 +491,22 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
   };
   Sheet& s = Active();
   LeavePlacedRecords(s);
+  // References into this sheet follow their cells, from every sheet.
+  bool clip = !insert && (kind == ShiftKind::EntireRow || kind == ShiftKind::EntireColumn);
+  auto areaFollows = [&](const RefValue& n) {
+    if (kind == ShiftKind::Sideways) return n.a.row >= r.top && n.b.row <= r.bottom;
+    if (kind == ShiftKind::Vertical) return n.a.col >= r.left && n.b.col <= r.right;
+    return true;
+  };
+  TreeMover mover;
+  int ownSheet = active;
+  const RefChange change = [&](const RefValue& ref) { return MoveRef(ref, ownSheet, active, move, clip, areaFollows); };
   CellMap::Storage moved;
   for (auto& [key, cell] : s.cells)
-    if (auto to = move(KeyRow(key), KeyCol(key))) moved.emplace_back(CellKey(to->row, to->col), std::move(cell));
+    if (auto to = move(KeyRow(key), KeyCol(key))) {
+      if (cell.tree) MoveFormula(cell, to->row - KeyRow(key), to->col - KeyCol(key), mover, change);
+      moved.emplace_back(CellKey(to->row, to->col), std::move(cell));
+    }
   s.cells.Assign(std::move(moved));
   std::vector<Range> merges;
   for (const auto& m : s.merges) {
@@ -524,29 +536,19 @@ bool SheetEditor::Shift(const Range& r, ShiftKind kind, bool insert) {
     s.rowHeightsUnmarked = std::move(unmarked);
   }
   if (kind == ShiftKind::EntireColumn) shiftMap(s.colWidths, r.left, r.right, cols, insert, kMaxCols);
-  // References into this sheet follow their cells, from every sheet.
-  bool clip = !insert && (kind == ShiftKind::EntireRow || kind == ShiftKind::EntireColumn);
-  auto areaFollows = [&](const Node& n) {
-    if (kind == ShiftKind::Sideways) return n.a.row >= r.top && n.b.row <= r.bottom;
-    if (kind == ShiftKind::Vertical) return n.a.col >= r.left && n.b.col <= r.right;
-    return true;
-  };
   for (size_t si = 0; si < wb_.sheets.size(); ++si) {
-    bool kept = int(si) == active;   // the step's snapshot holds the active sheet already
-    for (auto& [key, cell] : wb_.sheets[si].cells)
-      if (cell.tree) {
-        NodePtr own = cell.Tree();
-        NodePtr t = MoveRefs(own, int(si), active, move, clip, areaFollows);
-        if (t != own) {
-          if (!kept) {
-            // Undo must bring this sheet's formulas back too.
-            undo_.back().others.emplace_back(int(si), wb_.sheets[si]);
-            kept = true;
-          }
-          cell.SetTree(t);
-          cell.formula = PrintFormula(*t, wb_.Namer());
-        }
+    if (int(si) == active) continue;   // moved with its cells above
+    ownSheet = int(si);
+    bool kept = false;
+    for (auto& [key, cell] : wb_.sheets[si].cells) {
+      if (!cell.tree) continue;
+      // Undo must bring this sheet's formulas back too.
+      if (!kept && mover.Move(cell.tree, cell.shift, cell.shift, change) != cell.tree) {
+        undo_.back().others.emplace_back(int(si), wb_.sheets[si]);
+        kept = true;
       }
+      MoveFormula(cell, 0, 0, mover, change);
+    }
   }
   Done();
   return true;

@@ -42,6 +42,20 @@ void ToMultiple(Call& c, bool up) {
   c.Return((up ? std::ceil(q) : std::floor(q)) * step);
 }
 
+// CEILING.MATH and FLOOR.MATH (number[, step[, mode]]): to a multiple of
+// the step's size (1 when not given; 0 gives 0), up or down; a negative
+// number with a mode other than 0 goes the other way (down away from zero,
+// up toward it).
+void ToMultipleMath(Call& c, bool up) {
+  double x, step, mode;
+  if (!c.Number(0, x) || !c.Number(1, step, 1) || !c.Number(2, mode, 0)) return;
+  step = std::fabs(step);
+  if (x == 0 || step == 0) return c.Return(0.0);
+  if (x < 0 && mode != 0) up = !up;
+  const double q = NearWhole(x / step);
+  c.Return((up ? std::ceil(q) : std::floor(q)) * step);
+}
+
 }  // namespace
 
 void Sum(Call& c) {
@@ -104,6 +118,8 @@ void Trunc(Call& c) {
 
 void Ceiling(Call& c) { ToMultiple(c, true); }
 void Floor(Call& c) { ToMultiple(c, false); }
+void CeilingMath(Call& c) { ToMultipleMath(c, true); }
+void FloorMath(Call& c) { ToMultipleMath(c, false); }
 
 void Even(Call& c) {
   Unary(c, [&](double x) {

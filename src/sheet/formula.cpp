@@ -592,6 +592,25 @@ NodePtr Shifted(const NodePtr& tree, Shift shift) {
   });
 }
 
+Reach RelativeReach(const Node& tree) {
+  Reach r;
+  auto take = [&](const RefPart& p) {
+    if (!p.rowAbs) {
+      r.top = r.bottom < r.top ? p.row : std::min(r.top, p.row);
+      r.bottom = std::max(r.bottom, p.row);
+    }
+    if (!p.colAbs) {
+      r.left = r.right < r.left ? p.col : std::min(r.left, p.col);
+      r.right = std::max(r.right, p.col);
+    }
+  };
+  VisitNodes(tree, [&](const Node& n) {
+    if (n.kind == Node::Kind::Ref || n.kind == Node::Kind::Area) take(n.a);
+    if (n.kind == Node::Kind::Area) take(n.b);
+  });
+  return r;
+}
+
 std::string QuoteSheetName(const std::string& name) {
   bool bare = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
   for (char c : name)

@@ -45,14 +45,17 @@ struct RefPart {
 // How far a cell stands from the cell a shared tree was read for (formulas
 // that differ only in where they stand share one tree): the tree's relative
 // references (those without "$") move by this much, absolute ones stay.
+// Moved past the grid's edge they come round from the other edge, as the
+// file format has a formula filled over many cells read them; a tree the
+// engine calculates is shared only where that never happens.
 struct Shift {
   int32_t bits = 0;   // rows in the high 23 bits, columns in the low 9; both signed
   static Shift By(int rows, int cols) { return Shift{int32_t(uint32_t(rows) << 9) | (cols & 0x1FF)}; }
   int Rows() const { return bits >> 9; }
   int Cols() const { return int32_t(uint32_t(bits) << 23) >> 23; }
   bool IsZero() const { return bits == 0; }
-  int Row(const RefPart& p) const { return p.rowAbs ? p.row : p.row + Rows(); }
-  int Col(const RefPart& p) const { return p.colAbs ? p.col : p.col + Cols(); }
+  int Row(const RefPart& p) const { return p.rowAbs ? p.row : (p.row + Rows()) & (kMaxRows - 1); }
+  int Col(const RefPart& p) const { return p.colAbs ? p.col : (p.col + Cols()) & (kMaxCols - 1); }
 };
 
 struct Node;
@@ -64,14 +67,18 @@ struct FunctionInfo;
 // recursing: "=A1+A2+...+A50000" is a tree 50,000 deep, and the thread's
 // stack would not hold one call per level.
 
-// Kept: a formula read from a file that this engine cannot evaluate (a
-// function, a defined name, an array constant ... it does not know), or a
-// piece of one. The engine shows its last result and writes its tokens
-// back as the file had them; only its references follow cells that move.
+// Kept: a formula read from a file that this engine cannot make from a
+// tree of its own (a function, a defined name, an array constant ... it
+// does not know), or a piece of one. The engine writes its tokens back as
+// the file had them; only its references follow cells that move. It shows
+// the file's last result, unless its tree reads as the engine calculates
+// (calls of functions the file names by newer names, "_xlfn.FLOOR.MATH"):
+// then the engine calculates it.
 //   root  (boolean true): `text` holds the file's tokens (biff8.h), args[0]
-//         the formula as far as it reads, for showing and for the references
-//         that move; b the cell it was read for; `number` marks where its
-//         references were then (biffkept.cpp).
+//         the formula as far as it reads, for showing, calculating and for
+//         the references that move; b the cell it was read for; `number`
+//         marks where its references were then (biffkept.cpp); a.col 1
+//         when the engine calculates it (KeptCalculated).
 //   piece (boolean false): `text` shows it; a.col says how (KeptPiece);
 //         a.rowAbs marks a reference kept as the file wrote it (another
 //         workbook, a span of sheets).
@@ -97,6 +104,12 @@ struct Node {
   Node& operator=(Node&&) noexcept = default;
   ~Node();   // frees the nodes below without recursion
 };
+
+// Whether a kept formula's root is calculated rather than showing its
+// file's result.
+inline bool KeptCalculated(const Node& root) {
+  return root.kind == Node::Kind::Kept && root.boolean && root.a.col == 1 && !root.args.empty();
+}
 
 namespace fn {
 struct Call;
@@ -125,6 +138,9 @@ struct FunctionInfo {
 };
 const FunctionInfo* FindFunction(std::string_view upperName);
 const FunctionInfo* FindFunction(int biffIndex);
+// A function files name "_xlfn." + `upperName` (newer than their function
+// table) that the engine calculates; only kept formulas call these.
+const FunctionInfo* FindNewerFunction(std::string_view upperName);
 
 // Calls f(node) for every node of the tree, parents before their arguments;
 // `todo` is room for the walk, kept by a caller that walks many trees.
@@ -177,6 +193,18 @@ std::string PrintFormula(const Node& tree, const SheetNamer& sheets, RefForm for
 // The tree with its relative references moved by `shift`; the tree itself
 // when nothing moves.
 NodePtr Shifted(const NodePtr& tree, Shift shift);
+
+// The places a tree's relative references reach (the rows of relative row
+// parts, the columns of relative column parts), as read for its cell:
+// shifted by `s`, the tree reads inside the grid when Fits(s).
+struct Reach {
+  int top = 0, bottom = -1, left = 0, right = -1;   // bottom < top: no relative row part (columns alike)
+  bool Fits(Shift s) const {
+    return (bottom < top || (top + s.Rows() >= 0 && bottom + s.Rows() < kMaxRows)) &&
+           (right < left || (left + s.Cols() >= 0 && right + s.Cols() < kMaxCols));
+  }
+};
+Reach RelativeReach(const Node& tree);
 
 // Quotes a sheet name for a reference when it is not a bare word.
 std::string QuoteSheetName(const std::string& name);

@@ -153,6 +153,32 @@ constexpr int kLastIndex = 400;
 
 }  // namespace
 
+namespace {
+
+// Functions the file format names only with the prefix "_xlfn." (they came
+// after its function table), called through the add-in function number
+// 255: those the engine calculates, under their names there. Never looked
+// up by number or by a name a reader types: the engine writes none of them.
+constexpr FunctionInfo kNewer[] = {
+    // name           number  args   fixed  classes  flags   calculation
+    {"CEILING.MATH",   255,  1,  3, false, "V",    0,       CeilingMath},
+    {"FLOOR.MATH",     255,  1,  3, false, "V",    0,       FloorMath},
+    {"MODE.SNGL",      255,  1, 30, false, "A",    0,       Mode},
+    {"RANK.EQ",        255,  2,  3, false, "VRV",  0,       Rank},
+    {"STDEV.P",        255,  1, 30, false, "R",    0,       StDevP},
+    {"STDEV.S",        255,  1, 30, false, "R",    0,       StDev},
+    {"VAR.P",          255,  1, 30, false, "R",    0,       VarP},
+    {"VAR.S",          255,  1, 30, false, "R",    0,       Var},
+};
+
+}  // namespace
+
+const FunctionInfo* FindNewerFunction(std::string_view upperName) {
+  for (const auto& f : kNewer)
+    if (f.name == upperName) return &f;
+  return nullptr;
+}
+
 const FunctionInfo* FindFunction(std::string_view upperName) {
   static const auto byName = [] {
     std::vector<const FunctionInfo*> v;

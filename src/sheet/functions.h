@@ -286,6 +286,8 @@ void RoundDown(Call&);
 void Trunc(Call&);
 void Ceiling(Call&);
 void Floor(Call&);
+void CeilingMath(Call&);
+void FloorMath(Call&);
 void Even(Call&);
 void Odd(Call&);
 void Fact(Call&);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <cstdio>
@@ -271,7 +270,9 @@ constexpr std::string_view kMonths[] = {"January", "February", "March",     "Apr
                                         "July",    "August",   "September", "October", "November", "December"};
 constexpr std::string_view kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-std::string FormatDate(const Section& sec, double x, bool date1904) {
+// Nothing for a day count outside the calendar: before its first day or
+// past 31 December 9999.
+std::optional<std::string> FormatDate(const Section& sec, double x, bool date1904) {
   int sub = 0;
   bool ampm = false;
   T elapsed = T::Lit;
@@ -282,7 +283,7 @@ std::string FormatDate(const Section& sec, double x, bool date1904) {
   }
   const long long scale = sub == 0 ? 1 : sub == 1 ? 10 : sub == 2 ? 100 : 1000;
   const double units = std::round(x * 86400.0 * double(scale));
-  if (x < 0 || !std::isfinite(units) || units > 9.0e15) return "########";
+  if (x < 0 || !std::isfinite(units) || units > 9.0e15) return std::nullopt;
   const long long u = (long long)units;
   const long long perDay = 86400LL * scale;
   const long long days = u / perDay;
@@ -301,6 +302,7 @@ std::string FormatDate(const Section& sec, double x, bool date1904) {
   } else {
     CivilFromDays(kDay1899_12_30 + days + (days < 60 ? 1 : 0), y, m, d);
   }
+  if (y > 9999) return std::nullopt;
   const int weekday = int(((date1904 ? 5 : 6) + days) % 7);
 
   std::string out;
@@ -453,7 +455,11 @@ std::string FormatFraction(const Section& sec, double x) {
   if (denEnd < toks.size() && toks[denEnd].kind == T::Lit && std::isdigit(static_cast<unsigned char>(toks[denEnd].lit[0]))) {
     // More places than a double holds mean nothing; the bound keeps the
     // numerator's rounding inside a long long.
-    fixedDen = std::min(std::strtoll(toks[denEnd].lit.c_str(), nullptr, 10), 1000000000LL);
+    const std::string& lit = toks[denEnd].lit;
+    const char* end = lit.data() + lit.size();
+    auto r = std::from_chars(lit.data(), end, fixedDen);
+    if (r.ec == std::errc::result_out_of_range) fixedDen = 1000000000LL;
+    fixedDen = std::min(fixedDen, 1000000000LL);
   } else {
     while (denEnd < toks.size() && toks[denEnd].kind == T::Digit) ++denEnd, ++denPlaces;
   }
@@ -537,12 +543,21 @@ std::string FormatNumberSection(const Section& sec, double x) {
   bool thousands = false;
   int scaleDown = 0, percents = 0;
   std::vector<bool> commaShown(toks.size(), false);
+  // A comma has digit places before it when the first lies before it, and
+  // after it (in the integer part) when the last one there lies after it:
+  // one look each, however many commas a code has.
+  const size_t intEnd = std::min(point, mantissaEnd);
+  size_t firstDigit = toks.size(), lastIntDigit = toks.size();
+  for (size_t i = 0; i < toks.size(); ++i)
+    if (toks[i].kind == T::Digit) {
+      if (firstDigit == toks.size()) firstDigit = i;
+      if (i < intEnd) lastIntDigit = i;
+    }
   for (size_t i = 0; i < toks.size(); ++i) {
     if (toks[i].kind == T::Percent) ++percents;
     if (toks[i].kind != T::Comma) continue;
-    bool before = false, after = false;
-    for (size_t j = 0; j < i; ++j) before = before || toks[j].kind == T::Digit;
-    for (size_t j = i + 1; j < std::min(point, mantissaEnd); ++j) after = after || toks[j].kind == T::Digit;
+    const bool before = firstDigit < i;
+    const bool after = lastIntDigit != toks.size() && lastIntDigit > i;
     if (before && after && i < point) thousands = true;
     else if (before && lastDigit != toks.size() && i > lastDigit && i < mantissaEnd) ++scaleDown;
     else commaShown[i] = true;
@@ -629,6 +644,44 @@ int BuiltinFormatIndex(std::string_view code) {
   return -1;
 }
 
+std::vector<std::string> NarrowerGeneral(double x) {
+  std::vector<std::string> out;
+  const Decimal y = DecimalOf(x);
+  if (!std::isfinite(x) || y.digits.empty()) return out;
+  auto trimmed = [](std::string s) {
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+    }
+    return s;
+  };
+  for (size_t digits = y.digits.size() - 1; digits >= 1; --digits) {
+    // Rounded to this many digits, halves away from zero on the 15 the
+    // number shows, as the formats round.
+    std::string d = y.digits.substr(0, digits);
+    int point = y.point;
+    if (y.digits[digits] >= '5') {
+      size_t i = digits;
+      while (i > 0 && d[i - 1] == '9') d[--i] = '0';
+      if (i == 0) d.insert(d.begin(), '1'), d.pop_back(), ++point;
+      else ++d[i - 1];
+    }
+    const int exponent = point - 1;
+    std::string text = x < 0 ? "-" : "";
+    if (exponent >= -5 && exponent < int(digits)) {
+      if (point <= 0) text += trimmed("0." + std::string(size_t(-point), '0') + d);
+      else text += trimmed(d.substr(0, size_t(point)) + "." + d.substr(size_t(point)));
+    } else {
+      // "1.2300E+12" as "1.23E+12": no trailing zeros, two exponent digits at least.
+      const int size = std::abs(exponent);
+      text += trimmed(d.substr(0, 1) + "." + d.substr(1)) + (exponent < 0 ? "E-" : "E+") + (size < 10 ? "0" : "") +
+              std::to_string(size);
+    }
+    if (out.empty() || out.back() != text) out.push_back(text);
+  }
+  return out;
+}
+
 bool IsDateFormat(std::string_view code) {
   for (auto s : SplitSections(code))
     if (ParseSection(s).date) return true;
@@ -649,6 +702,7 @@ ShownValue FormatValue(const Value& v, std::string_view code, bool date1904) {
   }
   const double x = v.number;
   if (!std::isfinite(x)) return {DisplayText(v), -1};
+  const ShownValue overflow{"########", -1, true};
   // Which section shows the number, and whether it shows the sign itself.
   const Section* sec = &secs[0];
   bool sign = x < 0;
@@ -658,7 +712,7 @@ ShownValue FormatValue(const Value& v, std::string_view code, bool date1904) {
     if (secs[0].cond && secs[0].cond->Holds(x)) sec = &secs[0];
     else if (secs.size() > 1 && (!secs[1].cond || secs[1].cond->Holds(x))) sec = &secs[1];
     else if (secs.size() > 2) sec = &secs[2];
-    else return {"########", -1};
+    else return overflow;
     // A section chosen for a negative number by a condition shows it without
     // its sign only when it is the second.
     sign = x < 0 && sec != &secs[1];
@@ -668,8 +722,10 @@ ShownValue FormatValue(const Value& v, std::string_view code, bool date1904) {
   } else if (x == 0 && numeric >= 3) {
     sec = &secs[2];
   }
-  // Dates before the first day do not exist.
-  if (sec->date) return {x < 0 ? "########" : FormatDate(*sec, x, date1904), sec->colour};
+  if (sec->date) {
+    std::optional<std::string> date = FormatDate(*sec, x, date1904);
+    return date ? ShownValue{std::move(*date), sec->colour} : overflow;
+  }
   std::string text = FormatNumberSection(*sec, x);
   if (sign && !RoundsToZero(text)) text.insert(text.begin(), '-');
   return {text, sec->colour};

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sheet/value.h"
 
@@ -31,12 +32,24 @@ int BuiltinFormatIndex(std::string_view code);
 struct ShownValue {
   std::string text;
   int32_t colour = -1;   // 0xRRGGBB from a [Colour] of the section; -1 none
+  // The format cannot show the value (a day count outside the calendar, a
+  // number no section takes): `text` is the overflow mark, "########",
+  // which a grid widens or narrows to its cell.
+  bool overflow = false;
 };
 
-// `date1904`: day 0 is 1 January 1904 (files saved on old Macs).
+// `date1904`: day 0 is 1 January 1904 (files saved on old Macs). Numbers
+// that are not finite (only a damaged file holds them) show #NUM!.
 ShownValue FormatValue(const Value& v, std::string_view code, bool date1904 = false);
 
 // True when the code shows dates or times.
 bool IsDateFormat(std::string_view code);
+
+// The texts a number in General may take in a cell too narrow for all its
+// digits, as spreadsheets show it there: rounded to fewer digits, in the
+// scientific form ("1.2346E+12") where its whole part or its leading zeros
+// would not fit; each with fewer digits than the one before. Where none
+// fits, the cell shows the overflow mark.
+std::vector<std::string> NarrowerGeneral(double x);
 
 }  // namespace sheet

@@ -75,7 +75,10 @@ std::optional<double> ParseNumber(std::string_view t) {
 std::string DisplayText(const Value& v) {
   switch (v.kind) {
     case Value::Kind::Empty: return {};
-    case Value::Kind::Number: return FormatNumber(v.number);
+    // No calculation gives these, but a damaged file may hold them; and
+    // nothing shows "-0".
+    case Value::Kind::Number:
+      return !std::isfinite(v.number) ? std::string(ErrorText(ErrorCode::Num)) : v.number == 0 ? "0" : FormatNumber(v.number);
     case Value::Kind::Text: return v.text;
     case Value::Kind::Bool: return v.boolean ? "TRUE" : "FALSE";
     case Value::Kind::Error: return std::string(ErrorText(v.error));

@@ -113,7 +113,8 @@ struct Value {
 std::string FormatNumber(double d);
 // A whole text as a number ("1.5", "-2e3", " 7 "); the C locale's rules.
 std::optional<double> ParseNumber(std::string_view text);
-// How the grid shows a value: numbers by FormatNumber, TRUE/FALSE, error texts.
+// How the grid shows a value: numbers by FormatNumber (0 for -0, #NUM! for
+// what is not finite), TRUE/FALSE, error texts.
 std::string DisplayText(const Value& v);
 
 }  // namespace sheet

@@ -1,4 +1,4 @@
-// Workbooks in ".xls" files (Excel 97-2003, BIFF8 inside a compound file
+// Workbooks in ".xls" files (the 97-2003 format, BIFF8 inside a compound file
 // that libgsf reads and writes) and sheets in ".csv" files (read only).
 //
 // Readers take bytes, so tests and fuzzers feed memory; a path is one thin
@@ -20,15 +20,23 @@ struct FileResult {
 };
 
 // What the file holds beyond the model is kept for a save (workbook.h:
-// BookKept, SheetKept; formula.h: kept formulas).
+// BookKept, SheetKept; formula.h: kept formulas). A formula filled over
+// many cells (shared or an array formula) is read once for all of them, so
+// what formulas take stays in proportion to the file; a file whose formulas
+// would still take more than kMaxFormulaBytes, as the engine bounds what
+// its other readers take (pictures, memos), is not read, and the message
+// says so.
+inline constexpr size_t kMaxFormulaBytes = size_t(256) << 20;
 FileResult ReadXls(std::string_view bytes, Workbook& wb);
 // The record stream alone, without its compound file (what ReadXls reads
 // out of the container); for fuzzing the records. A sheet of at least twice
 // `partCells` cells is read in parts of at least `partCells` cells (64 at
 // most) that threads take as they come free, cut where no record depends
-// on the one before; tests make it small to put the cuts where they like.
+// on the one before; tests make it small to put the cuts where they like,
+// and the bound on what formulas take small to reach it.
 inline constexpr size_t kCellsPerReadPart = 2048;
-FileResult ReadWorkbookStream(std::string_view stream, Workbook& wb, size_t partCells = kCellsPerReadPart);
+FileResult ReadWorkbookStream(std::string_view stream, Workbook& wb, size_t partCells = kCellsPerReadPart,
+                              size_t maxFormulaBytes = kMaxFormulaBytes);
 // Each line fills one row, each field of the line one cell (see CSVStringInfo.h);
 // Windows-1252 text. Fields are taken as a reader's input (numbers, formulas, text).
 FileResult ReadCsv(std::string_view bytes, Workbook& wb);

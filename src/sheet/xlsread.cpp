@@ -2,11 +2,14 @@
 // cut into records, the globals read first, then each worksheet from the
 // offset its BOUNDSHEET gives. Layout in biff8.h. Everything read from the
 // file goes through bounds-checked cursors; the cells a file can add are
-// bounded by its records, so memory stays in proportion to the input.
+// bounded by its records, and a formula over many cells is read once for
+// all of them, so memory stays in proportion to the input; what formulas
+// take is bounded besides (xlsfile.h).
 #include <gsf/gsf.h>
 
 #include <array>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -394,13 +397,60 @@ SheetKept KeepSheetRecords(std::string_view records) {
 
 class Reader {
  public:
-  Reader(Workbook& wb, std::string& notes) : wb_(wb), notes_(notes) {}
+  Reader(Workbook& wb, std::string& notes, size_t maxFormulaBytes)
+      : wb_(wb), notes_(notes), maxFormulaBytes_(maxFormulaBytes) {}
 
   bool ReadGlobals(std::string_view stream, const std::vector<Rec>& recs, std::string& error) {
     if (recs.empty() || recs[0].type != kBof || Cursor(recs[0].data).U16() != 0x0600) {
       error = "The file is not an Excel 97-2003 workbook.";
       return false;
     }
+    GlobalsRead in;
+    for (size_t k = 1; k < recs.size() && recs[k].type != kEof; ++k) {
+      const Rec& r = recs[k];
+      const std::string_view raw = stream.substr(r.offset, r.end - r.offset);
+      Cursor c(r.data);
+      if (r.type == kFont || r.type == kXf) in.seenFont = true;
+      if (r.type == kSupBook || r.type == kExternSheet || r.type == kName) in.seenLinks = true;
+      if (KeptInGlobals(r.type)) {
+        (!in.seenFont ? in.beforeFonts : !in.seenLinks ? in.beforeLinks : in.afterNames).append(raw);
+        continue;
+      }
+      switch (r.type) {
+        case kFont: ReadFont(c); break;
+        case kFormat: ReadFormat(c); break;
+        case kDateMode: wb_.date1904 = c.U16() == 1; break;
+        case kXf: ReadXf(c); break;
+        case kPalette: ReadPalette(c); break;
+        case kBoundSheet: ReadBoundSheet(r, c); break;
+        case kSupBook: ReadSupBook(r, raw, c, in); break;
+        case kExternName: case 0x0059: case 0x005A: ReadSupBookPart(r, raw, c, in); break;
+        case kExternSheet: ReadExternSheet(r, in); break;
+        case kName: ReadName(raw, c, in); break;
+        case kSst: ReadSst(r); break;
+        default: break;
+      }
+    }
+    BookKept& kept = wb_.kept;
+    auto bytes = [](std::string& s) { return s.empty() ? KeptBytes() : std::make_shared<const std::string>(std::move(s)); };
+    kept.beforeFonts = bytes(in.beforeFonts);
+    kept.beforeLinks = bytes(in.beforeLinks);
+    kept.afterNames = bytes(in.afterNames);
+    kept.names = bytes(in.names);
+    kept.externSheets = in.externSheets;
+    MapExternSheets(in);
+    if (g_.sheets.empty()) {
+      error = "The workbook holds no worksheet.";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // What the globals' records build up between them: the links' books
+  // and EXTERNSHEET entries, what kept formulas show for them, and the
+  // records carried through a save by where they stood.
+  struct GlobalsRead {
     struct Book {
       bool self = false;
       std::string name;                    // another workbook's file name
@@ -408,184 +458,171 @@ class Reader {
       std::vector<std::string> names;      // its EXTERNNAMEs
     };
     std::vector<Book> books;
-    std::vector<std::array<uint16_t, 3>> extern3;
+    std::vector<std::array<uint16_t, 3>> externSheets;
     std::string beforeFonts, beforeLinks, afterNames, names;
     bool seenFont = false, seenLinks = false;
-    BookKept& kept = wb_.kept;
-    auto shown = std::make_shared<FormulaCodec::Shown>();
-    for (size_t k = 1; k < recs.size() && recs[k].type != kEof; ++k) {
-      const Rec& r = recs[k];
-      const std::string_view raw = stream.substr(r.offset, r.end - r.offset);
-      Cursor c(r.data);
-      if (r.type == kFont || r.type == kXf) seenFont = true;
-      if (r.type == kSupBook || r.type == kExternSheet || r.type == kName) seenLinks = true;
-      if (KeptInGlobals(r.type)) {
-        (!seenFont ? beforeFonts : !seenLinks ? beforeLinks : afterNames).append(raw);
-        continue;
-      }
-      switch (r.type) {
-        case kFont: {
-          Font f;
-          f.twips = c.U16();
-          uint16_t flags = c.U16();
-          uint16_t colour = c.U16();
-          uint16_t weight = c.U16();
-          c.Skip(2);
-          uint8_t underline = c.U8();
-          c.Skip(3);
-          f.name = ShortString(c);
-          f.italic = flags & 0x02;
-          f.strike = flags & 0x08;
-          f.bold = weight >= 600;
-          f.underline = underline != 0;
-          f.colour = colour >= 8 && colour < 64 ? colour - 8 : -1;
-          if (f.twips < 20 || f.twips > 409 * 20) f.twips = 200;
-          if (g_.fonts.size() == 4) g_.fonts.push_back(Font{});
-          g_.fonts.push_back(f);
-          break;
-        }
-        case kFormat: {
-          uint16_t number = c.U16();
-          size_t n = c.U16();
-          uint8_t option = c.U8();
-          std::string code = CharsToUtf8(c, std::min<size_t>(n, 255), option & 1);
-          if (c.ok() && g_.formats.size() < 4050) g_.formats[number] = code;
-          break;
-        }
-        case kDateMode: wb_.date1904 = c.U16() == 1; break;
-        case kXf: {
-          uint16_t font = c.U16();
-          uint16_t format = c.U16();
-          c.Skip(2);
-          uint8_t align = c.U8();
-          c.Skip(3);
-          uint32_t border = c.U32();
-          uint32_t colours = c.U32();
-          uint16_t fill = c.U16();
-          CellStyle s;
-          s.font = font < g_.fonts.size() ? g_.fonts[font] : Font{};
-          s.align = (align & 7) <= 5 ? static_cast<HAlign>(align & 7) : HAlign::General;
-          s.left = EdgeFrom(border & 0xF);
-          s.right = EdgeFrom((border >> 4) & 0xF);
-          s.top = EdgeFrom((border >> 8) & 0xF);
-          s.bottom = EdgeFrom((border >> 12) & 0xF);
-          // Left and right colours above the styles, top and bottom at the
-          // foot of the next dword, under the diagonal and the pattern.
-          auto colour = [](Edge e, uint32_t bits) { return e == Edge::Default ? kEdgeColour : uint8_t(bits & 0x7F); };
-          s.leftColour = colour(s.left, border >> 16);
-          s.rightColour = colour(s.right, border >> 23);
-          s.topColour = colour(s.top, colours);
-          s.bottomColour = colour(s.bottom, colours >> 7);
-          const uint8_t pattern = uint8_t(colours >> 26);
-          if (c.ok() && pattern != kNoFill && pattern <= kLastPattern)
-            s.fill = Fill{pattern, uint8_t(fill & 0x7F), uint8_t((fill >> 7) & 0x7F)};
-          auto named = g_.formats.find(format);
-          s.format = named != g_.formats.end() ? named->second : std::string(BuiltinFormat(format));
-          if (base::LowerCase(s.format) == "general") s.format.clear();
-          // Excel holds at most 4050 XFs; more only cost memory.
-          g_.xfStyle.push_back(g_.xfStyle.size() < 4050 ? wb_.StyleIndex(s) : 0);
-          break;
-        }
-        case kPalette: {
-          size_t n = std::min<size_t>(c.U16(), 56);
-          for (size_t i = 0; i < n && c.ok(); ++i) {
-            uint32_t rr = c.U8(), gg = c.U8(), bb = c.U8();
-            c.U8();
-            if (c.ok()) wb_.palette[i] = (rr << 16) | (gg << 8) | bb;
-          }
-          break;
-        }
-        case kBoundSheet: {
-          uint32_t offset = c.U32();
-          uint8_t visibility = c.U8();
-          uint8_t type = c.U8();
-          std::string name = ShortString(c);
-          if (!c.ok()) break;
-          g_.allNames.push_back(name);
-          if (type == kWorksheet) {
-            g_.sheetOfPlace.push_back(int(g_.sheets.size()));
-            g_.sheets.push_back({offset, name, uint8_t(visibility & 3)});
-          } else {
-            // Charts and macro sheets go through a save as they are.
-            g_.sheetOfPlace.push_back(-1);
-            g_.otherSheets.push_back({g_.allNames.size() - 1, std::string(r.data.substr(4))});
-            otherOffsets_.push_back(offset);
-          }
-          break;
-        }
-        case kSupBook: {
-          Book b;
-          size_t count = c.U16();
-          uint16_t kind = c.U16();
-          b.self = kind == 0x0401 && r.data.size() == 4;
-          if (!b.self && kind != 0x3A01) {
-            // Another workbook: its path, then its sheets' names.
-            bool wide = c.U8() & 1;
-            b.name = BookName(CharsToUtf8(c, kind, wide));
-            for (size_t i = 0; i < count && c.ok(); ++i) {
-              size_t n = c.U16();
-              bool w = c.U8() & 1;
-              b.sheets.push_back(CharsToUtf8(c, n, w));
-            }
-          }
-          if (b.self) kept.self = int(books.size());
-          books.push_back(std::move(b));
-          kept.supbooks.emplace_back(raw);
-          break;
-        }
-        case kExternName: case 0x0059: case 0x005A: {   // EXTERNNAME, XCT, CRN: their SUPBOOK's
-          if (kept.supbooks.empty()) break;
-          kept.supbooks.back().append(raw);
-          if (r.type == kExternName) {
-            c.Skip(6);
-            books.back().names.push_back(ShortString(c));
-          }
-          break;
-        }
-        case kExternSheet: {
-          size_t n = c.U16();
-          for (size_t i = 0; i < n && c.left() >= 6; ++i) extern3.push_back({c.U16(), c.U16(), c.U16()});
-          break;
-        }
-        case kName: {
-          names.append(raw);
-          uint16_t options = c.U16();
-          c.U8();
-          size_t length = c.U8();
-          c.Skip(10);
-          bool wide = c.U8() & 1;
-          std::string name = CharsToUtf8(c, length, wide);
-          if (options & 0x0020) {
-            static constexpr const char* kBuiltIn[] = {
-                "Consolidate_Area", "Auto_Open",  "Auto_Close",   "Extract",        "Database",
-                "Criteria",         "Print_Area", "Print_Titles", "Recorder",       "Data_Form",
-                "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
-            uint8_t code = name.empty() ? 0xFF : uint8_t(name[0]);
-            name = code < std::size(kBuiltIn) ? kBuiltIn[code] : "#NAME?";
-          }
-          shown->names.push_back(name);
-          break;
-        }
-        case kSst: ReadSst(r); break;
-        default: break;
+    std::shared_ptr<FormulaCodec::Shown> shown = std::make_shared<FormulaCodec::Shown>();
+  };
+
+  void ReadFont(Cursor& c) {
+    Font f;
+    f.twips = c.U16();
+    uint16_t flags = c.U16();
+    uint16_t colour = c.U16();
+    uint16_t weight = c.U16();
+    c.Skip(2);
+    uint8_t underline = c.U8();
+    c.Skip(3);
+    f.name = ShortString(c);
+    f.italic = flags & 0x02;
+    f.strike = flags & 0x08;
+    f.bold = weight >= 600;
+    f.underline = underline != 0;
+    f.colour = colour >= 8 && colour < 64 ? colour - 8 : -1;
+    if (f.twips < 20 || f.twips > 409 * 20) f.twips = 200;
+    if (g_.fonts.size() == 4) g_.fonts.push_back(Font{});
+    g_.fonts.push_back(f);
+  }
+
+  void ReadFormat(Cursor& c) {
+    uint16_t number = c.U16();
+    size_t n = c.U16();
+    uint8_t option = c.U8();
+    std::string code = CharsToUtf8(c, std::min<size_t>(n, 255), option & 1);
+    if (c.ok() && g_.formats.size() < 4050) g_.formats[number] = code;
+  }
+
+  void ReadXf(Cursor& c) {
+    uint16_t font = c.U16();
+    uint16_t format = c.U16();
+    c.Skip(2);
+    uint8_t align = c.U8();
+    c.Skip(3);
+    uint32_t border = c.U32();
+    uint32_t colours = c.U32();
+    uint16_t fill = c.U16();
+    CellStyle s;
+    s.font = font < g_.fonts.size() ? g_.fonts[font] : Font{};
+    s.align = (align & 7) <= 5 ? static_cast<HAlign>(align & 7) : HAlign::General;
+    s.left = EdgeFrom(border & 0xF);
+    s.right = EdgeFrom((border >> 4) & 0xF);
+    s.top = EdgeFrom((border >> 8) & 0xF);
+    s.bottom = EdgeFrom((border >> 12) & 0xF);
+    // Left and right colours above the styles, top and bottom at the
+    // foot of the next dword, under the diagonal and the pattern.
+    auto colour = [](Edge e, uint32_t bits) { return e == Edge::Default ? kEdgeColour : uint8_t(bits & 0x7F); };
+    s.leftColour = colour(s.left, border >> 16);
+    s.rightColour = colour(s.right, border >> 23);
+    s.topColour = colour(s.top, colours);
+    s.bottomColour = colour(s.bottom, colours >> 7);
+    const uint8_t pattern = uint8_t(colours >> 26);
+    if (c.ok() && pattern != kNoFill && pattern <= kLastPattern)
+      s.fill = Fill{pattern, uint8_t(fill & 0x7F), uint8_t((fill >> 7) & 0x7F)};
+    auto named = g_.formats.find(format);
+    s.format = named != g_.formats.end() ? named->second : std::string(BuiltinFormat(format));
+    if (base::LowerCase(s.format) == "general") s.format.clear();
+    // The format holds at most 4050 XFs; more only cost memory.
+    g_.xfStyle.push_back(g_.xfStyle.size() < 4050 ? wb_.StyleIndex(s) : 0);
+  }
+
+  void ReadPalette(Cursor& c) {
+    size_t n = std::min<size_t>(c.U16(), 56);
+    for (size_t i = 0; i < n && c.ok(); ++i) {
+      uint32_t rr = c.U8(), gg = c.U8(), bb = c.U8();
+      c.U8();
+      if (c.ok()) wb_.palette[i] = (rr << 16) | (gg << 8) | bb;
+    }
+  }
+
+  void ReadBoundSheet(const Rec& r, Cursor& c) {
+    uint32_t offset = c.U32();
+    uint8_t visibility = c.U8();
+    uint8_t type = c.U8();
+    std::string name = ShortString(c);
+    if (!c.ok()) return;
+    g_.allNames.push_back(name);
+    if (type == kWorksheet) {
+      g_.sheetOfPlace.push_back(int(g_.sheets.size()));
+      g_.sheets.push_back({offset, name, uint8_t(visibility & 3)});
+    } else {
+      // Charts and macro sheets go through a save as they are.
+      g_.sheetOfPlace.push_back(-1);
+      g_.otherSheets.push_back({g_.allNames.size() - 1, std::string(r.data.substr(4))});
+      otherOffsets_.push_back(offset);
+    }
+  }
+
+  void ReadSupBook(const Rec& r, std::string_view raw, Cursor& c, GlobalsRead& in) {
+    GlobalsRead::Book b;
+    size_t count = c.U16();
+    uint16_t kind = c.U16();
+    b.self = kind == 0x0401 && r.data.size() == 4;
+    if (!b.self && kind != 0x3A01) {
+      // Another workbook: its path, then its sheets' names.
+      bool wide = c.U8() & 1;
+      b.name = BookName(CharsToUtf8(c, kind, wide));
+      for (size_t i = 0; i < count && c.ok(); ++i) {
+        size_t n = c.U16();
+        bool w = c.U8() & 1;
+        b.sheets.push_back(CharsToUtf8(c, n, w));
       }
     }
-    auto bytes = [](std::string& s) { return s.empty() ? KeptBytes() : std::make_shared<const std::string>(std::move(s)); };
-    kept.beforeFonts = bytes(beforeFonts);
-    kept.beforeLinks = bytes(beforeLinks);
-    kept.afterNames = bytes(afterNames);
-    kept.names = bytes(names);
-    kept.externSheets = extern3;
-    // Each EXTERNSHEET entry: one worksheet of this workbook, a sheet that
-    // is not there (#REF!), or something a formula keeps (another workbook,
-    // a span of sheets, a chart).
-    for (const auto& e : extern3) {
-      const Book* b = e[0] < books.size() ? &books[e[0]] : nullptr;
+    if (b.self) wb_.kept.self = int(in.books.size());
+    in.books.push_back(std::move(b));
+    wb_.kept.supbooks.emplace_back(raw);
+  }
+
+  // EXTERNNAME, XCT and CRN: their SUPBOOK's, after it.
+  void ReadSupBookPart(const Rec& r, std::string_view raw, Cursor& c, GlobalsRead& in) {
+    if (wb_.kept.supbooks.empty()) return;
+    wb_.kept.supbooks.back().append(raw);
+    if (r.type == kExternName) {
+      c.Skip(6);
+      in.books.back().names.push_back(ShortString(c));
+    }
+  }
+
+  // The entries go on in CONTINUE records when there are more than one
+  // record holds.
+  static void ReadExternSheet(const Rec& r, GlobalsRead& in) {
+    PieceReader p(r);
+    size_t n = p.U16();
+    for (size_t i = 0; i < n && p.ok(); ++i) {
+      const uint16_t book = p.U16(), first = p.U16(), last = p.U16();
+      if (p.ok()) in.externSheets.push_back({book, first, last});
+    }
+  }
+
+  static void ReadName(std::string_view raw, Cursor& c, GlobalsRead& in) {
+    in.names.append(raw);
+    uint16_t options = c.U16();
+    c.U8();
+    size_t length = c.U8();
+    c.Skip(10);
+    bool wide = c.U8() & 1;
+    std::string name = CharsToUtf8(c, length, wide);
+    if (options & 0x0020) {
+      static constexpr const char* kBuiltIn[] = {
+          "Consolidate_Area", "Auto_Open",  "Auto_Close",   "Extract",        "Database",
+          "Criteria",         "Print_Area", "Print_Titles", "Recorder",       "Data_Form",
+          "Auto_Activate",    "Auto_Deactivate", "Sheet_Title", "_FilterDatabase"};
+      uint8_t code = name.empty() ? 0xFF : uint8_t(name[0]);
+      name = code < std::size(kBuiltIn) ? kBuiltIn[code] : "#NAME?";
+    }
+    in.shown->names.push_back(name);
+  }
+
+  // Each EXTERNSHEET entry: one worksheet of this workbook, a sheet that
+  // is not there (#REF!), or something a formula keeps (another workbook,
+  // a span of sheets, a chart).
+  void MapExternSheets(GlobalsRead& in) {
+    auto nameOf = [&](uint16_t place) {
+      return place < g_.allNames.size() ? QuoteSheetName(g_.allNames[place]) : std::string("#REF");
+    };
+    for (const auto& e : in.externSheets) {
+      const GlobalsRead::Book* b = e[0] < in.books.size() ? &in.books[e[0]] : nullptr;
       int sheet = kExternMissing;
       std::string text;
-      auto nameOf = [&](uint16_t place) {
-        return place < g_.allNames.size() ? QuoteSheetName(g_.allNames[place]) : std::string("#REF");
-      };
       if (b && b->self) {
         if (e[1] == e[2] && e[1] < g_.sheetOfPlace.size() && g_.sheetOfPlace[e[1]] >= 0) sheet = g_.sheetOfPlace[e[1]];
         else if (e[1] < g_.allNames.size() && e[2] < g_.allNames.size()) {
@@ -594,21 +631,18 @@ class Reader {
         }
       } else if (b) {
         sheet = kExternOther;
-        std::string in = e[1] < b->sheets.size() ? b->sheets[e[1]] : std::string();
-        text = "[" + b->name + "]" + in;
-        if (b->name.empty() && in.empty()) text.clear();
+        std::string inBook = e[1] < b->sheets.size() ? b->sheets[e[1]] : std::string();
+        text = "[" + b->name + "]" + inBook;
+        if (b->name.empty() && inBook.empty()) text.clear();
       }
       g_.codec.externSheets.push_back(sheet);
-      shown->externText.push_back(text);
-      shown->externNames.push_back(b ? b->names : std::vector<std::string>{});
+      in.shown->externText.push_back(text);
+      in.shown->externNames.push_back(b ? b->names : std::vector<std::string>{});
     }
-    g_.codec.shown = std::move(shown);
-    if (g_.sheets.empty()) {
-      error = "The workbook holds no worksheet.";
-      return false;
-    }
-    return true;
+    g_.codec.shown = std::move(in.shown);
   }
+
+ public:
 
   void ReadSst(const Rec& r) {
     PieceReader p(r);
@@ -682,7 +716,11 @@ class Reader {
       ps.back().to = sub->end;
       // Formulas over several cells keep their tokens after their first
       // cell's FORMULA, which parts read in any order: they are found first.
+      // Each is read once, for its first cell, and its cells share it.
       groups_.clear();
+      FormulaCodec groupCodec;
+      groupCodec.externSheets = g_.codec.externSheets;
+      groupCodec.shown = g_.codec.shown;
       for (const auto& [at, formulaAt] : sub->groups) {
         Cursor g(stream.substr(at));
         const uint16_t type = g.U16();
@@ -698,7 +736,12 @@ class Reader {
         } else {
           key = CellKey(data[0] | (data[1] << 8), data[4]);
         }
-        groups_.try_emplace(key, Group{type, std::string_view(reinterpret_cast<const char*>(data), size)});
+        if (groups_.count(key)) continue;
+        Group group;
+        group.type = type;
+        group.data = std::string_view(reinterpret_cast<const char*>(data), size);
+        ReadGroup(group, KeyRow(key), KeyCol(key), groupCodec);
+        groups_.emplace(key, std::move(group));
       }
       // Each part fills its own slice of the cells, sized by the count.
       CellMap::Storage cells;
@@ -797,9 +840,19 @@ class Reader {
  private:
   Workbook& wb_;
   std::string& notes_;
+  // The records a formula over several cells keeps after its first FORMULA,
+  // by that cell; read before the parts are, each with the tree its cells
+  // share (null when it does not read).
+  struct Group {
+    uint16_t type = 0;
+    std::string_view data;
+    NodePtr tree;
+    Reach reach;   // a shared formula's, for the cells it serves
+  };
   struct SharedTree {
     NodePtr tree;            // null when the tokens do not decode
     int row = 0, col = 0;    // the cell it was read for
+    bool alone = false;      // it serves its own cell only (KeptServesItsCellOnly)
   };
   // A run of a sheet's records, read on a thread of its own: everything it
   // finds stays here until the parts are joined in file order.
@@ -1003,6 +1056,7 @@ class Reader {
     Cell* const awaiting = textResult ? &cell : nullptr;
     std::string_view bytes(reinterpret_cast<const char*>(tokens), cce);
     std::string_view extra(reinterpret_cast<const char*>(tokens) + cce, c.left());
+    if (tooLarge_.load(std::memory_order_relaxed)) return awaiting;   // the read fails: no more trees
     if (cce == 5 && (bytes[0] == 0x01 || bytes[0] == 0x02)) {
       // The formula is another record's, after the FORMULA of the cell named.
       const uint16_t r = uint16_t(uint8_t(bytes[1]) | (uint8_t(bytes[2]) << 8));
@@ -1012,18 +1066,31 @@ class Reader {
         p.Note("Some formulas (what-if tables) are shown and saved as their values.");
         return awaiting;
       }
-      if (g->second.type == kArray) {
-        NodePtr kept = KeepArrayFormula(bytes, g->second.data, row == r && col == k, row, col, p.codec);
-        if (!kept) {
+      const Group& group = g->second;
+      if (group.type == kArray) {
+        // Every cell of an array formula reads the same cells: one root,
+        // not shifted.
+        if (!group.tree) {
           p.Note("Some cells are damaged and were left out.");
           return awaiting;
         }
-        cell.SetTree(std::move(kept));
+        cell.SetTree(group.tree);
         p.Note(kKeptNote);
         return awaiting;
       }
-      // A shared formula: its tokens as this cell's own.
-      Cursor sh(g->second.data);
+      // A shared formula: its tree, read for its first cell, from this
+      // cell's place. Where that comes round the grid's edges, a tree to
+      // calculate is read from this cell's own tokens instead (the
+      // calculator takes no area turned inside out); a kept one only shows.
+      const Shift shift = Shift::By(row - r, col - k);
+      const bool shows = group.tree && group.tree->kind == Node::Kind::Kept && !KeptCalculated(*group.tree);
+      if (group.tree && (shows || group.reach.Fits(shift))) {
+        cell.tree = group.tree;
+        cell.shift = shift;
+        if (group.tree->kind == Node::Kind::Kept && !KeptCalculated(*group.tree)) p.Note(kKeptNote);
+        return awaiting;
+      }
+      Cursor sh(group.data);
       sh.Skip(8);
       size_t n = sh.U16();
       const uint8_t* t = sh.Take(n);
@@ -1035,39 +1102,84 @@ class Reader {
       extra = std::string_view(reinterpret_cast<const char*>(t) + n, sh.left());
     }
     // Files write a formula filled down a column out in full for each cell:
-    // decoded once, its tree serves every cell of the column.
+    // read once, its tree serves every cell of the column.
     SharedTree* shared = nullptr;
     if (RelativeKey(bytes, row, col, p.key)) {
+      p.key.append(extra);
+      Put32(p.key, uint32_t(extra.size()));
       auto [it, added] = p.sharedTrees.try_emplace(p.key);
-      shared = &it->second;
-      if (!added && shared->tree) {
-        cell.tree = shared->tree;
-        cell.shift = Shift::By(row - shared->row, col - shared->col);
+      if (!added && !it->second.alone) {
+        if (!it->second.tree) {
+          p.Note("Some cells are damaged and were left out.");
+          return awaiting;
+        }
+        cell.tree = it->second.tree;
+        cell.shift = Shift::By(row - it->second.row, col - it->second.col);
         return awaiting;
       }
-      if (!added) shared = nullptr;   // kept formulas are each their own
+      if (added) shared = &it->second;
     }
     NodePtr tree = DecodeFormula(bytes, p.codec);
-    if (shared) *shared = SharedTree{tree, row, col};
     if (!tree) {
       tree = KeepFormula(bytes, extra, row, col, p.codec);
-      p.Note(tree ? kKeptNote : "Some cells are damaged and were left out.");
+      if (!tree) p.Note("Some cells are damaged and were left out.");
+      else if (!KeptCalculated(*tree)) p.Note(kKeptNote);
     }
+    if (!Afford(tree)) return awaiting;
+    if (shared) *shared = SharedTree{tree, row, col, tree && KeptServesItsCellOnly(*tree)};
     cell.SetTree(std::move(tree));
     return awaiting;
   }
 
+  // A formula over several cells, read for its first cell at row, col: a
+  // shared formula as the engine reads formulas, or else kept, as an array
+  // formula always is.
+  void ReadGroup(Group& group, int row, int col, const FormulaCodec& codec) const {
+    if (group.type == kArray) {
+      NodePtr tree = KeepArrayFormula(group.data, row, col, codec);
+      if (Afford(tree)) group.tree = std::move(tree);
+      return;
+    }
+    if (group.type != kShrFmla) return;
+    Cursor sh(group.data);
+    sh.Skip(8);
+    const size_t n = sh.U16();
+    const uint8_t* t = sh.Take(n);
+    std::string own;
+    if (!t || !SharedToCell(std::string_view(reinterpret_cast<const char*>(t), n), row, col, own)) return;
+    NodePtr tree = DecodeFormula(own, codec);
+    if (!tree) tree = KeepSharedFormula(group.data, row, col, codec);
+    if (!tree || KeptServesItsCellOnly(*tree) || !Afford(tree)) return;
+    group.reach = RelativeReach(*tree);
+    group.tree = std::move(tree);
+  }
+
+  // Counts what a new tree takes against the bound of what a file's
+  // formulas may: false once that is passed, and from then on the read
+  // fails (TooLarge).
+  bool Afford(const NodePtr& tree) const {
+    if (!tree) return true;
+    size_t bytes = 0;
+    VisitNodes(*tree, [&](const Node& n) {
+      bytes += sizeof(Node) + 32 + n.args.capacity() * sizeof(NodePtr) + (n.text.size() > 15 ? n.text.capacity() : 0);
+    });
+    if (treeBytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes <= maxFormulaBytes_) return true;
+    tooLarge_.store(true, std::memory_order_relaxed);
+    return false;
+  }
+
+ public:
+  bool TooLarge() const { return tooLarge_.load(); }
+
+ private:
   static constexpr const char* kKeptNote =
       "Some formulas use what this spreadsheet does not calculate: they show the results the file holds and are "
       "saved as they are.";
 
-  // The records a formula over several cells keeps after its first FORMULA,
-  // by that cell; read before the parts are.
-  struct Group {
-    uint16_t type;
-    std::string_view data;
-  };
   std::unordered_map<uint32_t, Group> groups_;
+  const size_t maxFormulaBytes_;
+  mutable std::atomic<size_t> treeBytes_{0};
+  mutable std::atomic<bool> tooLarge_{false};
 };
 
 // The compound file's streams other than the workbook, with their paths
@@ -1149,7 +1261,7 @@ FileResult ReadXls(std::string_view bytes, Workbook& target) {
   return r;
 }
 
-FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t partCells) {
+FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t partCells, size_t maxFormulaBytes) {
   FileResult r;
   bool cutShort = false;
   partCells = std::max<size_t>(1, partCells);
@@ -1157,7 +1269,7 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t 
   Workbook wb;
   wb.sheets.clear();
   std::string notes;
-  Reader reader(wb, notes);
+  Reader reader(wb, notes, maxFormulaBytes);
   if (!reader.ReadGlobals(stream, recs, r.message)) return r;
   std::vector<size_t> sheetsAt;
   for (const auto& e : reader.g_.sheets) sheetsAt.push_back(e.offset);
@@ -1167,6 +1279,10 @@ FileResult ReadWorkbookStream(std::string_view stream, Workbook& target, size_t 
   for (const auto& e : reader.g_.sheets) reader.SheetAt(stream, subs, e);
   reader.OtherSheets(stream, subs);
   reader.Cells(stream, partCells);
+  if (reader.TooLarge()) {
+    r.message = "The spreadsheet's formulas would take more memory than a sheet may have; it is not shown.";
+    return r;
+  }
   if (cutShort) notes += std::string(notes.empty() ? "" : "\n") + "The file ends early; what could be read is shown.";
   wb.Recalculate(reader.formulaPlaces);
   target = std::move(wb);

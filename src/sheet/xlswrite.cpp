@@ -181,7 +181,7 @@ struct Tables {
   std::vector<std::string_view> sst;
   std::vector<std::unique_ptr<std::string>> cutTexts;   // texts cut to fit, which sst points into
   uint32_t sstTotal = 0;
-  std::vector<uint16_t> ixti;              // sheet -> its EXTERNSHEET entry
+  ExternTable externs;                     // the EXTERNSHEET entries formulas name
   Changes changes;
 };
 
@@ -242,6 +242,23 @@ void LongStringRecord(std::string& out, uint16_t type, std::string_view utf8) {
   }
 }
 
+// EXTERNSHEET: the count, then the entries, going on in CONTINUE records
+// where one record cannot hold them all; no entry is split between two.
+void ExternSheetRecords(std::string& out, const std::vector<std::array<uint16_t, 3>>& entries) {
+  std::string d;
+  Put16(d, uint16_t(entries.size()));
+  uint16_t type = kExternSheet;
+  for (const auto& e : entries) {
+    if (d.size() + 6 > kMaxRecordData) {
+      Record(out, type, d);
+      d.clear();
+      type = kContinue;
+    }
+    Put16(d, e[0]), Put16(d, e[1]), Put16(d, e[2]);
+  }
+  Record(out, type, d);
+}
+
 void Append(std::string& out, const KeptBytes& kept) {
   if (kept) out += *kept;
 }
@@ -261,6 +278,63 @@ struct Pieces {
     if (!all) out.reserve(kPiece + kMaxRecordData);
   }
 };
+
+// How a kept formula over several cells (an array or shared formula, one
+// root for all its cells) goes back: whole, as one record after the
+// FORMULA of its first cell and FORMULA records naming that cell, when its
+// cells are all where they stood from one another (an array's all moved
+// alike, each cell of a shared one where its shift says); otherwise an
+// array formula as its values, a shared one written out in each cell.
+struct GroupPlan {
+  KeptForm form = KeptForm::Own;
+  bool whole = true;
+  size_t cells = 0;
+  Range range{};        // its cells now
+  uint32_t first = 0;   // the key of its first cell
+  Shift shift;          // an array's, the same for all its cells
+  std::string record;   // ARRAY or SHRFMLA data, when whole
+};
+
+std::unordered_map<const Node*, GroupPlan> PlanGroups(const Sheet& s, Tables& t) {
+  std::unordered_map<const Node*, GroupPlan> plans;
+  for (const auto& [key, cell] : s.cells) {
+    if (!cell.tree || cell.tree->kind != Node::Kind::Kept) continue;
+    const auto form = KeptFormOf(*cell.tree);
+    if (!form || *form == KeptForm::Own) continue;
+    const int row = KeyRow(key), col = KeyCol(key);
+    auto [it, added] = plans.try_emplace(cell.tree.get());
+    GroupPlan& g = it->second;
+    if (added) {
+      g.form = *form;
+      g.range = Range{row, col, row, col};
+      g.first = key;
+      g.shift = cell.shift;
+    }
+    ++g.cells;
+    g.range = Range::Of(std::min(g.range.top, row), std::min(g.range.left, col), std::max(g.range.bottom, row),
+                        std::max(g.range.right, col));
+    const Node& root = *cell.tree;
+    if (*form == KeptForm::Shared) {
+      g.whole = g.whole && row == root.b.row + cell.shift.Rows() && col == root.b.col + cell.shift.Cols();
+    } else {
+      Range read;
+      g.whole = g.whole && cell.shift.bits == g.shift.bits && KeptRecordRange(root, read) &&
+                read.Contains(row - g.shift.Rows(), col - g.shift.Cols());
+    }
+  }
+  for (auto& [root, g] : plans) {
+    if (g.form == KeptForm::Array) {
+      // Every cell of the array, no more: each stood in its range.
+      Range read;
+      g.whole = g.whole && KeptRecordRange(*root, read) && g.cells == size_t(read.Rows()) * size_t(read.Cols());
+    } else {
+      // The record's range starts at the first cell, which must be one of its own.
+      g.whole = g.whole && g.first == CellKey(g.range.top, g.range.left);
+    }
+    g.whole = g.whole && KeptGroupRecord(*root, g.shift, g.range, g.cells, t.externs, g.record);
+  }
+  return plans;
+}
 
 void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
   const Sheet& s = wb.sheets[si];
@@ -295,6 +369,7 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
     Record(out, kRow, d);
   }
   const std::string prefix = QuoteSheetName(s.name) + "!";
+  std::unordered_map<const Node*, GroupPlan> groups = PlanGroups(s, t);
   std::string d, tokens, extra, array;
   for (const auto& [key, cell] : s.cells) {
     pieces.Take(out);
@@ -305,13 +380,27 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
     Put16(d, cell.style < t.xfOfStyle.size() ? t.xfOfStyle[cell.style] : uint16_t(15));
     const Value& v = cell.value;
     bool formula = false;
+    uint16_t options = 0x0002;   // calculate on load
+    const GroupPlan* group = nullptr;
     if (cell.tree) {
       tokens.clear(), extra.clear(), array.clear();
-      if (cell.tree->kind == Node::Kind::Kept) {
-        formula = KeptTokens(*cell.tree, row, col, &t.ixti, tokens, extra, array);
-        if (!formula) (KeptArray(*cell.tree) ? t.changes.arrays : t.changes.asValues).push_back(prefix + CellName(row, col));
+      auto plan = groups.find(cell.tree.get());
+      if (plan != groups.end()) group = &plan->second;
+      if (group && group->whole) {
+        // A cell of a formula over several cells: it names the first, which
+        // writes the formula's own record after its FORMULA.
+        formula = true;
+        tokens += char(0x01);
+        Put16(tokens, uint16_t(group->range.top)), Put16(tokens, uint16_t(group->range.left));
+        if (key == CellKey(group->range.top, group->range.left)) array = group->record;
+        if (group->form == KeptForm::Shared) options |= 0x0008;
+      } else if (group && group->form == KeptForm::Array) {
+        t.changes.arrays.push_back(prefix + CellName(row, col));
+      } else if (cell.tree->kind == Node::Kind::Kept) {
+        formula = KeptCellTokens(*cell.Tree(), row, col, t.externs, tokens, extra);
+        if (!formula) t.changes.asValues.push_back(prefix + CellName(row, col));
       } else {
-        formula = EncodeFormula(*cell.tree, tokens, cell.shift, &t.ixti);
+        formula = EncodeFormula(*cell.tree, tokens, cell.shift, &t.externs.ofSheet);
         if (!formula) t.changes.asValues.push_back(prefix + CellName(row, col));
       }
     } else if (cell.HasFormula()) {
@@ -326,13 +415,13 @@ void WriteSheet(const Workbook& wb, size_t si, Tables& t, Pieces& pieces) {
         case Value::Kind::Error: d += char(2), d += char(0), d += char(static_cast<uint8_t>(v.error)), d += std::string("\0\0\0\xFF\xFF", 5); break;
         case Value::Kind::Empty: d += char(3), d += std::string("\0\0\0\0\0\xFF\xFF", 7); break;
       }
-      Put16(d, 0x0002);   // calculate on load
+      Put16(d, options);
       Put32(d, 0);
       Put16(d, uint16_t(tokens.size()));
       d += tokens;
       d += extra;
       Record(out, kFormula, d);
-      if (!array.empty()) Record(out, kArray, array);
+      if (!array.empty()) Record(out, group->form == KeptForm::Array ? kArray : kShrFmla, array);
       if (v.kind == Value::Kind::Text) LongStringRecord(out, kString, v.text.str());
       continue;
     }
@@ -445,8 +534,11 @@ FileResult WorkbookStream(const Workbook& wb, std::vector<std::string>& stream) 
   std::string selfBook;
   Put16(selfBook, uint16_t(places.size())), Put16(selfBook, 0x0401);
   const size_t selfIndex = kept.self >= 0 ? size_t(kept.self) : kept.supbooks.size();
-  std::vector<std::array<uint16_t, 3>> externs = kept.externSheets;
-  t.ixti.assign(wb.sheets.size(), 0);
+  std::vector<std::array<uint16_t, 3>>& externs = t.externs.entries;
+  externs = kept.externSheets;
+  t.externs.fromFile = externs.size();
+  t.externs.selfBook = uint16_t(selfIndex);
+  t.externs.ofSheet.assign(wb.sheets.size(), 0);
   {
     std::map<uint16_t, uint16_t> entryOfPlace;
     for (size_t i = externs.size(); i-- > 0;)
@@ -454,16 +546,20 @@ FileResult WorkbookStream(const Workbook& wb, std::vector<std::string>& stream) 
     for (size_t si = 0; si < wb.sheets.size(); ++si) {
       auto found = entryOfPlace.find(placeOf[si]);
       if (found != entryOfPlace.end()) {
-        t.ixti[si] = found->second;
+        t.externs.ofSheet[si] = found->second;
         continue;
       }
-      t.ixti[si] = uint16_t(externs.size());
+      t.externs.ofSheet[si] = uint16_t(externs.size());
       externs.push_back({uint16_t(selfIndex), placeOf[si], placeOf[si]});
     }
   }
 
   std::vector<Pieces> sheetStreams(wb.sheets.size());
   for (size_t i = 0; i < wb.sheets.size(); ++i) WriteSheet(wb, i, t, sheetStreams[i]);
+  if (externs.size() > 0xFFFF) {
+    r.message = "The spreadsheet names more sheets in its formulas than the file format can hold.";
+    return r;
+  }
 
   std::string g;
   Record(g, kBof, BofRecord(0x0005));
@@ -530,10 +626,7 @@ FileResult WorkbookStream(const Workbook& wb, std::vector<std::string>& stream) 
     if (i == selfIndex) Record(g, kSupBook, selfBook);
     else g += kept.supbooks[i];
   }
-  d.clear();
-  Put16(d, uint16_t(externs.size()));
-  for (const auto& e : externs) Put16(d, e[0]), Put16(d, e[1]), Put16(d, e[2]);
-  Record(g, kExternSheet, d);
+  ExternSheetRecords(g, externs);
   Append(g, kept.names);
   Append(g, kept.afterNames);
   SstWriter sst;

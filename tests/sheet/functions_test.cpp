@@ -182,36 +182,16 @@ TEST(Functions, PeerWrittenFormulasCalculateAndSaveBack) {
 
 namespace {
 
-// The fields of a line of CSV as LibreOffice writes it.
-std::vector<std::string> CsvFields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
-      else if (c == '"') quoted = false;
-      else out.back() += c;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      out.emplace_back();
-    } else {
-      out.back() += c;
-    }
-  }
-  return out;
-}
-
 // Whether LibreOffice's text for a result says what ours does: truth
-// values are numbers there, its errors have codes of their own, numbers
-// may be written in another form.
+// values are numbers there, numbers may be written in another form, and an
+// error is the same error, but for its own codes ("Err:502"), which have
+// no name among ours and stand for any.
 bool SameResult(const std::string& ours, const std::string& theirs) {
   if (ours == theirs) return true;
   if (ours == "TRUE" || ours == "FALSE") return theirs == (ours == "TRUE" ? "1" : "0");
-  const bool ourError = ErrorFromText(ours).has_value();
-  const bool theirError = theirs.rfind("Err:", 0) == 0 || ErrorFromText(theirs).has_value();
-  if (ourError || theirError) return ourError && theirError;
+  const auto ourError = ErrorFromText(ours), theirError = ErrorFromText(theirs);
+  if (theirs.rfind("Err:", 0) == 0) return ourError.has_value();
+  if (ourError || theirError) return ourError == theirError;
   auto a = ParseNumber(ours), b = ParseNumber(theirs);
   return a && b && std::fabs(*a - *b) <= 1e-12 * std::max(1.0, std::fabs(*a));
 }
@@ -222,20 +202,17 @@ bool SameResult(const std::string& ours, const std::string& theirs) {
 // results in them), calculates what the table says but where its own
 // conventions differ, which the table names.
 TEST(Functions, LibreOfficeCalculatesTheSame) {
-  if (RunCommand("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
   Table t = ReadTable();
   TempDir dir;
   const std::string written[] = {dir / "b1900.xls", dir / "b1904.xls"};
   std::string refused = RunCommand("perl " + kPeers + "write_function_table.pl " + kFixture + " " + written[0] + " " + written[1]);
   std::set<std::string> skipped;
   for (const auto& l : Lines(refused)) skipped.insert(l);
-  const std::string profile = "file://" + (dir / "profile");
-  std::string out = RunCommand("timeout 300 soffice -env:UserInstallation=" + profile +
-                               " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir " +
-                               dir.path.string() + " " + written[0] + " " + written[1] + " 2>&1");
+  sheettest::LibreOfficeConvert(dir.path, sheettest::kLibreOfficeCsv, {"b1900.xls", "b1904.xls"});
   for (size_t b = 0; b < 2; ++b) {
     std::ifstream in(dir / (b ? "b1904.csv" : "b1900.csv"));
-    ASSERT_TRUE(in) << out;
+    ASSERT_TRUE(in);
     std::vector<std::string> rows;
     for (std::string line; std::getline(in, line);) rows.push_back(line);
     size_t compared = 0;
@@ -244,13 +221,81 @@ TEST(Functions, LibreOfficeCalculatesTheSame) {
       if (skipped.count(c.formula) || !c.otherPeer.empty()) continue;
       const size_t row = size_t(kFirstRow) + i;
       ASSERT_LT(row, rows.size());
-      auto fields = CsvFields(rows[row]);
+      auto fields = sheettest::CsvFields(rows[row]);
       const std::string theirs = fields.size() > size_t(kCaseCol) ? fields[kCaseCol] : "";
       EXPECT_TRUE(SameResult(c.shown, theirs)) << "line " << c.line << ": " << c.formula << " is " << c.shown
                                                << ", LibreOffice shows " << theirs.substr(0, 60);
       ++compared;
     }
     EXPECT_GT(compared, t.books[b].size() / 2);
+  }
+}
+
+// LibreOffice writes its FLOOR and CEILING as calls of "_xlfn." names
+// (functions newer than the file format's table): the engine calculates
+// them (after an edit too) rather than show the results the file holds,
+// and they go back through our save as they came.
+TEST(Functions, NewerNamesOfFunctionsTheEngineHasAreCalculated) {
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
+  TempDir dir;
+  struct Case {
+    const char* odf;        // as LibreOffice's own file holds it
+    const char* shown;      // as the engine prints it back
+    const char* at75;       // its result with A1 = 7.5, A2 = 2
+    const char* at95;       // with A1 = 9.5
+  } cases[] = {
+      {"FLOOR([.A1];2)", "=_xlfn.FLOOR.MATH(A1,2)", "6", "8"},
+      {"CEILING([.A1];2)", "=_xlfn.CEILING.MATH(A1,2)", "8", "10"},
+      {"FLOOR(-[.A1];2)", "=_xlfn.FLOOR.MATH(-A1,2)", "-8", "-10"},
+      {"CEILING(-[.A1];2)", "=_xlfn.CEILING.MATH(-A1,2)", "-6", "-8"},
+      {"FLOOR(-[.A1];2;1)", "=_xlfn.FLOOR.MATH(-A1,2,1)", "-6", "-8"},
+      {"CEILING(-[.A1];2;1)", "=_xlfn.CEILING.MATH(-A1,2,1)", "-8", "-10"},
+  };
+  std::string fods = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="S">
+  <table:table-row><table:table-cell office:value-type="float" office:value="7.5"/></table:table-row>
+  <table:table-row><table:table-cell office:value-type="float" office:value="2"/></table:table-row>
+)";
+  for (const Case& c : cases)
+    fods += "  <table:table-row><table:table-cell/><table:table-cell table:formula=\"of:=" + std::string(c.odf) +
+            "\"/></table:table-row>\n";
+  fods += " </table:table></office:spreadsheet></office:body>\n</office:document>\n";
+  std::ofstream(dir / "newer.fods") << fods;
+  sheettest::LibreOfficeConvert(dir.path, "xls", {"newer.fods"});
+  Workbook wb;
+  FileResult r = LoadFile(dir / "newer.xls", wb);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.message, "") << "nothing is left showing the file's results";
+  auto check = [&](const Workbook& book, const char* Case::*result, const char* when) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Cell* cell = book.sheets[0].Find(2 + int(i), 1);
+      ASSERT_TRUE(cell && cell->tree) << cases[i].odf;
+      EXPECT_EQ(book.InputText(0, 2 + int(i), 1), cases[i].shown);
+      EXPECT_EQ(DisplayText(cell->value), cases[i].*result) << cases[i].shown << " " << when;
+    }
+  };
+  check(wb, &Case::at75, "as read");
+  wb.SetInput(0, 0, 0, "9.5");
+  wb.Recalculate();
+  check(wb, &Case::at95, "after A1 changed");
+  // Saved, the formulas read the same here, and in LibreOffice.
+  ASSERT_TRUE(SaveXls(wb, dir / "ours.xls").ok);
+  Workbook back;
+  ASSERT_TRUE(LoadFile(dir / "ours.xls", back).ok);
+  check(back, &Case::at95, "saved");
+  sheettest::LibreOfficeConvert(dir.path, sheettest::kLibreOfficeCsv, {"ours.xls"});
+  std::ifstream in(dir / "ours.csv");
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 2 + std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto fields = sheettest::CsvFields(rows[2 + i]);
+    ASSERT_GE(fields.size(), 2u);
+    EXPECT_TRUE(SameResult(cases[i].at95, fields[1])) << cases[i].shown << ": LibreOffice shows " << fields[1];
   }
 }
 

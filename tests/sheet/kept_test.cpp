@@ -12,60 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "biffbuild.h"
+#include "scratch.h"
 #include "sheet/biff8.h"
 #include "sheet/editor.h"
 #include "sheet/xlsfile.h"
 
 using namespace sheet;
 using namespace sheet::biff;
+using namespace sheettest;
 
 namespace {
-
-std::string Rec(uint16_t type, const std::string& data) {
-  std::string out;
-  Put16(out, type), Put16(out, uint16_t(data.size()));
-  return out + data;
-}
-
-std::string Bof(uint16_t kind) {
-  std::string d;
-  Put16(d, 0x0600), Put16(d, kind), Put16(d, 0), Put16(d, 0), Put32(d, 0), Put32(d, 0);
-  return Rec(kBof, d);
-}
-
-std::string Bytes(std::initializer_list<int> b) {
-  std::string s;
-  for (int x : b) s += char(x);
-  return s;
-}
-
-std::string U16(uint16_t v) {
-  std::string s;
-  Put16(s, v);
-  return s;
-}
-
-std::string Num(double d) {
-  std::string s;
-  PutF64(s, d);
-  return s;
-}
-
-// A FORMULA record: cached number, tokens, their extra data.
-std::string Formula(uint16_t row, uint16_t col, double cached, const std::string& tokens, const std::string& extra = "") {
-  std::string d;
-  Put16(d, row), Put16(d, col), Put16(d, 15);
-  PutF64(d, cached);
-  Put16(d, 0), Put32(d, 0), Put16(d, uint16_t(tokens.size()));
-  return Rec(kFormula, d + tokens + extra);
-}
-
-std::string Number(uint16_t row, uint16_t col, double v) {
-  std::string d;
-  Put16(d, row), Put16(d, col), Put16(d, 15);
-  PutF64(d, v);
-  return Rec(kNumber, d);
-}
 
 // Two worksheets "S" and "T" and a chart sheet "Graph" between them, with
 // links: SUPBOOK 0 this workbook, 1 another book "prices.xls" with sheet
@@ -176,6 +133,66 @@ TEST(KeptFormulas, ShowTheirResultsAndGoBackTokenForToken) {
   }
 }
 
+// Calls of functions newer than the file format's table name them by a
+// defined name "_xlfn." + their name and function 255: those the engine
+// has under another name, or nearly (FLOOR.MATH), are calculated from the
+// cells they read, and saved as the file had them.
+TEST(KeptFormulas, NewerNamesOfFunctionsTheEngineHasAreCalculated) {
+  struct Case {
+    const char* name;
+    std::string args;   // tokens; A1 holds 7.5, then 9.5; A2 holds 2
+    int argc;
+    const char* shown;
+    const char* at75;
+    const char* at95;
+  };
+  const std::string a1 = Bytes({0x44, 0, 0, 0, 0xC0}), a2 = Bytes({0x44, 1, 0, 0, 0xC0});
+  const std::string two = Bytes({0x1E, 2, 0}), one = Bytes({0x1E, 1, 0}), neg = Bytes({0x13});
+  const Case cases[] = {
+      {"FLOOR.MATH", a1 + two, 2, "=_xlfn.FLOOR.MATH(A1,2)", "6", "8"},
+      {"CEILING.MATH", a1 + neg + two + one, 3, "=_xlfn.CEILING.MATH(-A1,2,1)", "-8", "-10"},
+      {"STDEV.S", a1 + one + a2, 3, "=_xlfn.STDEV.S(A1,1,A2)", "3.5", "4.64578662158878"},
+      {"STDEV.P", a1 + one, 2, "=_xlfn.STDEV.P(A1,1)", "3.25", "4.25"},
+      {"VAR.S", a1 + one, 2, "=_xlfn.VAR.S(A1,1)", "21.125", "36.125"},
+      {"VAR.P", a1 + one, 2, "=_xlfn.VAR.P(A1,1)", "10.5625", "18.0625"},
+      {"MODE.SNGL", a2 + a2 + one, 3, "=_xlfn.MODE.SNGL(A2,A2,1)", "2", "2"},
+      {"RANK.EQ", a2 + Bytes({0x25, 0, 0, 1, 0, 0, 0xC0, 0, 0xC0}), 2, "=_xlfn.RANK.EQ(A2,A1:A2)", "2", "2"},
+  };
+  std::string names, records = Number(0, 0, 7.5) + Number(1, 0, 2);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = std::string("_xlfn.") + cases[i].name;
+    names += Rec(kName, U16(0x000B) + Bytes({0, int(name.size())}) + U16(2) + U16(0) + U16(0) + Bytes({0, 0, 0, 0, 0}) +
+                            name + Bytes({0x1C, 0x1D}));
+    const std::string call = Bytes({0x23}) + U16(uint16_t(i + 1)) + U16(0) + cases[i].args +
+                             Bytes({0x42, cases[i].argc + 1}) + U16(255);
+    records += Formula(uint16_t(i), 1, 99, call);
+  }
+  std::string bytes;
+  ASSERT_TRUE(WrapWorkbookStream(OneSheetStream(records, names), bytes).ok);
+  Workbook wb;
+  FileResult r = ReadXls(bytes, wb);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.message, "") << "nothing shows the file's results";
+  auto check = [&](const Workbook& book, const char* Case::*result) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      ASSERT_TRUE(KeptRoot(book, 0, int(i), 1));
+      EXPECT_EQ(book.InputText(0, int(i), 1), cases[i].shown);
+      EXPECT_EQ(DisplayText(book.sheets[0].Find(int(i), 1)->value), cases[i].*result);
+    }
+  };
+  check(wb, &Case::at75);
+  wb.SetInput(0, 0, 0, "9.5");
+  wb.Recalculate();
+  check(wb, &Case::at95);
+  // Saved token for token, and calculated again when read.
+  Workbook back;
+  ASSERT_TRUE(ReadXls(Saved(wb), back).ok);
+  check(back, &Case::at95);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(KeptRoot(back, 0, int(i), 1)->text, KeptRoot(wb, 0, int(i), 1)->text) << cases[i].name;
+}
+
 TEST(KeptFormulas, ReferencesFollowMovedCellsAndTheRestStaysAsWritten) {
   // =Qty+A3+T!B1 read for A1 of S: a name the engine cannot use, a cell of
   // its own sheet, a cell of the other sheet.
@@ -228,7 +245,7 @@ TEST(KeptFormulas, ReferencesFollowMovedCellsAndTheRestStaysAsWritten) {
 }
 
 TEST(KeptFormulas, SharedArrayAndTableFormulasAreReadFromTheirOwnRecords) {
-  // B1:B3 share =A1*10 (0x2C: A of this row); C1 is an array formula
+  // B1:B3 share =A1*10 (0x2C: A of this row); C1:C2 is an array formula
   // {=SUM(A1:A3*2)} kept as written; D1 belongs to a what-if table.
   std::string s;
   for (uint16_t r = 0; r < 3; ++r) s += Number(r, 0, r + 1);
@@ -239,9 +256,10 @@ TEST(KeptFormulas, SharedArrayAndTableFormulasAreReadFromTheirOwnRecords) {
   s += Formula(0, 1, 0, exp) + Rec(kShrFmla, shared);
   s += Formula(1, 1, 0, exp) + Formula(2, 1, 0, exp);
   const std::string arrayTokens = Bytes({0x65, 0, 0, 2, 0, 0, 0xC0, 0, 0xC0, 0x1E, 2, 0, 0x05, 0x42, 1, 4, 0});
-  const std::string array = U16(0) + U16(0) + Bytes({2, 2}) + U16(0) + U16(0) + U16(0) + U16(uint16_t(arrayTokens.size())) + arrayTokens;
+  const std::string array = U16(0) + U16(1) + Bytes({2, 2}) + U16(0) + U16(0) + U16(0) + U16(uint16_t(arrayTokens.size())) + arrayTokens;
   s += Formula(0, 2, 12, Bytes({0x01, 0, 0, 2, 0})) + Rec(kArray, array);
   s += Formula(0, 3, 99, Bytes({0x02, 0, 0, 3, 0})) + Rec(kTable, std::string(16, '\0'));
+  s += Formula(1, 2, 12, Bytes({0x01, 0, 0, 2, 0}));
   std::string bytes;
   ASSERT_TRUE(WrapWorkbookStream(Book(s), bytes).ok);
   Workbook wb;
@@ -252,8 +270,10 @@ TEST(KeptFormulas, SharedArrayAndTableFormulasAreReadFromTheirOwnRecords) {
     EXPECT_EQ(wb.InputText(0, row, 1), "=A" + std::to_string(row + 1) + "*10");
     EXPECT_EQ(DisplayText(wb.sheets[0].Find(row, 1)->value), std::to_string(10 * (row + 1)));   // calculated
   }
-  EXPECT_EQ(wb.InputText(0, 0, 2), "=SUM(A1:A3*2)");
-  EXPECT_EQ(DisplayText(wb.sheets[0].Find(0, 2)->value), "12");
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(wb.InputText(0, row, 2), "=SUM(A1:A3*2)");
+    EXPECT_EQ(DisplayText(wb.sheets[0].Find(row, 2)->value), "12");
+  }
   EXPECT_EQ(wb.InputText(0, 0, 3), "99");
   // Saved: the array formula goes back with its ARRAY record, the shared one
   // as each cell's own formula.
@@ -263,15 +283,63 @@ TEST(KeptFormulas, SharedArrayAndTableFormulasAreReadFromTheirOwnRecords) {
   EXPECT_EQ(saved.message, "");
   ASSERT_TRUE(KeptRoot(back, 0, 0, 2));
   EXPECT_EQ(KeptRoot(back, 0, 0, 2)->text, KeptRoot(wb, 0, 0, 2)->text);
+  EXPECT_EQ(KeptRoot(back, 0, 1, 2), KeptRoot(back, 0, 0, 2));
   EXPECT_EQ(back.InputText(0, 2, 1), "=A3*10");
-  // Moved, an array formula cannot stay one: its value is saved, and said so.
+  // Moved whole, it stays one, reading the cells that moved under it.
   SheetEditor ed(wb);
   ASSERT_TRUE(ed.Insert(Range{0, 0, 0, 0}, ShiftKind::EntireRow));
+  EXPECT_EQ(wb.InputText(0, 2, 2), "=SUM(A2:A4*2)");
   ASSERT_TRUE(ReadXls(Saved(wb, &saved), back).ok);
-  EXPECT_NE(saved.message.find("Array formulas"), std::string::npos) << saved.message;
-  EXPECT_NE(saved.message.find("S!C2"), std::string::npos) << saved.message;
-  EXPECT_FALSE(KeptRoot(back, 0, 1, 2));
-  EXPECT_EQ(DisplayText(back.sheets[0].Find(1, 2)->value), "12");
+  EXPECT_EQ(saved.message, "");
+  for (int row = 1; row < 3; ++row) {
+    ASSERT_TRUE(KeptRoot(back, 0, row, 2)) << row;
+    EXPECT_EQ(back.InputText(0, row, 2), "=SUM(A2:A4*2)");
+    EXPECT_EQ(DisplayText(back.sheets[0].Find(row, 2)->value), "12");
+  }
+  EXPECT_FALSE(back.sheets[0].Find(0, 2));
+  // A row through it parts its cells: it cannot stay one. Its values are
+  // saved, and said so.
+  ASSERT_TRUE(ed.Undo());
+  ASSERT_TRUE(ed.Insert(Range{1, 0, 1, 0}, ShiftKind::EntireRow));
+  ASSERT_TRUE(ReadXls(Saved(wb, &saved), back).ok);
+  EXPECT_EQ(saved.message, "Array formulas whose cells were moved were saved as their values in S!C1, S!C3.");
+  for (int row : {0, 2}) {
+    EXPECT_FALSE(KeptRoot(back, 0, row, 2));
+    EXPECT_EQ(DisplayText(back.sheets[0].Find(row, 2)->value), "12");
+  }
+}
+
+// A reference into another workbook names the same cell whatever is done
+// to this one, even with places counted from its cell: formulas holding one
+// keep their own tokens, written out in each cell or shared, through moves
+// and saves.
+TEST(KeptFormulas, ReferencesIntoAnotherWorkbookNameTheirCellsWhereverTheFormulasGo) {
+  // B1:B3 each =[prices.xls]Tea!A<row>+1: written in full (0x5A, the cell
+  // itself, relative), or shared (0x5A, this row, a column to the left).
+  const std::string shared = U16(0) + U16(2) + Bytes({1, 1, 0, 3});
+  const std::string sharedTokens = Bytes({0x5A, 1, 0, 0, 0, 0xFF, 0xC0, 0x1E, 1, 0, 0x03});
+  std::string full, filled = Formula(0, 1, 0, Bytes({0x01, 0, 0, 1, 0})) +
+                             Rec(kShrFmla, shared + U16(uint16_t(sharedTokens.size())) + sharedTokens);
+  for (uint16_t r = 0; r < 3; ++r) {
+    full += Formula(r, 1, 0, Bytes({0x5A, 1, 0}) + U16(r) + Bytes({0, 0xC0, 0x1E, 1, 0, 0x03}));
+    if (r > 0) filled += Formula(r, 1, 0, Bytes({0x01, 0, 0, 1, 0}));
+  }
+  for (const std::string& records : {full, filled}) {
+    SCOPED_TRACE(&records == &full ? "in full" : "shared");
+    std::string bytes;
+    ASSERT_TRUE(WrapWorkbookStream(Book(records), bytes).ok);
+    Workbook wb;
+    ASSERT_TRUE(ReadXls(bytes, wb).ok);
+    SheetEditor ed(wb);
+    ASSERT_TRUE(ed.Insert(Range{0, 0, 0, 0}, ShiftKind::EntireRow));
+    Workbook back;
+    ASSERT_TRUE(ReadXls(Saved(wb), back).ok);
+    for (int r = 0; r < 3; ++r) {
+      const std::string want = "=[prices.xls]Tea!A" + std::to_string(r + 1) + "+1";
+      EXPECT_EQ(wb.InputText(0, r + 1, 1), want);
+      EXPECT_EQ(back.InputText(0, r + 1, 1), want);
+    }
+  }
 }
 
 TEST(KeptFormulas, AReferenceToASheetThatIsNotThereShowsRef) {
@@ -287,6 +355,95 @@ TEST(KeptFormulas, AReferenceToASheetThatIsNotThereShowsRef) {
     Workbook back;
     ASSERT_TRUE(ReadXls(Saved(wb), back).ok);
     EXPECT_EQ(DisplayText(back.sheets[0].Find(0, 0)->value), "#REF!");
+  }
+}
+
+namespace {
+
+// A record whose data goes on in CONTINUE records, cut every 8224 bytes
+// whatever it holds.
+std::string Continued(uint16_t type, const std::string& data) {
+  std::string out;
+  for (size_t at = 0; at < data.size() || at == 0; at += kMaxRecordData) {
+    out += Rec(at == 0 ? type : uint16_t(kContinue), data.substr(at, kMaxRecordData));
+    if (data.empty()) break;
+  }
+  return out;
+}
+
+// "Sheet1" and "Sheet2", numbers 2 to 5 in Sheet2!A2:B3, and in Sheet1!A1
+// =SUM((X!A2:A3,X!B2:B3)) with X the EXTERNSHEET entry `ixti`, cached 42.
+// The table holds `entries` entries: entry 0 is Sheet1, the last Sheet2
+// when `lastIsSheet2`, the others Sheet1 again.
+std::string TwoSheets(uint16_t ixti, size_t entries, bool lastIsSheet2) {
+  std::string g = Bof(5);
+  std::vector<size_t> bound;
+  for (const char* name : {"Sheet1", "Sheet2"}) {
+    bound.push_back(g.size() + 4);
+    g += Rec(kBoundSheet, U16(0) + U16(0) + Bytes({0, 0, 6, 0}) + name);
+  }
+  g += Rec(kSupBook, U16(2) + U16(0x0401));
+  std::string ext = U16(uint16_t(entries));
+  for (size_t i = 0; i < entries; ++i) {
+    const uint16_t sheet = lastIsSheet2 && i + 1 == entries ? 1 : 0;
+    ext += U16(0) + U16(sheet) + U16(sheet);
+  }
+  g += Continued(kExternSheet, ext) + Rec(kEof, "");
+  auto area3d = [&](uint16_t col) { return Bytes({0x3B}) + U16(ixti) + U16(1) + U16(2) + U16(col | 0xC000) + U16(col | 0xC000); };
+  const std::string tokens = area3d(0) + area3d(1) + Bytes({0x10, 0x15, 0x22, 1, 4, 0});
+  std::string stream = g;
+  auto place = [&](size_t i, const std::string& records) {
+    const uint32_t at = uint32_t(stream.size());
+    for (int k = 0; k < 4; ++k) stream[bound[i] + size_t(k)] = char(at >> (8 * k));
+    stream += Bof(0x10) + records + Rec(kEof, "");
+  };
+  place(0, Formula(0, 0, 42, tokens));
+  place(1, Number(1, 0, 2) + Number(1, 1, 3) + Number(2, 0, 4) + Number(2, 1, 5));
+  std::string bytes;
+  EXPECT_TRUE(WrapWorkbookStream(stream, bytes).ok);
+  return bytes;
+}
+
+}  // namespace
+
+// A kept formula naming an EXTERNSHEET entry the file lacks reads #REF!,
+// and still does after our save, though the save's own table has an entry
+// for Sheet2 at that place; every entry of a table continued over CONTINUE
+// records is read and written back. LibreOffice reads both saves as we do.
+TEST(KeptFormulas, DanglingReferencesStayErrorsAndLongLinkTablesAreReadWhole) {
+  struct Case {
+    const char* name;
+    uint16_t ixti;
+    size_t entries, savedEntries;   // the save adds one for Sheet2 and one for no sheet
+    const char* shown;
+    const char* calculated;         // by LibreOffice, from our save
+  } cases[] = {
+      {"dangling", 1, 1, 3, "=SUM((#REF!,#REF!))", "#REF!"},
+      {"last of 65535 entries", 65534, 65535, 65535, "=SUM((Sheet2!A2:A3,Sheet2!B2:B3))", "14"},
+  };
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
+  sheettest::TempDir dir;
+  std::vector<std::string> saved;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbook wb;
+    ASSERT_TRUE(ReadXls(TwoSheets(c.ixti, c.entries, c.entries > 1), wb).ok);
+    ASSERT_TRUE(KeptRoot(wb, 0, 0, 0));
+    EXPECT_EQ(wb.InputText(0, 0, 0), c.shown);
+    EXPECT_EQ(wb.kept.externSheets.size(), c.entries);
+    const std::string ours = std::string(c.name[0] == 'd' ? "dangling" : "long") + ".xls";
+    ASSERT_TRUE(SaveXls(wb, dir / ours.c_str()).ok);
+    saved.push_back(ours);
+    Workbook back;
+    ASSERT_TRUE(LoadFile(dir / ours.c_str(), back).ok);
+    EXPECT_EQ(back.InputText(0, 0, 0), c.shown);
+    EXPECT_EQ(back.kept.externSheets.size(), c.savedEntries);
+  }
+  sheettest::LibreOfficeConvert(dir.path, sheettest::kLibreOfficeCsv, saved);
+  for (size_t i = 0; i < saved.size(); ++i) {
+    const std::string csv = sheettest::ReadAll(dir / (saved[i].substr(0, saved[i].size() - 3) + "csv").c_str());
+    ASSERT_FALSE(csv.empty()) << saved[i];
+    EXPECT_EQ(sheettest::CsvFields(csv.substr(0, csv.find('\n')))[0], cases[i].calculated) << cases[i].name;
   }
 }
 

@@ -71,7 +71,7 @@ TEST(SheetLayout, RowHeightsAreTakenAsStored) {
 
 // LibreOffice writes a row made taller by its font without the flag.
 TEST(SheetLayout, LibreOfficeTitleRowKeepsItsHeight) {
-  if (RunCommand("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
   TempDir dir;
   std::ofstream(dir / "title.fods") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -94,9 +94,7 @@ TEST(SheetLayout, LibreOfficeTitleRowKeepsItsHeight) {
  </table:table></office:spreadsheet></office:body>
 </office:document>
 )";
-  const std::string profile = "file://" + (dir / "profile");
-  RunCommand("soffice -env:UserInstallation=" + profile + " --headless --convert-to xls --outdir " + dir.path.string() +
-             " " + (dir / "title.fods") + " 2>&1");
+  sheettest::LibreOfficeConvert(dir.path, "xls", {"title.fods"});
   const std::string file = dir / "title.xls";
   ASSERT_TRUE(fs::exists(file));
   // The file holds the title row's height without the flag.

@@ -77,12 +77,60 @@ TEST(NumberFormat, ValuesShowAsTheirCodesSay) {
       {0.999999999, "h:mm:ss", "0:00:00"},   // rounds into the next day
       {1.25, "[h]:mm:ss", "30:00:00"},
       {0.0001, "mm:ss.0", "00:08.6"},
+      // Day counts outside the calendar show the overflow mark: before
+      // its first day, past 31 December 9999 (rounding into 10000 too).
       {-1, "yyyy-mm-dd", "########"},
+      {2958465, "m/d/yy", "12/31/99"},
+      {2958465.99999999, "m/d/yy", "########"},
+      {2958466, "yyyy-mm-dd", "########"},
+      {2958466, "[h]:mm", "########"},
+      // What is not finite is #NUM!, and -0 is 0.
+      {std::numeric_limits<double>::quiet_NaN(), "", "#NUM!"},
+      {std::numeric_limits<double>::infinity(), "0.00", "#NUM!"},
+      {-std::numeric_limits<double>::infinity(), "General", "#NUM!"},
+      {-0.0, "", "0"},
+      {-0.0, "0.0", "0.0"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.code) + " " + std::to_string(k.value));
-    EXPECT_EQ(FormatValue(Value::Num(k.value), k.code).text, k.shown);
+    const ShownValue shown = FormatValue(Value::Num(k.value), k.code);
+    EXPECT_EQ(shown.text, k.shown);
+    EXPECT_EQ(shown.overflow, std::string(k.shown) == "########");
   }
+  // The other calendar ends on the same day, fewer days after its start.
+  EXPECT_EQ(FormatValue(Value::Num(2957003), "yyyy-mm-dd", true).text, "9999-12-31");
+  EXPECT_TRUE(FormatValue(Value::Num(2957004), "yyyy-mm-dd", true).overflow);
+  // A number no section takes.
+  EXPECT_TRUE(FormatValue(Value::Num(5), "[>10]0;[<0]0").overflow);
+}
+
+// A code of a million thousands commas shows a number as one of four does,
+// in time that grows with its length (each comma looked at once): were it
+// the square, the test would not end.
+TEST(NumberFormat, LongCodesTakeTimeInProportionToTheirLength) {
+  std::string code;
+  for (int i = 0; i < 1000000; ++i) code += "#,";
+  code += "0";
+  for (double v : {1234567.0, -0.5}) EXPECT_EQ(FormatValue(Value::Num(v), code).text, FormatValue(Value::Num(v), "#,#,0").text) << v;
+}
+
+// A number in General too wide for its cell: the texts it may take there,
+// each with fewer digits, in the scientific form where its whole part or its
+// leading zeros would not fit.
+TEST(NumberFormat, GeneralNumbersNarrowToFewerDigits) {
+  struct Case {
+    double value;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {1234567.891, {"1234567.891", "1234567.89", "1234567.9", "1234568", "1.23457E+06", "1.2346E+06", "1.235E+06",
+                     "1.23E+06", "1.2E+06", "1E+06"}},
+      {-0.000123456, {"-0.000123456", "-0.00012346", "-0.0001235", "-0.000123", "-0.00012", "-0.0001"}},
+      {1.5e-7, {"1.5E-07", "2E-07"}},
+      {99.96, {"99.96", "100", "1E+02"}},
+      {3e100, {"3E+100"}},
+      {0, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NarrowerGeneral(c.value), c.texts) << c.value;
 }
 
 TEST(NumberFormat, TextTruthErrorsColoursAndTheOtherCalendar) {
@@ -157,10 +205,8 @@ TEST(NumberFormat, EveryCodeShowsEveryDoubleWithoutOverflow) {
         // number shows all its digits (DBL_MAX in thousands of percent signs
         // is long, but never runaway).
         EXPECT_LT(shown.size(), 1000u);
-        if (std::isfinite(v)) {
-          EXPECT_EQ(shown.find("inf"), std::string::npos);
-          EXPECT_EQ(shown.find("nan"), std::string::npos);
-        }
+        EXPECT_EQ(shown.find("inf"), std::string::npos);
+        EXPECT_EQ(shown.find("nan"), std::string::npos);
       }
 
   // The values that overflowed or divided by zero show their digits.

@@ -1,7 +1,6 @@
 // Workbooks other programs write go through the engine's save and come out
 // holding what they held for those programs: workbooks written by Perl's
-// Spreadsheet::WriteExcel and by LibreOffice (from a flat ODS file, when
-// LibreOffice is installed) are opened, saved, and read before and after by
+// Spreadsheet::WriteExcel and by LibreOffice (from a flat ODS file) are opened, saved, and read before and after by
 // python3-xlrd, Spreadsheet::ParseExcel and LibreOffice; formulas, fills,
 // coloured edges, names, comments, links, validation and conditional
 // formats must read the same. Only the results of formulas may differ: the engine calculates
@@ -25,18 +24,6 @@ using sheettest::RunCommand;
 namespace {
 
 const std::string kPeers = SHEET_TEST_DIR "/peers/";
-
-
-bool HaveLibreOffice() { return RunCommand("command -v soffice >/dev/null 2>&1 && echo yes") == "yes\n"; }
-
-// LibreOffice converting `files` (in `dir`) to `format` there, with a
-// profile of its own so that no other instance is disturbed.
-void Convert(const fs::path& dir, const std::string& format, const std::vector<std::string>& files) {
-  std::string command = "cd " + dir.string() + " && soffice --headless --norestore -env:UserInstallation=file://" +
-                        (dir / "profile").string() + " --convert-to " + format;
-  for (const auto& f : files) command += " " + f;
-  RunCommand(command + " >/dev/null 2>&1");
-}
 
 // A peer's listing with the values of formula cells left out: lines
 // "<row>,<col> ... value=..." under "sheet <name>" lines, counted in order.
@@ -62,14 +49,11 @@ std::string WithoutFormulaResults(const std::string& listing, const Workbook& wb
 TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
   TempDir dir;
   ASSERT_EQ(RunCommand("perl " + kPeers + "make_functions.pl " + (dir.path / "writeexcel.xls").string()), "");
-  std::vector<std::string> books = {"writeexcel"};
-  const bool office = HaveLibreOffice();
-  if (office) {
-    fs::copy_file(kPeers + "lo_book.fods", dir.path / "libreoffice.fods");
-    Convert(dir.path, "xls", {"libreoffice.fods"});
-    ASSERT_TRUE(fs::exists(dir.path / "libreoffice.xls"));
-    books.push_back("libreoffice");
-  }
+  ASSERT_TRUE(sheettest::HaveLibreOffice()) << sheettest::kNoLibreOffice;
+  fs::copy_file(kPeers + "lo_book.fods", dir.path / "libreoffice.fods");
+  sheettest::LibreOfficeConvert(dir.path, "xls", {"libreoffice.fods"});
+  ASSERT_TRUE(fs::exists(dir.path / "libreoffice.xls"));
+  const std::vector<std::string> books = {"writeexcel", "libreoffice"};
   // What each peer must find in the originals, so that the comparison
   // below compares something.
   struct Seen {
@@ -134,8 +118,7 @@ TEST(XlsPeers, PeerWorkbooksKeepTheirFormulasFillsAndRecordsThroughOurSave) {
     toConvert.push_back(b + ".xls");
     toConvert.push_back(b + "-ours.xls");
   }
-  if (!office) GTEST_SKIP() << "LibreOffice (soffice) is not installed: its reading was not compared";
-  Convert(dir.path, "fods", toConvert);
+  sheettest::LibreOfficeConvert(dir.path, "fods", toConvert);
   for (const auto& b : books) {
     SCOPED_TRACE(b);
     const std::string command = "/usr/bin/python3 " + kPeers + "look_libreoffice.py ";

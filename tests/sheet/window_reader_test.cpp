@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 #include <functional>
 
 #include "book/config.h"
@@ -21,6 +23,7 @@
 #include "sheet/window/sheetprint.h"
 #include "sheet/window/toolrows.h"
 #include "sheet/window/xlsunit.h"
+#include "sheet/xlsfile.h"
 #include "support/bookbuilder.h"
 
 using namespace sheet;
@@ -193,7 +196,31 @@ struct Grid {
     return view.viewport()->grab().toImage();
   }
   QRect Cell(int row, int col) const { return view.visualRect(model.index(row, col)); }
+  // Shows `book` instead of its own.
+  void Show(Workbook book) {
+    wb = std::move(book);
+    ed.Reset();
+  }
 };
+
+// The first printed page of a sheet at 144 dpi (two pixels a point), and
+// where a cell of default size lies on it: the page starts at the
+// half-inch margin, the cells below the 0.2-inch header band; columns are
+// 48 points wide, rows 12.75 high (a pixel inside, off the grid lines).
+QImage Printed(const Workbook& wb, const testsupport::TempDir& dir, const std::string& name) {
+  QPrinter printer(QPrinter::HighResolution);
+  sheetwindow::SetUpPrinter(printer);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const std::string pdf = dir.File(name + ".pdf");
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  EXPECT_GE(sheetwindow::PrintSheet(printer, wb, 0), 1);
+  EXPECT_EQ(testsupport::Run({"pdftoppm", "-r", "144", "-png", "-singlefile", "-f", "1", pdf, dir.File(name)}), 0);
+  return QImage(QString::fromStdString(dir.File(name + ".png")));
+}
+QRect PaperCell(int row, int col) {
+  const QRectF pt = QRectF(36 + 48 * col, 36 + 14.4 + 12.75 * row, 48, 12.75).adjusted(1, 1, -1, -1);
+  return QRect(QPoint(int(pt.left() * 2), int(pt.top() * 2)), QPoint(int(pt.right() * 2), int(pt.bottom() * 2)));
+}
 
 }  // namespace
 
@@ -434,28 +461,107 @@ TEST(SheetPrint, TextRunsOnOverEmptyNeighboursOnPaper) {
     CellStyle boxed;
     boxed.left = boxed.top = boxed.right = boxed.bottom = Edge::Thick;
     wb.sheets[0].At(5, 5).style = wb.StyleIndex(boxed);
-    QPrinter printer(QPrinter::HighResolution);
-    sheetwindow::SetUpPrinter(printer);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const std::string pdf = dir.File(std::string(name) + ".pdf");
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    EXPECT_EQ(sheetwindow::PrintSheet(printer, wb, 0), 1);
-    EXPECT_EQ(testsupport::Run({"pdftoppm", "-r", "144", "-png", "-singlefile", pdf, dir.File(name)}), 0);
-    return QImage(QString::fromStdString(dir.File(std::string(name) + ".png")));
+    return Printed(wb, dir, name);
   };
   const QImage with = render(true, "with"), without = render(false, "without");
   ASSERT_FALSE(with.isNull());
   with.copy(0, 0, with.width(), with.height() / 4).save(VANTLE_BINARY_DIR "/tests/sheet-print-runs.png");
   ASSERT_EQ(with.size(), without.size());
-  // At 144 dpi a point is two pixels: the page starts at the half-inch
-  // margin, the cells below the 0.2-inch header band; columns are 48
-  // points wide, rows 12.75 high.
-  auto cell = [](int row, int col) {
-    return QRectF(36 + 48 * col, 36 + 14.4 + 12.75 * row, 48, 12.75).adjusted(1, 1, -1, -1);
+  for (int col : {1, 2, 3}) EXPECT_TRUE(with.copy(PaperCell(0, col)) != without.copy(PaperCell(0, col))) << "row 1, column " << col;
+  EXPECT_TRUE(with.copy(PaperCell(3, 2)) != without.copy(PaperCell(3, 2))) << "row 4 runs into C4";
+  EXPECT_TRUE(with.copy(PaperCell(3, 3)) == without.copy(PaperCell(3, 3))) << "and stops at D4";
+  EXPECT_TRUE(with.copy(PaperCell(3, 0)) == without.copy(PaperCell(3, 0))) << "left-aligned text does not run left";
+}
+
+// The page shows each row's texts over the same cells as the screen, for a
+// sheet read from CSV and the same saved as ".xls" and read again: a text
+// in the used area's last column runs on past it, on paper too.
+TEST(SheetPrint, TextsRunOverTheCellsTheScreenShowsThemOver) {
+  testsupport::TempDir dir;
+  const std::string csv = dir.File("notes.csv"), xls = dir.File("notes.xls");
+  std::ofstream(csv) << "Item,Price,\"Note, with comma\"\nTea,2.5,green\nCake,\"A note on cake, long enough for three cells\"\n";
+  Workbook fromCsv;
+  ASSERT_TRUE(LoadFile(csv, fromCsv).ok);
+  ASSERT_TRUE(SaveXls(fromCsv, xls).ok);
+  Workbook fromXls;
+  ASSERT_TRUE(LoadFile(xls, fromXls).ok);
+  for (auto* book : {&fromCsv, &fromXls}) {
+    const std::string name = book == &fromCsv ? "csv" : "xls";
+    const QImage paper = Printed(*book, dir, name);
+    ASSERT_FALSE(paper.isNull()) << name;
+    Grid g;
+    g.Show(*book);
+    const QImage screen = g.Paint();
+    for (int row = 0; row < 3; ++row) {
+      std::vector<int> onScreen, onPaper;
+      for (int col = 0; col < 6; ++col) {
+        if (AnyInk(screen, g.Cell(row, col).adjusted(0, 1, 0, -1))) onScreen.push_back(col);
+        if (AnyInk(paper, PaperCell(row, col))) onPaper.push_back(col);
+      }
+      EXPECT_EQ(onPaper, onScreen) << name << ", row " << row + 1;
+      if (row == 0) {
+        EXPECT_EQ(onScreen, (std::vector<int>{0, 1, 2, 3})) << name << ": C1 runs over D1";
+      }
+    }
+  }
+}
+
+// A number or date too wide for its column shows "#" across the cell, or
+// in General fewer digits, on the screen and on paper alike, never its
+// digits cut at the left; what fits shows as it is.
+TEST(SheetGrid, NumbersAndDatesTooWideShowHashesOnScreenAndPaper) {
+  testsupport::TempDir dir;
+  // Row 2: B a date, C a number in General, D a day past 9999, E a number
+  // that fits; or (`hashes` > 0) what each should show, written as text
+  // aligned as numbers are: as many "#" as fill the cell.
+  auto book = [](int hashes) {
+    Workbook wb;
+    wb.sheets[0].At(0, 0);   // the page starts at A1
+    CellStyle date, right;
+    date.format = "yyyy-mm-dd";
+    right.align = HAlign::Right;
+    const std::string fill(size_t(hashes), '#');
+    struct Cell {
+      int col;
+      const char* input;
+      bool date;
+      std::string shown;
+    } cells[] = {{1, "45000", true, fill}, {2, "1234567.891", false, "1234568"},
+                 {3, "2958466", true, fill}, {4, "12.5", false, "12.5"}};
+    for (const auto& c : cells) {
+      wb.SetInput(0, 1, c.col, hashes ? c.shown : c.input);
+      if (hashes && c.date) wb.sheets[0].At(1, c.col).style = wb.StyleIndex(right);
+      if (!hashes && c.date) wb.sheets[0].At(1, c.col).style = wb.StyleIndex(date);
+    }
+    return wb;
   };
-  auto px = [](const QRectF& r) { return QRect(QPoint(int(r.left() * 2), int(r.top() * 2)), QPoint(int(r.right() * 2), int(r.bottom() * 2))); };
-  for (int col : {1, 2, 3}) EXPECT_TRUE(with.copy(px(cell(0, col))) != without.copy(px(cell(0, col)))) << "row 1, column " << col;
-  EXPECT_TRUE(with.copy(px(cell(3, 2))) != without.copy(px(cell(3, 2)))) << "row 4 runs into C4";
-  EXPECT_TRUE(with.copy(px(cell(3, 3))) == without.copy(px(cell(3, 3)))) << "and stops at D4";
-  EXPECT_TRUE(with.copy(px(cell(3, 0))) == without.copy(px(cell(3, 0)))) << "left-aligned text does not run left";
+  Grid g;
+  g.Show(book(0));
+  const QImage screen = g.Paint();
+  const QImage paper = Printed(g.wb, dir, "numbers");
+  // The number of "#" that shows each way: the one whose text paints the
+  // same pixels, at least five (the cell nearly full).
+  int onScreen = 0, onPaper = 0;
+  for (int hashes = 5; hashes <= 16; ++hashes) {
+    Grid want;
+    want.Show(book(hashes));
+    const QImage wanted = want.Paint();
+    const QImage paperWanted = Printed(want.wb, dir, "wanted");
+    if (screen.copy(g.Cell(1, 1)) == wanted.copy(g.Cell(1, 1))) {
+      onScreen = hashes;
+      for (int col = 2; col <= 4; ++col)
+        EXPECT_TRUE(screen.copy(g.Cell(1, col)) == wanted.copy(g.Cell(1, col))) << "screen, column " << col;
+    }
+    if (paper.copy(PaperCell(1, 1)) == paperWanted.copy(PaperCell(1, 1))) {
+      onPaper = hashes;
+      for (int col = 2; col <= 4; ++col)
+        EXPECT_TRUE(paper.copy(PaperCell(1, col)) == paperWanted.copy(PaperCell(1, col))) << "paper, column " << col;
+    }
+  }
+  EXPECT_GT(onScreen, 0) << "the date does not show as #### on the screen";
+  EXPECT_GT(onPaper, 0) << "the date does not show as #### on paper";
+  for (int col = 1; col <= 4; ++col) {
+    EXPECT_TRUE(AnyInk(screen, g.Cell(1, col))) << "screen, column " << col;
+    EXPECT_TRUE(AnyInk(paper, PaperCell(1, col))) << "paper, column " << col;
+  }
 }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QPainter>
 #include <QRadioButton>
@@ -317,6 +318,7 @@ TEST(SheetWindow, PrintsToPdfWithoutAPrinter) {
   w.Editor().SetInput(0, 1, "=SUM(1,2)");
   w.Editor().SetInput(1, 1, "45356");
   w.Editor().Format(Range{1, 1, 1, 1}, [](CellStyle& s) { s.format = "d mmmm yyyy"; });
+  w.Editor().Book().sheets[0].colWidths[1] = 16 * 256;   // wide enough for the date
   int previewPages = 0;
   dialogs.onModal = [&](QDialog& d) {
     auto* view = d.findChild<QPrintPreviewWidget*>();
@@ -511,7 +513,7 @@ class PainterText : public QStyledItemDelegate {
     const bool selected = option.state & QStyle::State_Selected;
     const auto group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
     if (selected) p->fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
-    const QString text = index.data(Qt::DisplayRole).toString();
+    QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) return;
     const QVariant font = index.data(Qt::FontRole), fg = index.data(Qt::ForegroundRole);
     QColor colour = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
@@ -522,6 +524,11 @@ class PainterText : public QStyledItemDelegate {
     p->setPen(colour);
     p->setClipRect(area.adjusted(-3, 0, 3, 0));
     const Cell* cell = ed_.Active().Find(index.row(), index.column());
+    // A number too wide for its cell shows as it does on paper.
+    const QFontMetricsF metrics(p->font(), p->device());
+    if (cell)
+      text = sheetwindow::FittedText(ed_.Book(), *cell, ed_.Book().Shown(*cell), text, area.width(),
+                                     [&](const QString& t) { return metrics.horizontalAdvance(t); });
     const bool isText = cell && cell->value.kind == Value::Kind::Text;
     p->drawText(area, index.data(Qt::TextAlignmentRole).toInt() | Qt::TextSingleLine | (isText ? Qt::TextDontClip : 0),
                 text);

@@ -15,13 +15,17 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
-std::string Dump(const sheet::Workbook& wb) {
+void Dump(const sheet::Workbook& wb, const std::function<void(std::string_view)>& write) {
   using sheet::Value;
   std::string out;
   for (size_t i = 0; i < wb.sheets.size(); ++i) {
     const sheet::Sheet& s = wb.sheets[i];
     out += "sheet " + std::to_string(i + 1) + " " + Quoted(s.name) + "\n";
     for (const auto& [key, cell] : s.cells) {
+      // Written a cell at a time: the lines of a large sheet's formulas
+      // are never all in memory at once.
+      write(out);
+      out.clear();
       const Value& v = cell.value;
       const sheet::Fill& fill = wb.StyleOf(cell).fill;
       const bool blank = v.IsEmpty() && !cell.HasFormula();
@@ -54,6 +58,12 @@ std::string Dump(const sheet::Workbook& wb) {
     }
     for (const auto& m : s.merges) out += "merge " + sheet::RangeName(m) + "\n";
   }
+  write(out);
+}
+
+std::string Dump(const sheet::Workbook& wb) {
+  std::string out;
+  Dump(wb, [&](std::string_view text) { out += text; });
   return out;
 }
 

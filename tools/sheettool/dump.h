@@ -10,12 +10,16 @@
 // number them (workbook.h, Fill).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "sheet/workbook.h"
 
 namespace sheettool {
 
 std::string Dump(const sheet::Workbook& wb);
+// The same in pieces, each handed to `write` as it is made.
+void Dump(const sheet::Workbook& wb, const std::function<void(std::string_view)>& write);
 
 }  // namespace sheettool

@@ -29,9 +29,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(argv[1], "dump") == 0) {
-    std::string text = sheettool::Dump(wb);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    sheettool::Dump(wb, [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   r = sheet::SaveXls(wb, argv[3]);
   if (!r.message.empty()) std::fprintf(stderr, "sheettool: %s: %s\n", argv[3], r.message.c_str());

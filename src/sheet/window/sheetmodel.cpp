@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -253,6 +254,18 @@ TextRun SpreadText(int col, RunWay way, double need, const std::function<double(
   else
     while (got < need && run.first > 0 && free(run.first - 1)) got += widthOf(--run.first);
   return run;
+}
+
+QString FittedText(const Workbook& wb, const Cell& cell, const ShownValue& shown, const QString& text, qreal room,
+                   const std::function<qreal(const QString&)>& widthOf) {
+  if (cell.value.kind != Value::Kind::Number || (!shown.overflow && widthOf(text) <= room)) return text;
+  if (!shown.overflow && BuiltinFormatIndex(wb.StyleOf(cell).format) == 0)
+    for (const std::string& narrower : NarrowerGeneral(cell.value.number)) {
+      const QString q = QString::fromStdString(narrower);
+      if (widthOf(q) <= room) return q;
+    }
+  const qreal hash = widthOf(QStringLiteral("#"));
+  return QString(hash > 0 && room > 0 ? int(room / hash) : 0, u'#');
 }
 
 bool FreeForText(const Sheet& sheet, int row, int col) {
@@ -900,17 +913,24 @@ void BorderDelegate::PaintText(QPainter& p, const QStyleOptionViewItem& option, 
                                const Cell& cell, const Piece* piece) const {
   const Workbook& wb = ed_.Book();
   const ShownValue shown = wb.Shown(cell);
-  const QString text = OneLine(QString::fromStdString(shown.text));
+  QString text = OneLine(QString::fromStdString(shown.text));
   if (text.isEmpty()) return;
   const QFont& font = DeviceFont(p, option, index, cell);
   const Shaped* shaped = &ShapedText(text, font, p.layoutDirection(), index.row(), index.column());
+  const QRect area = option.rect.adjusted(kPad, 0, -kPad, 0);
+  if (cell.value.kind == Value::Kind::Number && (shown.overflow || shaped->width > area.width())) {
+    // A number too wide for its cell: fewer digits, or "#", as on paper.
+    const QFontMetricsF metrics(font, p.device());
+    text = FittedText(wb, cell, shown, text, area.width(), [&](const QString& t) { return metrics.horizontalAdvance(t); });
+    if (text.isEmpty()) return;
+    shaped = &ShapedText(text, font, p.layoutDirection(), index.row(), index.column());
+  }
   const qreal width = shaped->width;
   const qreal height = shaped->height;
 
   const bool selected = piece ? piece->selected : bool(option.state & QStyle::State_Selected);
   const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
   const HAlign align = SheetModel::Displayed(wb, &cell);
-  const QRect area = option.rect.adjusted(kPad, 0, -kPad, 0);
   QColor colour = option.palette.color(group, QPalette::Text);
   if (selected) {
     colour = option.palette.color(group, QPalette::HighlightedText);

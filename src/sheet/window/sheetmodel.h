@@ -91,6 +91,15 @@ bool RunWayOf(const sheet::Workbook& wb, const sheet::Sheet& sheet, int row, int
 // not part of a merged area.
 bool FreeForText(const sheet::Sheet& sheet, int row, int col);
 
+// The text a number shows in `room` (its cell's width less the padding),
+// on the screen and on paper alike: its own where that fits and the format
+// can show it; in General, rounded to fewer digits as spreadsheets do;
+// else, and for a date outside the calendar, "#" as many times as fit.
+// Never its digits cut, which would read as another number. `widthOf`
+// measures a text in the cell's font. Other values keep their text.
+QString FittedText(const sheet::Workbook& wb, const sheet::Cell& cell, const sheet::ShownValue& shown,
+                   const QString& text, qreal room, const std::function<qreal(const QString&)>& widthOf);
+
 class BorderDelegate;
 
 // The grid, telling whether a cell is being edited in place. It draws its

@@ -5,6 +5,7 @@
 #include <QPrinter>
 
 #include <QFontMetricsF>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -62,6 +63,27 @@ int PrintSheet(QPrinter& printer, const Workbook& wb, int sheetIndex) {
   bool any = s.Bounds(used);
   for (const auto& m : s.merges) used = Range::Of(std::min(used.top, m.top), std::min(used.left, m.left),
                                                   std::max(used.bottom, m.bottom), std::max(used.right, m.right));
+  // Texts run on over empty neighbours past the used area too: the pages
+  // take those columns in, as the screen shows them.
+  auto runOf = [&](int r, int c, const Cell& cell, const std::function<bool(int)>& free, TextRun& run) {
+    RunWay way;
+    if (!RunWayOf(wb, s, r, c, cell, way)) return false;
+    p.setFont(paper(CellFont(wb.StyleOf(cell).font)));
+    const double need =
+        QFontMetricsF(p.font(), p.device()).horizontalAdvance(QString::fromStdString(wb.Shown(cell).text)) + 2 * kPaperPad;
+    run = SpreadText(c, way, need, [&](int k) { return ColWidth(s, k); }, free);
+    return run.first != run.last;
+  };
+  if (any) {
+    const Range cells = used;
+    for (const auto& [key, cell] : s.cells) {
+      const int r = KeyRow(key), c = KeyCol(key);
+      TextRun run;
+      if (!cells.Contains(r, c) || !runOf(r, c, cell, [&](int k) { return FreeForText(s, r, k); }, run)) continue;
+      used.left = std::min(used.left, run.first);
+      used.right = std::max(used.right, run.last);
+    }
+  }
   // Cut columns and rows into page bands.
   std::vector<std::pair<int, int>> colBands, rowBands;
   for (int c = used.left; c <= used.right;) {
@@ -100,16 +122,10 @@ int PrintSheet(QPrinter& printer, const Workbook& wb, int sheetIndex) {
       for (int r = rb.first; r <= rb.second; ++r) {
         for (auto it = s.cells.lower_bound(CellKey(r, cb.first)); it != s.cells.end() && it->first <= CellKey(r, cb.second);
              ++it) {
-          const int c = KeyCol(it->first);
-          RunWay way;
-          if (!RunWayOf(wb, s, r, c, it->second, way)) continue;
-          p.setFont(paper(CellFont(wb.StyleOf(it->second).font)));
-          const double need = QFontMetricsF(p.font(), p.device()).horizontalAdvance(
-                                  QString::fromStdString(wb.Shown(it->second).text)) + 2 * kPaperPad;
-          const TextRun run = SpreadText(
-              c, way, need, [&](int k) { return ColWidth(s, k); },
-              [&](int k) { return k >= cb.first && k <= cb.second && FreeForText(s, r, k); });
-          if (run.first != run.last) runs[it->first] = run;
+          TextRun run;
+          if (runOf(r, KeyCol(it->first), it->second,
+                    [&](int k) { return k >= cb.first && k <= cb.second && FreeForText(s, r, k); }, run))
+            runs[it->first] = run;
         }
       }
       // Whether the grid line right of column c in row r lies inside a run.
@@ -158,10 +174,14 @@ int PrintSheet(QPrinter& printer, const Workbook& wb, int sheetIndex) {
           QRectF clip = cell;
           if (auto run = runs.find(CellKey(r, c)); run != runs.end())
             clip = QRectF(QPointF(colX(run->second.first), cell.top()), QPointF(colX(run->second.last + 1), cell.bottom()));
+          // A number too wide for its cell: fewer digits, or "#", as on the screen.
+          const ShownValue shown = wb.Shown(*cl);
+          const QFontMetricsF metrics(p.font(), p.device());
+          const QString text = FittedText(wb, *cl, shown, QString::fromStdString(shown.text), cell.width() - 2 * kPaperPad,
+                                          [&](const QString& t) { return metrics.horizontalAdvance(t); });
           p.save();
           p.setClipRect(clip);
-          p.drawText(cell.adjusted(kPaperPad, 0, -kPaperPad, 0), align | Qt::TextDontClip,
-                     QString::fromStdString(wb.Shown(*cl).text));
+          p.drawText(cell.adjusted(kPaperPad, 0, -kPaperPad, 0), align | Qt::TextDontClip, text);
           p.restore();
         }
       }

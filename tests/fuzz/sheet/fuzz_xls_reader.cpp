@@ -3,8 +3,9 @@
 // the record stream alone (straight into the BIFF8 reader), or CSV text. A
 // workbook that reads is recalculated, shown through its number formats and
 // written again, so formulas the reader rebuilt must also encode; then rows
-// are inserted above its cells and it is written once more, so formulas
-// kept as the file wrote them move their references in their tokens. The record
+// are inserted above its cells, its rows sorted, and it is written once
+// more, so formulas kept as the file wrote them (one for many cells, too)
+// move their references in their tokens. The record
 // stream is also read in small parts at once (the rest of the first byte
 // sizes them) and must give what one reading gives. Seeds:
 // tests/fuzz/sheet/corpus/fuzz_xls_reader.
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t s = 0; s < wb.sheets.size(); ++s) {
       ed.active = int(s);
       ed.Insert(sheet::Range{0, 0, 1, 0}, sheet::ShiftKind::EntireRow);
+      ed.Sort(sheet::Range{0, 0, 255, 15}, false);   // a block: sorting takes room for every cell of it
     }
     sheet::WriteXls(wb, bytes);
     if (shown == size_t(-1)) return 1;
