@@ -402,7 +402,7 @@ class Reader {
 
   bool ReadGlobals(std::string_view stream, const std::vector<Rec>& recs, std::string& error) {
     if (recs.empty() || recs[0].type != kBof || Cursor(recs[0].data).U16() != 0x0600) {
-      error = "The file is not an Excel 97-2003 workbook.";
+      error = "The file is not a BIFF8 \".xls\" workbook.";
       return false;
     }
     GlobalsRead in;
@@ -1220,7 +1220,7 @@ bool StreamOf(std::string_view bytes, std::string& stream, std::string& error,
   GsfInput* child = gsf_infile_child_by_name(ole, "Workbook");
   if (!child) {
     GsfInput* old = gsf_infile_child_by_name(ole, "Book");
-    error = old ? "The file is an Excel 5.0/95 workbook; only Excel 97-2003 workbooks are read."
+    error = old ? "The file is an older (BIFF5) \".xls\" workbook; only BIFF8 workbooks are read."
                 : "The file holds no workbook.";
     if (old) g_object_unref(old);
     g_object_unref(ole);
