@@ -144,6 +144,11 @@ TEST_F(ScriptInserter, DownloadChecksTheUrlAndKeepsOnlyWholePages) {
       {server.Url("/PAGE.HTM"), "The web page you want to download must be either .htm or .html format.", false},
       {server.Url("/gone.html"), "Unable to download the requested web page!", false},
       {server.Url("/cut.html"), "Unable to download the requested web page!", false},
+      // Not "/?ód?.html", another page.
+      {server.Url("/łódź.html"),
+       "The web address cannot hold these characters: ł  ź\nIt keeps text in the Western European code page "
+       "(Windows-1252), which has no room for them.\nPlease change them and try again.",
+       false},
       {server.Url("/page.html"), "Web page downloaded and selected.", true},
   };
   for (const Case& c : cases) {
