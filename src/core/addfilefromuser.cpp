@@ -23,9 +23,10 @@ void Taddfilefromuserfrm::FormInit(const std::string& prompt, const std::string&
 
 void Taddfilefromuserfrm::TextMissing() { platform::InfoBox("Please enter the text to add."); }
 
-std::string AddFileFromUser(const std::string& prompt, const std::string& colour, int pos) {
+std::string AddFileFromUser(const std::string& prompt, const std::string& colour, int pos, const std::string& file) {
   Taddfilefromuserfrm window;
   window.FormInit(prompt, colour, pos);
+  window.WritesTo(file);
   platform::CurrentDialogs().RunModal(window);
   return window.Result();
 }

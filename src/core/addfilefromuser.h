@@ -21,7 +21,8 @@ class Taddfilefromuserfrm : public TMemoPrompt {
   void TextMissing() override;
 };
 
-// Runs the window modally through the dialogs seam; the reader's text or "".
-std::string AddFileFromUser(const std::string& prompt, const std::string& colour, int pos);
+// Runs the window modally through the dialogs seam; the reader's text for
+// `file` or "".
+std::string AddFileFromUser(const std::string& prompt, const std::string& colour, int pos, const std::string& file);
 
 }  // namespace core

@@ -41,7 +41,9 @@ QPushButton* AboutButton(TForm1& form) { return form.findChild<QPushButton*>("bt
 void WireCoreActions(TForm1& form) {
   ActionTargets& t = form.Targets;
   t.MakeFile = [&form](const MakeFileParam& p) { MakeFile(form, p.file, p.text); };
-  t.AddFileFromUser = [](const AddToFileUserParam& p, int pos) { return AddFileFromUser(p.prompt, p.colour, pos); };
+  t.AddFileFromUser = [](const AddToFileUserParam& p, int pos) {
+    return AddFileFromUser(p.prompt, p.colour, pos, p.file);
+  };
   t.AddToFileUser = [&form](const std::string& file, const std::string& text) { AddToFileUser(form, file, text); };
   t.SearchReplace = [&form](const SearchReplaceParam& p, int pos) {
     ProcessSearchReplace(form, p.source, p.output, pos, p.replacement, p.search, p.prompt);

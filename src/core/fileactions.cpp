@@ -87,7 +87,7 @@ void ProcessSearchReplace(TForm1& form, const std::string& source, const std::st
                           const std::string& replacement, const std::string& search, const std::string& prompt) {
   std::string with = replacement;
   if (!prompt.empty()) {
-    with = AskReplacement(prompt, search, pos);
+    with = AskReplacement(prompt, search, pos, output);
     if (with.empty()) return;
   }
   const std::string& folder = form.Config.SearchReplaceFolder;

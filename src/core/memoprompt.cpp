@@ -5,7 +5,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "base/filenames.h"
+#include "platform/qtext.h"
 #include "ui/boundedtext.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 #include "ui/promptwindows.h"
 
@@ -44,6 +47,9 @@ void TMemoPrompt::SpeedButton1Click() {
     TextMissing();
     return;
   }
+  // The file keeps Windows-1252: a character it lacks would be written as "?".
+  const QString file = platform::ToQ(base::ExtractFileName(file_));
+  if (!ui::Keepable({Memo1->toPlainText()}, ui::KeptIn::Ansi, ui::FileWhere(file))) return;
   result_ = ui::MemoText(*Memo1);
   accept();
 }

@@ -1,9 +1,11 @@
 // The frame of the file actions' text prompts ("ADDTOFILEUSER=" and
 // "SEARCHREPLACE="): a prompt above a memo for the reader's text, OK and
 // Cancel at the bottom right, placed by the action's position code when
-// shown. OK with an empty memo tells the reader and stays open; with text it
-// takes the memo's lines joined by CR LF as the result and closes. The
-// result is empty unless OK closed the window.
+// shown. OK with an empty memo tells the reader and stays open; so it does
+// when the memo holds a character the Windows-1252 file the text goes to
+// cannot hold, naming it, with the text as typed. Otherwise it takes the
+// memo's lines joined by CR LF as the result and closes. The result is empty
+// unless OK closed the window.
 #pragma once
 
 #include <QDialog>
@@ -33,6 +35,9 @@ class TMemoPrompt : public QDialog {
   void SpeedButton2Click();  // Cancel
 
   const std::string& Result() const { return result_; }
+  // The file the text goes to, as the book names it, for what OK tells the
+  // reader.
+  void WritesTo(const std::string& file) { file_ = file; }
 
   QWidget* bgpanel = nullptr;  // the whole client area, under the controls
   QLabel* Label1 = nullptr;
@@ -50,6 +55,7 @@ class TMemoPrompt : public QDialog {
 
  private:
   std::string result_;
+  std::string file_;
   int pos_ = -1;
 };
 

@@ -19,9 +19,10 @@ void Tsrform::TextMissing() {
   Memo1->setFocus();
 }
 
-std::string AskReplacement(const std::string& prompt, const std::string& search, int pos) {
+std::string AskReplacement(const std::string& prompt, const std::string& search, int pos, const std::string& output) {
   Tsrform window;
   window.FormInit(prompt, search, pos);
+  window.WritesTo(output);
   platform::CurrentDialogs().RunModal(window);
   return window.Result();
 }

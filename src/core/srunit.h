@@ -24,7 +24,8 @@ class Tsrform : public TMemoPrompt {
   std::string search_;
 };
 
-// Runs the window modally through the dialogs seam; the replacement or "".
-std::string AskReplacement(const std::string& prompt, const std::string& search, int pos);
+// Runs the window modally through the dialogs seam; the replacement to be
+// written into `output`, or "".
+std::string AskReplacement(const std::string& prompt, const std::string& search, int pos, const std::string& output);
 
 }  // namespace core

@@ -73,4 +73,14 @@ bool Keepable(const QStringList& texts, KeptIn kept, const QString& where) {
   return false;
 }
 
+bool KeepableSecret(const QString& secret, KeptIn kept, const QString& where) {
+  const QString refused = Unkeepable(secret, kept);
+  if (refused.isEmpty()) return true;
+  platform::InfoBox(where + " cannot hold some of the characters typed.\n" + Reason(kept, refused) +
+                    "\nPlease change them and try again.");
+  return false;
+}
+
+QString FileWhere(const QString& name) { return name.isEmpty() ? "The file" : "The file " + name; }
+
 }  // namespace ui

@@ -28,4 +28,13 @@ QString Unkeepable(const QString& text, KeptIn kept);
 // and answers false.
 bool Keepable(const QStringList& texts, KeptIn kept, const QString& where);
 
+// As Keepable, for a text the window masks (a password): the reader is told
+// that `where` cannot hold some of the characters typed, never which, so a
+// message box does not show what the edit hides.
+bool KeepableSecret(const QString& secret, KeptIn kept, const QString& where);
+
+// "The file <name>", or "The file" when the book names none: where a
+// refusal says the reader's text was going.
+QString FileWhere(const QString& name);
+
 }  // namespace ui

@@ -1,7 +1,11 @@
 // Thtmleditfrm, "MarkerInsert: Where Do We Show The Script Display?": the
 // reader's page in design mode, where the reader types SHOWITHERE where the
 // script's display part is to go. OK gives the page text as the reader left
-// it; Cancel gives "".
+// it, in the encoding the page was read in (with its byte-order mark, if it
+// had one); a character typed that the encoding lacks is written as a
+// character reference, so the page shows it and nothing is lost. Where no
+// reference can stand (a script, a style, a comment), OK names such
+// characters and the window stays open. Cancel gives "".
 #pragma once
 
 #include <string>
@@ -31,6 +35,7 @@ class Thtmleditfrm : public TBrowserBase {
  private:
   std::string result_;
   bool designMode_ = false;
+  bool bom_ = false;
 };
 
 }  // namespace web

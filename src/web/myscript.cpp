@@ -20,6 +20,7 @@
 #include "platform/myftp/myftp.h"
 #include "platform/qtext.h"
 #include "platform/shell.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 #include "ui/waitcursor.h"
 #include "web/htmledit.h"
@@ -124,6 +125,9 @@ void Tmyscriptfrm::FormInit(const std::string& param, int pos) {
 }
 
 void Tmyscriptfrm::btndownloadClick() {
+  // A character the book's code page lacks would become "?", which starts a
+  // query and fetches another page.
+  if (!ui::Keepable({eddownloaded->text()}, ui::KeptIn::Ansi, "The web address")) return;
   const std::string url = platform::FromQ(eddownloaded->text());
   if (std::string problem = DownloadUrlProblem(url); !problem.empty()) {
     platform::InfoBox(platform::ToQ(problem));

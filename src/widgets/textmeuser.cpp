@@ -61,7 +61,7 @@ std::string Ttextmeuserfrm::FilePath() const {
 void Ttextmeuserfrm::SpeedButton1Click() {
   const std::string path = FilePath();
   const QString name = platform::ToQ(base::ExtractFileName(param_.file));
-  if (!ui::Keepable({memo1->toPlainText()}, ui::KeptIn::Ansi, name.isEmpty() ? "The file" : "The file " + name)) return;
+  if (!ui::Keepable({memo1->toPlainText()}, ui::KeptIn::Ansi, ui::FileWhere(name))) return;
   const std::string answer = base::ReplaceAll(platform::FromQ(memo1->toPlainText()), "\n", "\r\n");
   // The file is replaced whole: what it held, plus the new lines when adding.
   std::string bytes;

@@ -19,6 +19,7 @@
 #include "book/settings.h"
 #include "platform/dialogs.h"
 #include "platform/qtext.h"
+#include "ui/keepabletext.h"
 #include "ui/placement.h"
 #include "ui/promptwindows.h"
 #include "ui/waitcursor.h"
@@ -346,6 +347,12 @@ void Tftpwidgetfrm::btnconnectClick() {
     platform::InfoBox("Please enter server, usename and password.");
     return;
   }
+  // The login goes to the server in Windows-1252: a character it lacks
+  // would go as "?", and the server would refuse a login the reader typed
+  // right. The password's characters are not shown.
+  if (!ui::Keepable({eduser->text()}, ui::KeptIn::Ansi, "The FTP user name") ||
+      !ui::KeepableSecret(edpass->text(), ui::KeptIn::Ansi, "The FTP password"))
+    return;
   lbstatus->clear();
   bool connected;
   {
@@ -462,6 +469,12 @@ void Tftpwidgetfrm::btnaddfilesClick() {
 void Tftpwidgetfrm::SpeedButton1Click() {
   std::string path = SettingsPath();
   if (path.empty()) return;
+  // The file keeps Windows-1252, and the store the password as it will be
+  // sent: a character either lacks would be kept as "?".
+  if (!ui::Keepable({edserver->text(), eduser->text()}, ui::KeptIn::Ansi,
+                    "The settings file " + QString(kFtpSettingsName)) ||
+      !ui::KeepableSecret(edpass->text(), ui::KeptIn::Ansi, "The FTP password"))
+    return;
   FtpSettings s;
   s.server = platform::FromQ(edserver->text());
   s.user = platform::FromQ(eduser->text());

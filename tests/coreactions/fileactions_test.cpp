@@ -73,6 +73,12 @@ TEST(AddToFileUser, TheReadersTextIsAppendedOnceWithItsLines) {
     EXPECT_EQ(w.Label1->text(), "Your wish?");
     w.SpeedButton1Click();  // empty memo
     EXPECT_EQ(b.dialogs.LastText(), "Please enter the text to add.");
+    // The file keeps Windows-1252; the window names the file the action writes.
+    w.Memo1->setPlainText("Łódź");
+    w.SpeedButton1Click();
+    EXPECT_TRUE(b.dialogs.LastText().startsWith("The file wishes.txt cannot hold these characters: Ł  ź\n"))
+        << b.dialogs.LastText().toStdString();
+    EXPECT_TRUE(w.Result().empty());
     w.Memo1->setPlainText("first\nsecond");
     w.SpeedButton1Click();
     return w.result();
@@ -143,6 +149,11 @@ TEST(SearchReplace, ThePromptWindowSuppliesTheReplacement) {
       EXPECT_EQ(b.dialogs.LastText(), "Required text is missing!");
       w.SpeedButton2Click();
     } else {
+      // The replacement goes into the output file, in Windows-1252.
+      w.Memo1->setPlainText("Zoë ω");
+      w.SpeedButton1Click();
+      EXPECT_TRUE(b.dialogs.LastText().startsWith("The file letter.txt cannot hold these characters: ω\n"))
+          << b.dialogs.LastText().toStdString();
       w.Memo1->setPlainText(QString::fromStdString(answer));
       w.SpeedButton1Click();
     }

@@ -64,6 +64,16 @@ TEST(KeepableText, ARefusalNamesTheCharactersWhereAndWhy) {
     EXPECT_EQ(dialogs.boxes[0].kind, platform::BoxKind::Information);
     EXPECT_EQ(dialogs.LastText(), c.text);
   }
+
+  // A masked text: told, but not which characters.
+  dialogs.boxes.clear();
+  EXPECT_TRUE(ui::KeepableSecret("Pa55-wörd", KeptIn::Ansi, "The FTP password"));
+  EXPECT_FALSE(ui::KeepableSecret("Pa55-ωord", KeptIn::Ansi, "The FTP password"));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.LastText(),
+            "The FTP password cannot hold some of the characters typed.\n"
+            "It keeps text in the Western European code page (Windows-1252), which has no room for them.\n"
+            "Please change them and try again.");
 }
 
 }  // namespace

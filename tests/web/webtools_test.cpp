@@ -144,6 +144,11 @@ TEST_F(ScriptInserter, DownloadChecksTheUrlAndKeepsOnlyWholePages) {
       {server.Url("/PAGE.HTM"), "The web page you want to download must be either .htm or .html format.", false},
       {server.Url("/gone.html"), "Unable to download the requested web page!", false},
       {server.Url("/cut.html"), "Unable to download the requested web page!", false},
+      // Not "/?ód?.html", another page.
+      {server.Url("/łódź.html"),
+       "The web address cannot hold these characters: ł  ź\nIt keeps text in the Western European code page "
+       "(Windows-1252), which has no room for them.\nPlease change them and try again.",
+       false},
       {server.Url("/page.html"), "Web page downloaded and selected.", true},
   };
   for (const Case& c : cases) {
@@ -223,6 +228,72 @@ TEST_F(ScriptInserter, InsertsIntoACopyAsksOnTheSecondRunAndPlacesTheDisplay) {
   platform::SetShellOpener(nullptr);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].endsWith("_scripts/mine.html"));
+}
+
+// The design-mode page as the reader types into it: what OK gives back is
+// the page in the encoding it was read in, the reader's characters that
+// encoding lacks as references, never "?".
+TEST(Thtmleditfrm, KeepsThePageInItsOwnEncodingAndWhatTheReaderTypes) {
+  testsupport::RecordingDialogs dialogs;
+  struct Case {
+    const char* name;
+    std::string page;
+    QString typed;
+    std::string kept;  // the paragraph as saved
+  };
+  const std::string utf8Lodz = "\xC5\x81\xC3\xB3\x64\xC5\xBA";  // Łódź
+  const Case cases[] = {
+      {"cp1252.html", "<html><head><meta charset=\"windows-1252\"></head><body><p>Caf\xE9</p></body></html>",
+       " ł€", "<p>Caf\xE9 &#322;\x80</p>"},
+      {"undeclared.html", "<html><body><p>Caf\xE9</p></body></html>", " \U0001F600", "<p>Caf\xE9 &#128512;</p>"},
+      {"utf8.html", "<html><head><meta charset=\"utf-8\"></head><body><p>" + utf8Lodz + "</p></body></html>",
+       " ω é", "<p>" + utf8Lodz + " \xCF\x89 \xC3\xA9</p>"},
+      {"bom.html", "\xEF\xBB\xBF<html><body><p>" + utf8Lodz + "</p></body></html>", " ω",
+       "<p>" + utf8Lodz + " \xCF\x89</p>"},
+      // łódź in ISO-8859-2, which has no ω and no €.
+      {"latin2.html", "<html><head><meta charset=\"iso-8859-2\"></head><body><p>\xB3\xF3\x64\xBC</p></body></html>",
+       " ω€", "<p>\xB3\xF3\x64\xBC &#969;&#8364;</p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = webtest::DataFolder() + "/" + c.name;
+    ASSERT_TRUE(base::WriteWholeFile(path, c.page));
+    web::Thtmleditfrm editor(nullptr, webtest::DataFolder());
+    editor.FormInit(path);
+    editor.show();
+    ASSERT_TRUE(WaitFor([&] { return editor.DesignModeOn(); }));
+    webtest::Eval(editor,
+                  "var p=document.querySelector('p'); var r=document.createRange(); r.setStart(p.firstChild,"
+                  "p.firstChild.length); getSelection().removeAllRanges(); getSelection().addRange(r); 1");
+    editor.View().setFocus();
+    testsupport::Commit(*editor.View().focusProxy(), c.typed);
+    ASSERT_TRUE(WaitFor([&] {
+      return webtest::Eval(editor, "document.querySelector('p').textContent").endsWith(c.typed);
+    }));
+    editor.SpeedButton1->click();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_NE(editor.Result().find(c.kept), std::string::npos) << editor.Result();
+    EXPECT_EQ(editor.Result().starts_with("\xEF\xBB\xBF"), c.page.starts_with("\xEF\xBB\xBF")) << editor.Result();
+  }
+
+  // A page whose own script puts a character its encoding lacks where no
+  // reference can stand: the reader is told, and the window stays open.
+  const std::string path = webtest::DataFolder() + "/scripted.html";
+  ASSERT_TRUE(base::WriteWholeFile(path, "<html><head><meta charset=\"windows-1252\"></head><body><p>x</p><script>"
+                                         "document.body.appendChild(document.createComment('\\u03c9'))</script>"
+                                         "</body></html>"));
+  web::Thtmleditfrm editor(nullptr, webtest::DataFolder());
+  editor.FormInit(path);
+  editor.show();
+  ASSERT_TRUE(WaitFor([&] { return editor.DesignModeOn(); }));
+  editor.SpeedButton1->click();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.LastText().startsWith("The page cannot hold these characters where they stand: ω\n"
+                                            "It is written in windows-1252,"))
+      << dialogs.LastText().toStdString();
+  EXPECT_TRUE(editor.isVisible());
+  EXPECT_TRUE(editor.Result().empty());
 }
 
 TEST_F(ScriptInserter, AMissingScriptFileAsksAndNothingEmptyIsSaved) {

@@ -183,6 +183,46 @@ TEST_F(FtpWidget, ConnectFailuresAreToldAndTheWindowStaysDisconnected) {
   EXPECT_FALSE(w->btnupload->isEnabled());
 }
 
+// The client sends the login in Windows-1252: a character it lacks would go
+// as "?" and the server refuse a login typed right. Told at Connect and at
+// Save, before anything is tried or kept; a password's characters are never
+// shown.
+TEST_F(FtpWidget, ALoginTheClientCannotSendIsToldAndNeitherTriedNorSaved) {
+  struct Case {
+    const char* user;
+    const char* password;
+    const char* atConnect;
+    const char* atSave;
+  };
+  const Case cases[] = {
+      {"łukasz", kPassword, "The FTP user name cannot hold these characters: ł\n",
+       "The settings file ftpsettings.ini cannot hold these characters: ł\n"},
+      {kUser, "Pa55-ωord", "The FTP password cannot hold some of the characters typed.\n",
+       "The FTP password cannot hold some of the characters typed.\n"},
+  };
+  auto w = Window("FTP:MY\xE7");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    dialogs.boxes.clear();
+    w->edserver->setText("127.0.0.1");
+    w->eduser->setText(c.user);
+    w->edpass->setText(c.password);
+    w->btnconnectClick();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.LastText().startsWith(c.atConnect)) << dialogs.LastText().toStdString();
+    EXPECT_TRUE(Status(*w).empty());
+    EXPECT_FALSE(w->Client().Connected());
+    w->SpeedButton1Click();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_TRUE(dialogs.LastText().startsWith(c.atSave)) << dialogs.LastText().toStdString();
+    for (const auto& box : dialogs.boxes) EXPECT_FALSE(box.text.contains("ω")) << box.text.toStdString();
+    EXPECT_FALSE(fs::exists(dir.File("data/ftpsettings.ini")));
+    EXPECT_TRUE(store.secrets.empty());
+    EXPECT_EQ(w->eduser->text(), QString(c.user));
+    EXPECT_EQ(w->edpass->text(), QString(c.password));
+  }
+}
+
 TEST_F(FtpWidget, BrowsesAndUploadsTheTickedMembersOfTheBook) {
   auto w = Window("FTP:MY\xE7uploads.lst");
   Connect(*w);

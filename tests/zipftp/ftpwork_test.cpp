@@ -4,6 +4,7 @@
 // an abort in the middle of an upload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -229,7 +230,9 @@ TEST(FtpWorkListing, AnEmptyListSaysWhy) {
 
 // Names with letters beyond ASCII show as they are and go up under their
 // own name: against a server that names in UTF-8 (and says so), and one
-// that says nothing and names in Windows-1252.
+// that says nothing and names in Windows-1252. A name with a letter
+// Windows-1252 lacks goes only to the first; the second would get "?" in
+// its place, so the file is not sent and the status says why.
 TEST(FtpWorkNames, NonAsciiNamesShowAndUploadAsTheyAre) {
   for (const char* mode : {"", "cp1252"}) {
     SCOPED_TRACE(mode);
@@ -252,10 +255,23 @@ TEST(FtpWorkNames, NonAsciiNamesShowAndUploadAsTheyAre) {
       return std::make_unique<base::MemoryStream>("size");
     };
     lines.clear();
-    EXPECT_EQ(work.Upload({"/home/r/gr\xC3\xB6\xC3\x9F" "e.txt"}, open), FtpWork::UploadResult::Done);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Preparing upload...", "Uploading gr\xC3\xB6\xC3\x9F" "e.txt",
-                                               "Upload complete."}));
+    const std::string lodz = "\xC5\x81\xC3\xB3\x64\xC5\xBA\xC5\xBA.txt";  // Łódźź.txt
+    EXPECT_EQ(work.Upload({"/home/r/" + lodz, "/home/r/gr\xC3\xB6\xC3\x9F" "e.txt"}, open),
+              FtpWork::UploadResult::Done);
+    std::vector<std::string> expected = {"Preparing upload...", "Uploading " + lodz};
+    if (client.Utf8Names()) {
+      EXPECT_EQ(Read(root.File("\xC3\x84rger dir/" + lodz)), "size");
+    } else {
+      expected.push_back("Unable to upload " + lodz + ": the server takes file names in the Western European code "
+                         "page (Windows-1252), which has no room for \xC5\x81, \xC5\xBA.");
+    }
+    expected.insert(expected.end(), {"Uploading gr\xC3\xB6\xC3\x9F" "e.txt", "Upload complete."});
+    EXPECT_EQ(lines, expected);
     EXPECT_EQ(Read(root.File("\xC3\x84rger dir/gr\xC3\xB6\xC3\x9F" "e.txt")), "size");
-    EXPECT_EQ(Texts(work.GetDir()), (std::vector<std::string>{"[..]", "gr\xC3\xB6\xC3\x9F" "e.txt"}));
+    std::vector<std::string> listed = Texts(work.GetDir()), sent = {"[..]", "gr\xC3\xB6\xC3\x9F" "e.txt"};
+    if (client.Utf8Names()) sent.push_back(lodz);
+    std::sort(listed.begin() + 1, listed.end());  // in the server's order
+    std::sort(sent.begin() + 1, sent.end());
+    EXPECT_EQ(listed, sent);
   }
 }

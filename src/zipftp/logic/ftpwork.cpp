@@ -1,9 +1,30 @@
 // The FTP upload widget's work; what it promises is in ftpwork.h.
 #include "zipftp/logic/ftpwork.h"
 
+#include "base/cp1252.h"
 #include "base/filenames.h"
+#include "base/utf8.h"
 
 namespace zipftp {
+namespace {
+
+// The characters of a UTF-8 name that Windows-1252 lacks, each once, in the
+// order they first appear, joined by ", ".
+std::string LettersWithoutCp1252(const std::string& name) {
+  std::string out;
+  std::u32string seen;
+  for (size_t at = 0; at < name.size();) {
+    const base::Utf8Char c = base::DecodeUtf8(name, at);
+    at += c.size;
+    if ((c.valid && base::UnicodeToCp1252(c.code) >= 0) || seen.find(c.code) != std::u32string::npos) continue;
+    seen += c.code;
+    if (!out.empty()) out += ", ";
+    base::AppendUtf8(out, c.valid ? c.code : U'\uFFFD');
+  }
+  return out;
+}
+
+}  // namespace
 
 std::vector<UploadEntry> UploadListFrom(const base::StringList& lines, bool listGiven) {
   std::vector<UploadEntry> list;
@@ -84,6 +105,13 @@ FtpWork::UploadResult FtpWork::Upload(const std::vector<std::string>& entries, c
   for (const std::string& entry : entries) {
     std::string name = base::ExtractFileName(entry);
     Status("Uploading " + name);
+    // A server that takes names in Windows-1252 would get "?" for a letter
+    // that code page lacks: the file would arrive under another name.
+    if (const std::string lacking = client_.Utf8Names() ? "" : LettersWithoutCp1252(name); !lacking.empty()) {
+      Status("Unable to upload " + name + ": the server takes file names in the Western European code page "
+             "(Windows-1252), which has no room for " + lacking + ".");
+      continue;
+    }
     std::string reason;
     std::unique_ptr<base::Stream> source = open(entry, reason);
     if (!source) {

@@ -9,9 +9,10 @@
 // kListingDeadlineMs or by Abort.
 //
 // An upload that fails for one file (it cannot be read, the server refuses
-// it) adds a line with the reason and the others go on; the run still ends
-// with "Upload complete.". An abort (the window closing) stops the run after
-// the client returns, without further lines. The password never reaches a
+// it, its name holds a letter that a server naming in Windows-1252 would get
+// as "?") adds a line with the reason and the others go on; the run still
+// ends with "Upload complete.". An abort (the window closing) stops the run
+// after the client returns, without further lines. The password never reaches a
 // status line: the client keeps it out of its response texts.
 #pragma once
 

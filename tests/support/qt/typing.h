@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,17 @@ inline void Type(QWidget& widget, const QString& text) {
     QApplication::sendEvent(&widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, code == '\n' ? QString("\r") : one);
     QApplication::sendEvent(&widget, &release);
+  }
+}
+
+// Typing into a web page, which takes a reader's characters as an input
+// method commits them (key events without a key it knows carry none there):
+// one commit per character.
+inline void Commit(QWidget& widget, const QString& text) {
+  for (char32_t code : text.toUcs4()) {
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUcs4(&code, 1));
+    QApplication::sendEvent(&widget, &commit);
   }
 }
 
