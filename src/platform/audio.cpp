@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -227,6 +229,12 @@ std::unique_ptr<QIODevice> OpenUrlDownload(const std::string& url) {
   QUrl u(ToQ(url));
   if (!u.isValid() || u.scheme().isEmpty()) return nullptr;
   return std::make_unique<UrlReader>(std::make_shared<UrlDownload>(u));
+}
+
+std::unique_ptr<QVideoSink> FeedVideo(QVideoSink* shown) {
+  auto feed = std::make_unique<QVideoSink>();
+  if (shown) QObject::connect(feed.get(), &QVideoSink::videoFrameChanged, shown, &QVideoSink::setVideoFrame);
+  return feed;
 }
 
 bool AudioInit() {

@@ -26,6 +26,7 @@
 
 class QIODevice;
 class QMediaPlayer;
+class QVideoSink;
 
 namespace platform {
 
@@ -44,6 +45,18 @@ bool AudioAvailable();
 // byte range and plays from any plain server as the audio streams do. The
 // download ends with the device.
 std::unique_ptr<QIODevice> OpenUrlDownload(const std::string& url);
+
+// The sink to give a video player in place of a video widget's own: it
+// stays the same for the whole stream and hands every frame on to `shown`
+// (the widget's sink), which draws it.
+//
+// The media layer rebuilds a widget's sink when the widget's drawing has
+// been set up, a moment after the window shows. Rebuilt while the frames
+// already flow, the new sink refuses the first of them and every stream of
+// the player stops; the media layer starts them again only by winding the
+// source back, which a download cannot do, so a video from an address then
+// stayed black for good. A sink that draws nothing is never rebuilt.
+std::unique_ptr<QVideoSink> FeedVideo(QVideoSink* shown);
 
 class AudioStream {
  public:

@@ -206,6 +206,35 @@ TEST_F(PopupTest, AudioPopupWithBadSourcesEndsInTheStoppedState) {
   EXPECT_TRUE(w.Timer1.isActive());
 }
 
+// An address that answers only after a while: the popup shows the stopped
+// state while nothing has come and polls on; once the sound comes it plays
+// it, shows the playing state, and at its end the stopped state again.
+TEST_F(PopupTest, AudioPopupPlaysSoundThatComesLate) {
+  testsupport::LoopbackHttpServer http;
+  http.SetPage("/late.ogg", testsupport::HttpPage(200, ogg, testsupport::HttpPage::Mode::HoldBeforeHeaders, 0,
+                                                   "Content-Type: audio/ogg\r\n"));
+  popups::Thsaudiofrm w;
+  w.PlayAudioFile(http.Url("/late.ogg"), -1, 0);
+  int polls = 0;
+  QObject::connect(&w.Timer1, &QTimer::timeout, &w, [&] { ++polls; });
+  ASSERT_TRUE(WaitFor([&] { return http.Requests("/late.ogg") == 1 && polls >= 2; }));
+  EXPECT_BUTTONS(w.buttons, true, false, false, false);
+  EXPECT_TRUE(w.Timer1.isActive());
+  EXPECT_EQ(w.Stream()->Position(), 0);
+
+  http.Answer("/late.ogg");
+  ASSERT_TRUE(WaitFor([&] { return w.Stream()->Position() > 200; }));
+  ASSERT_TRUE(WaitFor([&] { return w.buttons.btnpause->isEnabled(); }));
+  EXPECT_BUTTONS(w.buttons, false, true, false, true);
+  EXPECT_EQ(w.Stream()->IsActive(), AudioState::Playing);
+  EXPECT_TRUE(w.Timer1.isActive());
+
+  ASSERT_TRUE(WaitFor([&] { return !w.Timer1.isActive(); }));
+  EXPECT_BUTTONS(w.buttons, true, false, false, false);
+  EXPECT_GT(w.Stream()->Position(), 1000) << "it ended before the end of the audio";
+  EXPECT_EQ(http.Requests("/late.ogg"), 1);
+}
+
 TEST_F(PopupTest, TextWithAudioPlaysOnlyOnPlayAndStopsWhenClosed) {
   base::MemoryStream member(ogg);
   popups::Ttxtaudiofrm w;

@@ -35,7 +35,10 @@
 #include "support/qt/recording_dialogs.h"
 #include "ui/placement.h"
 #include "swfbytes.h"
+#include "testvideo.h"
 
+using mediatest::MakeFlv;
+using mediatest::ShowsTestPicture;
 using testsupport::RunEventsFor;
 using testsupport::WaitFor;
 
@@ -48,19 +51,6 @@ std::string MakeSwf(const testsupport::TempDir& dir, const std::string& name, st
   std::vector<std::string> argv = {"/usr/bin/python3", VANTLE_SOURCE_DIR "/tools/makeswf.py", path};
   argv.insert(argv.end(), args.begin(), args.end());
   return testsupport::Run(argv) == 0 ? path : std::string();
-}
-
-// A Flash video of `frames` test pictures at 15 a second, made by
-// GStreamer's tools ("" when they failed).
-std::string MakeFlv(const testsupport::TempDir& dir, int frames) {
-  const std::string path = dir.File("clip.flv");
-  std::string flv;
-  if (testsupport::Run({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=" + std::to_string(frames), "!",
-                        "video/x-raw,width=160,height=120,framerate=15/1", "!", "videoconvert", "!", "avenc_flv",
-                        "!", "flvmux", "!", "filesink", "location=" + path}) != 0 ||
-      !base::ReadWholeFile(path, flv))
-    return {};
-  return flv;
 }
 
 long RssKiB(const std::string& pid = "self", const char* file = "status", const char* field = "VmRSS:") {
@@ -386,7 +376,7 @@ TEST(FlashVideo, PreviewPlaysAFlvFromTheBookThroughTheMediaLayer) {
   testsupport::TempDir dir;
   // Twenty seconds: the clip must still play when a loaded machine has taken
   // its time to show the first frames.
-  std::string flv = MakeFlv(dir, 300);
+  std::string flv = MakeFlv(dir.File("clip.flv"), 300);
   ASSERT_FALSE(flv.empty());
   testsupport::BookBuilder().Add("clip.flv", flv).Build(dir.File("book.zip"), "");
   book::BookArchive archive(dir.File("book.zip"), "");
@@ -399,7 +389,7 @@ TEST(FlashVideo, PreviewPlaysAFlvFromTheBookThroughTheMediaLayer) {
   QObject::connect(w.video->videoSink(), &QVideoSink::videoFrameChanged, &w,
                    [&](const QVideoFrame& f) { frames += f.isValid(); });
   w.show();
-  ASSERT_TRUE(WaitFor([&] { return frames >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return frames >= 3 && ShowsTestPicture(*w.video); }));
   EXPECT_EQ(w.flash->View(), nullptr) << "a video needs no web engine";
   EXPECT_TRUE(WaitFor([&] { return w.windowTitle() == "Vantle Flash Content"; })) << w.windowTitle().toStdString();
   w.btnpauseClick();
@@ -416,7 +406,7 @@ TEST(FlashVideo, PreviewPlaysAFlvFromTheBookThroughTheMediaLayer) {
 // be loaded.
 TEST(FlashVideo, PreviewPlaysAFlvFromAnAddressAndSaysWhenItCannot) {
   testsupport::TempDir dir;
-  std::string flv = MakeFlv(dir, 150);
+  std::string flv = MakeFlv(dir.File("clip.flv"), 150);
   ASSERT_FALSE(flv.empty());
   testsupport::LoopbackHttpServer server;
   server.SetPage("/clip.flv", testsupport::HttpPage(200, flv, testsupport::HttpPage::Mode::Normal, 0,
@@ -425,17 +415,26 @@ TEST(FlashVideo, PreviewPlaysAFlvFromAnAddressAndSaysWhenItCannot) {
   testsupport::BookBuilder().Add("damaged.flv", "FLV" + std::string(5000, '\x13')).Build(dir.File("book.zip"), "");
   book::BookArchive archive(dir.File("book.zip"), "");
   ui::WindowContext context{nullptr, nullptr, &archive};
-  {
+  // Shown at once, and shown only once the video plays: the window's video
+  // area sets up its drawing when it first shows, and a download that
+  // cannot be wound back must go on into it, frames and picture.
+  for (bool playingFirst : {false, true}) {
+    SCOPED_TRACE(playingFirst ? "shown once it plays" : "shown at once");
     media::Tpreviewfrm w(context);
     w.Forminit("1" + S + "320x240" + S + server.Url("/clip.flv") + S, -1);
     int frames = 0;
     QObject::connect(w.video->videoSink(), &QVideoSink::videoFrameChanged, &w,
                      [&](const QVideoFrame& f) { frames += f.isValid(); });
+    if (playingFirst) {
+      ASSERT_TRUE(WaitFor([&] { return w.Player() && w.Player()->position() > 0; }));
+    }
+    frames = 0;
     w.show();
-    ASSERT_TRUE(WaitFor([&] { return frames >= 3; })) << w.windowTitle().toStdString();
-    EXPECT_EQ(server.RangeRequests("/clip.flv"), 0);
+    ASSERT_TRUE(WaitFor([&] { return frames >= 3 && ShowsTestPicture(*w.video); }))
+        << w.windowTitle().toStdString();
     w.reject();
   }
+  EXPECT_EQ(server.RangeRequests("/clip.flv"), 0);
   struct Case {
     std::string param;
   } cases[] = {{"0" + S + "320x240" + S + "damaged.flv" + S}, {"1" + S + "320x240" + S + server.Url("/never.flv") + S}};

@@ -120,6 +120,14 @@ void LoopbackHttpServer::SetPage(const std::string& path, const std::string& bod
   SetPage(path, std::move(page));
 }
 
+void LoopbackHttpServer::Answer(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answered_.insert(path);
+  }
+  stopped_.notify_all();
+}
+
 std::string LoopbackHttpServer::LastAgent() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return lastAgent_;
@@ -217,6 +225,16 @@ void LoopbackHttpServer::Serve(int fd) {
     WaitUntilStopped();
     ::close(fd);
     return;
+  }
+  if (page.mode == HttpPage::Mode::HoldBeforeHeaders) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopped_.wait(lock, [&] { return stopping_.load() || answered_.count(path) > 0; });
+    if (stopping_) {
+      lock.unlock();
+      ::close(fd);
+      return;
+    }
+    page.mode = HttpPage::Mode::Normal;
   }
   if (page.mode == HttpPage::Mode::DripHeaders || page.mode == HttpPage::Mode::DripBody) {
     std::string status = "HTTP/1.0 " + std::to_string(page.status) + " " + Reason(page.status) + "\r\n";

@@ -2,14 +2,15 @@
 // thread serves each connection. Pages are set and changed while it runs; a
 // page can stall (before its headers or half-way), drop the connection
 // half-way, or drip a few bytes now and then for ever (in its headers or in
-// its body), which no stall time-out notices. Unknown paths answer 404 with
-// a "404 Not Found" page.
+// its body), which no stall time-out notices; or hold its answer until the
+// test lets it go. Unknown paths answer 404 with a "404 Not Found" page.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@ struct HttpPage {
   enum class Mode {
     Normal,              // the whole page, then close
     StallBeforeHeaders,  // read the request, answer nothing until the server stops
+    HoldBeforeHeaders,   // read the request, answer nothing until Answer(path), then as Normal
     StallHalfWay,        // headers and `cutAt` bytes of the body, then silence
     DropHalfWay,         // headers and `cutAt` bytes of the body, then close
     DripHeaders,         // the status line, then header bytes, `dripBytes` every `dripMs`
@@ -90,6 +92,9 @@ class LoopbackHttpServer {
 
   void SetPage(const std::string& path, HttpPage page);
   void SetPage(const std::string& path, const std::string& body);
+  // Lets the requests that a HoldBeforeHeaders page holds, and all later
+  // ones, have their answer.
+  void Answer(const std::string& path);
 
   // The User-Agent of the last request, how many requests a path got, and
   // how many of them asked for a byte range.
@@ -113,11 +118,12 @@ class LoopbackHttpServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
-  std::condition_variable stopped_;
+  std::condition_variable stopped_;  // told when the server stops and when a held page may answer
   std::map<std::string, HttpPage> pages_;
   std::map<std::string, int> requests_;
   std::map<std::string, int> rangeRequests_;
   std::map<std::string, int> open_;
+  std::set<std::string> answered_;
   std::string lastAgent_;
   std::thread acceptor_;
   std::vector<std::thread> workers_;

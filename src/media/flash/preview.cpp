@@ -4,6 +4,7 @@
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <algorithm>
 
@@ -124,7 +125,11 @@ void Tpreviewfrm::StartVideo() {
   player_ = std::make_unique<QMediaPlayer>();
   output_ = std::make_unique<QAudioOutput>();
   player_->setAudioOutput(output_.get());
-  player_->setVideoOutput(video);
+  // Not the widget itself: its sink is rebuilt when the widget first draws,
+  // which now and then came after the frames of a video from an address had
+  // begun to flow, and that video then stayed black.
+  feed_ = platform::FeedVideo(video->videoSink());
+  player_->setVideoOutput(feed_.get());
   loadTimer_.start(loadDeadlineMs);
   connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
     switch (s) {
@@ -134,10 +139,9 @@ void Tpreviewfrm::StartVideo() {
         QMetaObject::invokeMethod(this, [this] { CouldNotLoad(); }, Qt::QueuedConnection);
         return;
       case QMediaPlayer::LoadedMedia:
-        // Played once the media layer has read the streams: started before,
-        // a video from an address now and then never showed a picture.
-        // Asked after the media layer has finished telling of the load: a
-        // play asked from within that call is not heard.
+        // Played once the media layer has read the streams, as the video
+        // popup plays. Asked after the media layer has finished telling of
+        // the load: a play asked from within that call is not heard.
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -239,6 +243,7 @@ void Tpreviewfrm::Release() {
   }
   player_.reset();
   output_.reset();
+  feed_.reset();
   download_.reset();
   buffer_.close();
   buffer_.setData(QByteArray());

@@ -31,6 +31,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoSink;
 class QVideoWidget;
 
 namespace media {
@@ -90,6 +91,7 @@ class Tpreviewfrm : public QDialog {
   QBuffer buffer_;
   std::unique_ptr<QIODevice> download_;  // the video from an address
   std::unique_ptr<QAudioOutput> output_;
+  std::unique_ptr<QVideoSink> feed_;  // what the player draws into; `video` shows it
   std::unique_ptr<QMediaPlayer> player_;
   QTimer loadTimer_;
   bool failed_ = false;  // the caption says it could not be loaded
