@@ -3,7 +3,7 @@
 #
 # One GoogleTest executable; every case becomes a ctest test with the offscreen
 # GUI environment set. XVFB marks tests that need a real X server: they are run
-# under xvfb-run and carry the label "xvfb". XVFB_WM does the same with the
+# on an X server of their own (Xvfb) and carry the label "xvfb". XVFB_WM does the same with the
 # openbox window manager running on that server (frames, title bars, real
 # placement). SCREEN sets the X server's screen size (default 1280x1024). QT
 # gives the tests a main that creates the QApplication first; OWNMAIN tests
@@ -111,11 +111,11 @@ function(vantle_add_test)
   endif()
   if(T_XVFB_WM)
     list(APPEND labels xvfb)
-    set(launcher xvfb-run -a -s "-screen 0 ${T_SCREEN}x24" ${PROJECT_SOURCE_DIR}/tests/support/with-openbox.sh
-                 ${launcher} QT_QPA_PLATFORM=xcb)
+    set(launcher ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh ${T_SCREEN}
+                 ${PROJECT_SOURCE_DIR}/tests/support/with-openbox.sh ${launcher} QT_QPA_PLATFORM=xcb)
   elseif(T_XVFB)
     list(APPEND labels xvfb)
-    set(launcher xvfb-run -a -s "-screen 0 ${T_SCREEN}x24" ${launcher} QT_QPA_PLATFORM=xcb)
+    set(launcher ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh ${T_SCREEN} ${launcher} QT_QPA_PLATFORM=xcb)
   else()
     list(APPEND launcher QT_QPA_PLATFORM=offscreen)
   endif()
@@ -127,7 +127,7 @@ function(vantle_add_test)
   # Lists (labels, the environment) keep only their first entry on their way
   # through discovery's PROPERTIES: a file that ctest reads after discovery's
   # own sets them on the cases found. Listing the cases starts the program
-  # (under xvfb-run an X server too): a loaded machine takes longer than the
+  # (for an X server's tests that server too): a loaded machine takes longer than the
   # 5 s CMake allows by default.
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
   file(WRITE ${file} "")
