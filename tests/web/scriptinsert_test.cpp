@@ -122,6 +122,53 @@ TEST(ScriptInsert, DisplayReplacesTheFirstExactMarker) {
   EXPECT_EQ(web::PlaceDisplay("none", "D"), "none");
 }
 
+// The book's parts are Windows-1252; a page that says it is UTF-8 gets them
+// in UTF-8, any other page as they are.
+TEST(ScriptInsert, PartsAreWrittenInThePagesEncoding) {
+  struct Case {
+    std::string page;
+    bool utf8;
+  } cases[] = {
+      {"\xEF\xBB\xBF<html><head></head><body></body></html>", true},
+      {"<html><head><meta charset=\"UTF-8\"></head><body></body></html>", true},
+      {"<html><head><meta charset='utf8'></head><body></body></html>", true},
+      {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset = utf-8\"></head>"
+       "<body></body></html>",
+       true},
+      {"<html><head><meta charset=\"windows-1252\"></head><body></body></html>", false},
+      {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"></head>"
+       "<body></body></html>",
+       false},
+      {"<html><head></head><body></body></html>", false},
+      // Where a browser stops looking.
+      {"<html><head><!--" + std::string(1100, ' ') + "--><meta charset=\"utf-8\"></head><body></body></html>", false},
+      // The word alone, without "=", declares nothing.
+      {"<html><head><title>charset</title><meta charset=\"utf-8\"></head><body></body></html>", true},
+  };
+  const std::string id = "r\xE9", part = "alert('caf\xE9 \x80')";  // "ré", "café €" in Windows-1252
+  const std::string idU = "r\xC3\xA9", partU = "alert('caf\xC3\xA9 \xE2\x82\xAC')";
+  Asked asked;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page.substr(0, 80));
+    EXPECT_EQ(web::PageIsUtf8(c.page), c.utf8);
+    const std::string& wantId = c.utf8 ? idU : id;
+    const std::string& want = c.utf8 ? partU : part;
+    auto head = web::InsertHead(c.page, id, part, asked.Ask());
+    ASSERT_TRUE(head);
+    EXPECT_NE(head->find("<!-- VANTLEHEADSTART_" + wantId + " -->" + want + "<!-- VANTLEHEADEND_" + wantId + " -->"),
+              std::string::npos);
+    auto load = web::InsertOnLoad(c.page, part, asked.Ask());
+    ASSERT_TRUE(load);
+    EXPECT_NE(load->find("onload=\"" + want + "\""), std::string::npos);
+    const std::string shown = web::PlaceDisplay(c.page + "SHOWITHERE", part);
+    EXPECT_EQ(shown.substr(shown.size() - want.size()), want);
+    // A second run finds the first one's marker in the page's encoding.
+    EXPECT_TRUE(web::InsertHead(*head, id, part, asked.Ask()));
+    EXPECT_EQ(asked.questions.size(), 1u);
+    asked.questions.clear();
+  }
+}
+
 TEST(ScriptInsert, CutsTheEightFieldsAndChecksDownloadUrls) {
   auto p = web::CutScriptParts("id\xE7s.js\xE7h\xE7" "b\xE7" "a\xE7l\xE7u\xE7" "d\xE7" "d2");
   EXPECT_EQ(p.id, "id");

@@ -23,6 +23,11 @@ std::string Question(const std::string& where) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
+// The book's text (Windows-1252) as the page keeps its own.
+std::string ForPage(const std::string& page, const std::string& text) {
+  return PageIsUtf8(page) ? base::Cp1252ToUtf8(text) : text;
+}
+
 // Position of the tag `open` ("<head", "<body", "</body") in `lower`, as a
 // whole tag name: "<header" is not "<head".
 size_t FindTag(const std::string& lower, std::string_view open) {
@@ -37,8 +42,8 @@ PageText InsertBlock(const std::string& page, const std::string& id, const std::
                      std::string_view tag, const std::string& name, const std::string& where,
                      const AskYesNo& ask) {
   if (part.empty()) return page;
-  const std::string start = "<!-- VANTLE" + name + "START_" + id + " -->";
-  const std::string end = "<!-- VANTLE" + name + "END_" + id + " -->";
+  const std::string start = "<!-- VANTLE" + name + "START_" + ForPage(page, id) + " -->";
+  const std::string end = "<!-- VANTLE" + name + "END_" + ForPage(page, id) + " -->";
   const std::string lower = base::LowerCase(page);
   if (lower.find(base::LowerCase(start)) != std::string::npos) {
     if (ask(Question(where))) return page;
@@ -49,13 +54,14 @@ PageText InsertBlock(const std::string& page, const std::string& id, const std::
   size_t close = lower.find('>', at);
   if (close == std::string::npos) return page;
   std::string out = page;
-  out.insert(close + 1, "\r\n" + start + part + end);
+  out.insert(close + 1, "\r\n" + start + ForPage(page, part) + end);
   return out;
 }
 
-PageText InsertHandler(const std::string& page, const std::string& part, const std::string& attr,
+PageText InsertHandler(const std::string& page, const std::string& bookPart, const std::string& attr,
                        const std::string& where, const AskYesNo& ask) {
-  if (part.empty()) return page;
+  if (bookPart.empty()) return page;
+  const std::string part = ForPage(page, bookPart);
   const std::string lower = base::LowerCase(page);
   size_t body = FindTag(lower, "<body");
   if (body == std::string::npos) return page;
@@ -87,6 +93,21 @@ PageText InsertHandler(const std::string& page, const std::string& part, const s
 }
 
 }  // namespace
+
+bool PageIsUtf8(std::string_view page) {
+  if (page.substr(0, 3) == "\xEF\xBB\xBF") return true;
+  const std::string head = base::LowerCase(page.substr(0, 1024));
+  for (size_t at = head.find("charset"); at != std::string::npos; at = head.find("charset", at + 1)) {
+    size_t v = at + 7;
+    while (v < head.size() && IsSpace(head[v])) ++v;
+    if (v >= head.size() || head[v] != '=') continue;
+    ++v;
+    while (v < head.size() && (IsSpace(head[v]) || head[v] == '"' || head[v] == '\'')) ++v;
+    const std::string_view name = std::string_view(head).substr(v);
+    return name.substr(0, 5) == "utf-8" || name.substr(0, 4) == "utf8";
+  }
+  return false;
+}
 
 bool ScriptParts::AllEmpty() const {
   return head.empty() && body.empty() && afterBody.empty() && onLoad.empty() && onUnload.empty() &&
@@ -126,7 +147,7 @@ PageText InsertOnUnLoad(const std::string& page, const std::string& part, const 
 std::string PlaceDisplay(const std::string& editedPage, const std::string& display) {
   std::string out = editedPage;
   size_t at = out.find("SHOWITHERE");
-  if (at != std::string::npos) out.replace(at, 10, display);
+  if (at != std::string::npos) out.replace(at, 10, ForPage(editedPage, display));
   return out;
 }
 

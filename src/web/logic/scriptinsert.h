@@ -29,6 +29,14 @@ ScriptParts CutScriptParts(std::string_view param);
 
 using PageText = std::optional<std::string>;
 
+// True when the page says it is UTF-8: it starts with the UTF-8 byte-order
+// mark, or the first "charset=" of its first 1,024 bytes, where a browser
+// looks for it, names UTF-8.
+bool PageIsUtf8(std::string_view page);
+
+// The routines below write the book's parts (Windows-1252) in the page's own
+// encoding: as UTF-8 into a page that says it is UTF-8, as they are into any
+// other.
 PageText InsertHead(const std::string& page, const std::string& id, const std::string& part, const AskYesNo& ask);
 PageText InsertBody(const std::string& page, const std::string& id, const std::string& part, const AskYesNo& ask);
 PageText InsertAfterBody(const std::string& page, const std::string& id, const std::string& part,
