@@ -58,6 +58,15 @@ Utf8Char DecodeUtf8(std::string_view text, size_t at) {
   return {code, size, true};
 }
 
+bool IsUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Char c = DecodeUtf8(text, at);
+    if (!c.valid) return false;
+    at += c.size;
+  }
+  return true;
+}
+
 std::u32string Utf8ToUtf32(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

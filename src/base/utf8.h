@@ -29,6 +29,9 @@ struct Utf8Char {
 // byte, so a stray byte never swallows the characters after it.
 Utf8Char DecodeUtf8(std::string_view text, size_t at);
 
+// True when every byte of `text` is part of a valid character.
+bool IsUtf8(std::string_view text);
+
 // Whole texts; each invalid byte becomes U+FFFD.
 std::u32string Utf8ToUtf32(std::string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "base/cp1252.h"
+#include "base/utf8.h"
 #include "base/numbers.h"
 #include "base/savefile.h"
 
@@ -492,30 +493,11 @@ bool TFtp::Connect(const std::string& server, const std::string& userName,
 }
 
 std::string TFtp::NameToText(const std::string& name) const {
-  return utf8_ || IsUtf8(name) ? name : base::Cp1252ToUtf8(name);
+  return utf8_ || base::IsUtf8(name) ? name : base::Cp1252ToUtf8(name);
 }
 
 std::string TFtp::TextToName(const std::string& text) const {
   return utf8_ ? text : base::Utf8ToCp1252(text);
-}
-
-bool TFtp::IsUtf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char b = p[i];
-    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || n - i <= static_cast<size_t>(extra)) return false;
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return true;
 }
 
 void TFtp::Disconnect() {

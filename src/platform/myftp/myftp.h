@@ -43,7 +43,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/savefile.h"
@@ -161,7 +160,6 @@ class TFtp {
   bool Utf8Names() const { return utf8_; }
   std::string NameToText(const std::string& name) const;
   std::string TextToName(const std::string& text) const;
-  static bool IsUtf8(std::string_view bytes);
 
   // Helpers with the given names.
   static bool HasInvalidChars(const std::string& name);

@@ -42,8 +42,9 @@ PageText InsertBlock(const std::string& page, const std::string& id, const std::
                      std::string_view tag, const std::string& name, const std::string& where,
                      const AskYesNo& ask) {
   if (part.empty()) return page;
-  const std::string start = "<!-- VANTLE" + name + "START_" + ForPage(page, id) + " -->";
-  const std::string end = "<!-- VANTLE" + name + "END_" + ForPage(page, id) + " -->";
+  const std::string pageId = ForPage(page, id);
+  const std::string start = "<!-- VANTLE" + name + "START_" + pageId + " -->";
+  const std::string end = "<!-- VANTLE" + name + "END_" + pageId + " -->";
   const std::string lower = base::LowerCase(page);
   if (lower.find(base::LowerCase(start)) != std::string::npos) {
     if (ask(Question(where))) return page;
